@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds the project into build/ (Ninja, ccache when present).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+export CCACHE_BASEDIR="$top"
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+cmake -S "$top" -B "$top/build" -G Ninja -DKP_WERROR=$werror "$@" >/dev/null
+start=$(date +%s)
+cmake --build "$top/build" --parallel "$(nproc)"
+echo "Build time: $(( $(date +%s) - start )) s"

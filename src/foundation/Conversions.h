@@ -1,0 +1,58 @@
+// Lenient text-to-value conversions and the small value routines that belong with them.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class QDateTime;
+
+namespace kp {
+
+// Day count since 1899-12-30; the fraction is the time of day.
+using TDateTime = double;
+// 32-bit colour: red in the lowest byte, then green, then blue.
+using TColor = std::uint32_t;
+inline constexpr TColor clNone = 0x1FFFFFFF;
+// Day count of 1970-01-01 00:00.
+inline constexpr double kUnixDateDelta = 25569.0;
+
+int StrToIntLenient(const QString& text, bool raiseOnError = false);
+qint64 StrToInt64Lenient(const QString& text, bool raiseOnError = false);
+bool StrToBoolLenient(const QString& text, bool raiseOnError = false);
+double StrToFloatLenient(const QString& text, bool raiseOnError = false);
+
+// Strict readers: optional blanks and sign, decimal digits, or '$1F' / '0x1F'. False on failure.
+bool TryStrToInt(const QString& text, int& value);
+bool TryStrToInt64(const QString& text, qint64& value);
+// Standard floating-point literal with the given decimal separator.
+bool TryStrToFloat(const QString& text, QChar decimalSeparator, double& value);
+
+TDateTime TextToDateTime(const QString& text, bool keepUTC, bool assumeZoned = false);
+QString FormatDateTimeText(bool dateOnly, bool withMilliseconds, bool iso, TDateTime value);
+TDateTime DayEndTime(TDateTime value);
+qint64 DateTimeToUnixSeconds(TDateTime value);
+
+double RoundToStep(const QString& stepText, double value);
+double RoundToStepValue(int stepCode, double value);
+
+inline int BoolToInt(bool value) { return value ? 1 : 0; }
+inline bool IntToBool(int value) { return value != 0; }
+inline QString BoolToText(bool value) {
+  return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+int GetVersionPart(int version, int part);
+QString VersionToText(int version, bool withMinor);
+
+TColor HTMLColorToColor(const QString& text, TColor defaultColor);
+QString ColorToHTMLColor(TColor color);
+
+QString NumberToColumnLetters(bool upperCase, qint64 n);
+
+// Date-time helpers shared by the routines above and their callers.
+TDateTime NowDateTime();
+TDateTime QDateTimeToDateTime(const QDateTime& value);  // local wall-clock value
+QDateTime DateTimeToQDateTime(TDateTime value);         // as local time
+
+}  // namespace kp

@@ -1,0 +1,208 @@
+#include "foundation/JsonHelpers.h"
+
+#include "foundation/Conversions.h"
+
+namespace kp {
+
+namespace {
+
+QString StripNulls(QString text) {
+  while (!text.isEmpty() && text.back() == QChar(0)) text.chop(1);
+  return text;
+}
+
+// The pair of that exact name, or nullptr; non-objects have no pairs.
+const Json* FindPair(const Json& obj, const QString& name) {
+  if (!obj.is_object()) return nullptr;
+  const auto it = obj.find(name.toStdString());
+  return it == obj.end() ? nullptr : &*it;
+}
+
+[[noreturn]] void RaiseMissing(const QString& name) {
+  throw EJSONError(QStringLiteral("Error: missing ") + name);
+}
+[[noreturn]] void RaiseImpossible(const QString& name) {
+  throw EJSONError(QStringLiteral("impossible to get ") + name);
+}
+[[noreturn]] void RaiseEmpty(const QString& name) {
+  throw EJSONError(QStringLiteral("empty value ") + name);
+}
+
+// Text of the pair as the ReadJSON getters see it: empty (and untouched flag) when missing.
+bool ReadText(const Json& obj, const QString& name, QString& text, bool canBeMissing) {
+  const Json* pair = FindPair(obj, name);
+  if (!pair) {
+    if (!canBeMissing) RaiseMissing(name);
+    return false;
+  }
+  text = StripNulls(JSONValueText(*pair));
+  return true;
+}
+
+// Text of a value that must not be empty (number and Boolean ReadJSON getters).
+bool ReadNonEmptyText(const Json& obj, const QString& name, QString& text, bool canBeMissing) {
+  ReadText(obj, name, text, canBeMissing);
+  if (text.isEmpty()) {
+    if (!canBeMissing) RaiseEmpty(name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString JSONValueText(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string:
+      return QString::fromStdString(value.get_ref<const std::string&>());
+    case Json::value_t::boolean:
+      return BoolToText(value.get<bool>());
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      return QString::fromStdString(value.dump());
+    default:
+      return {};
+  }
+}
+
+void ReadJSONStr(const Json& obj, const QString& name, QString& value, bool canBeMissing) {
+  QString text;
+  if (ReadText(obj, name, text, canBeMissing)) value = text;
+}
+
+void ReadJSONInt(const Json& obj, const QString& name, int& value, bool canBeMissing) {
+  QString text;
+  if (!ReadNonEmptyText(obj, name, text, canBeMissing)) return;
+  int v = 0;
+  if (TryStrToInt(text, v))
+    value = v;
+  else if (!canBeMissing)
+    RaiseImpossible(name);
+}
+
+void ReadJSONInt64(const Json& obj, const QString& name, qint64& value, bool canBeMissing) {
+  QString text;
+  if (!ReadNonEmptyText(obj, name, text, canBeMissing)) return;
+  qint64 v = 0;
+  if (TryStrToInt64(text, v))
+    value = v;
+  else if (!canBeMissing)
+    RaiseImpossible(name);
+}
+
+void ReadJSONSingle(const Json& obj, const QString& name, float& value, bool canBeMissing) {
+  QString text;
+  if (ReadNonEmptyText(obj, name, text, canBeMissing))
+    value = static_cast<float>(StrToFloatLenient(text, false));
+}
+
+void ReadJSONDouble(const Json& obj, const QString& name, double& value, bool canBeMissing) {
+  QString text;
+  if (ReadNonEmptyText(obj, name, text, canBeMissing)) value = StrToFloatLenient(text, false);
+}
+
+void ReadJSONBool(const Json& obj, const QString& name, bool& value, bool canBeMissing) {
+  QString text;
+  if (ReadNonEmptyText(obj, name, text, canBeMissing)) value = StrToBoolLenient(text, false);
+}
+
+QString GetJSONStr(const Json& obj, const QString& name, const QString& defaultValue,
+                   bool canBeMissing) {
+  const Json* pair = FindPair(obj, name);
+  if (!pair) {
+    if (!canBeMissing) RaiseMissing(name);
+    return defaultValue;
+  }
+  return StripNulls(JSONValueText(*pair));
+}
+
+int GetJSONInt(const Json& obj, const QString& name, int defaultValue, bool canBeMissing) {
+  const Json* pair = FindPair(obj, name);
+  if (!pair) {
+    if (!canBeMissing) RaiseMissing(name);
+    return defaultValue;
+  }
+  int v = 0;
+  if (TryStrToInt(JSONValueText(*pair), v)) return v;
+  if (!canBeMissing) RaiseImpossible(name);
+  return defaultValue;
+}
+
+qint64 GetJSONInt64(const Json& obj, const QString& name, qint64 defaultValue, bool canBeMissing) {
+  const Json* pair = FindPair(obj, name);
+  if (!pair) {
+    if (!canBeMissing) RaiseMissing(name);
+    return defaultValue;
+  }
+  qint64 v = 0;
+  if (TryStrToInt64(JSONValueText(*pair), v)) return v;
+  if (!canBeMissing) RaiseImpossible(name);
+  return defaultValue;
+}
+
+float GetJSONSingle(const Json& obj, const QString& name, float defaultValue, bool canBeMissing) {
+  const Json* pair = FindPair(obj, name);
+  if (!pair) {
+    if (!canBeMissing) RaiseMissing(name);
+    return defaultValue;
+  }
+  return static_cast<float>(StrToFloatLenient(JSONValueText(*pair), false));
+}
+
+bool GetJSONBool(const Json& obj, const QString& name, bool defaultValue, bool canBeMissing) {
+  const Json* pair = FindPair(obj, name);
+  if (!pair) {
+    if (!canBeMissing) RaiseMissing(name);
+    return defaultValue;
+  }
+  return StrToBoolLenient(JSONValueText(*pair), false);
+}
+
+const Json* FindJSONValueByName(const Json& root, const QString& name, int depth) {
+  if (depth > 20) return nullptr;
+  if (root.is_object()) {
+    for (auto it = root.begin(); it != root.end(); ++it) {
+      if (it.value().is_array() &&
+          QString::fromStdString(it.key()).compare(name, Qt::CaseInsensitive) == 0)
+        return &it.value();
+      if (const Json* found = FindJSONValueByName(it.value(), name, depth + 1)) return found;
+    }
+  } else if (root.is_array()) {
+    for (const Json& element : root)
+      if (const Json* found = FindJSONValueByName(element, name, depth + 1)) return found;
+  }
+  return nullptr;
+}
+
+void AddJSONStringArray(Json& obj, const QString& name, const QStringList& list) {
+  Json array = Json::array();
+  for (const QString& text : list) array.push_back(text.toStdString());
+  obj[name.toStdString()] = std::move(array);
+}
+
+void ReadJSONStringArray(const Json& obj, const QString& name, QStringList& list) {
+  list.clear();
+  const Json* pair = FindPair(obj, name);
+  if (!pair || !pair->is_array()) return;
+  for (const Json& element : *pair) list.append(JSONValueText(element));
+}
+
+bool ParseJSONText(const QString& text, Json& value, QString& error) {
+  // A leading byte-order mark is not part of the JSON text.
+  const QString body = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+  Json parsed = Json::parse(body.toStdString(), nullptr, false);
+  if (parsed.is_discarded()) {
+    error = QStringLiteral("Error parsing JSON");
+    return false;
+  }
+  value = std::move(parsed);
+  error.clear();
+  return true;
+}
+
+QString JSONReadingError(const QString& typeName, const QString& message) {
+  return QStringLiteral("Error reading ") % typeName % QStringLiteral(": ") % message;
+}
+
+}  // namespace kp

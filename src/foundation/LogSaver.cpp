@@ -1,0 +1,210 @@
+#include "foundation/LogSaver.h"
+
+#include "foundation/Conversions.h"
+#include "foundation/Crypto.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+
+namespace kp {
+
+namespace {
+
+quint32 SystemTickCount() {
+  using namespace std::chrono;
+  return static_cast<quint32>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+QString AddTimestamp(const QString& line) {
+  return FormatDateTimeText(false, true, false, NowDateTime()) % ' ' % line;
+}
+
+std::mutex globalLock;  // guards globalSaver
+std::shared_ptr<TLogSaver> globalSaver;
+
+}  // namespace
+
+TLogSaver::TLogSaver() : TLogSaver(Timing{}) {}
+
+TLogSaver::TLogSaver(Timing timing, std::function<quint32()> tickCount)
+    : timing_(timing), tickCount_(tickCount ? std::move(tickCount) : SystemTickCount) {
+  saveLogThread_ = std::thread([this] { WriterLoop(); });
+}
+
+TLogSaver::~TLogSaver() { Stop(); }
+
+QString TLogSaver::LevelTag(int msgType) {
+  switch (msgType) {
+    case lmtInfo:
+      return QStringLiteral("INFO  ");
+    case lmtWarn:
+      return QStringLiteral("WARN  ");
+    case lmtError:
+      return QStringLiteral("ERROR  ");
+    default:
+      return {};
+  }
+}
+
+QString TLogSaver::EncryptKey() const {
+  std::lock_guard lock(stringSection_);
+  return encryptKey_;
+}
+
+void TLogSaver::SetEncryptKey(const QString& key) {
+  std::lock_guard lock(stringSection_);
+  encryptKey_ = key;
+}
+
+QString TLogSaver::LogFileName() const {
+  std::lock_guard lock(stringSection_);
+  return logFileName_;
+}
+
+void TLogSaver::SetLogFileName(const QString& fileName) {
+  std::lock_guard lock(stringSection_);
+  logFileName_ = fileName;
+}
+
+TResult TLogSaver::SaveLog(const QString& txt, int msgType) {
+  TResult result;
+  const bool write = logDetails_ == ldAll || msgType == lmtError;
+  const QString line = LevelTag(msgType) + txt;
+
+  std::lock_guard lock(stringSection_);
+  if (writerEnded_) {
+    result.ErrS = QStringLiteral("Save to log thread is ended.");
+    return result;
+  }
+  result.Val = line;
+  if (!write) return result;
+
+  const quint32 now = tickCount_();
+  if (line == lastMsg_ && now - lastMsgTickCount_ < timing_.repeatWindowMs) {
+    ++lastMsgCount_;
+    return result;
+  }
+  // A repeat summary goes out when a different text comes, or the same one after the window;
+  // in the second case the count is kept, so later summaries count every repeat.
+  if (lastMsgCount_ > 1)
+    logStr_.append(
+        AddTimestamp(lastMsg_ % QStringLiteral(" (") % QString::number(lastMsgCount_ - 1) %
+                     QStringLiteral(" duplicates)")));
+  lastMsgTickCount_ = now;
+  if (line != lastMsg_) {
+    lastMsgCount_ = 1;
+    lastMsg_ = line;
+    logStr_.append(AddTimestamp(line));
+  }
+  return result;
+}
+
+void TLogSaver::WriterLoop() {
+  int sum = 0;
+  for (;;) {
+    SaveLogToFile();
+    {
+      std::unique_lock lock(stopLock_);
+      if (eventStopLogging_.wait_for(lock, std::chrono::milliseconds(timing_.waitMs),
+                                     [this] { return stopRequested_; }))
+        break;
+    }
+    sum += timing_.waitMs;
+    if (sum > timing_.sizeCheckAfterMs) {
+      RotateIfTooLarge();
+      sum = 0;
+    }
+  }
+  // The last block: whatever is queued now is written; later callers find no writer.
+  SaveLogToFile();
+}
+
+void TLogSaver::RotateIfTooLarge() {
+  const QString fileName = LogFileName();
+  if (fileName.isEmpty()) return;
+  const QFileInfo info(fileName);
+  if (!info.exists() || info.size() <= maxLogSize_) return;
+  const QString suffix = info.suffix().isEmpty() ? QString() : '.' + info.suffix();
+  const QString target = fileName % '_' %
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) %
+                         suffix;
+  QFile::rename(fileName, target);  // a failed move leaves the file growing until a later check
+}
+
+void TLogSaver::SaveLogToFile() {
+  QString fileName;
+  QString key;
+  QString text;
+  {
+    std::lock_guard lock(stringSection_);
+    bool stopping = false;
+    {
+      std::lock_guard stop(stopLock_);
+      stopping = stopRequested_;
+    }
+    fileName = logFileName_;
+    key = encryptKey_;
+    if (!fileName.isEmpty()) {
+      text = logStr_.join(QStringLiteral("\r\n"));
+      logStr_.clear();
+    }
+    if (stopping) writerEnded_ = true;
+  }
+  if (text.isEmpty()) return;
+
+  QFile file(fileName);
+  const bool isNew = !file.exists();
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  if (!key.isEmpty()) text = AESCryptText(text, key, false, 64, true, false);
+  QByteArray bytes;
+  if (isNew) bytes = QByteArray("\xEF\xBB\xBF");
+  bytes += text.toUtf8();
+  bytes += "\r\n";
+  file.write(bytes);  // a failed write loses this block only
+}
+
+void TLogSaver::Stop() {
+  {
+    std::lock_guard lock(stopLock_);
+    stopRequested_ = true;
+  }
+  eventStopLogging_.notify_all();
+  if (saveLogThread_.joinable()) saveLogThread_.join();
+  std::lock_guard lock(stringSection_);
+  writerEnded_ = true;
+}
+
+TLogSaver& CreateGlobalLogSaver(TLogSaver::Timing timing) {
+  auto saver = std::make_shared<TLogSaver>(timing);
+  std::lock_guard lock(globalLock);
+  globalSaver = saver;
+  return *saver;
+}
+
+std::shared_ptr<TLogSaver> GlobalLogSaver() {
+  std::lock_guard lock(globalLock);
+  return globalSaver;
+}
+
+void FreeGlobalLogSaver() {
+  std::shared_ptr<TLogSaver> saver;
+  {
+    std::lock_guard lock(globalLock);
+    saver.swap(globalSaver);
+  }
+  if (saver) saver->Stop();
+}
+
+bool AddToLog(const QString& text, int msgType) {
+  try {
+    if (auto saver = GlobalLogSaver()) saver->SaveLog(text, msgType);
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace kp

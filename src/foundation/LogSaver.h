@@ -1,0 +1,85 @@
+// The process-wide log file: callers queue stamped lines, a writer thread appends them in blocks.
+#pragma once
+
+#include "foundation/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kp {
+
+enum TLogMsgType { lmtInfo = 0, lmtWarn = 1, lmtError = 2 };
+enum TLogDetails { ldImportant = 0, ldAll = 1 };
+
+class TLogSaver {
+ public:
+  // Intervals of the writer; tests shorten them.
+  struct Timing {
+    int waitMs = 10000;              // between two blocks
+    int sizeCheckAfterMs = 600000;   // waited time after which the file size is checked
+    quint32 repeatWindowMs = 60000;  // identical lines within this time are only counted
+  };
+  static constexpr qint64 kDefaultMaxLogSize = 5242880;
+
+  TLogSaver();
+  explicit TLogSaver(Timing timing, std::function<quint32()> tickCount = {});
+  ~TLogSaver();
+  TLogSaver(const TLogSaver&) = delete;
+  TLogSaver& operator=(const TLogSaver&) = delete;
+
+  TResult SaveLog(const QString& txt, int msgType);
+
+  TLogDetails LogDetails() const { return logDetails_; }
+  void SetLogDetails(TLogDetails value) { logDetails_ = value; }
+  QString EncryptKey() const;
+  void SetEncryptKey(const QString& key);
+  QString LogFileName() const;
+  void SetLogFileName(const QString& fileName);
+  qint64 MaxLogSize() const { return maxLogSize_; }
+  void SetMaxLogSize(qint64 bytes) { maxLogSize_ = bytes; }
+
+  // Stops the writer after its last block; SaveLog then answers "Save to log thread is ended.".
+  void Stop();
+
+  static QString LevelTag(int msgType);
+
+ private:
+  void WriterLoop();
+  void SaveLogToFile();
+  void RotateIfTooLarge();
+
+  const Timing timing_;
+  std::function<quint32()> tickCount_;
+  TLogDetails logDetails_ = ldAll;
+  qint64 maxLogSize_ = kDefaultMaxLogSize;
+
+  mutable std::mutex stringSection_;  // guards everything below up to the thread
+  QString logFileName_;
+  QString encryptKey_;
+  QStringList logStr_;
+  QString lastMsg_;
+  quint32 lastMsgTickCount_ = 0;
+  int lastMsgCount_ = 0;
+  bool writerEnded_ = false;
+
+  std::mutex stopLock_;  // guards stopRequested_ for eventStopLogging_
+  std::condition_variable eventStopLogging_;
+  bool stopRequested_ = false;
+  std::thread saveLogThread_;
+};
+
+// The global log writer; none before start-up creates it and after exit frees it.
+TLogSaver& CreateGlobalLogSaver(TLogSaver::Timing timing = {});
+std::shared_ptr<TLogSaver> GlobalLogSaver();
+void FreeGlobalLogSaver();
+
+// The entry point for the whole system; never fails, always returns false.
+bool AddToLog(const QString& text, int msgType = lmtInfo);
+
+}  // namespace kp

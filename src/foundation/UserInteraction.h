@@ -1,0 +1,182 @@
+// The one seam through which non-GUI code asks, warns, reports and shows progress.
+// The designer registers a window implementation; without one a headless implementation
+// logs each call and answers with the call's default.
+#pragma once
+
+#include "foundation/Result.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace kp {
+
+enum TDlgButtons { dbYes = 0, dbYesCancel = 1, dbYesNoCancel = 2, dbYesNo = 3 };
+enum TDlgType { dtInfo, dtQuest, dtWarn, dtError, dtAuto, dtNoIcon, dtFace_Sad };
+enum TDlgInputType { ditNone, ditInput, ditSelect, ditSelectMulti };
+enum TSelectType { stComboBox, stRadioGroup };
+
+// Standard dialog results.
+inline constexpr int mrNone = 0;
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
+inline constexpr int mrNo = 7;
+
+using TWindowHandle = quintptr;
+// Objects a modeless caller gets back in its close callback; never owned by the dialog.
+using TObjectsReferenceList = QList<void*>;
+
+using TQEvent = std::function<void(const QString& txt)>;
+using TQCallbackProc = std::function<void(int btn, const QString& txt, int selectResult,
+                                          TObjectsReferenceList* objectsReferenceList)>;
+using TInputCallbackProc = std::function<void(int btn, const QString& val)>;
+using TSelectCallbackProc = std::function<void(int btn, int selectedIndex)>;
+
+// One request to the message dialog.
+struct TQRecord {
+  QString Title;
+  QString Txt;
+  QString Quest;
+  QString Button1_text;
+  QString Button2_text;
+  TDlgButtons Btns = dbYesCancel;
+  int WTime = 60;
+  int DefaultBtn = 0;
+  TDlgType DlgType = dtAuto;
+  TQEvent QEvent;
+  TDlgInputType DlgInputType = ditNone;
+  QStringList SelectList;
+  TSelectType SelectType = stComboBox;
+  int SelectResult = -1;
+  QList<int>* SelectResultList = nullptr;  // not owned
+  bool IsPassword = false;
+  TQCallbackProc QCallbackProc;
+  TInputCallbackProc InputCallbackProc;
+  TSelectCallbackProc SelectCallbackProc;
+  TWindowHandle WndParent = 0;
+  TObjectsReferenceList* ObjectsReferenceList = nullptr;  // not owned
+  bool GS1InputMode = false;
+  bool DontTrim = false;
+  bool DontStopTimer = false;
+  bool ShowAsTopMostWindow = false;
+  bool UseLinkLabelInsteadOfMemoForTheText = false;
+
+  bool IsModeless() const { return QCallbackProc || InputCallbackProc || SelectCallbackProc; }
+  // The result of the default button: 1 first, 2 Cancel (7 No for dbYesNo), 7 No.
+  int DefaultButtonResult() const;
+};
+
+// An open progress window; 0 stands for the one shared window.
+using TProgressHandle = quintptr;
+
+class IUserInteraction {
+ public:
+  virtual ~IUserInteraction() = default;
+
+  // Shows the dialog. Modal: returns the button result and leaves the answers in the record.
+  // Modeless (a callback set): takes the record, returns 0, calls the callback once when closed.
+  virtual int ExecuteQuestion(std::unique_ptr<TQRecord>& record) = 0;
+
+  virtual TProgressHandle ProgressExecute(const QString& txtTitle, const QString& txtCaption,
+                                          bool btnCancelVisible, int progressPos,
+                                          bool createSessionForm, int aTimeMs,
+                                          TWindowHandle aParentWindow) = 0;
+  virtual void ProgressCloseForm(TProgressHandle frm) = 0;
+  virtual void ProgressSetCaption(const QString& txt, TProgressHandle frm) = 0;
+  virtual QString ProgressGetCaption(TProgressHandle frm) = 0;
+  virtual void ProgressSetPos(int nowPos, TProgressHandle frm) = 0;
+  virtual void ProgressIncPos(int by, TProgressHandle frm) = 0;
+  virtual void ProgressSetMaxMinPos(int maxPos, int minPos, bool setPosToMin,
+                                    TProgressHandle frm) = 0;
+  virtual bool ProgressIsFormShowing(TProgressHandle frm) = 0;
+};
+
+// Logs every call and answers with its default; keeps the state a caller can read back.
+class THeadlessUserInteraction : public IUserInteraction {
+ public:
+  int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override;
+  TProgressHandle ProgressExecute(const QString& txtTitle, const QString& txtCaption,
+                                  bool btnCancelVisible, int progressPos, bool createSessionForm,
+                                  int aTimeMs, TWindowHandle aParentWindow) override;
+  void ProgressCloseForm(TProgressHandle frm) override;
+  void ProgressSetCaption(const QString& txt, TProgressHandle frm) override;
+  QString ProgressGetCaption(TProgressHandle frm) override;
+  void ProgressSetPos(int nowPos, TProgressHandle frm) override;
+  void ProgressIncPos(int by, TProgressHandle frm) override;
+  void ProgressSetMaxMinPos(int maxPos, int minPos, bool setPosToMin, TProgressHandle frm) override;
+  bool ProgressIsFormShowing(TProgressHandle frm) override;
+};
+
+// The registered implementation (the headless one until another is set).
+IUserInteraction& UserInteraction();
+void SetUserInteraction(std::unique_ptr<IUserInteraction> implementation);
+
+// The title that begins every dialog and progress caption; set once at start-up.
+QString ProgramTitle();
+void SetProgramTitle(const QString& title);
+// ProgramTitle, " - " when both are set, then caption.
+QString DialogCaption(const QString& caption);
+
+// Set by the progress window's Cancel button; operations poll it and end with
+// kOperationCanceledByUser.
+extern std::atomic<bool> ProgressCancelRequested;
+
+int ShowQuestion(const QString& caption, const QString& txt, const QString& quest = {},
+                 TDlgButtons btns = dbYes, int wTime = 0, int defaultBtn = 0,
+                 TDlgType dlgType = dtAuto, TQEvent qEvent = {}, TQCallbackProc qCallbackProc = {},
+                 TWindowHandle wndParent = 0, TObjectsReferenceList* objectsReferenceList = nullptr,
+                 bool dontStopTimer = false, bool showAsTopMostWindow = false,
+                 const QString& button1Text = {}, const QString& button2Text = {},
+                 bool useLinkLabelInsteadOfMemoForTheText = false);
+
+int ShowResultQuestion(const QString& caption, const TResult& r, const QString& quest = {},
+                       TDlgButtons btns = dbYes, int wTime = 0, int defaultBtn = 0,
+                       TQEvent qEvent = {}, TQCallbackProc qCallbackProc = {},
+                       TWindowHandle wndParent = 0,
+                       TObjectsReferenceList* objectsReferenceList = nullptr,
+                       bool dontStopTimer = false, bool showAsTopMostWindow = false,
+                       const QString& button1Text = {}, const QString& button2Text = {},
+                       bool useLinkLabelInsteadOfMemoForTheText = false);
+
+int ShowInputQuestion(const QString& caption, QString& value, const QString& quest = {},
+                      TDlgButtons btns = dbYesCancel, int wTime = 0, int defaultBtn = 0,
+                      TDlgType dlgType = dtAuto, TQEvent qEvent = {}, bool isPassword = false,
+                      TQCallbackProc qCallbackProc = {}, TWindowHandle wndParent = 0,
+                      TObjectsReferenceList* objectsReferenceList = nullptr,
+                      bool gs1InputMode = false, bool dontTrim = false);
+
+int ShowSelectQuestion(const QString& caption, const QString& quest, const QStringList& items,
+                       int& selectedIndex, TDlgButtons btns = dbYesCancel, int wTime = 0,
+                       int defaultBtn = 0, TDlgType dlgType = dtAuto, TQEvent qEvent = {},
+                       TQCallbackProc qCallbackProc = {}, TWindowHandle wndParent = 0,
+                       TObjectsReferenceList* objectsReferenceList = nullptr,
+                       const QString& button1Text = {}, const QString& button2Text = {});
+
+int ShowSelectQuestionFromText(const QString& caption, const QString& quest,
+                               const QString& itemsText, int& selectedIndex,
+                               TDlgButtons btns = dbYesCancel, int wTime = 0, int defaultBtn = 0,
+                               TDlgType dlgType = dtAuto, TQEvent qEvent = {},
+                               TQCallbackProc qCallbackProc = {}, TWindowHandle wndParent = 0,
+                               TObjectsReferenceList* objectsReferenceList = nullptr,
+                               const QString& button1Text = {}, const QString& button2Text = {});
+
+// The progress window routines; frm 0 is the shared window.
+namespace Progress {
+TProgressHandle Execute(const QString& txtTitle, const QString& txtCaption,
+                        bool btnCancelVisible = false, int progressPos = -1,
+                        bool createSessionForm = false, int aTimeMs = 0,
+                        TWindowHandle aParentWindow = 0);
+bool CloseForm(TProgressHandle frm = 0);
+void SetCaption(const QString& txt, TProgressHandle frm = 0);
+QString GetCaption(TProgressHandle frm = 0);
+void SetPos(int nowPos, TProgressHandle frm = 0);
+void IncPos(int by, TProgressHandle frm = 0);
+void SetMaxMinPos(int maxPos, int minPos, bool setPosToMin, TProgressHandle frm = 0);
+bool IsFormShowing(TProgressHandle frm = 0);
+}  // namespace Progress
+
+}  // namespace kp

@@ -1,0 +1,123 @@
+#include "foundation/FormatSettings.h"
+#include "foundation/JsonHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace kp {
+namespace {
+
+Json Parse(const char* text) { return Json::parse(text); }
+
+std::string Message(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const EJSONError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+TEST(JsonGetters, IntegersFromStringsAndNumbers) {
+  const Json o = Parse(R"({"s":"12","n":12,"f":"12.0","e":"","big":"99999999999",
+                           "big2":99999999999,"h":"0x1F"})");
+  EXPECT_EQ(GetJSONInt(o, "s", 0, false), 12);
+  EXPECT_EQ(GetJSONInt(o, "n", 0, false), 12);
+  EXPECT_EQ(GetJSONInt(o, "h", 0, false), 31);
+  EXPECT_EQ(Message([&] { GetJSONInt(o, "f", 0, false); }), "impossible to get f");
+  EXPECT_EQ(GetJSONInt(o, "f", 7, true), 7);
+  EXPECT_EQ(Message([&] { GetJSONInt(o, "e", 0, false); }), "impossible to get e");
+  EXPECT_EQ(Message([&] { GetJSONInt(o, "missing", 0, false); }), "Error: missing missing");
+  EXPECT_EQ(GetJSONInt(o, "missing", 5, true), 5);
+  EXPECT_EQ(GetJSONInt64(o, "big", 0, false), 99999999999LL);
+  EXPECT_EQ(GetJSONInt64(o, "big2", 0, false), 99999999999LL);
+
+  int v = 3;
+  EXPECT_EQ(Message([&] { ReadJSONInt(o, "e", v, false); }), "empty value e");
+  EXPECT_EQ(Message([&] { ReadJSONInt(o, "f", v, false); }), "impossible to get f");
+  ReadJSONInt(o, "f", v, true);
+  ReadJSONInt(o, "missing", v, true);
+  EXPECT_EQ(v, 3);  // untouched when nothing is read
+  ReadJSONInt(o, "s", v, false);
+  EXPECT_EQ(v, 12);
+  qint64 v64 = 0;
+  ReadJSONInt64(o, "big", v64, false);
+  EXPECT_EQ(v64, 99999999999LL);
+}
+
+TEST(JsonGetters, FloatsBooleansAndTexts) {
+  const TFormatSettings saved = FormatSettings();
+  const Json o = Parse(R"({"abc":"abc","c":"1,5","t":"TRUE","one":"1","b":true,"no":"no",
+                           "nul":"x\u0000\u0000","null":null,"e":""})");
+  for (QChar ds : {QChar(','), QChar('.')}) {
+    TFormatSettings s;
+    s.decimalSeparator = ds;
+    s.thousandSeparator = ds == ',' ? '.' : ',';
+    SetFormatSettings(s);
+    double d = 9;
+    ReadJSONDouble(o, "abc", d, false);
+    EXPECT_EQ(d, 0);
+    ReadJSONDouble(o, "c", d, false);
+    EXPECT_DOUBLE_EQ(d, 1.5);
+  }
+  SetFormatSettings(saved);
+  double d = 9;
+  EXPECT_EQ(Message([&] { ReadJSONDouble(o, "e", d, false); }), "empty value e");
+  for (const char* name : {"t", "one", "b"})
+    EXPECT_TRUE(GetJSONBool(o, name, false, false)) << name;
+  EXPECT_FALSE(GetJSONBool(o, "no", true, false));
+  bool b = false;
+  ReadJSONBool(o, "t", b, false);
+  EXPECT_TRUE(b);
+  EXPECT_FLOAT_EQ(GetJSONSingle(o, "c", 0, false), 1.5f);
+
+  EXPECT_EQ(GetJSONStr(o, "nul", "", false), "x");
+  EXPECT_EQ(GetJSONStr(o, "b", "", false), "true");
+  EXPECT_EQ(GetJSONStr(o, "null", "d", false), "");
+  EXPECT_EQ(GetJSONStr(o, "missing", "d", true), "d");
+  QString s = "keep";
+  ReadJSONStr(o, "missing", s, true);
+  EXPECT_EQ(s, "keep");
+  EXPECT_EQ(Message([&] { ReadJSONStr(o, "missing", s, false); }), "Error: missing missing");
+}
+
+TEST(JsonSearch, FindsArraysOnlyWithinDepth) {
+  const Json o = Parse(R"({"items":{"x":1,"deeper":[{"Items":[1,2]}]}})");
+  const Json* found = FindJSONValueByName(o, "ITEMS");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->size(), 2u);
+
+  // A holding object n levels below the root.
+  auto nested = [](int levels) {
+    Json inner = {{"target", Json::array({1})}};
+    for (int i = 0; i < levels; ++i) inner = Json{{"o", inner}};
+    return inner;
+  };
+  EXPECT_NE(FindJSONValueByName(nested(20), "target"), nullptr);
+  EXPECT_EQ(FindJSONValueByName(nested(21), "target"), nullptr);
+}
+
+TEST(JsonArrays, StringListsRoundTrip) {
+  Json o = Json::object();
+  AddJSONStringArray(o, "list", {"a", "b c", "ä"});
+  EXPECT_EQ(o.dump(), R"({"list":["a","b c","ä"]})");
+  QStringList list{"old"};
+  ReadJSONStringArray(o, "list", list);
+  EXPECT_EQ(list, QStringList({"a", "b c", "ä"}));
+  const Json s = Parse(R"({"list":"text"})");
+  ReadJSONStringArray(s, "list", list);
+  EXPECT_TRUE(list.isEmpty());
+}
+
+TEST(JsonText, ParseErrorsAndKeyOrder) {
+  Json v;
+  QString error;
+  EXPECT_FALSE(ParseJSONText("{not json", v, error));
+  EXPECT_EQ(error, "Error parsing JSON");
+  ASSERT_TRUE(ParseJSONText(QString(QChar(0xFEFF)) + R"({"z":1,"a":9007199254740993})", v, error));
+  EXPECT_EQ(v.dump(), R"({"z":1,"a":9007199254740993})");
+  EXPECT_EQ(JSONReadingError("TUser", "Error: missing name"),
+            "Error reading TUser: Error: missing name");
+}
+
+}  // namespace
+}  // namespace kp

@@ -111,11 +111,12 @@ TEST_F(LogSaverTest, AppendsWithoutSecondByteOrderMark) {
 
 TEST_F(LogSaverTest, EncryptedBlockIsOneLine) {
   {
-    TLogSaver log(fast);
+    // Both lines wait for the file name, so the final block holds them together.
+    TLogSaver log(TLogSaver::Timing{60000, 600000, 60000});
     log.SetEncryptKey("secret");
-    log.SetLogFileName(path());
     log.SaveLog("one", lmtInfo);
     log.SaveLog("two", lmtInfo);
+    log.SetLogFileName(path());
   }
   QByteArray content = ReadAll(path());
   ASSERT_TRUE(content.startsWith(kBom));

@@ -1,0 +1,282 @@
+#include "model/DataRec.h"
+
+#include "foundation/Conversions.h"
+#include "foundation/FormatSettings.h"
+#include "model/AllFieldsMain.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace kp {
+
+namespace {
+
+bool IsBuiltIn(const TFieldProps* field, TFieldProps* TAllFieldsMain::*member) {
+  const TAllFieldsMain* catalogue = AllFieldsMain();
+  return field && catalogue && catalogue->*member == field;
+}
+
+bool IsEmptyText(const QVariant& value) {
+  return value.typeId() == QMetaType::QString && value.toString().isEmpty();
+}
+
+bool IsNumberType(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The value as a 64-bit integer the way a variant converts: numbers (rounded half to even),
+// Booleans, and texts holding an integer or a number.
+bool TryValueToInt64(const QVariant& value, qint64& result) {
+  if (value.typeId() == QMetaType::Bool) {
+    result = value.toBool() ? 1 : 0;
+    return true;
+  }
+  if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+    const double d = std::nearbyint(value.toDouble());
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return false;
+    result = static_cast<qint64>(d);
+    return true;
+  }
+  if (IsNumberType(value)) {
+    bool ok = false;
+    result = value.toLongLong(&ok);
+    return ok;
+  }
+  if (value.typeId() != QMetaType::QString) return false;
+  const QString text = value.toString();
+  if (TryStrToInt64(text, result)) return true;
+  double d = 0;
+  if (!TryStrToFloat(text, FormatSettings().decimalSeparator, d)) return false;
+  return TryValueToInt64(QVariant(d), result);
+}
+
+// The value as a Boolean the way a variant converts: Booleans, numbers (non-zero is true) and
+// texts holding "true"/"false" (any case) or a number.
+bool TryValueToBool(const QVariant& value, bool& result) {
+  if (value.typeId() == QMetaType::Bool) {
+    result = value.toBool();
+    return true;
+  }
+  if (IsNumberType(value)) {
+    result = value.toDouble() != 0;
+    return true;
+  }
+  if (value.typeId() != QMetaType::QString) return false;
+  const QString text = value.toString().trimmed();
+  if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+    result = true;
+    return true;
+  }
+  if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+    result = false;
+    return true;
+  }
+  double d = 0;
+  if (!TryStrToFloat(text, FormatSettings().decimalSeparator, d)) return false;
+  result = d != 0;
+  return true;
+}
+
+}  // namespace
+
+TFieldValue* TDataRec::GetFieldValue(const TFieldProps* field) const {
+  if (!field) return nullptr;
+  for (const auto& value : FieldsValues)
+    if (value->Field == field) return value.get();
+  return nullptr;
+}
+
+int TDataRec::GetFieldValueIndex(const TFieldProps* field) const {
+  if (!field) return -1;
+  for (size_t i = 0; i < FieldsValues.size(); ++i)
+    if (FieldsValues[i]->Field == field) return static_cast<int>(i);
+  return -1;
+}
+
+QVariant TDataRec::GetValue(const TFieldProps* field) const {
+  if (IsBuiltIn(field, &TAllFieldsMain::IsSelectedForPrint)) return SelectedForPrint;
+  const TFieldValue* value = GetFieldValue(field);
+  QVariant result = value ? value->Value : QVariant();
+  if (IsVariantEmpty(result) && IsBuiltIn(field, &TAllFieldsMain::CurrentDate))
+    result = FormatDateTimeText(false, true, true, NowDateTime());
+  return result;
+}
+
+void TDataRec::SetValue(TFieldProps* field, const QVariant& value) {
+  if (IsBuiltIn(field, &TAllFieldsMain::IsSelectedForPrint)) {
+    bool selected = false;
+    if (TryValueToBool(value, selected)) SelectedForPrint = selected;
+    return;
+  }
+  if (TFieldValue* existing = GetFieldValue(field)) {
+    existing->Value = value;
+    return;
+  }
+  auto created = std::make_unique<TFieldValue>();
+  created->Field = field;
+  created->Value = value;
+  FieldsValues.push_back(std::move(created));
+}
+
+const QByteArray* TDataRec::GetValueBinary(const TFieldProps* field) const {
+  const TFieldValue* value = GetFieldValue(field);
+  return value ? &value->Binary : nullptr;
+}
+
+QVariant TDataRec::GetError(const TFieldProps* field) const {
+  const TFieldValue* value = GetFieldValue(field);
+  return value ? value->Error : QVariant();
+}
+
+void TDataRec::SetError(const TFieldProps* field, const QVariant& error) {
+  if (TFieldValue* value = GetFieldValue(field)) value->Error = error;
+}
+
+void TDataRec::ClearValue(const TFieldProps* field) {
+  if (TFieldValue* value = GetFieldValue(field)) value->Clear();
+}
+
+void TDataRec::DeleteValue(const TFieldProps* field) {
+  const int index = GetFieldValueIndex(field);
+  if (index >= 0) FieldsValues.erase(FieldsValues.begin() + index);
+}
+
+TFieldValue* TDataRec::CreateValueIfNotExists(TFieldProps* field) {
+  if (TFieldValue* existing = GetFieldValue(field)) return existing;
+  auto created = std::make_unique<TFieldValue>();
+  created->Field = field;
+  FieldsValues.push_back(std::move(created));
+  return FieldsValues.back().get();
+}
+
+void TDataRec::CopyStructure(const TDataRec* source) {
+  FieldsValues.clear();
+  RecordDetails.CLear();
+  if (!source) return;
+  for (const auto& value : source->FieldsValues) {
+    auto created = std::make_unique<TFieldValue>();
+    created->Field = value->Field;
+    FieldsValues.push_back(std::move(created));
+  }
+}
+
+void TDataRec::ClearFieldsValues(bool dontFree) {
+  if (!dontFree) {
+    FieldsValues.clear();
+    return;
+  }
+  for (const auto& value : FieldsValues) value->Clear();
+}
+
+void TDataRec::Assign(const TDataRec* source,
+                      bool replaceFieldValuesOnlyIfSourceValuesExistsAndNotEmpty,
+                      bool dontReplaceFieldValues) {
+  if (!source || source == this) return;
+  const auto copyOf = [](const TFieldValue& value) {
+    auto copy = std::make_unique<TFieldValue>();
+    copy->Assign(&value);
+    return copy;
+  };
+  if (!replaceFieldValuesOnlyIfSourceValuesExistsAndNotEmpty && !dontReplaceFieldValues) {
+    FieldsValues.clear();
+    for (const auto& value : source->FieldsValues) FieldsValues.push_back(copyOf(*value));
+  } else {
+    for (const auto& value : source->FieldsValues) {
+      if (!value->Field) continue;
+      const int own = GetFieldValueIndex(value->Field);
+      if (own < 0) {
+        FieldsValues.push_back(copyOf(*value));
+        continue;
+      }
+      if (dontReplaceFieldValues) continue;
+      if (IsVariantEmpty(value->Value) && value->Binary.isEmpty()) continue;
+      FieldsValues.erase(FieldsValues.begin() + own);
+      FieldsValues.push_back(copyOf(*value));
+    }
+  }
+  RecordIndex = source->RecordIndex;
+  SelectedForPrint = source->SelectedForPrint;
+  RowState = source->RowState;
+  Selected = source->Selected;
+  ImportStatus = source->ImportStatus;
+  TotalLabelsPerRecord = source->TotalLabelsPerRecord;
+  ImportedFileFolderPath = source->ImportedFileFolderPath;
+  RecordDetails.Assign(&source->RecordDetails);
+}
+
+bool TDataRec::IsValFilled(const TFieldProps* field) const {
+  const QVariant value = GetValue(field);
+  if (IsVariantEmpty(value)) return false;
+  bool hasText = false;
+  const QString text = VariantToText(value, &hasText);
+  if (hasText) return !text.isEmpty();
+  bool ok = false;
+  const int asInt = value.toInt(&ok);
+  if (ok) return asInt != 0;
+  const double asFloat = value.toDouble(&ok);
+  return ok && asFloat != 0;
+}
+
+QVariant TDataRec::GetFieldValueFormatedByFieldType(const TFieldProps* field,
+                                                    bool doNothingWithDate, bool doEmptyVarToNull,
+                                                    bool doBoolToInt) const {
+  const TFieldValue* value = GetFieldValue(field);
+  if (!value) return QVariant();
+  return GetValueFormatedByFieldType(value->Value, field, doEmptyVarToNull, doBoolToInt,
+                                     doNothingWithDate);
+}
+
+QVariant TDataRec::GetValueFormatedByFieldType(const QVariant& input, const TFieldProps* field,
+                                               bool doEmptyVarToNull, bool doBoolToInt,
+                                               bool doNothingWithDate) {
+  const QVariant value = IsNullVariant(input) ? QVariant() : input;
+  if (doEmptyVarToNull && !value.isValid()) return NullVariant();
+  const TFieldDataType type = field ? field->FieldDataType() : ptString;
+  switch (type) {
+    case ptFloat:
+      if (IsEmptyText(value)) return 0;
+      return StrToFloatLenient(VariantToText(value), false);
+    case ptDate: {
+      const QString text = VariantToText(value);
+      if (doNothingWithDate) return text;
+      const TDateTime dateTime = TextToDateTime(text, false);
+      if (dateTime == 0) return text;
+      return DateTimeToQDateTime(dateTime);
+    }
+    case ptInteger: {
+      if (IsEmptyText(value)) return 0;
+      qint64 result = 0;
+      if (!TryValueToInt64(value, result)) result = StrToInt64Lenient(VariantToText(value), false);
+      return result;
+    }
+    case ptBoolean: {
+      bool result = false;
+      if (!IsEmptyText(value) && !TryValueToBool(value, result))
+        result = static_cast<quint32>(StrToInt64Lenient(VariantToText(value), false)) != 0;
+      if (doBoolToInt) return result ? 1 : 0;
+      return result;
+    }
+    default:
+      return VariantToText(value);
+  }
+}
+
+}  // namespace kp

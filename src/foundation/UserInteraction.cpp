@@ -30,6 +30,25 @@ QString OneLine(QString text) {
 // Runs the record and frees it unless the dialog went modeless and kept it.
 int Run(std::unique_ptr<TQRecord>& record) { return UserInteraction().ExecuteQuestion(record); }
 
+// The fields every question routine sets the same way.
+std::unique_ptr<TQRecord> NewRequest(const QString& caption, const QString& quest, TDlgButtons btns,
+                                     int wTime, int defaultBtn, TDlgType dlgType, TQEvent qEvent,
+                                     TQCallbackProc qCallbackProc, TWindowHandle wndParent,
+                                     TObjectsReferenceList* objectsReferenceList) {
+  auto r = std::make_unique<TQRecord>();
+  r->Title = DialogCaption(caption);
+  r->Quest = quest;
+  r->Btns = btns;
+  r->WTime = wTime;
+  r->DefaultBtn = defaultBtn;
+  r->DlgType = dlgType;
+  r->QEvent = std::move(qEvent);
+  r->QCallbackProc = std::move(qCallbackProc);
+  r->WndParent = wndParent;
+  r->ObjectsReferenceList = objectsReferenceList;
+  return r;
+}
+
 }  // namespace
 
 int TQRecord::DefaultButtonResult() const {
@@ -124,18 +143,9 @@ int ShowQuestion(const QString& caption, const QString& txt, const QString& ques
                  TObjectsReferenceList* objectsReferenceList, bool dontStopTimer,
                  bool showAsTopMostWindow, const QString& button1Text, const QString& button2Text,
                  bool useLinkLabelInsteadOfMemoForTheText) {
-  auto r = std::make_unique<TQRecord>();
-  r->Title = DialogCaption(caption);
+  auto r = NewRequest(caption, quest, btns, wTime, defaultBtn, dlgType, std::move(qEvent),
+                      std::move(qCallbackProc), wndParent, objectsReferenceList);
   r->Txt = txt;
-  r->Quest = quest;
-  r->Btns = btns;
-  r->WTime = wTime;
-  r->DefaultBtn = defaultBtn;
-  r->DlgType = dlgType;
-  r->QEvent = std::move(qEvent);
-  r->QCallbackProc = std::move(qCallbackProc);
-  r->WndParent = wndParent;
-  r->ObjectsReferenceList = objectsReferenceList;
   r->DontStopTimer = dontStopTimer;
   r->ShowAsTopMostWindow = showAsTopMostWindow;
   r->Button1_text = button1Text;
@@ -164,20 +174,11 @@ int ShowInputQuestion(const QString& caption, QString& value, const QString& que
                       bool isPassword, TQCallbackProc qCallbackProc, TWindowHandle wndParent,
                       TObjectsReferenceList* objectsReferenceList, bool gs1InputMode,
                       bool dontTrim) {
-  auto r = std::make_unique<TQRecord>();
-  r->Title = DialogCaption(caption);
+  auto r = NewRequest(caption, quest, btns, wTime, defaultBtn, dlgType, std::move(qEvent),
+                      std::move(qCallbackProc), wndParent, objectsReferenceList);
   r->Txt = value;
-  r->Quest = quest;
-  r->Btns = btns;
-  r->WTime = wTime;
-  r->DefaultBtn = defaultBtn;
-  r->DlgType = dlgType;
-  r->QEvent = std::move(qEvent);
   r->DlgInputType = ditInput;
   r->IsPassword = isPassword;
-  r->QCallbackProc = std::move(qCallbackProc);
-  r->WndParent = wndParent;
-  r->ObjectsReferenceList = objectsReferenceList;
   r->GS1InputMode = gs1InputMode;
   r->DontTrim = dontTrim;
   const int result = Run(r);
@@ -190,20 +191,11 @@ int ShowSelectQuestion(const QString& caption, const QString& quest, const QStri
                        TDlgType dlgType, TQEvent qEvent, TQCallbackProc qCallbackProc,
                        TWindowHandle wndParent, TObjectsReferenceList* objectsReferenceList,
                        const QString& button1Text, const QString& button2Text) {
-  auto r = std::make_unique<TQRecord>();
-  r->Title = DialogCaption(caption);
-  r->Quest = quest;
+  auto r = NewRequest(caption, quest, btns, wTime, defaultBtn, dlgType, std::move(qEvent),
+                      std::move(qCallbackProc), wndParent, objectsReferenceList);
   r->SelectList = items;
   r->SelectResult = selectedIndex;
-  r->Btns = btns;
-  r->WTime = wTime;
-  r->DefaultBtn = defaultBtn;
-  r->DlgType = dlgType;
-  r->QEvent = std::move(qEvent);
   r->DlgInputType = ditSelect;
-  r->QCallbackProc = std::move(qCallbackProc);
-  r->WndParent = wndParent;
-  r->ObjectsReferenceList = objectsReferenceList;
   r->Button1_text = button1Text;
   r->Button2_text = button2Text;
   const int result = Run(r);

@@ -1,0 +1,20 @@
+// Reads Office Open XML workbooks (.xlsx, .xlsm): the sheet XML is streamed, never held whole.
+#pragma once
+
+#include "foundation/Result.h"
+
+namespace kp {
+
+class TReadContext;
+class TZipArchive;
+
+class TXlsxReader {
+ public:
+  static TResult Read(const TZipArchive& zip, TReadContext& context);
+};
+
+// Decodes the _xHHHH_ escapes of Office Open XML texts ("_x000D_" is a carriage return,
+// "_x005F_" a literal underscore).
+QString DecodeXlsxEscapes(const QString& text);
+
+}  // namespace kp

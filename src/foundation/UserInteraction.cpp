@@ -65,11 +65,19 @@ int TQRecord::DefaultButtonResult() const {
   return mrOk;
 }
 
+int TQRecord::UnattendedResult() const {
+  if (!DefaultAnswerDestroys) return DefaultButtonResult();
+  if (Btns == dbYes) return mrOk;  // a report: nothing to choose
+  return Btns == dbYesNo ? mrNo : mrCancel;
+}
+
 int THeadlessUserInteraction::ExecuteQuestion(std::unique_ptr<TQRecord>& record) {
   TQRecord& r = *record;
-  const int result = r.DefaultButtonResult();
+  const int result = r.UnattendedResult();
+  const QString shownText =
+      r.IsPassword && r.DlgInputType == ditInput ? QStringLiteral("***") : OneLine(r.Txt);
   AddToLog(QStringLiteral("dialog::answeredByDefault::caption=") % OneLine(r.Title) %
-               QStringLiteral("; text=") % OneLine(r.Txt) % QStringLiteral("; quest=") %
+               QStringLiteral("; text=") % shownText % QStringLiteral("; quest=") %
                OneLine(r.Quest) % QStringLiteral("; result=") % QString::number(result),
            LogLevelOf(r.DlgType));
   if (r.DlgInputType == ditSelect && (r.SelectResult < 0 || r.SelectResult >= r.SelectList.size()))

@@ -64,10 +64,16 @@ struct TQRecord {
   bool DontStopTimer = false;
   bool ShowAsTopMostWindow = false;
   bool UseLinkLabelInsteadOfMemoForTheText = false;
+  // The default answer deletes, overwrites or discards something: a countdown (and an answer
+  // given without a person) lands on the safe answer instead.
+  bool DefaultAnswerDestroys = false;
 
   bool IsModeless() const { return QCallbackProc || InputCallbackProc || SelectCallbackProc; }
   // The result of the default button: 1 first, 2 Cancel (7 No for dbYesNo), 7 No.
   int DefaultButtonResult() const;
+  // The answer given without a person: the default, or the safe answer (Cancel, or No for
+  // dbYesNo) when the default destroys something.
+  int UnattendedResult() const;
 };
 
 // An open progress window; 0 stands for the one shared window.

@@ -49,6 +49,25 @@ TEST_F(UserInteractionTest, HeadlessAnswersWithTheDefaultButton) {
   EXPECT_EQ(index, 0);  // an invalid pre-selection falls back to the first item
 }
 
+TEST_F(UserInteractionTest, HeadlessNeverAnswersADestroyingDefault) {
+  struct Case {
+    TDlgButtons btns;
+    int defaultBtn;
+    int expected;
+  };
+  const Case cases[] = {{dbYesCancel, 0, mrCancel},
+                        {dbYesNo, 0, mrNo},
+                        {dbYesNoCancel, 2, mrCancel},
+                        {dbYes, 0, mrOk}};
+  for (const auto& c : cases) {
+    auto r = std::make_unique<TQRecord>();
+    r->Btns = c.btns;
+    r->DefaultBtn = c.defaultBtn;
+    r->DefaultAnswerDestroys = true;
+    EXPECT_EQ(UserInteraction().ExecuteQuestion(r), c.expected);
+  }
+}
+
 TEST_F(UserInteractionTest, ModelessCallsTheCallbackOnce) {
   int calls = 0, button = -1;
   const int result = ShowQuestion("c", "t", "", dbYesNo, 0, 1, dtAuto, {},

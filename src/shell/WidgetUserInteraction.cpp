@@ -1,0 +1,90 @@
+#include "shell/WidgetUserInteraction.h"
+
+#include "shell/frmProcessState.h"
+#include "shell/frmQ.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <type_traits>
+
+namespace kp {
+
+namespace {
+
+bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// Runs `work` on the user-interface thread and hands back its result.
+template <typename Work>
+auto OnGuiThread(Work&& work) -> decltype(work()) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (QThread::currentThread() == app->thread()) return work();
+  if constexpr (std::is_void_v<decltype(work())>) {
+    QMetaObject::invokeMethod(app, std::forward<Work>(work), Qt::BlockingQueuedConnection);
+  } else {
+    decltype(work()) result{};
+    QMetaObject::invokeMethod(
+        app, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
+}
+
+}  // namespace
+
+int TWidgetUserInteraction::ExecuteQuestion(std::unique_ptr<TQRecord>& record) {
+  if (!HaveWidgets()) return headless_.ExecuteQuestion(record);
+  return OnGuiThread([&] { return TfrmQ::Execute(record, record->DefaultAnswerDestroys); });
+}
+
+TProgressHandle TWidgetUserInteraction::ProgressExecute(const QString& txtTitle,
+                                                        const QString& txtCaption,
+                                                        bool btnCancelVisible, int progressPos,
+                                                        bool createSessionForm, int aTimeMs,
+                                                        TWindowHandle aParentWindow) {
+  if (!HaveWidgets())
+    return headless_.ProgressExecute(txtTitle, txtCaption, btnCancelVisible, progressPos,
+                                     createSessionForm, aTimeMs, aParentWindow);
+  return OnGuiThread([&] {
+    return TfrmProcessState::Execute(txtTitle, txtCaption, btnCancelVisible, progressPos,
+                                     createSessionForm, aTimeMs, aParentWindow);
+  });
+}
+
+void TWidgetUserInteraction::ProgressCloseForm(TProgressHandle frm) {
+  if (HaveWidgets()) OnGuiThread([&] { TfrmProcessState::CloseForm(frm); });
+}
+
+void TWidgetUserInteraction::ProgressSetCaption(const QString& txt, TProgressHandle frm) {
+  if (HaveWidgets()) OnGuiThread([&] { TfrmProcessState::SetCaption(txt, frm); });
+}
+
+QString TWidgetUserInteraction::ProgressGetCaption(TProgressHandle frm) {
+  if (!HaveWidgets()) return headless_.ProgressGetCaption(frm);
+  return OnGuiThread([&] { return TfrmProcessState::GetCaption(frm); });
+}
+
+void TWidgetUserInteraction::ProgressSetPos(int nowPos, TProgressHandle frm) {
+  if (HaveWidgets()) OnGuiThread([&] { TfrmProcessState::SetPos(nowPos, frm); });
+}
+
+void TWidgetUserInteraction::ProgressIncPos(int by, TProgressHandle frm) {
+  if (HaveWidgets()) OnGuiThread([&] { TfrmProcessState::IncPos(by, frm); });
+}
+
+void TWidgetUserInteraction::ProgressSetMaxMinPos(int maxPos, int minPos, bool setPosToMin,
+                                                  TProgressHandle frm) {
+  if (HaveWidgets())
+    OnGuiThread([&] { TfrmProcessState::SetMaxMinPos(maxPos, minPos, setPosToMin, frm); });
+}
+
+bool TWidgetUserInteraction::ProgressIsFormShowing(TProgressHandle frm) {
+  if (!HaveWidgets()) return headless_.ProgressIsFormShowing(frm);
+  return OnGuiThread([&] { return TfrmProcessState::IsFormShowing(frm); });
+}
+
+void RegisterWidgetUserInteraction() {
+  SetUserInteraction(std::make_unique<TWidgetUserInteraction>());
+}
+
+}  // namespace kp

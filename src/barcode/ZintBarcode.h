@@ -2,7 +2,7 @@
 // any resolution, with linear codes stretched to whole printer dots.
 #pragma once
 
-#include "barcode/Alignment.h"
+#include "foundation/Alignment.h"
 #include "barcode/ImageStretchType.h"
 #include "foundation/Conversions.h"
 #include "foundation/Geometry.h"

@@ -1,0 +1,65 @@
+#include "template/FormControlProps.h"
+
+#include "foundation/ContentType.h"
+#include "template/LabelElement.h"
+
+namespace kp {
+
+template <class V>
+void TFormControlProps::Store(V& field, const V& value) {
+  if (field == value) return;
+  field = value;
+  if (fOwner) fOwner->DoOnChange({});
+}
+
+void TFormControlProps::SetDataField(const QString& value) { Store(fDataField, value); }
+
+void TFormControlProps::SetInitValueSource(TFormControlInitValueSource value) {
+  Store(fInitValueSource, value);
+}
+
+void TFormControlProps::SetIsButtonCloseForm(bool value) { Store(fIsButtonCloseForm, value); }
+
+void TFormControlProps::SetButtonOnClickScript(const QString& value) {
+  const QString script =
+      value.trimmed().isEmpty() ? SetContentTypeMarker(QString(), ctJavaScript, true) : value;
+  Store(fButtonOnClickScript, script);
+}
+
+void TFormControlProps::SetButtonOnClickAction(TFormButtonOnClickAction value) {
+  Store(fButtonOnClickAction, value);
+}
+
+void TFormControlProps::SetInputFieldType(TFormInputFieldType value) {
+  Store(fInputFieldType, value);
+}
+
+void TFormControlProps::SetInputFieldMask(const QString& value) { Store(fInputFieldMask, value); }
+
+void TFormControlProps::Clear() {
+  fDataField.clear();
+  fInitValueSource = ivsElement;
+  fIsButtonCloseForm = true;
+  fButtonOnClickScript = ContentTypeMarker(ctJavaScript);
+  fButtonOnClickAction = bcaNone;
+  fInputFieldType = iftText;
+  fInputFieldMask.clear();
+}
+
+void TFormControlProps::Assign(const TFormControlProps& source) {
+  if (&source == this) return;
+  Clear();
+  SetDataField(source.fDataField);
+  SetInitValueSource(source.fInitValueSource);
+  SetIsButtonCloseForm(source.fIsButtonCloseForm);
+  SetButtonOnClickScript(source.fButtonOnClickScript);
+  SetButtonOnClickAction(source.fButtonOnClickAction);
+  SetInputFieldType(source.fInputFieldType);
+  SetInputFieldMask(source.fInputFieldMask);
+}
+
+int TFormControlProps::LabelTemplateVersion() const {
+  return fOwner ? fOwner->LabelTemplateVersion() : 0;
+}
+
+}  // namespace kp

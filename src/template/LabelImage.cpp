@@ -1,0 +1,42 @@
+#include "template/LabelImage.h"
+
+#include "template/LabelElement.h"
+
+namespace kp {
+
+TLabelImage::TLabelImage(TLabelElement* owner) : fOwner(owner) { Clear(); }
+
+TLabelImage::~TLabelImage() {
+  fOwner = nullptr;
+  Clear();
+}
+
+void TLabelImage::SetGPImage(const QImage& image) {
+  fImage = image;
+  DoOnChange();
+}
+
+void TLabelImage::Clear() {
+  fImage = QImage();
+  DoOnChange();
+}
+
+void TLabelImage::Assign(const TLabelImage& source) {
+  if (&source == this) return;
+  Clear();
+  // QImage shares pixel data between copies; copy() makes the picture this element's own.
+  if (source.HasImage()) {
+    fImage = source.fImage.copy();
+    DoOnChange();
+  }
+}
+
+int TLabelImage::LabelTemplateVersion() const {
+  return fOwner ? fOwner->LabelTemplateVersion() : 0;
+}
+
+void TLabelImage::DoOnChange() {
+  if (fOwner) fOwner->DoOnChange({});
+}
+
+}  // namespace kp

@@ -1,0 +1,45 @@
+#include "template/PrintDataEntrySettings.h"
+
+#include "template/LabelTemplate.h"
+
+namespace kp {
+
+TPrintDataEntrySettings::TPrintDataEntrySettings(TLabelTemplate* owner) : fOwner(owner) {
+  Clear();
+  UserDefinedFields.SetOnMembershipChange([this] { DoOnChange(); });
+}
+
+TPrintDataEntrySettings::~TPrintDataEntrySettings() {
+  fOwner = nullptr;
+  UserDefinedFields.SetOnMembershipChange(nullptr);
+}
+
+void TPrintDataEntrySettings::Clear() {
+  SetDefaultPrintQuantity(QStringLiteral("1"));
+  SetShowPrintQuantityField(true);
+  SetFieldDisplayMode(fdAllInLabel);
+  SetRepeatDataEntry(false);
+  UserDefinedFields.Clear();
+}
+
+void TPrintDataEntrySettings::Assign(const TPrintDataEntrySettings& source) {
+  if (&source == this) return;
+  SetDefaultPrintQuantity(source.fDefaultPrintQuantity);
+  SetShowPrintQuantityField(source.fShowPrintQuantityField);
+  SetFieldDisplayMode(source.fFieldDisplayMode);
+  SetRepeatDataEntry(source.fRepeatDataEntry);
+  UserDefinedFields.Assign(&source.UserDefinedFields);
+}
+
+QString TPrintDataEntrySettings::GetDefauldFieldValue(int index) const {
+  (void)index;
+  return {};
+}
+
+int TPrintDataEntrySettings::LabelTemplateVersion() const { return fOwner ? fOwner->Version() : 0; }
+
+void TPrintDataEntrySettings::DoOnChange() {
+  if (fOwner) fOwner->DoOnChange(lctData);
+}
+
+}  // namespace kp

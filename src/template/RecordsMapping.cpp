@@ -1,0 +1,26 @@
+#include "template/RecordsMapping.h"
+
+#include "template/LabelTemplate.h"
+
+namespace kp {
+
+void TRecordsMapping::Clear() {
+  SetMode(rmmDefault);
+  SetParts(2);
+  SetManualData(QString());
+}
+
+void TRecordsMapping::Assign(const TRecordsMapping& source) {
+  if (&source == this) return;
+  SetMode(source.fMode);
+  SetParts(source.fParts);
+  SetManualData(source.fManualData);
+}
+
+int TRecordsMapping::LabelTemplateVersion() const { return fOwner ? fOwner->Version() : 0; }
+
+void TRecordsMapping::DoOnChange() {
+  if (fOwner) fOwner->DoOnChange(lctData);
+}
+
+}  // namespace kp

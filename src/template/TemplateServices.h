@@ -1,0 +1,74 @@
+// What the label model needs of the layers above it (unit of length, folder macros, import
+// settings, texts with formulas); they register their implementation with the core objects.
+#pragma once
+
+#include "template/LabelImportSettings.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace kp {
+
+class TDataRec;
+class TLabelTemplate;
+
+// The kind of a stored location: it gives the default extension and the default folder.
+// Other values (the meta label structure passes 6) have ".json" and no default folder.
+enum TLocationKind : std::uint8_t {
+  lkLabelTemplate = 0,
+  lkUser = 1,
+  lkSharedImportSettings = 2,
+  lkStockLayout = 3,
+  lkTask = 4,
+};
+
+class ITemplateServices {
+ public:
+  virtual ~ITemplateServices() = default;
+
+  // True when the current user's unit of length is the inch (new print settings then get a
+  // US Letter page instead of A4).
+  virtual bool IsUnitOfLengthInch() const = 0;
+  // The path with a leading folder macro replaced by its folder; trimmed.
+  virtual QString ExpandFolderMacros(const QString& path) const = 0;
+  // A location given in short form (bare name, no extension, relative to baseLocation)
+  // resolved to a path; the trimmed location when nothing resolves. Never fails.
+  virtual QString ResolveTemplateLocation(const QString& location, TLocationKind kind,
+                                          const QString& baseLocation, bool checkExists) const = 0;
+  // A new, cleared import settings object owned by the label.
+  virtual std::unique_ptr<ILabelImportSettings> CreateImportSettings(
+      TLabelTemplate* owner) const = 0;
+  // The text (without content-type marker) with every embedded {formula} replaced by its
+  // result for the record. May raise the formula layer's errors.
+  virtual QString RenderTextWithFormulas(const QString& text, const TDataRec* record) const = 0;
+};
+
+// Inches never; no folder macros; locations resolve by their own path, the base location's
+// folder and the kind's default extension; import settings kept as JSON; texts come back as
+// written, without evaluating their formulas.
+class TPlainTemplateServices : public ITemplateServices {
+ public:
+  bool IsUnitOfLengthInch() const override { return false; }
+  QString ExpandFolderMacros(const QString& path) const override { return path.trimmed(); }
+  QString ResolveTemplateLocation(const QString& location, TLocationKind kind,
+                                  const QString& baseLocation, bool checkExists) const override;
+  std::unique_ptr<ILabelImportSettings> CreateImportSettings(TLabelTemplate* owner) const override;
+  QString RenderTextWithFormulas(const QString& text, const TDataRec* record) const override;
+};
+
+// The registered services (the plain ones until others are set). Set them at start-up, before
+// other threads create labels; none restores the plain ones.
+const ITemplateServices& TemplateServices();
+void SetTemplateServices(std::unique_ptr<ITemplateServices> services);
+
+// The program's default font family, given to new elements ("Arial" until start-up sets the
+// one found on the system). Set it at start-up, before other threads create labels.
+QString DefaultFontName();
+void SetDefaultFontName(const QString& name);
+
+// ".ktpl" for label templates, ".json" for every other kind.
+QString DefaultExtensionOfKind(TLocationKind kind);
+
+}  // namespace kp

@@ -3,6 +3,7 @@
 #include "foundation/Conversions.h"
 #include "foundation/FormatSettings.h"
 #include "model/AllFieldsMain.h"
+#include "model/FieldTypes.h"
 
 #include <QDateTime>
 
@@ -21,27 +22,6 @@ bool IsEmptyText(const QVariant& value) {
   return value.typeId() == QMetaType::QString && value.toString().isEmpty();
 }
 
-bool IsNumberType(const QVariant& value) {
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The value as a 64-bit integer the way a variant converts: numbers (rounded half to even),
 // Booleans, and texts holding an integer or a number.
 bool TryValueToInt64(const QVariant& value, qint64& result) {
@@ -55,7 +35,7 @@ bool TryValueToInt64(const QVariant& value, qint64& result) {
     result = static_cast<qint64>(d);
     return true;
   }
-  if (IsNumberType(value)) {
+  if (IsNumberVariant(value)) {
     bool ok = false;
     result = value.toLongLong(&ok);
     return ok;
@@ -75,7 +55,7 @@ bool TryValueToBool(const QVariant& value, bool& result) {
     result = value.toBool();
     return true;
   }
-  if (IsNumberType(value)) {
+  if (IsNumberVariant(value)) {
     result = value.toDouble() != 0;
     return true;
   }

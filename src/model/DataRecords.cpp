@@ -5,6 +5,7 @@
 #include "foundation/TextUtils.h"
 #include "foundation/UserInteraction.h"
 #include "model/AllFieldsMain.h"
+#include "model/FieldTypes.h"
 #include "model/RecordDetailsSettings.h"
 
 #include <limits>
@@ -65,24 +66,6 @@ QVariant TypedText(const QString& text, TFieldDataType type) {
       break;
   }
   return text;
-}
-
-bool IsNumberVariant(const QVariant& value) {
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
 }
 
 Json NumberJson(const QVariant& value) {

@@ -20,6 +20,27 @@ bool IsNullVariant(const QVariant& value) {
 
 bool IsVariantEmpty(const QVariant& value) { return !value.isValid() || value.isNull(); }
 
+bool IsNumberVariant(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return true;
+    default:
+      return false;
+  }
+}
+
 QString FloatToShortestText(double value, QChar decimalSeparator) {
   const double magnitude = std::fabs(value);
   const bool plain = value == 0 || (magnitude >= 1e-6 && magnitude < 1e21);

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+class QDate;
 class QDateTime;
+class QTime;
 
 namespace kp {
 
@@ -54,5 +56,9 @@ QString NumberToColumnLetters(bool upperCase, qint64 n);
 TDateTime NowDateTime();
 TDateTime QDateTimeToDateTime(const QDateTime& value);  // local wall-clock value
 QDateTime DateTimeToQDateTime(TDateTime value);         // as local time
+// Day count from a calendar date and time of day, and back; a negative day count carries the
+// time of day as a positive fraction below it. Decoding fails for values out of range.
+TDateTime EncodeDateTime(const QDate& date, const QTime& time);
+bool DecodeDateTime(TDateTime value, QDate& date, QTime& time);
 
 }  // namespace kp

@@ -1,0 +1,113 @@
+#include "scripting/formula/FormulaFunc.h"
+
+#include "scripting/formula/Formula.h"
+
+#include <QDateTime>
+
+namespace kp {
+
+namespace {
+
+// An argument written with parentheses around it when it stands as an operator's operand.
+bool IsCompound(const TFormula& argument) {
+  const size_t calls = argument.Functions.size();
+  return calls >= 2 || (argument.InitValueType != ptEmpty && calls == 1) ||
+         argument.InitValueSign == -1 ||
+         (argument.InitValueType == ptFloat && argument.InitValue.toDouble() < 0);
+}
+
+bool IsEmptyArgument(const TFormula& argument) {
+  return argument.InitValueType == ptEmpty && argument.Functions.empty();
+}
+
+}  // namespace
+
+TFormulaFunc::TFormulaFunc() = default;
+
+TFormulaFunc::~TFormulaFunc() = default;
+
+void TFormulaFunc::ClearArgs() { Args.clear(); }
+
+QString TFormulaFunc::ParseArgs(const QString& argsText, bool wrapAsCall,
+                                bool convertSlashXToSpecChars) {
+  TFormula temporary;
+  const QString name = Definition ? Definition->Name : Name;
+  temporary.SetSourceStr(wrapAsCall ? name + u'(' + argsText + u')' : argsText);
+  temporary.Parse(convertSlashXToSpecChars, this);
+  return temporary.InitValueType == ptError ? temporary.InitValue.toString() : QString();
+}
+
+const TFormulaFuncParam* TFormulaFunc::ParamAt(int index) const {
+  const TFormulaFunc* entry = Definition ? Definition : this;
+  if (index < 0 || index >= static_cast<int>(entry->Params.size())) return nullptr;
+  return &entry->Params[static_cast<size_t>(index)];
+}
+
+void TFormulaFunc::AddMissingArgs() {
+  const TFormulaFunc* entry = Definition ? Definition : this;
+  while (Args.size() < entry->Params.size()) {
+    auto argument = std::make_unique<TFormula>();
+    argument->ParentFunction = this;
+    Args.push_back(std::move(argument));
+  }
+}
+
+void TFormulaFunc::SetDefaultArgValues() {
+  const TFormulaFunc* entry = Definition ? Definition : this;
+  for (size_t i = 0; i < entry->Params.size() && i < Args.size(); ++i) {
+    const TFormulaFuncParam& param = entry->Params[i];
+    TFormula& argument = *Args[i];
+    const int required = entry->RequiredArgCount;
+    argument.Clear(false);
+    if ((required > 0 && static_cast<int>(i) >= required) || param.IsOptional()) continue;
+    if (param.Allows(ptParam)) {
+      argument.InitValueType = ptParam;
+      argument.InitValue = QString();
+    } else if (param.Allows(ptFloat) || param.Allows(ptInteger)) {
+      argument.InitValueType = ptFloat;
+      argument.InitValue = 0.0;
+    } else if (param.Allows(ptDate)) {
+      argument.InitValueType = ptDate;
+      argument.InitValue = QDateTime::currentDateTime();
+    } else if (param.Allows(ptString)) {
+      argument.InitValueType = ptString;
+      argument.InitValue =
+          param.PredefinedValues.isEmpty() ? QString() : param.PredefinedValues.first().toString();
+    }
+  }
+}
+
+QString TFormulaFunc::GetFuncStr() const {
+  const TFormulaFunc* entry = Definition ? Definition : this;
+  QString text = entry->Name;
+  bool parentheses = entry->RequiredArgCount == 0 || entry->AlwaysInParentheses;
+  for (const auto& argument : Args)
+    if (!parentheses && IsCompound(*argument)) parentheses = true;
+  if (parentheses)
+    text += entry->IsOperator ? QStringLiteral(" (") : QStringLiteral("(");
+  else
+    text += u' ';
+
+  // Trailing optional arguments left empty are not written.
+  size_t end = Args.size();
+  while (end > 0) {
+    const TFormula& argument = *Args[end - 1];
+    const TFormulaFuncParam* param = ParamAt(static_cast<int>(end - 1));
+    const bool emptyText =
+        argument.InitValueType == ptEmpty || (argument.InitValue.typeId() == QMetaType::QString &&
+                                              argument.InitValue.toString().isEmpty());
+    if (!argument.Functions.empty() || !param || !param->IsOptional() || !emptyText) break;
+    --end;
+  }
+  for (size_t i = 0; i < end; ++i) {
+    const TFormula& argument = *Args[i];
+    if (IsEmptyArgument(argument)) break;
+    if (i > 0) text += QStringLiteral(", ");
+    if (!argument.NamedParam.isEmpty()) text += argument.NamedParam + u'=';
+    text += argument.GetFormulaStr();
+  }
+  if (parentheses) text += u')';
+  return text;
+}
+
+}  // namespace kp

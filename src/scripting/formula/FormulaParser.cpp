@@ -1,0 +1,412 @@
+#include "scripting/formula/FormulaParser.h"
+
+#include "foundation/Conversions.h"
+#include "scripting/formula/FormulaValue.h"
+
+namespace kp {
+
+namespace {
+
+bool IsDigitOrPoint(QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
+
+int HexDigit(QChar c) {
+  if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
+  if (c >= u'a' && c <= u'f') return c.unicode() - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
+  return -1;
+}
+
+bool IsEmptyPart(const TFormula& part) {
+  return part.InitValueType == ptEmpty && part.Functions.empty();
+}
+
+QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+
+}  // namespace
+
+TFormulaParser::TFormulaParser(const TFormulaFunctions& catalogue, const QString& text,
+                               bool convertEscapes, TFormula& outermost, bool reuseFirstCall)
+    : catalogue_(catalogue),
+      text_(text),
+      convertEscapes_(convertEscapes),
+      outermost_(outermost),
+      reuseFirstCall_(reuseFirstCall) {}
+
+QString TFormulaParser::Parse() { return ParsePart(outermost_, false, true); }
+
+bool TFormulaParser::StartsWithWord(const char* word) const {
+  const QLatin1String w(word);
+  return QStringView(text_).mid(pos_ - 1, w.size()).compare(w, Qt::CaseInsensitive) == 0;
+}
+
+bool TFormulaParser::IsSeparator(QChar c) {
+  if (separator_.isNull()) {
+    if (c != u',' && c != u';') return false;
+    separator_ = c;
+    return true;
+  }
+  return c == separator_;
+}
+
+QString TFormulaParser::ReadEscapedChar(TState state, QString& result) {
+  const QChar c = At(pos_);
+  result = c;
+  if (c != u'\\' || IsLast()) return {};
+  const QChar next = At(pos_ + 1);
+  const bool quoteEscape = (state == TState::DoubleQuoted && next == u'"') ||
+                           (state == TState::SingleQuoted && next == u'\'') ||
+                           (state == TState::FieldName && (next == u'[' || next == u']'));
+  if (quoteEscape) {
+    result = next;
+    ++pos_;
+    return {};
+  }
+  if (next == u'\\') {
+    result = convertEscapes_ ? QStringLiteral("\\") : QStringLiteral("\\\\");
+    ++pos_;
+    return {};
+  }
+  if (!convertEscapes_) return {};
+  switch (next.unicode()) {
+    case u'n':
+      result = QChar(u'\n');
+      break;
+    case u'r':
+      result = QChar(u'\r');
+      break;
+    case u'b':
+      result = QChar(u'\b');
+      break;
+    case u't':
+      result = QChar(u'\t');
+      break;
+    case u'u': {
+      const QString digits = text_.mid(pos_ + 1, 4);
+      int code = 0;
+      bool valid = digits.size() == 4;
+      for (QChar d : digits) {
+        const int value = HexDigit(d);
+        valid = valid && value >= 0;
+        code = code * 16 + std::max(value, 0);
+      }
+      if (!valid)
+        return QStringLiteral("Wrong character code=") + Quoted(QStringLiteral("\\u") + digits);
+      result = QChar(static_cast<char16_t>(code));
+      pos_ += 5;
+      return {};
+    }
+    default:
+      return {};  // any other backslash stands for itself
+  }
+  ++pos_;
+  return {};
+}
+
+void TFormulaParser::DiscardCalls(TFormula& part, bool outermost) {
+  part.Functions.clear();
+  if (outermost) firstOutermostCall_ = nullptr;
+}
+
+QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermost) {
+  ++partCounter_;
+  if (partCounter_ > TFormula::kMaxFunctionCalls)
+    return QStringLiteral("Maximum number of function calls: ") + QString::number(partCounter_);
+
+  TState state = TState::BetweenTokens;
+  QString token;
+  QString pending;
+  QString error;
+  bool ended = false;
+  const qsizetype length = text_.size();
+  const auto apply = [&](TApplyForm form) {
+    error = ApplyPendingName(part, pending, form, outermost);
+    pending.clear();
+    state = TState::BetweenTokens;
+  };
+
+  while (!ended && error.isEmpty() && pos_ <= length) {
+    const QChar c = At(pos_);
+    switch (state) {
+      case TState::DoubleQuoted:
+      case TState::SingleQuoted:
+      case TState::FieldName: {
+        const QChar closing = state == TState::DoubleQuoted   ? u'"'
+                              : state == TState::SingleQuoted ? u'\''
+                                                              : u']';
+        if (c == closing) {
+          ++pos_;
+          if (operandMode)
+            ended = true;
+          else
+            state = TState::BetweenTokens;
+          break;
+        }
+        QString read;
+        error = ReadEscapedChar(state, read);
+        if (!error.isEmpty()) break;
+        token += read;
+        if (IsLast()) {
+          error = (state == TState::FieldName ? QStringLiteral("Unclosed data field=")
+                                              : QStringLiteral("Unclosed string=")) +
+                  Quoted(token);
+          break;
+        }
+        ++pos_;
+        break;
+      }
+      case TState::Number:
+        if (IsDigitOrPoint(c)) {
+          token += c;
+          ++pos_;
+        } else if (operandMode) {
+          ended = true;
+        } else {
+          state = TState::BetweenTokens;
+        }
+        break;
+      case TState::AfterBoolean:
+        if (c == u' ' || c == u')' || c == u',' || c == u';') {
+          if (operandMode)
+            ended = true;
+          else
+            state = TState::BetweenTokens;
+        } else {
+          pending = token;
+          token.clear();
+          state = TState::Name;
+        }
+        break;
+      case TState::Comment: {
+        if (c == u'*' && pos_ < length && At(pos_ + 1) == u'/') {
+          state = TState::BetweenTokens;
+          pos_ += 2;
+          break;
+        }
+        QString read;
+        error = ReadEscapedChar(state, read);
+        if (!error.isEmpty()) break;
+        outermost_.Comment += read;
+        if (IsLast()) {
+          error = QStringLiteral("Unclosed comment=") + Quoted(outermost_.Comment);
+          break;
+        }
+        ++pos_;
+        break;
+      }
+      case TState::BetweenTokens:
+      case TState::Name: {
+        const bool inName = state == TState::Name;
+        const bool pendingIsOperator =
+            inName && !pending.isEmpty() && catalogue_.IsOperatorChar(pending.at(0));
+        // 1, 2: the Boolean literals.
+        const bool isTrue = StartsWithWord("true");
+        if (isTrue || StartsWithWord("false")) {
+          if (inName) {
+            apply(TApplyForm::Operand);
+            break;
+          }
+          const int size = isTrue ? 4 : 5;
+          token = text_.mid(pos_ - 1, size);
+          part.InitValueType = ptBoolean;
+          DiscardCalls(part, outermost);
+          state = TState::AfterBoolean;
+          pos_ += size;
+          break;
+        }
+        // 3: texts and data fields.
+        if (c == u'"' || c == u'\'' || c == u'[') {
+          if (inName) {
+            apply(TApplyForm::Operand);
+            break;
+          }
+          token.clear();
+          part.InitValueType = c == u'[' ? ptParam : ptString;
+          DiscardCalls(part, outermost);
+          state = c == u'"'    ? TState::DoubleQuoted
+                  : c == u'\'' ? TState::SingleQuoted
+                               : TState::FieldName;
+          ++pos_;
+          break;
+        }
+        // 4: numbers.
+        if (IsDigitOrPoint(c) && (!inName || pendingIsOperator)) {
+          if (inName) {
+            apply(TApplyForm::Operand);
+            break;
+          }
+          token = c;
+          part.InitValueType = ptFloat;
+          DiscardCalls(part, outermost);
+          state = TState::Number;
+          ++pos_;
+          break;
+        }
+        // 5: comments.
+        if (!inName && c == u'/' && pos_ < length && At(pos_ + 1) == u'*') {
+          state = TState::Comment;
+          pos_ += 2;
+          break;
+        }
+        if (inName && pending == QLatin1String("/") && c == u'*') {
+          pending.clear();
+          state = TState::Comment;
+          ++pos_;
+          break;
+        }
+        // 6: a name begins; in operand mode it begins the next call of the enclosing part.
+        if (!inName && catalogue_.IsNameStartChar(c)) {
+          if (operandMode && (part.InitValueType != ptEmpty || !part.Functions.empty())) {
+            ended = true;
+            break;
+          }
+          state = TState::Name;
+          pending = c;
+          if (IsLast()) apply(TApplyForm::NoOperand);
+          if (error.isEmpty()) ++pos_;
+          break;
+        }
+        // 7, 8: operators of two characters, and an operator before a name.
+        if (pendingIsOperator && catalogue_.IsOperatorChar(c)) {
+          pending += c;
+          ++pos_;
+          break;
+        }
+        if (pendingIsOperator && catalogue_.IsNameStartChar(c)) {
+          apply(TApplyForm::Operand);
+          break;
+        }
+        // 9: an argument list.
+        if (c == u'(') {
+          if (!inName) pending.clear();
+          apply(TApplyForm::ArgumentList);
+          break;
+        }
+        // 10: the part ends before a closing parenthesis or a separator.
+        if (c == u')' || IsSeparator(c)) {
+          if (inName && !pending.isEmpty()) apply(TApplyForm::NoOperand);
+          ended = true;
+          break;
+        }
+        // 11: a name goes on; "name=" inside a call makes a named argument.
+        if (inName) {
+          QString read;
+          error = ReadEscapedChar(state, read);
+          if (!error.isEmpty()) break;
+          pending += read;
+          if (part.ParentFunction && pending.endsWith(u'=')) {
+            part.NamedParam = pending.chopped(1).trimmed();
+            pending.clear();
+            state = TState::BetweenTokens;
+          } else if (IsLast()) {
+            apply(TApplyForm::NoOperand);
+          }
+          if (error.isEmpty()) ++pos_;
+          break;
+        }
+        // 12: anything else between tokens is skipped.
+        ++pos_;
+        break;
+      }
+    }
+  }
+  CompletePart(part, token, outermost);
+  return error;
+}
+
+QString TFormulaParser::ApplyPendingName(TFormula& part, const QString& pendingName,
+                                         TApplyForm form, bool outermost) {
+  const QString name = pendingName.trimmed();
+  const TFormulaFunc* entry = catalogue_.GetFuncByName(name);
+  if (!entry) return QStringLiteral("Wrong function name=") + Quoted(name);
+
+  auto created = std::make_unique<TFormulaFunc>();
+  TFormulaFunc* node = created.get();
+  node->Definition = entry;
+  part.Functions.push_back(std::move(created));
+  if (outermost && reuseFirstCall_ && !firstOutermostCall_) firstOutermostCall_ = node;
+
+  const bool takesArguments = !entry->Params.empty() || entry->IsVariadic;
+  const auto newArgument = [node] {
+    auto argument = std::make_unique<TFormula>();
+    argument->ParentFunction = node;
+    return argument;
+  };
+
+  switch (form) {
+    case TApplyForm::ArgumentList: {
+      const qsizetype length = text_.size();
+      do {
+        ++pos_;  // past the parenthesis or the separator
+        auto argument = newArgument();
+        const QString error = ParsePart(*argument, false, false);
+        if (!error.isEmpty()) return error;
+        const int count = static_cast<int>(node->Args.size());
+        const QString countError =
+            QStringLiteral("Wrong number of function arguments: ") + QString::number(count + 1);
+        if (!entry->Params.empty() && !entry->IsVariadic &&
+            count == static_cast<int>(entry->Params.size()))
+          return countError;
+        if (count + 1 < entry->RequiredArgCount && IsEmptyPart(*argument)) return countError;
+        if (takesArguments) node->Args.push_back(std::move(argument));
+      } while (pos_ <= length && At(pos_) != u')');
+      ++pos_;  // past the closing parenthesis
+      break;
+    }
+    case TApplyForm::Operand:
+      if (takesArguments) {
+        auto argument = newArgument();
+        const QString error = ParsePart(*argument, true, false);
+        if (!error.isEmpty()) return error;
+        node->Args.push_back(std::move(argument));
+      }
+      break;
+    case TApplyForm::NoOperand:
+      if (takesArguments) node->Args.push_back(newArgument());
+      break;
+  }
+  return {};
+}
+
+void TFormulaParser::CompletePart(TFormula& part, const QString& token, bool outermost) const {
+  // A leading + or - with a plain operand is the sign of that operand.
+  if (part.InitValueType == ptEmpty && !part.Functions.empty() && !(outermost && reuseFirstCall_)) {
+    TFormulaFunc& first = *part.Functions.front();
+    const bool isSign =
+        first.Definition == catalogue_.Add || first.Definition == catalogue_.Subtract;
+    if (isSign && first.Args.size() == 1) {
+      const TFormula& operand = *first.Args.front();
+      if (operand.InitValueType != ptEmpty && operand.Functions.empty()) {
+        part.InitValue = operand.InitValue;
+        part.InitValueType = operand.InitValueType;
+        // Signs multiply: -(-5) is 5.
+        part.InitValueSign =
+            (first.Definition == catalogue_.Subtract ? -1 : 1) * operand.InitValueSign;
+        part.Functions.erase(part.Functions.begin());
+        return;
+      }
+    }
+  }
+  switch (part.InitValueType) {
+    case ptString:
+    case ptParam:
+      part.InitValue = token;
+      break;
+    case ptFloat:
+      part.InitValue = StrToFloatLenient(token, false);
+      break;
+    case ptBoolean:
+      part.InitValue = token.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+      break;
+    case ptDate: {
+      TDateTime dayCount = 0;
+      if (!TryLocaleTextToDateTime(token, dayCount)) dayCount = TextToDateTime(token, false);
+      QVariant date;
+      if (MakeDateValue(dayCount, date)) part.InitValue = date;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace kp

@@ -1,0 +1,138 @@
+#include "FormulaTestSupport.h"
+
+namespace kp {
+namespace {
+
+using FormulaParserTest = FormulaTest;
+
+TEST_F(FormulaParserTest, ValuesCallsAndOperands) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"'abc' + 'def'", "'abc' +('def')"},
+      {"1 + 2 * 3", "1 +(2) *(3)"},
+      {"-5", "-5"},
+      {"-[Qty]", "-[Qty]"},
+      {"- 5 + 1", "-5 +(1)"},
+      {"-(-5)", "5"},
+      // Length takes no parameters: the argument written is dropped.
+      {"If([A] = Length([B]), 'x', 'y')", "_ If([A] =(_ Length()); 'x'; 'y')"},
+      {"If([A]; true; false)", "_ If([A]; true; false)"},
+      {"If([A], TRUE, False)", "_ If([A]; true; false)"},
+      // After the first ';' a ',' is an ordinary character: 'a' is replaced by 'b'.
+      {"If(true; 'a', 'b')", "_ If(true; 'b')"},
+      {"Left()", "_ Left(_)"},
+      {"COPY ([Code], 3)", "_ Copy([Code]; 3)"},
+      {"[A] Trim", "[A] Trim(_)"},
+      {"[A] +", "[A] +(_)"},
+      {"[A] Empty", "[A] Empty()"},
+      {"[A] Empty ()", "[A] Empty()"},
+      {"[A] # [B]", "[B]"},
+      {"[A] /* note */", "[A] /* note */"},
+      {"[A] + 'x', 2", "[A] +('x')"},
+      {"[A] + Length([B]) * 2", "[A] +(_ Length()) *(2)"},
+      {"[A] <= 5 And ([B] <> 'x')", "[A] <=(5) And([B] <>('x'))"},
+      {"5 * (-2)", "5 *(-2)"},
+      {"(5)", "_ (5)"},
+      {".5", "0.5"},
+      {"Format('0.00', decimalSeparator=\",\")", "_ Format('0.00'; decimalSeparator=',')"},
+      {"#formula#[A]", "[A]"},
+      {"   ", "_"},
+      {"", "_"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Describe(*Parsed(c.text)), c.expected) << c.text;
+}
+
+TEST_F(FormulaParserTest, ErrorsCarryTheirColumn) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Foo(1)", "Wrong function name=\"Foo\" [Col#4]"},
+      {"[A] Foo", "Wrong function name=\"Foo\" [Col#7]"},
+      {"5 * -2", "Wrong function name=\"* -\" [Col#6]"},
+      {"Left(1, 2)", "Wrong number of function arguments: 2 [Col#10]"},
+      {"Copy(, 3)", "Wrong number of function arguments: 1 [Col#6]"},
+      {"'abc", "Unclosed string=\"abc\" [Col#4]"},
+      {"\"ab\\\"", "Unclosed string=\"ab\"\" [Col#5]"},
+      {"[Abc", "Unclosed data field=\"Abc\" [Col#4]"},
+      {"1 /* note", "Unclosed comment=\" note\" [Col#9]"},
+      {"'\\u00G1'", "Wrong character code=\"\\u00G1\" [Col#2]"},
+      {"'x' + Left(Foo(1))", "Wrong function name=\"Foo\" [Col#15]"},
+  };
+  for (const auto& c : cases) {
+    auto formula = Parsed(c.text);
+    EXPECT_EQ(formula->InitValueType, ptError) << c.text;
+    EXPECT_EQ(formula->InitValue.toString(), c.expected) << c.text;
+  }
+  // Calls attached before the error stay in the formula; evaluation shows the error alone.
+  auto formula = Parsed("[A] Trim() Foo");
+  EXPECT_EQ(formula->Functions.size(), size_t{1});
+  TDataRec record;
+  EXPECT_EQ(formula->GetOutStr(&record), "Wrong function name=\"Foo\" [Col#14]");
+  // A bare name runs on to the next blank-separated word: only the end of the text ends it.
+  EXPECT_EQ(Parsed("[A] Trim Foo")->InitValue.toString(),
+            "Wrong function name=\"Trim Foo\" [Col#12]");
+}
+
+TEST_F(FormulaParserTest, AtMostNinetyNineParts) {
+  const auto nested = [](int depth) {
+    QString text(depth, u'(');
+    text += u'1';
+    text += QString(depth, u')');
+    return text;
+  };
+  // 98 groupings make 99 parts: the outermost formula and 98 arguments.
+  auto deepest = Parsed(nested(98));
+  ASSERT_NE(deepest->InitValueType, ptError) << deepest->InitValue.toString().toStdString();
+  TDataRec record;
+  EXPECT_EQ(deepest->GetOutStr(&record), "1");
+  EXPECT_EQ(Parsed(nested(99))->InitValue.toString(),
+            "Maximum number of function calls: 100 [Col#100]");
+}
+
+TEST_F(FormulaParserTest, EscapesWithAndWithoutTheFlag) {
+  struct Case {
+    const char* text;
+    const char* withEscapes;
+    const char* withoutEscapes;
+  };
+  const Case cases[] = {
+      {"'a\\nb'", "a\nb", "a\\nb"},
+      {"'a\\tb\\rc\\bd'", "a\tb\rc\bd", "a\\tb\\rc\\bd"},
+      {"'\\u0041z'", "Az", "\\u0041z"},
+      {"'it\\'s'", "it's", "it's"},
+      {"\"say \\\"hi\\\"\"", "say \"hi\"", "say \"hi\""},
+      {"'a\\\\b'", "a\\b", "a\\\\b"},
+      {"'a\\xb'", "a\\xb", "a\\xb"},
+      {"\"it's\"", "it's", "it's"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Parsed(c.text, true)->InitValue.toString(), c.withEscapes) << c.text;
+    EXPECT_EQ(Parsed(c.text, false)->InitValue.toString(), c.withoutEscapes) << c.text;
+  }
+  EXPECT_EQ(Parsed("[a\\]b\\[c]")->InitValue.toString(), "a]b[c");
+}
+
+TEST_F(FormulaParserTest, ParseArgsFillsTheCallNode) {
+  TFormulaFunc node;
+  node.Definition = catalogue->Left;
+  EXPECT_EQ(node.ParseArgs("3", true, true), "");
+  ASSERT_EQ(node.Args.size(), size_t{1});
+  EXPECT_EQ(node.Args[0]->ParentFunction, &node);
+  EXPECT_EQ(node.Args[0]->InitValue.toDouble(), 3.0);
+
+  // Without wrapping, the text's first call gives its entry and arguments.
+  EXPECT_EQ(node.ParseArgs("Copy(2, 5)", false, true), "");
+  EXPECT_EQ(node.Definition, catalogue->Copy);
+  ASSERT_EQ(node.Args.size(), size_t{2});
+  EXPECT_EQ(node.GetFuncStr(), "Copy(2, 5)");
+  EXPECT_EQ(node.ParseArgs("1, 2, 3", true, true),
+            "Wrong number of function arguments: 3 [Col#13]");
+}
+
+}  // namespace
+}  // namespace kp

@@ -1,0 +1,15 @@
+// Network settings of the program's web requests.
+#pragma once
+
+#include <QString>
+
+namespace kp {
+
+class TNetParams {
+ public:
+  QString UserAgent = QStringLiteral(
+      "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+      "Chrome/131.0.0.0 Safari/537.36 Edg/131.0.0.0 Safari/605.1.15");
+};
+
+}  // namespace kp

@@ -1,8 +1,10 @@
 #include "FormulaTestSupport.h"
 
 #include "foundation/Conversions.h"
+#include "model/GlobalData.h"
 #include "model/UnboundTemplateVars.h"
 #include "scripting/formula/FormulaEvaluator.h"
+#include "scripting/formula/FormulaGlobalDataSource.h"
 #include "scripting/formula/FormulaServices.h"
 
 #include <QDateTime>
@@ -140,6 +142,16 @@ TEST_F(FormulaExecTest, GlobalDataByScope) {
   EXPECT_TRUE(fake->calls.contains("PERSISTENT.LastBatch|persistent"));
   EXPECT_TRUE(fake->calls.contains("session.Count|session"));
   EXPECT_FALSE(fake->calls.join(u' ').contains("other.x"));
+}
+
+TEST_F(FormulaExecTest, GlobalDataOfTheProgram) {
+  TGlobalData globalData;
+  globalData.SetValue("persistent.LastBatch", QStringLiteral("B-7"), TGlobalData::kPersistent);
+  globalData.SetValue("session.Operator", QStringLiteral("Ann"), TGlobalData::kSession);
+  SetFormulaGlobalData(std::make_unique<TFormulaGlobalDataSource>(globalData));
+  EXPECT_EQ(Out("[persistent.LastBatch] + '/' + [session.Operator]"), "B-7/Ann");
+  EXPECT_EQ(Out("[session.LastBatch]"), "");
+  SetFormulaGlobalData(nullptr);
 }
 
 TEST_F(FormulaExecTest, ElementPropertiesThroughTheHost) {

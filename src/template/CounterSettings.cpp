@@ -2,6 +2,7 @@
 
 #include "template/Design.h"
 #include "template/LabelElement.h"
+#include "template/LabelFileValues.h"
 #include "template/LabelTemplate.h"
 
 namespace kp {
@@ -101,6 +102,20 @@ bool TCounterSettings::IsSettingsDefaults() const {
 
 int TCounterSettings::LabelTemplateVersion() const {
   return fOwner ? fOwner->LabelTemplateVersion() : 0;
+}
+
+QString TCounterSettings::ToJSON(Json& obj) const {
+  obj["name"] = TextToJSON(fName.trimmed());
+  obj["scope"] = static_cast<int>(fScope);
+  obj["useDefaultStartNumber"] = fUseDefaultStartNumber;
+  obj["startNumber"] = fStartNumber;
+  obj["repeatTimes"] = fRepeatTimes;
+  obj["incrementBy"] = fIncrementBy;
+  obj["resetAfter"] = fResetAfter;
+  obj["copiesPerSerialNumber"] = fCopiesPerSerialNumber;
+  obj["storeLastPrintedNumber"] = fStoreLastPrintedNumber;
+  obj["forCurrentDesignOnly"] = fForCurrentDesignOnly;
+  return {};
 }
 
 }  // namespace kp

@@ -1,6 +1,7 @@
 // Settings of a counter element: its name, what it counts, and how its value steps.
 #pragma once
 
+#include "foundation/JsonHelpers.h"
 #include "template/TemplateTypes.h"
 
 #include <QString>
@@ -67,6 +68,8 @@ class TCounterSettings {
   // The default start, one item per value, a step of 1 or -1, no reset, one copy per value.
   bool IsSettingsDefaults() const;
 
+  // The object of the label file; error text, always empty.
+  QString ToJSON(Json& obj) const;
   int LabelTemplateVersion() const;
 
  private:

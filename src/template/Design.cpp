@@ -4,6 +4,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/TextUtils.h"
+#include "template/LabelFileValues.h"
 #include "template/LabelTemplate.h"
 
 #include <algorithm>
@@ -115,5 +116,35 @@ void TDesign::DoOnChange(TLabelChangeTypes changeType) {
 }
 
 int TDesign::LabelTemplateVersion() const { return fOwner ? fOwner->Version() : 0; }
+
+QString TDesign::ToJSON(Json& obj) const {
+  obj["type"] = static_cast<int>(fDesignType);
+  obj["name"] = TextToJSON(fName);
+  obj["guid"] = TextToJSON(fGuid);
+  obj["description"] = TextToJSON(fDescription);
+  obj["useCommonPrintSettings"] = UseCommonPrintSettings();
+  // Only print job files carry it.
+  if (!fPrintJobPrintSettings.isEmpty())
+    obj["printJobPrintSettings"] = TextToJSON(fPrintJobPrintSettings);
+  obj["printerScript"] = TextToJSON(fPrinterScript);
+  Json brush = Json::object();
+  brush["type"] = static_cast<int>(fBrushType);
+  brush["color1"] = ColorToJSON(fBrushColor1);
+  brush["opacity"] = fBrushOpacity1;
+  obj["brush"] = std::move(brush);
+  Json printSettings = Json::object();
+  fPrintSettings->ToJSON(printSettings);
+  obj["printSettings"] = std::move(printSettings);
+  Json elements = Json::array();
+  fElements->ToJSON(elements);
+  obj["elements"] = std::move(elements);
+  Json layers = Json::array();
+  fLayers->ToJSON(layers);
+  obj["layers"] = std::move(layers);
+  obj["onBeforePrintScript"] = TextToJSON(fOnBeforePrintScript);
+  obj["onAfterPrintScript"] = TextToJSON(fOnAfterPrintScript);
+  obj["onBeforeFormShowScript"] = TextToJSON(fOnBeforeFormShowScript);
+  return {};
+}
 
 }  // namespace kp

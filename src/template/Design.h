@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/Conversions.h"
+#include "foundation/JsonHelpers.h"
 #include "template/ElementTypes.h"
 #include "template/LabelElements.h"
 #include "template/LabelLayers.h"
@@ -88,6 +89,8 @@ class TDesign {
   // Passes the change set to the template; nothing without one.
   void DoOnChange(TLabelChangeTypes changeType);
 
+  // The object of the label file; error text, always empty.
+  QString ToJSON(Json& obj) const;
   int LabelTemplateVersion() const;
 
  private:

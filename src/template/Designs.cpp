@@ -45,4 +45,13 @@ void TDesigns::Notify(TDesign& item, bool added) {
   if (fOwner) fOwner->DoOnChange(lctData);
 }
 
+QString TDesigns::ToJSON(Json& array) const {
+  for (const TDesign* design : *this) {
+    Json obj = Json::object();
+    design->ToJSON(obj);
+    array.push_back(std::move(obj));
+  }
+  return {};
+}
+
 }  // namespace kp

@@ -1,6 +1,7 @@
 // The designs of a label; never empty except after Clear(true).
 #pragma once
 
+#include "foundation/JsonHelpers.h"
 #include "template/Design.h"
 #include "template/OwnedList.h"
 
@@ -24,6 +25,8 @@ class TDesigns : public TOwnedList<TDesign> {
   // Copies of the source's designs (their GUIDs kept); a default design when it has none.
   void Assign(const TDesigns& source);
 
+  // One object per item, appended in list order; error text, always empty.
+  QString ToJSON(Json& array) const;
   int LabelTemplateVersion() const;
 
  protected:

@@ -1,6 +1,7 @@
 #include "template/ElementRecordDetailsSettings.h"
 
 #include "template/LabelElement.h"
+#include "template/LabelFileValues.h"
 
 namespace kp {
 
@@ -43,6 +44,15 @@ void TElementRecordDetailsSettings::Assign(const TElementRecordDetailsSettings& 
 
 int TElementRecordDetailsSettings::LabelTemplateVersion() const {
   return fOwner ? fOwner->LabelTemplateVersion() : 0;
+}
+
+QString TElementRecordDetailsSettings::ToJSON(Json& obj) const {
+  obj["enabled"] = fEnabled;
+  obj["startFromRecord"] = fStartFromRecord;
+  obj["maximumRecords"] = fMaximumRecords;
+  obj["repeatDirection"] = static_cast<int>(fRepeatDirection);
+  obj["repeatSpacing"] = SingleToJSON(fRepeatSpacing);
+  return {};
 }
 
 }  // namespace kp

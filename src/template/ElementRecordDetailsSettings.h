@@ -1,6 +1,7 @@
 // Repetition of an element once per detail record of the current record.
 #pragma once
 
+#include "foundation/JsonHelpers.h"
 #include "template/ElementTypes.h"
 
 namespace kp {
@@ -35,6 +36,8 @@ class TElementRecordDetailsSettings {
   // Through the setters, without clearing first.
   void Assign(const TElementRecordDetailsSettings& source);
 
+  // The object of the label file; error text, always empty.
+  QString ToJSON(Json& obj) const;
   int LabelTemplateVersion() const;
 
  private:

@@ -2,6 +2,7 @@
 
 #include "foundation/ContentType.h"
 #include "template/LabelElement.h"
+#include "template/LabelFileValues.h"
 
 namespace kp {
 
@@ -60,6 +61,17 @@ void TFormControlProps::Assign(const TFormControlProps& source) {
 
 int TFormControlProps::LabelTemplateVersion() const {
   return fOwner ? fOwner->LabelTemplateVersion() : 0;
+}
+
+QString TFormControlProps::ToJSON(Json& obj) const {
+  obj["dataField"] = TextToJSON(fDataField);
+  obj["initValueSource"] = static_cast<int>(fInitValueSource);
+  obj["isButtonCloseForm"] = fIsButtonCloseForm;
+  obj["buttonOnClickScript"] = TextToJSON(fButtonOnClickScript);
+  obj["buttonOnClickAction"] = static_cast<int>(fButtonOnClickAction);
+  obj["inputFieldType"] = static_cast<int>(fInputFieldType);
+  obj["inputFieldMask"] = TextToJSON(fInputFieldMask);
+  return {};
 }
 
 }  // namespace kp

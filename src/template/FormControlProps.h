@@ -1,6 +1,7 @@
 // Settings of an element that is a control of a data-entry form.
 #pragma once
 
+#include "foundation/JsonHelpers.h"
 #include "template/ElementTypes.h"
 
 #include <QString>
@@ -40,6 +41,8 @@ class TFormControlProps {
   void Clear();
   void Assign(const TFormControlProps& source);
 
+  // The object of the label file; error text, always empty.
+  QString ToJSON(Json& obj) const;
   int LabelTemplateVersion() const;
 
  private:

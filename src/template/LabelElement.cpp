@@ -1,8 +1,14 @@
 #include "template/LabelElement.h"
 
+#include "foundation/Exceptions.h"
+#include "foundation/TextUtils.h"
 #include "template/Design.h"
 #include "template/LabelElements.h"
+#include "template/LabelFileValues.h"
 #include "template/TemplateServices.h"
+
+#include <QBuffer>
+#include <QImageWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +39,45 @@ struct TUnitPoint {
 };
 
 const TUnitPoint kBoxCorners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// The stored number of a vertical alignment: top 0, centre 1, bottom 2 (not the declared order).
+int VerticalAlignmentToJSON(TVerticalAlignment value) {
+  switch (value) {
+    case taVerticalCenter:
+      return 1;
+    case taAlignBottom:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// Base64 (standard alphabet, padded) with a CR LF after every 76 characters.
+QString Base64Lines(const QByteArray& bytes) {
+  const QByteArray base64 = bytes.toBase64();
+  constexpr qsizetype kLineLength = 76;
+  QByteArray text;
+  text.reserve(base64.size() + base64.size() / kLineLength * 2);
+  for (qsizetype i = 0; i < base64.size(); i += kLineLength) {
+    if (i > 0) text.append("\r\n");
+    text.append(base64.mid(i, kLineLength));
+  }
+  return QString::fromLatin1(text);
+}
+
+// The picture in the format it came from, or as PNG when the platform has no encoder for it
+// (or it was made in memory).
+QString PictureToBase64(const TLabelImage& image) {
+  QByteArray format = image.Format().toLower();
+  if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+    format = QByteArrayLiteral("png");
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (!writer.write(image.GPImage())) throw TException(writer.errorString());
+  return Base64Lines(bytes);
+}
 
 }  // namespace
 
@@ -358,6 +403,174 @@ QString TLabelElement::GetElementNameFromItsType() const {
     default:
       return {};
   }
+}
+
+QString TLabelElement::ToJSON(Json& obj) const {
+  try {
+    const TElementData& d = fData;
+    obj["id"] = d.ID;
+    obj["name"] = TextToJSON(d.Name);
+    obj["type"] = static_cast<int>(d.ElementType);
+    obj["subType"] = d.ElementType == eltFormControl ? static_cast<int>(d.FormControlType)
+                                                     : static_cast<int>(d.PolygonType);
+    obj["layerIndex"] = d.LayerIndex;
+    obj["left"] = SingleToJSON(d.Left);
+    obj["top"] = SingleToJSON(d.Top);
+    obj["width"] = SingleToJSON(d.Width);
+    obj["height"] = SingleToJSON(Height());
+    obj["maxHeight"] = SingleToJSON(d.HeightMax);
+    obj["maxWidth"] = SingleToJSON(d.WidthMax);
+    obj["minHeight"] = SingleToJSON(d.HeightMin);
+    obj["minWidth"] = SingleToJSON(d.WidthMin);
+    obj["angle"] = SingleToJSON(Angle());
+    obj["flipType"] = d.FlipType;
+    obj["fitToTextSize"] = d.FitToTextSize;
+    obj["text"] = TextToJSON(StripTrailingNulls(d.Text));
+
+    Json text = Json::object();
+    text["format"] = static_cast<int>(d.TextFormat);
+    text["alignment"] = static_cast<int>(d.TextAlignment);
+    text["verticalALignment"] = VerticalAlignmentToJSON(d.TextVerticalAlignment);
+    text["alignmentJustify"] = d.IsTextAlignmentJustify;
+    text["lineSpacing"] = SingleToJSON(d.TextLineSpacing);
+    text["charSpacing"] = SingleToJSON(d.TextCharSpacing);
+    text["arcAngle"] = SingleToJSON(d.TextArcAngle);
+    text["faceTextInward"] = d.TextFaceTextInward;
+    text["paragraphSpacing"] = SingleToJSON(d.TextParagraphSpacing);
+    text["paragraphIndent"] = SingleToJSON(d.TextParagraphIndent);
+    text["opacity"] = d.TextOpacity;
+    text["brushType"] = static_cast<int>(d.TextBrushType);
+    text["gradientAngle"] = d.TextGradientAngle;
+    text["verticalText"] = d.VerticalText;
+    text["wrapCharacters"] = TextToJSON(d.WrapCharacters);
+    text["margins"] = MarginsToJSON(d.TextMargins);
+    text["prefix"] = TextToJSON(d.TextPrefix);
+    text["postfix"] = TextToJSON(d.TextPostfix);
+    text["paddingWidth"] = d.PaddingWidth;
+    text["paddingChar"] = TextToJSON(d.PaddingChar);
+    text["paddingAlignment"] = static_cast<int>(d.PaddingAlignment);
+    obj["textOptions"] = std::move(text);
+
+    Json font = Json::object();
+    font["name"] = TextToJSON(d.FontName);
+    font["size"] = SingleToJSON(d.FontSize);
+    font["color1"] = ColorToJSON(d.FontColor1);
+    font["color2"] = ColorToJSON(d.FontColor2);
+    font["bold"] = d.FontStyle.testFlag(fsBold);
+    font["italic"] = d.FontStyle.testFlag(fsItalic);
+    font["underline"] = d.FontStyle.testFlag(fsUnderline);
+    font["strikethrought"] = d.FontStyle.testFlag(fsStrikeOut);  // spelled so in every file
+    font["autoSize"] = d.FontAutoSize;
+    font["autoSizeType"] = d.FontAutoSizeType;
+    font["autoSizeMinSize"] = d.FontAutoSize_MinSize;
+    font["autoSizeMaxSize"] = d.FontAutoSize_MaxSize;
+    obj["font"] = std::move(font);
+
+    Json border = Json::object();
+    border["width"] = SingleToJSON(d.BorderWidth);
+    border["color1"] = ColorToJSON(d.BorderColor1);
+    border["color2"] = ColorToJSON(d.BorderColor2);
+    border["type"] = static_cast<int>(d.BorderType);
+    border["dashStyle"] = static_cast<int>(d.BorderDashStyle);
+    border["opacity"] = d.BorderOpacity1;
+    border["opacity2"] = d.BorderOpacity2;
+    border["gradientAngle"] = d.BorderGradientAngle;
+    border["dotWidth"] = SingleToJSON(d.BorderDotWidth);
+    obj["border"] = std::move(border);
+
+    Json brush = Json::object();
+    brush["type"] = static_cast<int>(d.BrushType);
+    brush["hatchStyle"] = static_cast<int>(d.BrushHatchStyle);
+    brush["color1"] = ColorToJSON(d.BrushColor1);
+    brush["color2"] = ColorToJSON(d.BrushColor2);
+    brush["gradientAngle"] = d.BrushGradientAngle;
+    brush["opacity"] = d.BrushOpacity1;
+    brush["opacity2"] = d.BrushOpacity2;
+    obj["brush"] = std::move(brush);
+
+    Json image = Json::object();
+    if (!d.BackgroundImage_StaticSVG.isEmpty())
+      image["staticSvg"] = TextToJSON(d.BackgroundImage_StaticSVG);
+    if (fBackgroundImage_StaticBinary->HasImage())
+      image["staticBinaryBase64"] = TextToJSON(PictureToBase64(*fBackgroundImage_StaticBinary));
+    image["fillType"] = static_cast<int>(d.BackgroundImageFillType);
+    image["fitToTextSize"] = d.FitBackgroundImageToTextSize;
+    image["opacity"] = d.BackgroundImageOpacity;
+    image["rotateFlipType"] = d.BackgroundImageRotateFlipType;
+    image["loadDynamicImage"] = d.BackgroundImage_LoadDynamicImage;
+    image["margins"] = MarginsToJSON(d.BackgroundImageMargins);
+    obj["backgroundImage"] = std::move(image);
+
+    Json barcode = Json::object();
+    barcode["type"] = d.BarcodeType;
+    barcode["showText"] = d.BarcodeShowText;
+    barcode["checksum"] = d.BarcodeChecksum;
+    barcode["dontShowErrors"] = d.BarcodeDontShowErrors;
+    // An option that is not set (below 0) is left out; the reader fills it from the catalogue.
+    if (d.BarcodeOption1 >= 0) barcode["option1"] = d.BarcodeOption1;
+    if (d.BarcodeOption2 >= 0) barcode["option2"] = d.BarcodeOption2;
+    if (d.BarcodeOption3 >= 0) barcode["option3"] = d.BarcodeOption3;
+    if (d.BarcodeDotSize > -1) barcode["dotSize"] = SingleToJSON(d.BarcodeDotSize);
+    barcode["gs1Mode"] = d.BarcodeGS1Mode;
+    barcode["optionX"] = d.BarcodeGS1_AINotation;
+    barcode["twoDComponentType"] = d.Barcode2DComponentType;
+    barcode["eci"] = d.BarcodeECI;
+    barcode["fastEncoding"] = d.BarcodeFastEncoding;
+    barcode["GSAsSeparatorInsteadOfFNC1"] = d.BarcodeGSAsSeparatorInsteadOfFNC1;
+    obj["barcode"] = std::move(barcode);
+
+    Json anchors = Json::object();
+    anchors["leftType"] = static_cast<int>(d.AnchorLeftType);
+    anchors["rightType"] = static_cast<int>(d.AnchorRightType);
+    anchors["topType"] = static_cast<int>(d.AnchorTopType);
+    anchors["bottomType"] = static_cast<int>(d.AnchorBottomType);
+    anchors["leftElementID"] = d.AnchorLeftObjectID;
+    anchors["rightElementID"] = d.AnchorRightObjectID;
+    anchors["topElementID"] = d.AnchorTopObjectID;
+    anchors["bottomElementID"] = d.AnchorBottomObjectID;
+    anchors["margins"] = MarginsToJSON(d.AnchorMargins);
+    obj["anchors"] = std::move(anchors);
+
+    obj["conditionalVisibility"] = d.ConditionalVisibility;
+    obj["conditionalVisibilityFormula"] = TextToJSON(d.ConditionalVisibilityFormula);
+    obj["notPrintable"] = d.NotPrintable;
+    obj["locked"] = d.Locked;
+    obj["roundingPercent"] = d.RoundingPercent;
+    obj["roundingRatioPercent"] = d.RoundingRatioPercent;
+    obj["starPoints"] = d.StarPoints;
+    obj["starDepth"] = d.StarDepth;
+    obj["startAngle"] = d.StartAngle;
+    obj["sweepAngle"] = d.SweepAngle;
+
+    Json sides = Json::array();
+    for (const TLabelElementSide* side : *fSides) {
+      Json entry = Json::object();
+      entry["visible"] = side->Visible();
+      sides.push_back(std::move(entry));
+    }
+    obj["sides"] = std::move(sides);
+    Json points = Json::array();
+    for (const TLabelElementPoint* point : *fPoints) {
+      Json entry = Json::object();
+      entry["locationX"] = SingleToJSON(point->LocationX());
+      entry["locationY"] = SingleToJSON(point->LocationY());
+      points.push_back(std::move(entry));
+    }
+    obj["points"] = std::move(points);
+
+    Json formControl = Json::object();
+    fFormControlProps->ToJSON(formControl);
+    obj["formControlProps"] = std::move(formControl);
+    Json counter = Json::object();
+    fCounterSettings->ToJSON(counter);
+    obj["counterSettings"] = std::move(counter);
+    Json recordDetails = Json::object();
+    fRecordDetailsSettings->ToJSON(recordDetails);
+    obj["recordDetailsSettings"] = std::move(recordDetails);
+  } catch (...) {
+    throw TException(QStringLiteral("Error: get params as JSON: ") + CurrentExceptionMessage());
+  }
+  return {};
 }
 
 int TLabelElement::LabelTemplateVersion() const {

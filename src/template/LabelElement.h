@@ -4,6 +4,7 @@
 
 #include "foundation/ContentType.h"
 #include "foundation/Conversions.h"
+#include "foundation/JsonHelpers.h"
 #include "template/CounterSettings.h"
 #include "template/ElementRecordDetailsSettings.h"
 #include "template/ElementTypes.h"
@@ -345,6 +346,9 @@ class TLabelElement {
   // Base name of a form control's kind ("InputField" ...); empty for other kinds.
   QString GetElementNameFromItsType() const;
 
+  // The element object of the label file; error text, always empty. A failure raises
+  // TException "Error: get params as JSON: " and its message.
+  QString ToJSON(Json& obj) const;
   int LabelTemplateVersion() const;
 
  private:

@@ -51,4 +51,13 @@ void TLabelElements::Notify(TLabelElement& item, bool added) {
   DoOnChange(lctData_Elements);
 }
 
+QString TLabelElements::ToJSON(Json& array) const {
+  for (const TLabelElement* element : *this) {
+    Json obj = Json::object();
+    element->ToJSON(obj);
+    array.push_back(std::move(obj));
+  }
+  return {};
+}
+
 }  // namespace kp

@@ -2,6 +2,7 @@
 // lctData_Elements.
 #pragma once
 
+#include "foundation/JsonHelpers.h"
 #include "template/LabelElement.h"
 #include "template/OwnedList.h"
 
@@ -30,6 +31,8 @@ class TLabelElements : public TOwnedList<TLabelElement> {
   // ASCII letters compared ignoring case; the last match when several match.
   TLabelElement* GetElementByName(const QString& name) const;
 
+  // One object per item, appended in list order; error text, always empty.
+  QString ToJSON(Json& array) const;
   int LabelTemplateVersion() const;
 
  protected:

@@ -11,13 +11,15 @@ TLabelImage::~TLabelImage() {
   Clear();
 }
 
-void TLabelImage::SetGPImage(const QImage& image) {
+void TLabelImage::SetGPImage(const QImage& image, const QByteArray& format) {
   fImage = image;
+  fFormat = image.isNull() ? QByteArray() : format;
   DoOnChange();
 }
 
 void TLabelImage::Clear() {
   fImage = QImage();
+  fFormat.clear();
   DoOnChange();
 }
 
@@ -27,6 +29,7 @@ void TLabelImage::Assign(const TLabelImage& source) {
   // QImage shares pixel data between copies; copy() makes the picture this element's own.
   if (source.HasImage()) {
     fImage = source.fImage.copy();
+    fFormat = source.fFormat;
     DoOnChange();
   }
 }

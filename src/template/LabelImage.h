@@ -1,6 +1,7 @@
 // A picture stored in the label as an element's static background image.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 
 namespace kp {
@@ -21,8 +22,11 @@ class TLabelImage {
   const QImage& GPImage() const { return fImage; }
   bool HasImage() const { return !fImage.isNull(); }
   // Holds the given image (a null one releases it); reports a change even when the image is
-  // the one already held.
-  void SetGPImage(const QImage& image);
+  // the one already held. `format` is the name of the file format the picture was decoded
+  // from ("png", "jpeg", ...); empty for a picture made in memory.
+  void SetGPImage(const QImage& image, const QByteArray& format = {});
+  // The file format the held picture came from; empty when made in memory or none is held.
+  QByteArray Format() const { return fFormat; }
 
   // Releases the image and reports a change.
   void Clear();
@@ -36,6 +40,7 @@ class TLabelImage {
 
   TLabelElement* fOwner = nullptr;  // not owned
   QImage fImage;
+  QByteArray fFormat;
 };
 
 }  // namespace kp

@@ -23,4 +23,9 @@ QString TStoredImportSettings::FromJSON(const Json* obj) {
   return {};
 }
 
+void TStoredImportSettings::ConvertAfterImportScripts(
+    const std::function<QString(const QString&)>& convert) {
+  (void)convert;
+}
+
 }  // namespace kp

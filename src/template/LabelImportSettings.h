@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kp {
 
 class TLabelTemplate;
@@ -24,6 +26,9 @@ class ILabelImportSettings {
   virtual QString ToJSON(Json& obj) const = 0;
   // Reads the settings' JSON object; none when the label has none. Error text.
   virtual QString FromJSON(const Json* obj) = 0;
+  // Replaces the after-import script of every data source by convert(script) (the label
+  // upgrade rewrites old script calls this way).
+  virtual void ConvertAfterImportScripts(const std::function<QString(const QString&)>& convert) = 0;
 };
 
 // Keeps the import settings as the JSON object they were read from.
@@ -37,6 +42,8 @@ class TStoredImportSettings : public ILabelImportSettings {
   void Assign(const ILabelImportSettings& source) override;
   QString ToJSON(Json& obj) const override;
   QString FromJSON(const Json* obj) override;
+  // Nothing: the JSON is written back as it was read.
+  void ConvertAfterImportScripts(const std::function<QString(const QString&)>& convert) override;
 
   const Json& Settings() const { return fSettings; }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/ContentType.h"
 #include "template/Design.h"
+#include "template/LabelFileValues.h"
 
 namespace kp {
 
@@ -43,6 +44,13 @@ void TLabelLayer::Assign(const TLabelLayer& source) {
 
 int TLabelLayer::LabelTemplateVersion() const {
   return fOwner ? fOwner->LabelTemplateVersion() : 0;
+}
+
+QString TLabelLayer::ToJSON(Json& obj) const {
+  obj["name"] = TextToJSON(fName);
+  obj["conditionalVisibility"] = fConditionalVisibility;
+  obj["conditionalVisibilityFormula"] = TextToJSON(fConditionalVisibilityFormula);
+  return {};
 }
 
 }  // namespace kp

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include "foundation/JsonHelpers.h"
 
 namespace kp {
 
@@ -28,6 +29,8 @@ class TLabelLayer {
   void Clear();
   void Assign(const TLabelLayer& source);
 
+  // The object of the label file; error text, always empty.
+  QString ToJSON(Json& obj) const;
   int LabelTemplateVersion() const;
 
  private:

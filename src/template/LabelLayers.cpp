@@ -64,4 +64,13 @@ void TLabelLayers::Notify(TLabelLayer& item, bool added) {
   if (fOwner) fOwner->DoOnChange({});
 }
 
+QString TLabelLayers::ToJSON(Json& array) const {
+  for (const TLabelLayer* layer : *this) {
+    Json obj = Json::object();
+    layer->ToJSON(obj);
+    array.push_back(std::move(obj));
+  }
+  return {};
+}
+
 }  // namespace kp

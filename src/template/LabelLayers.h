@@ -1,6 +1,7 @@
 // A design's layers; elements refer to a layer by its position, and layer 0 always exists.
 #pragma once
 
+#include "foundation/JsonHelpers.h"
 #include "template/LabelLayer.h"
 #include "template/OwnedList.h"
 
@@ -32,6 +33,8 @@ class TLabelLayers : public TOwnedList<TLabelLayer> {
   // True outside 0 .. Count - 1, else when no element of the design is on the layer.
   bool IsLayerEmpty(int layerIndex) const;
 
+  // One object per item, appended in list order; error text, always empty.
+  QString ToJSON(Json& array) const;
   int LabelTemplateVersion() const;
 
  protected:

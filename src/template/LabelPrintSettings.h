@@ -2,6 +2,7 @@
 // common settings and every design's own.
 #pragma once
 
+#include "foundation/JsonHelpers.h"
 #include "template/TemplateTypes.h"
 
 #include <QString>
@@ -86,6 +87,8 @@ class TLabelPrintSettings {
   void EndUpdate() { --fUpdateCount; }
   int UpdateCount() const { return fUpdateCount; }
 
+  // The object of the label file; error text, always empty.
+  QString ToJSON(Json& obj) const;
   int LabelTemplateVersion() const;
 
  private:

@@ -4,11 +4,44 @@
 #include "foundation/Crypto.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
+#include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
+#include "foundation/SafeFile.h"
 #include "foundation/TextUtils.h"
+#include "template/LabelFileReader.h"
+#include "template/LabelFileValues.h"
 #include "template/TemplateServices.h"
 
+#include <QFileInfo>
+
 namespace kp {
+
+namespace {
+
+const char* const kUsageTexts[] = {"auto", "force", "deny"};
+
+const char* UsageText(TDataSourceUsage usage) {
+  return usage <= dsuDeny ? kUsageTexts[usage] : kUsageTexts[dsuAuto];
+}
+
+// The language text with each "%s" replaced by the next argument.
+QString FormatLangText(const QString& key, const QStringList& args) {
+  QString text = GetLangConst(key);
+  qsizetype from = 0;
+  for (const QString& arg : args) {
+    const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
+    if (at < 0) break;
+    text.replace(at, 2, arg);
+    from = at + arg.size();
+  }
+  return text;
+}
+
+QString DumpCompact(const Json& obj) {
+  return QString::fromStdString(obj.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+}  // namespace
 
 TLabelTemplate::TLabelTemplate() {
   // The base operations: a derived label is not built yet.
@@ -152,6 +185,111 @@ std::vector<TLabelLayer*> TLabelTemplate::GetAllLayers() const {
   for (const TDesign* design : *fDesigns)
     for (TLabelLayer* layer : design->Layers()) layers.push_back(layer);
   return layers;
+}
+
+QString TLabelTemplate::ToJSON(Json& obj) const {
+  obj["Kestrelpad"] = "Label";
+  // The writing program's version, not the one read.
+  obj["version"] = ProgramVersionNumber();
+  obj["createDate"] = DateTimeToJSON(fCreateDate);
+  obj["modifiedDate"] = DateTimeToJSON(fModifiedDate);
+  obj["guid"] = TextToJSON(fGuid);
+  obj["location"] = TextToJSON(fLocation);
+  obj["labelType"] = static_cast<int>(fTemplateType);
+  obj["storePrintDataInLabel"] = fStorePrintDataInLabel;
+  Json printSettings = Json::object();
+  fCommonPrintSettings->ToJSON(printSettings);
+  obj["commonPrintSettings"] = std::move(printSettings);
+  Json designs = Json::array();
+  fDesigns->ToJSON(designs);
+  obj["designs"] = std::move(designs);
+  Json meta = Json::object();
+  fMetaLabelStructure->ToJSON(meta);
+  obj["metaStructure"] = std::move(meta);
+  Json importSettings = Json::object();
+  fImportSettings->ToJSON(importSettings);
+  obj["importSettings"] = std::move(importSettings);
+  Json dataEntry = Json::object();
+  fPrintDataEntrySettings->ToJSON(dataEntry);
+  obj["printDataEntrySettings"] = std::move(dataEntry);
+  Json mapping = Json::object();
+  fRecordsMapping->ToJSON(mapping);
+  obj["recordsMapping"] = std::move(mapping);
+  Json usage = Json::object();
+  usage["embeddedPrintData"] = UsageText(fEmbeddedPrintDataUsage);
+  usage["importData"] = UsageText(fImportDataUsage);
+  usage["dataEntryWindow"] = UsageText(fDataEntryUsage);
+  obj["printDataSourcesUsage"] = std::move(usage);
+  obj["printData"] = TextToJSON(fPrintData);
+  obj["onPrintPrepareScript"] = TextToJSON(fOnPrintPrepareScript);
+  return {};
+}
+
+QString TLabelTemplate::ToJSON() const {
+  Json obj = Json::object();
+  ToJSON(obj);
+  return DumpCompact(obj);
+}
+
+QString TLabelTemplate::ToJSON_Formatted() const {
+  Json obj = Json::object();
+  ToJSON(obj);
+  try {
+    return QString::fromStdString(obj.dump(4, ' ', false, Json::error_handler_t::replace));
+  } catch (...) {
+    return DumpCompact(obj);
+  }
+}
+
+QString TLabelTemplate::SaveToLocation(const QString& location) const {
+  const QString target = location.isEmpty() ? fLocation : location;
+  const ITemplateServices& services = TemplateServices();
+  if (fIsLabelMissing)
+    return FormatLangText(QStringLiteral("cMsg725"),
+                          {QStringLiteral("\r\n") + services.ExpandFolderMacros(target)});
+  if (fIsLabelNewerThanProgram)
+    return FormatLangText(QStringLiteral("cMsg743"), {VersionToText(ProgramVersionNumber(), true),
+                                                      VersionToText(fVersionOnLoad, true)});
+  try {
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+      const QString error = ForceFolder(folder);
+      if (!error.isEmpty()) return error;
+    }
+    Json obj = Json::object();
+    ToJSON(obj);
+    // The file holds its own path, with the data folders as folder macros.
+    obj["location"] = TextToJSON(services.CollapseFolderMacros(target));
+    const QByteArray content =
+        QByteArrayLiteral("\xEF\xBB\xBF") + DumpCompact(obj).toUtf8() + QByteArrayLiteral("\r\n");
+    return WriteFileSafely(target, content);
+  } catch (...) {
+    return CurrentExceptionMessage();
+  }
+}
+
+QString TLabelTemplate::LoadFromLocation(const QString& location) {
+  BeginUpdate();
+  const QString used = location.isEmpty() ? fLocation : location;
+  Clear(false, true);
+  const QString error = LoadLabelTemplateFromFile(used, *this);
+  fIsLabelMissing = !error.isEmpty();
+  fIsLabelNewerThanProgram = fVersionOnLoad > ProgramVersionNumber();
+  fLocation = used;
+  if (fDesigns->IsEmpty()) fDesigns->CreateDefaultDesign();
+  fModified = false;
+  EndUpdate();
+  return error;
+}
+
+std::unique_ptr<TLabelTemplate> TLabelTemplate::CreateFromLocation(const QString& location) {
+  const QString resolved =
+      TemplateServices().ResolveTemplateLocation(location, lkLabelTemplate, QString(), true);
+  if (resolved.isEmpty() || !QFileInfo(resolved).isFile()) return nullptr;
+  auto label = std::make_unique<TLabelTemplate>();
+  label->SetLocation(resolved);
+  label->LoadFromLocation(resolved);
+  return label;
 }
 
 bool TLabelTemplate::IsLabelDisplaysDynamicImage() const {

@@ -33,6 +33,10 @@ class TLabelTemplate {
   // Calls nest; the changes of a batch reach the change event once, at the last EndUpdate.
   virtual void BeginUpdate();
   virtual void EndUpdate();
+  // Clears the label completely and loads the file (the template's own Location when empty);
+  // error text. Any failure sets IsLabelMissing; Location becomes the location used, Modified
+  // is false and at least one design exists afterwards, also after a failure.
+  virtual QString LoadFromLocation(const QString& location = QString());
 
   TTemplateType TemplateType() const { return fTemplateType; }
   void SetTemplateType(TTemplateType value) { Store(fTemplateType, value); }
@@ -134,6 +138,21 @@ class TLabelTemplate {
   std::vector<TLabelLayer*> GetAllLayers() const;
   // True when an element loads its picture from the data when drawn.
   bool IsLabelDisplaysDynamicImage() const;
+
+  // The root object of the label file. A failure of an element raises TException.
+  QString ToJSON(Json& obj) const;
+  // The label file's compact JSON text; raises as above.
+  QString ToJSON() const;
+  // Indented by 4 (the clipboard form); the compact text when formatting fails.
+  QString ToJSON_Formatted() const;
+  // Writes the label file (to the template's own Location when empty): byte-order mark,
+  // compact JSON, CR LF, through a temporary file renamed into place. Refused for a label
+  // whose load failed or that came from a newer program. Error text. Changes neither
+  // Location, Modified nor ModifiedDate.
+  QString SaveToLocation(const QString& location = QString()) const;
+  // A label loaded from a location that resolves to an existing file (also when loading
+  // failed: the caller tests IsLabelMissing); none when no file resolves.
+  static std::unique_ptr<TLabelTemplate> CreateFromLocation(const QString& location);
 
   int LabelTemplateVersion() const { return fVersion; }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
+#include "template/LabelFileValues.h"
 #include "template/LabelTemplate.h"
 #include "template/TemplateServices.h"
 
@@ -99,5 +100,29 @@ void TMetaLabelStructure::DoOnChange() {
 }
 
 int TMetaLabelStructure::LabelTemplateVersion() const { return fOwner ? fOwner->Version() : 0; }
+
+QString TMetaLabelStructure::ToJSON(Json& obj) const {
+  static const char* const kSectionKeys[kSectionCount] = {"startJob", "startGroup", "primary",
+                                                          "endGroup", "endJob"};
+  for (int i = 0; i < kSectionCount; ++i) {
+    Json section = Json::array();
+    for (const TMetaLabelStructureElement* element : *fSections[static_cast<std::size_t>(i)]) {
+      Json entry = Json::object();
+      element->ToJSON(entry);
+      section.push_back(std::move(entry));
+    }
+    obj[kSectionKeys[i]] = std::move(section);
+  }
+  obj["type"] = static_cast<int>(fStructureType);
+  obj["script"] = TextToJSON(fScript);
+  obj["groupByLabel"] = fGroupByTemplate;
+  return {};
+}
+
+QString TMetaLabelStructure::ToJSON() const {
+  Json obj = Json::object();
+  ToJSON(obj);
+  return QString::fromStdString(obj.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
 
 }  // namespace kp

@@ -2,6 +2,7 @@
 // records and for each record, or a script that builds the print list.
 #pragma once
 
+#include "foundation/JsonHelpers.h"
 #include "template/MetaLabelStructureElements.h"
 #include "template/TemplateTypes.h"
 
@@ -65,6 +66,10 @@ class TMetaLabelStructure {
 
   void DoOnChange();
 
+  // The object of the label file; error text, always empty.
+  QString ToJSON(Json& obj) const;
+  // The structure's compact JSON text.
+  QString ToJSON() const;
   int LabelTemplateVersion() const;
 
  private:

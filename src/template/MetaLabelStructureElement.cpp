@@ -1,7 +1,9 @@
 #include "template/MetaLabelStructureElement.h"
 
 #include "foundation/ContentType.h"
+#include "template/LabelFileValues.h"
 #include "template/MetaLabelStructure.h"
+#include "template/TemplateServices.h"
 
 namespace kp {
 
@@ -36,6 +38,16 @@ int TMetaLabelStructureElement::LabelTemplateVersion() const {
 
 void TMetaLabelStructureElement::DoOnChange() {
   if (fOwner) fOwner->DoOnChange();
+}
+
+QString TMetaLabelStructureElement::ToJSON(Json& obj) const {
+  obj["labelLocation"] = TextToJSON(TemplateServices().CollapseFolderMacros(fTemplateLocation));
+  obj["formulaToGetLabelLocation"] = TextToJSON(fFormulaToGetTemplateName);
+  obj["groupFieldName"] = TextToJSON(fGroupFieldName);
+  obj["conditionalPrint"] = fConditionalPrint;
+  obj["conditionalPrintFormula"] = TextToJSON(fConditionalPrintFormula);
+  obj["printQuantityFormula"] = TextToJSON(fPrintQuantityFormula);
+  return {};
 }
 
 }  // namespace kp

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include "foundation/JsonHelpers.h"
 
 namespace kp {
 
@@ -43,6 +44,8 @@ class TMetaLabelStructureElement {
   void Clear();
   void Assign(const TMetaLabelStructureElement& source);
 
+  // The object of the label file; error text, always empty.
+  QString ToJSON(Json& obj) const;
   int LabelTemplateVersion() const;
 
  private:

@@ -1,5 +1,6 @@
 #include "template/PrintDataEntrySettings.h"
 
+#include "template/LabelFileValues.h"
 #include "template/LabelTemplate.h"
 
 namespace kp {
@@ -40,6 +41,24 @@ int TPrintDataEntrySettings::LabelTemplateVersion() const { return fOwner ? fOwn
 
 void TPrintDataEntrySettings::DoOnChange() {
   if (fOwner) fOwner->DoOnChange(lctData);
+}
+
+QString TPrintDataEntrySettings::ToJSON(Json& obj) const {
+  static const char* const kDisplayModes[] = {"allInLabel", "onlyEmpty", "userDefined"};
+  obj["defaultPrintQuantity"] = TextToJSON(fDefaultPrintQuantity);
+  obj["showPrintQuantityField"] = fShowPrintQuantityField;
+  obj["repeatDataEntry"] = fRepeatDataEntry;
+  obj["fieldDisplayMode"] =
+      kDisplayModes[fFieldDisplayMode <= fdUserDefined ? fFieldDisplayMode : 0];
+  Json fields = Json::array();
+  for (const TUserDefinedField* field : UserDefinedFields) {
+    Json entry = Json::object();
+    entry["name"] = TextToJSON(field->Name);
+    entry["defaultValue"] = TextToJSON(field->DefaultValue);
+    fields.push_back(std::move(entry));
+  }
+  obj["userDefinedFields"] = std::move(fields);
+  return {};
 }
 
 }  // namespace kp

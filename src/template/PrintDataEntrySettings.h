@@ -2,6 +2,7 @@
 // for, and the user-defined field list.
 #pragma once
 
+#include "foundation/JsonHelpers.h"
 #include "template/TemplateTypes.h"
 #include "template/UserDefinedFields.h"
 
@@ -39,6 +40,8 @@ class TPrintDataEntrySettings {
   // Empty for every index.
   QString GetDefauldFieldValue(int index) const;
 
+  // The object of the label file; error text, always empty.
+  QString ToJSON(Json& obj) const;
   int LabelTemplateVersion() const;
 
   TUserDefinedFields UserDefinedFields;

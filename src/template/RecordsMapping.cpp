@@ -1,5 +1,6 @@
 #include "template/RecordsMapping.h"
 
+#include "template/LabelFileValues.h"
 #include "template/LabelTemplate.h"
 
 namespace kp {
@@ -21,6 +22,13 @@ int TRecordsMapping::LabelTemplateVersion() const { return fOwner ? fOwner->Vers
 
 void TRecordsMapping::DoOnChange() {
   if (fOwner) fOwner->DoOnChange(lctData);
+}
+
+QString TRecordsMapping::ToJSON(Json& obj) const {
+  obj["mode"] = static_cast<int>(fMode);
+  obj["parts"] = fParts;
+  obj["manualData"] = TextToJSON(fManualData);
+  return {};
 }
 
 }  // namespace kp

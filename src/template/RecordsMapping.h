@@ -1,6 +1,7 @@
 // How the records of print data are assigned to the designs of a label.
 #pragma once
 
+#include "foundation/JsonHelpers.h"
 #include "template/TemplateTypes.h"
 
 #include <QString>
@@ -33,6 +34,8 @@ class TRecordsMapping {
   void Clear();
   void Assign(const TRecordsMapping& source);
 
+  // The object of the label file; error text, always empty.
+  QString ToJSON(Json& obj) const;
   int LabelTemplateVersion() const;
 
  private:

@@ -33,6 +33,8 @@ class ITemplateServices {
   virtual bool IsUnitOfLengthInch() const = 0;
   // The path with a leading folder macro replaced by its folder; trimmed.
   virtual QString ExpandFolderMacros(const QString& path) const = 0;
+  // The path with a leading data folder replaced by its folder macro (how labels store paths).
+  virtual QString CollapseFolderMacros(const QString& path) const = 0;
   // A location given in short form (bare name, no extension, relative to baseLocation)
   // resolved to a path; the trimmed location when nothing resolves. Never fails.
   virtual QString ResolveTemplateLocation(const QString& location, TLocationKind kind,
@@ -52,6 +54,7 @@ class TPlainTemplateServices : public ITemplateServices {
  public:
   bool IsUnitOfLengthInch() const override { return false; }
   QString ExpandFolderMacros(const QString& path) const override { return path.trimmed(); }
+  QString CollapseFolderMacros(const QString& path) const override { return path; }
   QString ResolveTemplateLocation(const QString& location, TLocationKind kind,
                                   const QString& baseLocation, bool checkExists) const override;
   std::unique_ptr<ILabelImportSettings> CreateImportSettings(TLabelTemplate* owner) const override;

@@ -2,6 +2,8 @@
 // object of the model reports to its template.
 #pragma once
 
+#include "model/PrintChoices.h"
+
 #include <QFlags>
 
 #include <cstdint>
@@ -14,14 +16,9 @@ class TLabelTemplate;
 // Declared order is the stored ordinal in every enumeration below.
 enum TTemplateType : std::uint8_t { ttNormal, ttPrinterLanguage, ttMeta, ttUnknown };
 
-// How a print road uses the embedded print data, the import settings or the data-entry window.
-enum TDataSourceUsage : std::uint8_t { dsuAuto, dsuForce, dsuDeny };
-
 enum TDesignType : std::uint8_t { dtLabel, dtForm };
 
 enum TPrintDirection : std::uint8_t { pdLeftToRightAndTopToBottom, pdTopToBottomAndLeftToRight };
-
-enum TPrinterSelectMethod : std::uint8_t { psmLastUsed, psmAlwaysDefault, psmSelected };
 
 enum TFieldDisplayMode : std::uint8_t { fdAllInLabel, fdOnlyEmpty, fdUserDefined };
 

@@ -2,6 +2,7 @@
 
 #include "scripting/formula/ComparisonFunctions.h"
 #include "scripting/formula/DateFunctions.h"
+#include "scripting/formula/FormatFunction.h"
 #include "scripting/formula/FormulaFunctions.h"
 #include "scripting/formula/FormulaValue.h"
 #include "scripting/formula/NumberFunctions.h"
@@ -38,10 +39,12 @@ void EvalGrouping(TFunctionCall& call) {
   if (call.HasArg(0)) call.SetResult(call.Arg(0), call.ArgType(0));
 }
 
-// Functions whose entries exist but that are computed by later parts of the program (Format,
-// barcodes and GS1, the label and data context) leave the piped value as it is for now.
+// Functions whose entries exist but that are computed by later parts of the program (barcodes and
+// GS1, the label and data context) leave the piped value as it is for now.
 void RunFunction(Id id, TFunctionCall& call) {
   switch (id) {
+    case Id::Format:
+      return EvalFormat(call);
     case Id::Number:
       return EvalNumber(call);
     case Id::String:

@@ -1,6 +1,7 @@
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FormatSettings.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -13,44 +14,8 @@
 namespace kp {
 namespace {
 
-// Sets the regional separators for one test and restores them afterwards.
-class ScopedSeparators {
- public:
-  ScopedSeparators(QChar decimal, QChar thousand, QChar time = ':') : saved_(FormatSettings()) {
-    TFormatSettings s;
-    s.decimalSeparator = decimal;
-    s.thousandSeparator = thousand;
-    s.timeSeparator = time;
-    SetFormatSettings(s);
-  }
-  ~ScopedSeparators() { SetFormatSettings(saved_); }
-
- private:
-  TFormatSettings saved_;
-};
-
-// Runs the date tests in a fixed zone so local-time conversions are predictable.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    hadOld_ = old != nullptr;
-    if (hadOld_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (hadOld_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool hadOld_ = false;
-  std::string old_;
-};
+using test::ScopedSeparators;
+using test::ScopedTimeZone;
 
 TDateTime Dt(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0) {
   return QDateTimeToDateTime(QDateTime(QDate(y, m, d), QTime(h, n, s, ms), Qt::LocalTime));

@@ -6,6 +6,7 @@
 
 #include "foundation/LogSaver.h"
 #include "model/AppSettings.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,28 +19,7 @@
 
 namespace kp {
 
-// Runs a test in a fixed time zone so local-time conversions are predictable.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    hadOld_ = old != nullptr;
-    if (hadOld_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (hadOld_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool hadOld_ = false;
-  std::string old_;
-};
+using test::ScopedTimeZone;
 
 class SettingsTest : public ModelTest {
  protected:

@@ -1,6 +1,8 @@
 // Helpers of the interpreter tests: compile and run a script, read its output.
 #pragma once
 
+#include "support/ScopedEnvironment.h"
+
 #include "foundation/FormatSettings.h"
 #include "platform/pascal/PascalEngine.h"
 
@@ -38,22 +40,5 @@ inline TScriptOutcome RunScript(const QString& source) {
 inline QString Lines(const char* text) {
   return QString::fromUtf8(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
-
-// Sets the regional separators for one test and restores them afterwards.
-class ScopedSeparators {
- public:
-  ScopedSeparators(QChar decimal, QChar thousand, QChar time = QLatin1Char(':'))
-      : saved_(FormatSettings()) {
-    TFormatSettings s;
-    s.decimalSeparator = decimal;
-    s.thousandSeparator = thousand;
-    s.timeSeparator = time;
-    SetFormatSettings(s);
-  }
-  ~ScopedSeparators() { SetFormatSettings(saved_); }
-
- private:
-  TFormatSettings saved_;
-};
 
 }  // namespace kp::test

@@ -284,13 +284,18 @@ TServiceError TSupervisorServiceManager::Create(const TServiceConfig& config) {
   return error.isEmpty() ? TServiceError{} : TServiceError::Other(error);
 }
 
-TServiceError TSupervisorServiceManager::Delete(const QString& serviceName) {
+TServiceError TSupervisorServiceManager::OpenRecord(const QString& serviceName, TRecord& record) {
   const TServiceError existing = Open(serviceName);
   if (!existing.IsOk()) return existing;
-  TRecord record;
   QString error;
   if (LoadRecord(serviceName, record, error) != TLoad::Loaded)
     return error.isEmpty() ? TServiceError::Of(sekDoesNotExist) : TServiceError::Other(error);
+  return {};
+}
+
+TServiceError TSupervisorServiceManager::Delete(const QString& serviceName) {
+  TRecord record;
+  if (const TServiceError opened = OpenRecord(serviceName, record); !opened.IsOk()) return opened;
   TRunInfo info;
   int exitCode = 0;
   if (!FindRunning(serviceName, info, exitCode)) {
@@ -298,23 +303,19 @@ TServiceError TSupervisorServiceManager::Delete(const QString& serviceName) {
     return {};
   }
   record.markedForDeletion = true;
-  error = SaveRecord(record);
+  const QString error = SaveRecord(record);
   return error.isEmpty() ? TServiceError{} : TServiceError::Other(error);
 }
 
 TServiceError TSupervisorServiceManager::Start(const QString& serviceName) {
-  const TServiceError existing = Open(serviceName);
-  if (!existing.IsOk()) return existing;
   TRecord record;
-  QString error;
-  if (LoadRecord(serviceName, record, error) != TLoad::Loaded)
-    return error.isEmpty() ? TServiceError::Of(sekDoesNotExist) : TServiceError::Other(error);
+  if (const TServiceError opened = OpenRecord(serviceName, record); !opened.IsOk()) return opened;
   TRunInfo info;
   int exitCode = 0;
   if (FindRunning(serviceName, info, exitCode))
     return info.stopping ? TServiceError::Other(kCannotAcceptControlText)
                          : TServiceError::Of(sekAlreadyRunning);
-  error = Spawn(record.config, info);
+  QString error = Spawn(record.config, info);
   if (!error.isEmpty()) return TServiceError::Other(error);
   error = SaveRunInfo(serviceName, info);
   if (!error.isEmpty()) {

@@ -49,6 +49,8 @@ class TSupervisorServiceManager : public IServiceManager {
   enum class TLoad { Loaded, Missing, Failed };
 
   TLoad LoadRecord(const QString& serviceName, TRecord& record, QString& errorText) const;
+  // Open the service and load its record: the error of whichever step fails.
+  TServiceError OpenRecord(const QString& serviceName, TRecord& record);
   QString SaveRecord(const TRecord& record) const;
   bool LoadRunInfo(const QString& serviceName, TRunInfo& info) const;
   QString SaveRunInfo(const QString& serviceName, const TRunInfo& info) const;

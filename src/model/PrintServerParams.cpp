@@ -120,17 +120,9 @@ void TPrintServerParams::AssignUnderLock(const TPrintServerParams& source) {
 
 QString TPrintServerParams::MakeUniqueTriggerName(int triggerType) const {
   const TProgramLock lock(ProgramCriticalSection());
-  const QString base = TPrintServerTrigger::TypeToStr(triggerType, true);
-  auto taken = [this](const QString& candidate) {
-    const QString lower = candidate.toLower();
-    for (const auto& trigger : Triggers)
-      if (trigger->Name.toLower() == lower) return true;
-    return false;
-  };
-  QString candidate = base;
-  for (int number = 2; number <= 10000 && taken(candidate); ++number)
-    candidate = base + u'_' + QString::number(number);
-  return candidate;
+  QStringList names;
+  for (const auto& trigger : Triggers) names.append(trigger->Name);
+  return MakeUniqueName(TPrintServerTrigger::TypeToStr(triggerType, true), names);
 }
 
 TPrintServerTrigger* TPrintServerParams::FindMatchingTrigger(

@@ -44,6 +44,14 @@ bool ConditionIsMet(const QVariant& value, TFieldDataType type) {
 
 }  // namespace
 
+QString MakeUniqueName(const QString& base, const QStringList& takenNames) {
+  QString candidate = base;
+  for (int number = 2; number <= 10000 && takenNames.contains(candidate, Qt::CaseInsensitive);
+       ++number)
+    candidate = base + u'_' + QString::number(number);
+  return candidate;
+}
+
 std::unique_ptr<TPrintServerTrigger> TPrintServerTrigger::CreateByType(int type) {
   switch (type) {
     case pttAPIServer:
@@ -178,17 +186,9 @@ void TPrintServerTrigger::KindToJSON(Json&) const {}
 void TPrintServerTrigger::KindFromJSON(const Json&) {}
 
 QString TPrintServerTrigger::MakeUniqueActionName(int actionType) const {
-  const QString base = TPrintServerTriggerAction::TypeToStr(actionType, true);
-  auto taken = [this](const QString& candidate) {
-    const QString lower = candidate.toLower();
-    for (const auto& action : Actions)
-      if (action->Name.toLower() == lower) return true;
-    return false;
-  };
-  QString candidate = base;
-  for (int number = 2; number <= 10000 && taken(candidate); ++number)
-    candidate = base + u'_' + QString::number(number);
-  return candidate;
+  QStringList names;
+  for (const auto& action : Actions) names.append(action->Name);
+  return MakeUniqueName(TPrintServerTriggerAction::TypeToStr(actionType, true), names);
 }
 
 QString TPrintServerTrigger::BeginExecution() {

@@ -10,6 +10,7 @@
 #include "model/TriggerLog.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,10 @@ enum TPrintServerTriggerType : std::uint8_t {
   pttDataChange = 2,
   pttNone = 3,
 };
+
+// The base itself when no name is taken, else the base with "_2", "_3", ... up to "_10000"
+// (returned even when taken): the first that no taken name equals, letter case ignored.
+QString MakeUniqueName(const QString& base, const QStringList& takenNames);
 
 class TPrintServerTrigger {
  public:

@@ -121,7 +121,7 @@ void TPrintServerTrigger_File::Validate() {
 }
 
 void TPrintServerTrigger_File::KindToJSON(Json& obj) const {
-  obj["printDataSource"] = JSONText(PrintDataSourceToStr(PrintDataSource));
+  obj["printDataSource"] = JSONText(TriggerPrintDataSourceToStr(PrintDataSource));
   obj["path"] = JSONText(Path);
   obj["encoding"] = pj::EncodingText(Encoding);
   obj["pollingInterval"] = PollingInterval;
@@ -172,7 +172,7 @@ void TPrintServerTrigger_DataChange::Validate() {
 }
 
 void TPrintServerTrigger_DataChange::KindToJSON(Json& obj) const {
-  obj["printDataSource"] = JSONText(PrintDataSourceToStr(PrintDataSource));
+  obj["printDataSource"] = JSONText(TriggerPrintDataSourceToStr(PrintDataSource));
   obj["path"] = JSONText(Path);
   obj["encoding"] = pj::EncodingText(Encoding);
   obj["pollingInterval"] = PollingInterval;

@@ -27,7 +27,8 @@ class TPrintServerTrigger_APIServer : public TPrintServerTrigger {
   void KindFromJSON(const Json& obj) override;
 };
 
-// The texts "ready", "import", "importLocation", "loftwareXml" of the kinds a trigger reads.
+// The texts "ready", "import", "importLocation", "loftwareXml" of the print data a file or
+// data-change trigger reads; other kinds write "ready".
 QString TriggerPrintDataSourceToStr(TPrintDataSource source);
 // Ignoring case; any other text gives pdsReady.
 TPrintDataSource StrToTriggerPrintDataSource(const QString& text);
@@ -43,12 +44,6 @@ class TPrintServerTrigger_File : public TPrintServerTrigger {
  public:
   TPrintServerTrigger_File() { TriggerType = pttFile; }
 
-  static QString PrintDataSourceToStr(TPrintDataSource source) {
-    return TriggerPrintDataSourceToStr(source);
-  }
-  static TPrintDataSource StrToPrintDataSource(const QString& text) {
-    return StrToTriggerPrintDataSource(text);
-  }
   static QString AccessTypeToStr(TFileAccessType type);
   // Exact match, else fatNone.
   static TFileAccessType StrToAccessType(const QString& text);
@@ -82,13 +77,6 @@ enum TFirstDataImportAction : std::uint8_t {
 class TPrintServerTrigger_DataChange : public TPrintServerTrigger {
  public:
   TPrintServerTrigger_DataChange() { TriggerType = pttDataChange; }
-
-  static QString PrintDataSourceToStr(TPrintDataSource source) {
-    return TriggerPrintDataSourceToStr(source);
-  }
-  static TPrintDataSource StrToPrintDataSource(const QString& text) {
-    return StrToTriggerPrintDataSource(text);
-  }
 
   void Assign(const TPrintServerTrigger& source) override;
   bool IsDifferent(const TPrintServerTrigger& other) const override;

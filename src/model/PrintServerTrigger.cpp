@@ -174,7 +174,8 @@ void TPrintServerTrigger::FromJSON(const Json& obj) {
   }
   pj::Bool(obj, "working", Working);
   QString text;
-  if (pj::Text(obj, "configurationError", text, true)) SetConfigurationError(text);
+  // Set on this object only: a list being read must not change the running configuration.
+  pj::Text(obj, "configurationError", ConfigurationError, true);
   pj::Int(obj, "eventCount", EventCount);
   pj::Int(obj, "errorCount", ErrorCount);
   if (pj::Text(obj, "lastEventDateTime", text, false))

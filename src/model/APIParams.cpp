@@ -4,6 +4,7 @@
 #include "foundation/ContentType.h"
 #include "foundation/Conversions.h"
 #include "foundation/LangConst.h"
+#include "model/EnumSafe.h"
 #include "model/FieldProps.h"
 #include "model/FieldTypes.h"
 #include "model/FolderMacros.h"
@@ -208,7 +209,7 @@ void TAPIParams::ReadFieldSettings(const Json& settings) {
     if (ReadText(obj, "convertRichTextToHTML", text)) {
       const int mode = StrToIntLenient(text);
       field->ConvertRichTextToHTML =
-          mode >= crtNone && mode <= crtFull ? static_cast<TConvertRichTextToHTML>(mode) : crtNone;
+          TEnumSafe<TConvertRichTextToHTML, crtNone, crtFull>::FromOrdinal(mode);
     }
     field->CellAddress.clear();
     ReadText(obj, "cellAddress", field->CellAddress);

@@ -13,11 +13,11 @@ namespace {
 constexpr int kWarningMsgType = 2;
 
 QString UserName(const TUser* user) {
-  if (user) return user->Name();
-  TCatalogItem current;  // the logged-on user as the settings know it
-  if (const TAppSettings* settings = AppSettings())
-    current.Location = settings->CurrentUser.Location;
-  return current.Name();
+  if (!user) {
+    const TAppSettings* settings = AppSettings();
+    user = settings ? settings->Users.CurrentUser : nullptr;
+  }
+  return user ? user->Name() : QString();
 }
 
 }  // namespace

@@ -149,8 +149,8 @@ void TAppSettings::Clear() {
   LangID = GetUserLCID();
   LanguageName.clear();
   LanguageCode.clear();
+  Users.Clear();
   SystemUser.Clear();
-  CurrentUser = TCurrentUserFacts();
   Theme = 2;
   IAgreeToTheEULA = false;
   NetParams = TNetParams();
@@ -160,8 +160,8 @@ void TAppSettings::Clear() {
   RejectRequestsWithEmptyOrInvalidApiKey = false;
   LogRequests = false;
   PortNumberDependsOnTheSessionNumberIfItIsRdp = true;
-  LaunchMode = lmMainWindow;
-  StartAPIServerPort = -1;
+  StartParams.Clear();
+  PrintServerParams.Clear();
   PrintServerPort = 42104;
   LogDbTypes = 7;
   ClearLogDbEntriesDailyAt = 14.0 / 24.0;
@@ -523,21 +523,30 @@ void TAppSettings::InitDefaultLocations() {
 }
 
 quint32 TAppSettings::GetAPIServerPort() const {
-  if (StartAPIServerPort >= 0) return static_cast<quint32>(StartAPIServerPort);
+  if (StartParams.APIServerPort >= 0) return static_cast<quint32>(StartParams.APIServerPort);
   if (SystemUser.IsSystemSessionRemote && PortNumberDependsOnTheSessionNumberIfItIsRdp)
     return 42102 + SystemUser.SystemSessionID;
   return 42103;
 }
 
+namespace {
+
+const QStringList& CurrentUserPrinters(const TUsers& users) {
+  static const QStringList none;
+  return users.CurrentUser ? users.CurrentUser->AllowedPrinters : none;
+}
+
+}  // namespace
+
 bool TAppSettings::IsPrinterListRestricted() const {
-  return !UserSettings.AllowedPrinters.isEmpty() || !CurrentUser.AllowedPrinters.isEmpty();
+  return !UserSettings.AllowedPrinters.isEmpty() || !CurrentUserPrinters(Users).isEmpty();
 }
 
 bool TAppSettings::IsPrinterAllowed(const QString& printerName) const {
   if (!IsPrinterListRestricted()) return true;
   if (printerName.isEmpty()) return false;
   const QString internalName = PrinterNames().GetPrinterNameFromNameForShow(printerName);
-  for (const QStringList* list : {&UserSettings.AllowedPrinters, &CurrentUser.AllowedPrinters})
+  for (const QStringList* list : {&UserSettings.AllowedPrinters, &CurrentUserPrinters(Users)})
     for (const QString& entry : *list) {
       if (PrinterNameMatches(printerName, entry)) return true;
       if (!internalName.isEmpty() && PrinterNameMatches(internalName, entry)) return true;

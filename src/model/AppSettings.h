@@ -1,15 +1,20 @@
 // The one configuration object of a program run: what config.json stores (language, folders,
 // network and proxy, theme, agreement, REST API and print-server options), what the start-up
-// learns about the run, and the objects hung on it (folders, user settings, Windows user).
+// learns about the run, and the objects hung on it (folders, user settings, user accounts and
+// Windows user, the parsed command line, the start-up request, the print server's
+// configuration).
 #pragma once
 
 #include "foundation/JsonHelpers.h"
+#include "model/APIParams.h"
 #include "model/DataLocations.h"
-#include "model/LaunchMode.h"
 #include "model/NetParams.h"
+#include "model/ParsedArgs.h"
+#include "model/PrintServerParams.h"
 #include "model/ProxyParams.h"
 #include "model/SystemUser.h"
 #include "model/UserSettings.h"
+#include "model/Users.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,12 +22,6 @@
 #include <cstdint>
 
 namespace kp {
-
-// What the settings need of the logged-on user; the user accounts keep it current.
-struct TCurrentUserFacts {
-  QString Location;             // the user's catalogue file; its name is the user name
-  QStringList AllowedPrinters;  // empty: every printer
-};
 
 // True when the entry allows the printer: "regex:" and an expression found anywhere in the
 // name, a mask with '*' or '?' that fits the whole name, or the same name; letter case ignored.
@@ -35,7 +34,8 @@ class TAppSettings {
   TAppSettings(const TAppSettings&) = delete;
   TAppSettings& operator=(const TAppSettings&) = delete;
 
-  // The initial values; also clears the folders, the user settings and the Windows user.
+  // The initial values; also clears the folders, the user settings, the start-up request, the
+  // print server's configuration, the user accounts and the Windows user.
   void Clear();
 
   QString GetFileName() const;  // Data + "config.json"
@@ -81,8 +81,8 @@ class TAppSettings {
   int LangID = 1033;
   QString LanguageName;
   QString LanguageCode;
+  TUsers Users;
   TSystemUser SystemUser;
-  TCurrentUserFacts CurrentUser;
   int ProgramVersion = 0;
   int MajorVersion = 0;
   QString ProgramVersionText;
@@ -97,9 +97,9 @@ class TAppSettings {
   bool RejectRequestsWithEmptyOrInvalidApiKey = false;
   bool LogRequests = false;
   bool PortNumberDependsOnTheSessionNumberIfItIsRdp = true;
-  // From the start-up request.
-  TLaunchMode LaunchMode = lmMainWindow;
-  int StartAPIServerPort = -1;  // -1: not given
+  TParsedArgs ParsedArgs;
+  TAPIParams StartParams;  // the start-up request: launch mode, API server port, ...
+  TPrintServerParams PrintServerParams;
   quint32 PrintServerPort = 42104;
   std::uint8_t LogDbTypes = 7;                    // bits: 1 information, 2 warning, 4 error
   double ClearLogDbEntriesDailyAt = 14.0 / 24.0;  // fraction of a day

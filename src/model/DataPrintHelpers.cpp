@@ -165,9 +165,8 @@ void FillCommonDynamicValues(TDataRec* record, const TLabelDynamicFacts* label,
   if (!record || !label || !settings || !fields) return;
   record->SetValue(fields->selectedPrinter,
                    PrinterNames().GetPrinterNameForShowFromName(label->PrinterName));
-  record->SetValue(fields->UserName, settings->CurrentUser.Location.isEmpty()
-                                         ? QString()
-                                         : ExtractFileNameOnly(settings->CurrentUser.Location));
+  const TUser* user = settings->Users.CurrentUser;
+  record->SetValue(fields->UserName, user ? user->Name() : QString());
   record->SetValue(fields->label, label->Location);
   record->SetValue(fields->labelName, ExtractFileNameOnly(label->Location));
   record->SetValue(fields->designName, label->DesignName);

@@ -4,6 +4,7 @@
 #include "foundation/ContentType.h"
 #include "foundation/Conversions.h"
 #include "foundation/LangConst.h"
+#include "model/AppSettings.h"
 #include "model/FieldTypes.h"
 #include "model/LangFormat.h"
 
@@ -143,6 +144,18 @@ QString ApplyCommandLine(const TParsedArgs& args, TAPIParams& request, bool& isM
   isMainMode = request.LaunchMode == lmMainWindow || request.LaunchMode == lmPrintServerDesktop ||
                request.LaunchMode == lmPrintServerManager;
   return {};
+}
+
+QString ApplyCommandLine() {
+  TAppSettings* settings = AppSettings();
+  if (!settings) return QStringLiteral("The application settings do not exist.");
+  return ApplyCommandLine(settings->ParsedArgs, settings->StartParams, settings->IsMainMode);
+}
+
+QString RunRequestFile(const QString& fileName, int codePage) {
+  TAppSettings* settings = AppSettings();
+  if (!settings) return QStringLiteral("The application settings do not exist.");
+  return RunRequestFile(fileName, codePage, settings->StartParams);
 }
 
 QString RunRequestFile(const QString& fileName, int codePage, TAPIParams& request) {

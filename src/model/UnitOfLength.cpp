@@ -1,6 +1,7 @@
 #include "model/UnitOfLength.h"
 
 #include "foundation/LangConst.h"
+#include "model/EnumSafe.h"
 
 #include <QLocale>
 
@@ -11,7 +12,7 @@ TUnitOfLength GetDefaultUnitOfLength() {
 }
 
 TUnitOfLength UnitOfLengthFromOrdinal(int ordinal) {
-  return ordinal >= uolMM && ordinal <= uolCM ? static_cast<TUnitOfLength>(ordinal) : uolMM;
+  return TEnumSafe<TUnitOfLength, uolMM, uolCM>::FromOrdinal(ordinal);
 }
 
 void TUnitOfLengthClass::Clear() {

@@ -2,7 +2,10 @@
 
 #include "foundation/Conversions.h"
 #include "foundation/Crypto.h"
+#include "foundation/FileUtils.h"
 #include "foundation/LangConst.h"
+#include "model/AppSettings.h"
+#include "model/FolderMacros.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -180,6 +183,15 @@ QString TUser::FromJSON(const Json& obj) {
   return {};
 }
 
+QString TUser::GetFileName(const QString& userName) const {
+  const TAppSettings* settings = AppSettings();
+  const QString folder = settings ? settings->Locations.Folders.Users : QString();
+  QString name = userName.isEmpty() ? Name() : userName;
+  name.replace(u'/', u'-').replace(u'\\', u'-');
+  return IncludeTrailingDelimiter(folder) + SanitizeFileName(name, QStringLiteral("-"), true) +
+         QStringLiteral(".json");
+}
+
 QString TUser::GetFileNameSuffixIfIndependent() const {
   return IndependentSettingsAndDataFiles ? QStringLiteral("_") + Guid : QString();
 }
@@ -263,5 +275,28 @@ QString TUser::CreateAPIKey() {
 void TUser::SetAPIKey(const QString& key) { APIKey = KeyDigest(key); }
 
 bool TUser::CheckAPIKey(const QString& key) const { return KeyMatches(APIKey, key); }
+
+QString TUser::AddLocationToStartupTasks(const QString& location) {
+  if (GetLocationIndexInStartupTasks(location) < 0)
+    StartupTasks.append(CollapseFolderMacros(location));
+  return {};
+}
+
+QString TUser::RemoveLocationFromStartupTasks(const QString& location) {
+  const int index = GetLocationIndexInStartupTasks(location);
+  if (index >= 0) StartupTasks.removeAt(index);
+  return {};
+}
+
+bool TUser::IsLocationInStartupTasks(const QString& location) const {
+  return GetLocationIndexInStartupTasks(location) >= 0;
+}
+
+int TUser::GetLocationIndexInStartupTasks(const QString& location) const {
+  const QString stored = CollapseFolderMacros(location);
+  for (qsizetype i = 0; i < StartupTasks.size(); ++i)
+    if (StartupTasks[i].compare(stored, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+  return -1;
+}
 
 }  // namespace kp

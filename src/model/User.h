@@ -38,6 +38,9 @@ class TUser : public TCatalogItem {
   void Clear() override;
 
   bool HasRole(TUserRole role) const { return (Roles & RoleBit(role)) != 0; }
+  // The Users folder, the user name (Name when empty) with "/" and "\\" made "-" and the
+  // characters file names cannot hold dropped, and ".json".
+  QString GetFileName(const QString& userName = QString()) const;
   QString GetFileNameSuffixIfIndependent() const;
   static QString GetRoleDisplayName(TUserRole role);
   static QString RolesToStr(TUserRoles roles);
@@ -53,6 +56,13 @@ class TUser : public TCatalogItem {
   QString CreateAPIKey();
   void SetAPIKey(const QString& key);
   bool CheckAPIKey(const QString& key) const;
+
+  // Start-up task locations are kept in their folder-macro form and looked up ignoring case.
+  // Adding and removing return an error text (always empty).
+  QString AddLocationToStartupTasks(const QString& location);
+  QString RemoveLocationFromStartupTasks(const QString& location);
+  bool IsLocationInStartupTasks(const QString& location) const;
+  int GetLocationIndexInStartupTasks(const QString& location) const;
 
   QString Password;  // digest, empty = no password
   QString APIKey;    // digest, empty = no key; the key itself is never stored

@@ -6,6 +6,7 @@
 #include "foundation/SystemUtils.h"
 #include "model/AppSettings.h"
 #include "model/DesignerTemplateList.h"
+#include "model/EnumSafe.h"
 #include "model/FolderMacros.h"
 #include "model/JsonFile.h"
 
@@ -17,10 +18,10 @@ namespace {
 
 // An enumeration stored as its ordinal: the current value when missing or no integer, the
 // first member when out of range.
-template <typename T>
-T ReadOrdinal(const Json& obj, const char* key, T current, int count) {
+template <auto Last, typename T = decltype(Last)>
+T ReadOrdinal(const Json& obj, const char* key, T current) {
   const int value = GetJSONInt(obj, QLatin1String(key), static_cast<int>(current), true);
-  return value >= 0 && value < count ? static_cast<T>(value) : static_cast<T>(0);
+  return TEnumSafe<T, T(0), Last>::FromOrdinal(value);
 }
 
 void ReadUInt32(const Json& obj, const char* key, quint32& value) {
@@ -124,7 +125,7 @@ QString TUserSettings::FromJSON(const Json& obj) {
           GetJSONInt(*exportObj, QStringLiteral("encoding"),
                      static_cast<int>(ExportSettings.Encoding()), true)));
       ExportSettings.SetExportRowsType(
-          ReadOrdinal(*exportObj, "rowType", ExportSettings.ExportRowsType(), 3));
+          ReadOrdinal<ertHighlighted>(*exportObj, "rowType", ExportSettings.ExportRowsType()));
     }
     if (const Json* designer = JSONMember(obj, "designer")) {
       IDesignerTemplateList* list = DesignerTemplateList();
@@ -166,7 +167,7 @@ QString TUserSettings::FromJSON(const Json& obj) {
     ReadJSONBool(obj, QStringLiteral("savePrintData"), SaveDataToPrint, true);
     ReadJSONDouble(obj, QStringLiteral("lastPreviewZoom"), LastPreviewZoom, true);
     ReadJSONInt64(obj, QStringLiteral("lastCheckUpdateID"), LastCheckUpdateID, true);
-    LogLevel = ReadOrdinal(obj, "logLevel", LogLevel, 2);
+    LogLevel = ReadOrdinal<llDebug>(obj, "logLevel", LogLevel);
     ReadJSONBool(obj, QStringLiteral("sendUsageInfo"), SendUsageInfo, true);
     ReadJSONStr(obj, QStringLiteral("pathForPrintToFile"), PrintToFile_SavedPath, true);
     QString lastPrint;
@@ -174,7 +175,7 @@ QString TUserSettings::FromJSON(const Json& obj) {
       LastPrintDateTime = TextToDateTime(lastPrint, Version <= 2624);
     if (JSONMember(obj, "unitOfLength"))
       UnitOfLengthClass.SetUnitOfLength(
-          ReadOrdinal(obj, "unitOfLength", UnitOfLengthClass.UnitOfLength(), 3));
+          ReadOrdinal<uolCM>(obj, "unitOfLength", UnitOfLengthClass.UnitOfLength()));
     ReadUInt32(obj, "printerLanguageEncoding", PrinterLanguageEncoding);
     ReadJSONBool(obj, QStringLiteral("useTabInTables"), UseTabInTables, true);
     ReadJSONBool(obj, QStringLiteral("loadDataBeforePrinting"), ImportDataBeforePrinting, true);
@@ -193,12 +194,13 @@ QString TUserSettings::FromJSON(const Json& obj) {
     ReadJSONBool(obj, QStringLiteral("groupByLabelTemplate"), GroupByLabelTemplate, true);
     ReadJSONBool(obj, QStringLiteral("usePrinterSelectMethodFromLabel"),
                  UsePrinterSelectMethodFromLabel, true);
-    PrinterSelectMethod = ReadOrdinal(obj, "printerSelectMethod", PrinterSelectMethod, 3);
+    PrinterSelectMethod = ReadOrdinal<psmSelected>(obj, "printerSelectMethod",
+                                                   TPrinterSelectMethod(PrinterSelectMethod));
     ReadJSONStr(obj, QStringLiteral("selectedPrinter"), SelectedPrinter, true);
     if (const Json* scan = JSONMember(obj, "scanAndPrint")) {
-      ScanAndPrint.Mode = ReadOrdinal(*scan, "mode", ScanAndPrint.Mode, 3);
-      ScanAndPrint.HowToGetQuantityToPrint =
-          ReadOrdinal(*scan, "howToGetQuantityToPrint", ScanAndPrint.HowToGetQuantityToPrint, 3);
+      ScanAndPrint.Mode = ReadOrdinal<sapmUnknown>(*scan, "mode", ScanAndPrint.Mode);
+      ScanAndPrint.HowToGetQuantityToPrint = ReadOrdinal<hgqpSpecified>(
+          *scan, "howToGetQuantityToPrint", ScanAndPrint.HowToGetQuantityToPrint);
       ReadJSONInt(*scan, QStringLiteral("quantityToPrint"), ScanAndPrint.QuantityToPrint, true);
       ReadJSONBool(*scan, QStringLiteral("printEvenIfBarcodeIsNotInTheTable"),
                    ScanAndPrint.PrintEvenIfBarcodeIsNotInTheTable, true);
@@ -223,7 +225,7 @@ QString TUserSettings::ToJSON(Json& obj, bool isSnapshot) const {
                                   {"rowType", static_cast<int>(ExportSettings.ExportRowsType())}});
 
     const IDesignerTemplateList* list = DesignerTemplateList();
-    const TLaunchMode mode = owner_.LaunchMode;
+    const TLaunchMode mode = owner_.StartParams.LaunchMode;
     const bool fromDesigner = mode != lmPrintServerDesktop && mode != lmDesigner &&
                               mode != lmPrintServerManager && list && list->StoreOpenLabels();
     QString currentLabel = CurrentLabelOnAppStartTime;

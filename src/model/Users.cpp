@@ -1,5 +1,7 @@
 #include "model/Users.h"
 
+#include "model/AppSettings.h"
+
 #include <QDir>
 
 namespace kp {
@@ -7,6 +9,7 @@ namespace kp {
 void TUsers::Clear() {
   Items.clear();
   CurrentUser = nullptr;
+  LastLoggedInUser.Clear();
   AddAdministrator();
 }
 
@@ -34,7 +37,9 @@ void TUsers::RemoveAllButAdministrator() {
 
 QString TUsers::LoadFromFolder(const QString& usersFolder) {
   RemoveAllButAdministrator();
-  const QDir dir(usersFolder);
+  const TAppSettings* settings = AppSettings();
+  const QDir dir(!usersFolder.isEmpty() || !settings ? usersFolder
+                                                     : settings->Locations.Folders.Users);
   const QStringList files =
       dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
   for (const QString& file : files) {

@@ -2,6 +2,7 @@
 // loaded from the Users folder and the user who is logged on.
 #pragma once
 
+#include "model/LastLoggedInUser.h"
 #include "model/User.h"
 
 #include <QString>
@@ -23,9 +24,10 @@ class TUsers {
   void AddAdministrator();
   TUser* GetAdministrator() const;
   void RemoveAllButAdministrator();
-  // Loads every "*.json" file of the folder; files that do not load are skipped. The
-  // administrator's file updates the built-in administrator. Error text (always empty).
-  QString LoadFromFolder(const QString& usersFolder);
+  // Loads every "*.json" file of the folder (empty: the Users folder of the settings); files
+  // that do not load are skipped. The administrator's file updates the built-in
+  // administrator. Error text (always empty).
+  QString LoadFromFolder(const QString& usersFolder = QString());
   QString UpdateUser(const TUser* user);
 
   TUser* FindByGuid(const QString& guid) const;
@@ -35,6 +37,7 @@ class TUsers {
 
   std::vector<std::unique_ptr<TUser>> Items;
   TUser* CurrentUser = nullptr;  // one of Items
+  TLastLoggedInUser LastLoggedInUser;
 };
 
 }  // namespace kp

@@ -25,7 +25,7 @@ TEST_F(AccessRightsTest, SilentReportGivesTheTextResultAndLogLine) {
 }
 
 TEST_F(AccessRightsTest, WithoutUserTheLoggedOnUserIsMeant) {
-  settings->CurrentUser.Location = "/data/Users/Night Shift.json";
+  settings->Users.CurrentUser->Location = "/data/Users/Night Shift.json";
   EXPECT_EQ(GetInsufficientRightsText(), "Insufficient rights. User \"Night Shift\".");
 }
 

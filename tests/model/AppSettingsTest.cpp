@@ -228,7 +228,7 @@ TEST_F(AppSettingsTest, AllowedPrinters) {
     EXPECT_EQ(PrinterNameMatches(c.printer, c.entry), c.allowed) << c.entry << " / " << c.printer;
 
   EXPECT_TRUE(settings->IsPrinterAllowed(""));  // not restricted
-  settings->CurrentUser.AllowedPrinters = {"Office*"};
+  settings->Users.CurrentUser->AllowedPrinters = {"Office*"};
   EXPECT_FALSE(settings->IsPrinterAllowed(""));
   EXPECT_TRUE(settings->IsPrinterAllowed("office 2"));
   EXPECT_FALSE(settings->IsPrinterAllowed("Zebra"));
@@ -243,7 +243,7 @@ TEST_F(AppSettingsTest, AllowedPrinters) {
     }
   };
   SetPrinterNames(std::make_unique<Names>());
-  settings->CurrentUser.AllowedPrinters = {"KestrelpadBuildInPrinter_PDF"};
+  settings->Users.CurrentUser->AllowedPrinters = {"KestrelpadBuildInPrinter_PDF"};
   EXPECT_TRUE(settings->IsPrinterAllowed("PDF file"));
   SetPrinterNames(nullptr);
 }
@@ -255,7 +255,7 @@ TEST_F(AppSettingsTest, ApiServerPort) {
   EXPECT_EQ(settings->GetAPIServerPort(), 42104u);
   settings->PortNumberDependsOnTheSessionNumberIfItIsRdp = false;
   EXPECT_EQ(settings->GetAPIServerPort(), 42103u);
-  settings->StartAPIServerPort = 0;
+  settings->StartParams.APIServerPort = 0;
   EXPECT_EQ(settings->GetAPIServerPort(), 0u);
 }
 

@@ -95,7 +95,7 @@ TEST_F(HelpersTest, FieldsAndLines) {
 }
 
 TEST_F(HelpersTest, CommonDynamicValues) {
-  settings->CurrentUser.Location = "/data/Users/operator.json";
+  settings->Users.CurrentUser->Location = "/data/Users/operator.json";
   TLabelDynamicFacts label;
   label.PrinterName = "Zebra";
   label.Location = "/data/Labels/price.ktpl";

@@ -85,7 +85,8 @@ TEST_F(UserSettingsTest, OpenLabelsComeFromTheDesignerOnlyInItsOwnRuns) {
   Json obj = Json::object();
   ASSERT_EQ(user().ToJSON(obj, true), "");
   EXPECT_EQ(obj["designer"]["openedLabels"], "[Labels]/a.ktpl|[Labels]/b.ktpl");
-  settings->LaunchMode = lmDesigner;  // a run that opened one label keeps the remembered set
+  settings->StartParams.LaunchMode =
+      lmDesigner;  // a run that opened one label keeps the remembered set
   obj = Json::object();
   ASSERT_EQ(user().ToJSON(obj, true), "");
   EXPECT_EQ(obj["designer"]["openedLabels"], "a| gone |");

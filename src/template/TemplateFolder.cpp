@@ -1,0 +1,34 @@
+#include "template/TemplateFolder.h"
+
+#include "model/AppSettings.h"
+#include "model/FolderMacros.h"
+
+#include <QFileInfo>
+
+namespace kp {
+
+QString LoadLabelTemplatesFromFolder(TLabelTemplateList& list, const QString& folder) {
+  list.clear();
+  try {
+    QStringList files;
+    FindFiles(files, folder, true, false);
+    for (const QString& file : files)
+      if (auto labelTemplate = TLabelTemplate::CreateFromLocation(file))
+        list.push_back(std::move(labelTemplate));
+  } catch (...) {
+  }
+  return {};
+}
+
+void ListLabelTemplates(QStringList& lines) {
+  const TAppSettings* settings = AppSettings();
+  const QString folder = settings ? settings->Locations.Folders.Labels : QString();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+  lines.clear();
+  TLabelTemplateList templates;
+  if (!LoadLabelTemplatesFromFolder(templates, folder).isEmpty()) return;
+  for (const auto& labelTemplate : templates)
+    lines.append(labelTemplate->Name() + u'\t' + labelTemplate->Location());
+}
+
+}  // namespace kp

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "foundation/JsonHelpers.h"
+#include "foundation/NetParams.h"
+#include "foundation/ProxyParams.h"
 #include "model/DataLocations.h"
 #include "model/LaunchMode.h"
-#include "model/NetParams.h"
-#include "model/ProxyParams.h"
+#include "model/SearchParams.h"
+#include "model/ServerMessagesHistory.h"
 #include "model/SystemUser.h"
 #include "model/UserSettings.h"
 
@@ -22,6 +24,7 @@ namespace kp {
 struct TCurrentUserFacts {
   QString Location;             // the user's catalogue file; its name is the user name
   QStringList AllowedPrinters;  // empty: every printer
+  QString FileNameSuffix;       // "_" + the user's GUID when the user keeps own settings files
 };
 
 // True when the entry allows the printer: "regex:" and an expression found anywhere in the
@@ -92,7 +95,12 @@ class TAppSettings {
   bool IAgreeToTheEULA = false;
   TNetParams NetParams;
   TProxyParams ProxyParams;
+  // The search dialog's settings for ordinary searches and for searches by last print date;
+  // both read and write the same file.
+  TSearchParams SearchParams;
+  TSearchParams SearchParamsNumeric;
   int ScreenDPI = 96;
+  TServerMessagesHistory ServerMessagesHistory;
   bool UseClipboardInsteadOfHttpForDataExchange = false;
   bool RejectRequestsWithEmptyOrInvalidApiKey = false;
   bool LogRequests = false;

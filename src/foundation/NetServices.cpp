@@ -7,7 +7,6 @@
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +55,9 @@ QString SupportInstallationId() {
 }
 
 QString SupportMachineId() {
-  const qint64 serial = GetDriveSerialNumber(QCoreApplication::applicationDirPath());
+  // The program file's drive, also before the application object exists.
+  const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  const qint64 serial = GetDriveSerialNumber(QFileInfo(program).absolutePath());
   if (serial <= 0) return {};
   return QStringLiteral("%1").arg(static_cast<quint32>(serial), 8, 16, QLatin1Char('0')).toUpper();
 }

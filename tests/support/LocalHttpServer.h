@@ -25,7 +25,8 @@ namespace kp::test {
 
 struct HttpRequest {
   std::string method;
-  std::string target;  // as sent: a path, or a whole URL when sent to a proxy
+  std::string target;   // as sent: a path, or a whole URL when sent to a proxy
+  std::string version;  // "HTTP/1.0", "HTTP/1.1"
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
   bool tls = false;
@@ -145,7 +146,9 @@ class LocalHttpServer {
     const std::string firstLine = head.substr(0, firstLineEnd);
     request.method = firstLine.substr(0, firstLine.find(' '));
     request.target = firstLine.substr(request.method.size() + 1);
-    request.target = request.target.substr(0, request.target.find(' '));
+    const std::size_t targetEnd = request.target.find(' ');
+    if (targetEnd != std::string::npos) request.version = request.target.substr(targetEnd + 1);
+    request.target = request.target.substr(0, targetEnd);
     std::size_t at = firstLineEnd;
     while (at < head.size()) {
       const std::size_t next = std::min(head.find("\r\n", at + 2), head.size());

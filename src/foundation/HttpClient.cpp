@@ -143,7 +143,8 @@ QString THttpClient::Send(const QString& method, const QString& url, const QByte
   curl.method = method.toStdString();
   if (curl.method != "GET")
     curl_easy_setopt(curl.handle.get(), CURLOPT_CUSTOMREQUEST, curl.method.c_str());
-  if (!body.isEmpty()) {
+  // POST and PUT always carry a body, if an empty one, so that the length is sent.
+  if (!body.isEmpty() || curl.method == "POST" || curl.method == "PUT") {
     curl_easy_setopt(curl.handle.get(), CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(curl.handle.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
   }

@@ -116,14 +116,19 @@ TResult ParseLanguageText(const QString& text, TLanguageTexts& language) {
 }
 
 TResult ReadLanguageFile(const QString& fileName, TLanguageTexts& language) {
-  TResult result;
-  const QString prefix = QStringLiteral("Language file \"") + fileName + QStringLiteral("\": ");
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) {
-    result.ErrS = prefix + file.errorString();
+    TResult result;
+    result.ErrS =
+        QStringLiteral("Language file \"") + fileName + QStringLiteral("\": ") + file.errorString();
     return result;
   }
-  QByteArray bytes = file.readAll();
+  return ParseLanguageBytes(file.readAll(), fileName, language);
+}
+
+TResult ParseLanguageBytes(QByteArray bytes, const QString& fileName, TLanguageTexts& language) {
+  TResult result;
+  const QString prefix = QStringLiteral("Language file \"") + fileName + QStringLiteral("\": ");
   const bool hasBom = bytes.startsWith("\xEF\xBB\xBF");
   if (hasBom) bytes.remove(0, 3);
 

@@ -3,6 +3,7 @@
 
 #include "foundation/Result.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -38,9 +39,11 @@ struct TLanguageTexts {
 //   cMsg007=Sind Sie sicher?
 // Lines starting with ';' or '#' are comments. A text is everything after the first '=', with
 // \r, \n, \t standing for CR, LF, tab and \\ for a backslash. The built-in table uses the same
-// format. ParseLanguageText takes text already decoded; ReadLanguageFile reads a file.
+// format. ParseLanguageText takes text already decoded; ReadLanguageFile reads a file, and
+// ParseLanguageBytes the bytes of a file of that name.
 TResult ParseLanguageText(const QString& text, TLanguageTexts& language);
 TResult ReadLanguageFile(const QString& fileName, TLanguageTexts& language);
+TResult ParseLanguageBytes(QByteArray bytes, const QString& fileName, TLanguageTexts& language);
 
 // The language manager: the built-in table, the registered language files and the current
 // language. Lookups run on any thread; registering and selecting take the writer side of

@@ -138,6 +138,7 @@ TAppSettings::TAppSettings() : UserSettings(*this) {
   ProgramVersionText = VersionToText(ProgramVersion, true);
   VersionYear = QStringLiteral("20") + QString::number(MajorVersion);
   StoredVersion = -1;
+  SearchParamsNumeric.SearchNumMatchType = smtLt;
   Clear();
 }
 
@@ -155,6 +156,7 @@ void TAppSettings::Clear() {
   IAgreeToTheEULA = false;
   NetParams = TNetParams();
   ProxyParams = TProxyParams();
+  ServerMessagesHistory.Clear();
   ScreenDPI = GetScreenDPI();
   UseClipboardInsteadOfHttpForDataExchange = false;
   RejectRequestsWithEmptyOrInvalidApiKey = false;
@@ -277,6 +279,8 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
         ReadBool(*proxy, "basicAuthentication", ProxyParams.BasicAuthentication);
       }
       ReadText(*network, "userAgent", NetParams.UserAgent, false);
+      ReadText(*network, "webServiceAddress", NetParams.WebServiceAddress, true);
+      ReadText(*network, "siteAddress", NetParams.SiteAddress, true);
     }
     if (const Json* look = ObjectMember(obj, "interface")) {
       QString text;
@@ -373,6 +377,8 @@ QString TAppSettings::BuildJSON(Json& obj, TForm form) const {
     Json network = Json::object();
     network["proxy"] = std::move(proxy);
     network["userAgent"] = NetParams.UserAgent.toStdString();
+    network["webServiceAddress"] = NetParams.WebServiceAddress.toStdString();
+    network["siteAddress"] = NetParams.SiteAddress.toStdString();
     obj["network"] = std::move(network);
 
     obj["interface"] = Json::object({{"theme", Theme}});

@@ -6,12 +6,14 @@
 #pragma once
 
 #include "foundation/JsonHelpers.h"
+#include "foundation/NetParams.h"
+#include "foundation/ProxyParams.h"
 #include "model/APIParams.h"
 #include "model/DataLocations.h"
-#include "model/NetParams.h"
 #include "model/ParsedArgs.h"
 #include "model/PrintServerParams.h"
-#include "model/ProxyParams.h"
+#include "model/SearchParams.h"
+#include "model/ServerMessagesHistory.h"
 #include "model/SystemUser.h"
 #include "model/UserSettings.h"
 #include "model/Users.h"
@@ -92,7 +94,12 @@ class TAppSettings {
   bool IAgreeToTheEULA = false;
   TNetParams NetParams;
   TProxyParams ProxyParams;
+  // The search dialog's settings for ordinary searches and for searches by last print date;
+  // both read and write the same file.
+  TSearchParams SearchParams;
+  TSearchParams SearchParamsNumeric;
   int ScreenDPI = 96;
+  TServerMessagesHistory ServerMessagesHistory;
   bool UseClipboardInsteadOfHttpForDataExchange = false;
   bool RejectRequestsWithEmptyOrInvalidApiKey = false;
   bool LogRequests = false;

@@ -8,16 +8,11 @@
 #include <QDateTime>
 #include <QSysInfo>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/LocalHttpServer.h"
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace kp {
 namespace {
@@ -112,99 +107,47 @@ TEST_F(HelpersTest, CommonDynamicValues) {
   EXPECT_EQ(QDateTimeToDateTime(record.GetValue(fields->LabelCreateDate).toDateTime()), 46000.5);
 }
 
-// A counter service on 127.0.0.1 that answers one request per connection.
+// A counter service on 127.0.0.1 that keeps its counters in memory.
 class CounterServer {
  public:
-  CounterServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    ::listen(listener_, 8);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~CounterServer() {
-    stop_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    ::close(listener_);
-    thread_.join();
-  }
-  QString Address() const { return QStringLiteral("http://127.0.0.1:%1/api/").arg(port_); }
+  CounterServer() : server_([this](const test::HttpRequest& request) { return Answer(request); }) {}
+  QString Address() const { return QString::fromStdString(server_.Url("/api/")); }
   std::string LastPath() {
-    std::lock_guard lock(lock_);
-    return lastPath_;
+    const auto requests = server_.Requests();
+    return requests.empty() ? std::string() : requests.back().target;
   }
-  std::map<std::string, qint64> counters;  // guarded by lock_
 
  private:
-  void Serve() {
-    while (!stop_) {
-      const int client = ::accept(listener_, nullptr, nullptr);
-      if (client < 0) return;
-      std::string request;
-      char buffer[4096];
-      for (;;) {
-        const auto head = request.find("\r\n\r\n");
-        if (head != std::string::npos) {
-          const auto lengthAt = request.find("Content-Length: ");
-          const std::size_t bodyLength =
-              lengthAt == std::string::npos ? 0 : std::stoul(request.substr(lengthAt + 16));
-          if (request.size() >= head + 4 + bodyLength) break;
-        }
-        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, static_cast<std::size_t>(n));
-      }
-      const std::string reply = Answer(request);
-      ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-      ::close(client);
-    }
-  }
-  std::string Answer(const std::string& request) {
-    std::lock_guard lock(lock_);
-    const std::string method = request.substr(0, request.find(' '));
-    std::string path = request.substr(method.size() + 1);
-    path = path.substr(0, path.find(' '));
-    lastPath_ = path;
-    const Json body = Json::parse(request.substr(request.find("\r\n\r\n") + 4), nullptr, false);
+  test::HttpReply Answer(const test::HttpRequest& request) {
+    std::lock_guard lock(countersLock_);
+    const std::string& method = request.method;
+    const Json body = Json::parse(request.body, nullptr, false);
     const std::string prefix = "/api/counters/";
-    int status = 200;
     Json answer;
-    std::string name = path.substr(prefix.size());
+    std::string name = request.target.substr(prefix.size());
     const bool reserve = name.size() > 8 && name.ends_with("/reserve");
     if (reserve) name.resize(name.size() - 8);
     if (name == "broken") {
-      status = 500;
-      answer = {{"error", "Counter store is read-only"}};
+      return test::HttpReply::Text(Json{{"error", "Counter store is read-only"}}.dump(), 500, "X");
     } else if (name == "odd") {
       answer = {{"value", 1}};
     } else if (method == "GET") {
-      answer = {{"startNumber", counters[name]}};
+      answer = {{"startNumber", counters_[name]}};
     } else if (method == "PUT") {
-      counters[name] = body["startNumber"].get<qint64>();
-      answer = {{"startNumber", counters[name]}};
+      counters_[name] = body["startNumber"].get<qint64>();
+      answer = {{"startNumber", counters_[name]}};
     } else if (reserve) {
-      answer = {{"startNumber", counters[name]}};
-      counters[name] += body["range"].get<qint64>();
+      answer = {{"startNumber", counters_[name]}};
+      counters_[name] += body["range"].get<qint64>();
     } else {
-      status = 404;
+      return test::HttpReply::Text({}, 404, "X");
     }
-    const std::string text = status == 404 ? std::string() : answer.dump();
-    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: application/json\r\n" +
-           "Content-Length: " + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" +
-           text;
+    return test::HttpReply::Text(answer.dump());
   }
 
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::mutex lock_;
-  std::string lastPath_;
-  std::thread thread_;
+  std::mutex countersLock_;  // guards counters_
+  std::map<std::string, qint64> counters_;
+  test::LocalHttpServer server_;  // last: stopped before the counters go
 };
 
 TEST_F(HelpersTest, SharedCounterReadSetAndReserve) {

@@ -10,6 +10,10 @@ class TNetParams {
   QString UserAgent = QStringLiteral(
       "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/605.1.15 (KHTML, like Gecko) "
       "Chrome/131.0.0.0 Safari/537.36 Edg/131.0.0.0 Safari/605.1.15");
+  // The maker's web service (language files, support upload) and web site (internet check):
+  // https base addresses without a trailing '/'. No host is built in: empty until configured.
+  QString WebServiceAddress;
+  QString SiteAddress;
 };
 
 }  // namespace kp

@@ -2,18 +2,17 @@
 
 #include "foundation/LogSaver.h"
 #include "model/AppSettings.h"
+#include "model/ProgramCriticalSection.h"
 
 #include <QDateTime>
 
-#include <mutex>
 #include <utility>
 
 namespace kp {
 
 namespace {
 
-std::mutex usageListLock;  // guards UsageList()
-
+// Guarded by the program-wide critical section.
 std::vector<TUsageInfo>& UsageList() {
   static std::vector<TUsageInfo> list;
   return list;
@@ -29,7 +28,7 @@ void RegisterUsage(const QString& featureKey, bool forceLog) {
     if (!settings || !settings->UserSettings.SendUsageInfo) return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const TDateTime utc = EncodeDateTime(now.date(), now.time());
-    std::lock_guard lock(usageListLock);
+    TProgramLock lock(ProgramCriticalSection());
     UsageList().push_back({featureKey, utc});
   } catch (...) {
     // recording a usage never disturbs the feature
@@ -37,12 +36,12 @@ void RegisterUsage(const QString& featureKey, bool forceLog) {
 }
 
 std::vector<TUsageInfo> RecordedUsages() {
-  std::lock_guard lock(usageListLock);
+  TProgramLock lock(ProgramCriticalSection());
   return UsageList();
 }
 
 std::vector<TUsageInfo> TakeUsages() {
-  std::lock_guard lock(usageListLock);
+  TProgramLock lock(ProgramCriticalSection());
   return std::exchange(UsageList(), {});
 }
 

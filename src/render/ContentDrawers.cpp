@@ -22,8 +22,7 @@ std::array<std::atomic<bool>, kFormatCount> formatReported{};
 void DrawElementText(TVisualLabelElement& element, QPainter& painter) { element.DrawText(painter); }
 
 TElementContentDrawer DefaultKindDrawer(TElementType type) {
-  if (type == eltBarcode || type == eltFormControl)
-    return [](TVisualLabelElement&, QPainter&) {};
+  if (type == eltBarcode || type == eltFormControl) return [](TVisualLabelElement&, QPainter&) {};
   return DrawElementText;
 }
 

@@ -39,10 +39,13 @@ TWordLists TokenTexts(const TRenderingText& text) {
 // empty when they agree.
 QString CompareWordLists(const TWordLists& legacy, const TWordLists& parsed) {
   if (legacy.size() != parsed.size())
-    return QStringLiteral("line count mismatch: legacy=%1 new=%2").arg(legacy.size()).arg(parsed.size());
+    return QStringLiteral("line count mismatch: legacy=%1 new=%2")
+        .arg(legacy.size())
+        .arg(parsed.size());
   for (std::size_t i = 0; i < legacy.size(); ++i) {
     if (legacy[i].size() != parsed[i].size())
-      return QStringLiteral("line %1 word count mismatch: legacy=%2 new=%3 | legacy: [%4] | new: [%5]")
+      return QStringLiteral(
+                 "line %1 word count mismatch: legacy=%2 new=%3 | legacy: [%4] | new: [%5]")
           .arg(i)
           .arg(legacy[i].size())
           .arg(parsed[i].size())
@@ -60,7 +63,9 @@ QString CompareWordLists(const TWordLists& legacy, const TWordLists& parsed) {
 QString CompareStructure(const TExpectedStructure& expected, const TRenderingText& actual) {
   const std::vector<TRenderingLine>& lines = actual.Lines();
   if (expected.size() != lines.size())
-    return QStringLiteral("line count: expected=%1 actual=%2").arg(expected.size()).arg(lines.size());
+    return QStringLiteral("line count: expected=%1 actual=%2")
+        .arg(expected.size())
+        .arg(lines.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const std::vector<TRenderingToken>& tokens = lines[i].Tokens;
     if (expected[i].size() != tokens.size())
@@ -155,7 +160,8 @@ QString NthOrNone(const QStringList& words, qsizetype index) {
 }
 
 bool RunStyledTextWiringSuite(QStringList& report) {
-  report << QStringLiteral("--- Suite 3: TDisplayText.StyledText wiring (Owner=nil -> tags disabled) ---");
+  report << QStringLiteral(
+      "--- Suite 3: TDisplayText.StyledText wiring (Owner=nil -> tags disabled) ---");
   int passed = 0;
   int failed = 0;
   const auto check = [&](bool ok, const QString& title, const QString& detail) {

@@ -12,9 +12,8 @@ namespace kp {
 
 std::optional<QFont> MakeTextFont(const QString& family, TFontStyles style, double pointSize) {
   style &= ~TFontStyles(fsUnderline | fsStrikeOut);
-  std::optional<QFont> font =
-      CreateGPFont(family, static_cast<int>(style.toInt()), kFontUnitPoint,
-                   static_cast<float>(pointSize));
+  std::optional<QFont> font = CreateGPFont(family, static_cast<int>(style.toInt()), kFontUnitPoint,
+                                           static_cast<float>(pointSize));
   if (font) {
     font->setHintingPreference(QFont::PreferNoHinting);
     font->setStyleStrategy(QFont::PreferAntialias);

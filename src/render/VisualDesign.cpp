@@ -37,7 +37,8 @@ void TVisualDesign::Clear() {
 void TVisualDesign::CreateVisualElements() {
   std::vector<const TLabelElement*> selected;
   if (VisualElements) {
-    for (const TVisualLabelElement* element : fSelectedElements) selected.push_back(element->Source());
+    for (const TVisualLabelElement* element : fSelectedElements)
+      selected.push_back(element->Source());
     fSelectedElements.clear();
     VisualElements.reset();
   }
@@ -232,8 +233,7 @@ void TVisualDesign::PasteFromClipboard() {
   BeginLabelUpdate();
   try {
     TLabelTemplate clipboardLabel;
-    if (LabelTemplateFromJSONText(UserInteraction().GetClipboardText(), clipboardLabel)
-            .isEmpty() &&
+    if (LabelTemplateFromJSONText(UserInteraction().GetClipboardText(), clipboardLabel).isEmpty() &&
         !clipboardLabel.Designs().IsEmpty()) {
       ClearSelection();
       for (const TLabelElement* element : clipboardLabel.Designs().First()->Elements())

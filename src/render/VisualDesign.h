@@ -44,9 +44,7 @@ class TVisualDesign {
 
   // The selected elements in element order; the list does not own them.
   const std::vector<TVisualLabelElement*>& SelectedElements() const { return fSelectedElements; }
-  const std::vector<TVisualLabelElement*>& GetSelectedElements() const {
-    return fSelectedElements;
-  }
+  const std::vector<TVisualLabelElement*>& GetSelectedElements() const { return fSelectedElements; }
   // Deselects every element but the excluded one.
   void ClearSelection(TVisualLabelElement* excludeElement = nullptr);
   void RebuildSelection();

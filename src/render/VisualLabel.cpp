@@ -311,7 +311,8 @@ void TVisualLabel::SetDynamicData(const TDataRec* value) {
 void TVisualLabel::FillDynamicDataWithCommonValues() {
   if (!fDynamicData) return;
   TLabelDynamicFacts facts;
-  facts.PrinterName = fPrintSettingsForPrint ? fPrintSettingsForPrint->PrinterNameForShow() : QString();
+  facts.PrinterName =
+      fPrintSettingsForPrint ? fPrintSettingsForPrint->PrinterNameForShow() : QString();
   facts.Location = Location();
   const TVisualDesign* design = GetDesign();
   facts.DesignName = design ? design->Source->Name() : QString();
@@ -372,8 +373,7 @@ void TVisualLabel::PasteDesignFromClipboard() {
   BeginUpdate();
   try {
     TLabelTemplate clipboardLabel;
-    if (LabelTemplateFromJSONText(UserInteraction().GetClipboardText(), clipboardLabel)
-            .isEmpty() &&
+    if (LabelTemplateFromJSONText(UserInteraction().GetClipboardText(), clipboardLabel).isEmpty() &&
         !clipboardLabel.Designs().IsEmpty()) {
       const TDesign& pasted = *clipboardLabel.Designs().First();
       QString name = pasted.Name();

@@ -123,10 +123,11 @@ void CollectDependants(const TVisualLabelElement* element,
   const qint64 id = element->Source()->ID();
   for (TVisualLabelElement* candidate : *design->VisualElements) {
     const TLabelElement& s = *candidate->Source();
-    const bool anchored = (IsAnchoredToObject(s.AnchorLeftType()) && s.AnchorLeftObjectID() == id) ||
-                          (IsAnchoredToObject(s.AnchorTopType()) && s.AnchorTopObjectID() == id) ||
-                          (IsAnchoredToObject(s.AnchorRightType()) && s.AnchorRightObjectID() == id) ||
-                          (IsAnchoredToObject(s.AnchorBottomType()) && s.AnchorBottomObjectID() == id);
+    const bool anchored =
+        (IsAnchoredToObject(s.AnchorLeftType()) && s.AnchorLeftObjectID() == id) ||
+        (IsAnchoredToObject(s.AnchorTopType()) && s.AnchorTopObjectID() == id) ||
+        (IsAnchoredToObject(s.AnchorRightType()) && s.AnchorRightObjectID() == id) ||
+        (IsAnchoredToObject(s.AnchorBottomType()) && s.AnchorBottomObjectID() == id);
     if (!anchored || std::find(collected.begin(), collected.end(), candidate) != collected.end())
       continue;
     collected.push_back(candidate);
@@ -180,8 +181,8 @@ void TVisualLabelElement::SetBounds() {
   const TDpi dpi = LabelDpi();
   const double x = MmToPixelsX(ActualLeft, dpi);
   const double y = MmToPixelsY(ActualTop, dpi);
-  fBounds = RectFromEdges(x, y, x + MmToPixelsX(ActualWidth, dpi),
-                          y + MmToPixelsY(ActualHeight, dpi));
+  fBounds =
+      RectFromEdges(x, y, x + MmToPixelsX(ActualWidth, dpi), y + MmToPixelsY(ActualHeight, dpi));
   fIsText_WidthAndHeight_Calculated = false;
   CalcAndSetTextRect(false, true);
 }
@@ -194,7 +195,8 @@ QRectF TVisualLabelElement::GetBounds() const {
 void TVisualLabelElement::AddBorderWidthToRect(QRectF& rect, bool subtract) const {
   const TElementType type = fSource->ElementType();
   if (type == eltBarcode || type == eltFormControl) return;
-  double b = fSource->BorderType() != ebtClear ? MmToPixelsX(fSource->BorderWidth(), LabelDpi()) : 0;
+  double b =
+      fSource->BorderType() != ebtClear ? MmToPixelsX(fSource->BorderWidth(), LabelDpi()) : 0;
   if (subtract) b = -b;
   rect = RectFromEdges(rect.left() + b, rect.top() + b, rect.right() - b, rect.bottom() - b);
 }
@@ -326,8 +328,8 @@ std::optional<QPainterPath> TVisualLabelElement::GetPath(const QRectF& extBounds
     try {
       switch (fSource->ElementType()) {
         case eltRoundRectangle: {
-          const QPointF radii = RoundRectRadii(fSource->RoundingPercent(),
-                                               fSource->RoundingRatioPercent(), r.width(), r.height());
+          const QPointF radii = RoundRectRadii(
+              fSource->RoundingPercent(), fSource->RoundingRatioPercent(), r.width(), r.height());
           path.addRoundedRect(r, radii.x(), radii.y());
           break;
         }
@@ -398,9 +400,10 @@ void TVisualLabelElement::ChangeSizeAndPositionByFitToText() {
   const TDpi dpi = LabelDpi();
   const TSizeLimits limits = SizeLimits(*fSource, dpi);
   const TElementType type = fSource->ElementType();
-  const float b = (type != eltBarcode && type != eltFormControl && fSource->BorderType() != ebtClear)
-                      ? fSource->BorderWidth()
-                      : 0;
+  const float b =
+      (type != eltBarcode && type != eltFormControl && fSource->BorderType() != ebtClear)
+          ? fSource->BorderWidth()
+          : 0;
   float w = static_cast<float>(PixelsToMm(fText_Calculated_Real_Width, dpi.x())) + 2 * b + 1;
   float h = static_cast<float>(PixelsToMm(fText_Calculated_Height, dpi.y())) + 2 * b + 1;
   w = std::min(std::max(w, limits.minWidth), limits.maxWidth);
@@ -547,10 +550,11 @@ bool TVisualLabelElement::IsCircularDependency(TVisualLabelElement* aVE,
   std::vector<TVisualLabelElement*>& collected = aVEL ? *aVEL : temporary;
   CollectDependants(aVE, collected);
   const TLabelElement& s = *aVE->Source();
-  const std::pair<TObjectAnchorType, int> sides[] = {{s.AnchorLeftType(), s.AnchorLeftObjectID()},
-                                                     {s.AnchorTopType(), s.AnchorTopObjectID()},
-                                                     {s.AnchorRightType(), s.AnchorRightObjectID()},
-                                                     {s.AnchorBottomType(), s.AnchorBottomObjectID()}};
+  const std::pair<TObjectAnchorType, int> sides[] = {
+      {s.AnchorLeftType(), s.AnchorLeftObjectID()},
+      {s.AnchorTopType(), s.AnchorTopObjectID()},
+      {s.AnchorRightType(), s.AnchorRightObjectID()},
+      {s.AnchorBottomType(), s.AnchorBottomObjectID()}};
   for (const auto& [type, id] : sides) {
     if (!IsAnchoredToObject(type)) continue;
     for (const TVisualLabelElement* element : collected)

@@ -46,11 +46,21 @@ struct TElementLook {
   int textOpacity;
 
   static TElementLook Of(const TLabelElement& e) {
-    return {e.FontName(),         e.FontSize(),           e.FontAutoSize(),
-            e.FontAutoSizeType(), e.FontAutoSize_MaxSize(), e.FontAutoSize_MinSize(),
-            e.FontStyle(),        e.FontColor1(),         e.FontColor2(),
-            e.BrushColor1(),      e.BrushColor2(),        e.BrushType(),
-            e.BorderType(),       e.TextAlignment(),      e.TextVerticalAlignment(),
+    return {e.FontName(),
+            e.FontSize(),
+            e.FontAutoSize(),
+            e.FontAutoSizeType(),
+            e.FontAutoSize_MaxSize(),
+            e.FontAutoSize_MinSize(),
+            e.FontStyle(),
+            e.FontColor1(),
+            e.FontColor2(),
+            e.BrushColor1(),
+            e.BrushColor2(),
+            e.BrushType(),
+            e.BorderType(),
+            e.TextAlignment(),
+            e.TextVerticalAlignment(),
             e.TextOpacity()};
   }
   void ApplyTo(TLabelElement& e) const {
@@ -121,8 +131,7 @@ void TVisualLabelElement::DrawBackgroundImage(QPainter& graphics, const QPainter
   const TVisualLabel* label = VisualLabel();
   const bool editMode = label && label->EditMode;
   const bool hasPicture = s.BackgroundImage_StaticBinary().HasImage() ||
-                          !s.BackgroundImage_StaticSVG().isEmpty() ||
-                          !DynamicLoadingImage.isNull();
+                          !s.BackgroundImage_StaticSVG().isEmpty() || !DynamicLoadingImage.isNull();
   const QRectF outer = FitImageToOuterRect();
   const float imageScale = label ? label->ScaleFactorForImages : 1;
 
@@ -151,9 +160,9 @@ void TVisualLabelElement::DrawBackgroundImage(QPainter& graphics, const QPainter
   if (!DynamicLoadingImage.isNull()) {
     picture = DynamicLoadingImage;
   } else if (!s.BackgroundImage_StaticSVG().isEmpty()) {
-    picture = GetImageFromSVG(s.BackgroundImage_StaticSVG(),
-                              QSizeF(outer.width() * imageScale, outer.height() * imageScale),
-                              clNone);
+    picture =
+        GetImageFromSVG(s.BackgroundImage_StaticSVG(),
+                        QSizeF(outer.width() * imageScale, outer.height() * imageScale), clNone);
     if (picture.isNull()) return;
   } else {
     picture = s.BackgroundImage_StaticBinary().GPImage();
@@ -207,8 +216,9 @@ void TVisualLabelElement::DrawBackgroundImage(QPainter& graphics, const QPainter
     if (label && label->IsDrawImagesAsGDI) {
       // Straight onto the device, past the transform and the opacity.
       const QPointF canvas = label->BoundsOnCanvas.topLeft();
-      const QRectF scaled(drawn.left() * imageScale + canvas.x(), drawn.top() * imageScale + canvas.y(),
-                          drawn.width() * imageScale, drawn.height() * imageScale);
+      const QRectF scaled(drawn.left() * imageScale + canvas.x(),
+                          drawn.top() * imageScale + canvas.y(), drawn.width() * imageScale,
+                          drawn.height() * imageScale);
       graphics.resetTransform();
       graphics.drawImage(scaled.toRect(), picture.convertToFormat(QImage::Format_ARGB32));
     } else {
@@ -280,10 +290,10 @@ void TVisualLabelElement::DrawBorder(QPainter& graphics) {
         area = *full;
       }
       const QColor color2 = MakeColor(OpacityToAlpha(s.BorderOpacity2()), s.BorderColor2());
-      const QBrush brush = s.BorderType() == ebtGradientLinear
-                               ? LinearGradientBrush(area.boundingRect(), color1, color2,
-                                                     s.BorderGradientAngle())
-                               : PathGradientBrush(area.boundingRect(), color2, color1);
+      const QBrush brush =
+          s.BorderType() == ebtGradientLinear
+              ? LinearGradientBrush(area.boundingRect(), color1, color2, s.BorderGradientAngle())
+              : PathGradientBrush(area.boundingRect(), color2, color1);
       pen.setBrush(brush);
     }
     StrokeInside(graphics, *sidePath, pen);
@@ -302,10 +312,10 @@ void TVisualLabelElement::DrawError(QPainter& graphics, bool showText) {
   // template nor the label: drawing an error never marks the label as changed.
   s.BeginUpdate();
   try {
-    const TElementLook errorLook{DefaultFontName(), 4,   true,        1,
-                                 100,               4,   {},          0xFFFFFF,
-                                 0xFFFFFF,          kErrorColor, kErrorColor, ebtSolid,
-                                 ebtClear,          taCenter,    taVerticalCenter, 100};
+    const TElementLook errorLook{
+        DefaultFontName(), 4,        true,        1,           100,      4,        {},
+        0xFFFFFF,          0xFFFFFF, kErrorColor, kErrorColor, ebtSolid, ebtClear, taCenter,
+        taVerticalCenter,  100};
     errorLook.ApplyTo(s);
     BackgroundVisible = true;
     BackgroundColor = clNone;
@@ -316,8 +326,8 @@ void TVisualLabelElement::DrawError(QPainter& graphics, bool showText) {
     if (const std::optional<QPainterPath> path = GetPath(true)) DrawBackgroundFill(graphics, *path);
     QRectF rect = GetTextRect();
     QPointF realTextSize;
-    DrawTextGDIPlus(graphics, fDisplayText.get(), rect, realTextSize, false, 0, QString(),
-                    taCenter, taVerticalCenter);
+    DrawTextGDIPlus(graphics, fDisplayText.get(), rect, realTextSize, false, 0, QString(), taCenter,
+                    taVerticalCenter);
   } catch (...) {
   }
   try {

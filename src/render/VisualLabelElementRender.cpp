@@ -22,8 +22,8 @@ QPainterPath LabelOutline(const TVisualLabel& label, const TDesign& design,
                           const QPointF& startPoint) {
   const TLabelPrintSettings& settings = design.ActualPrintSettings();
   const TDpi dpi = label.Dpi;
-  QRectF rect(startPoint, QSizeF(MmToPixelsX(settings.Width(), dpi),
-                                 MmToPixelsY(settings.Height(), dpi)));
+  QRectF rect(startPoint,
+              QSizeF(MmToPixelsX(settings.Width(), dpi), MmToPixelsY(settings.Height(), dpi)));
   const TRectF bleed = label.PrintSettingsForPrint().BleedOffset;
   if (bleed.Left != 0) {
     const double b = MmToPixelsX(bleed.Left, dpi);

@@ -72,8 +72,8 @@ QString WithoutTrailingBlanks(const QString& text) {
 
 void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisplayText* text,
                                                  QRectF& rect, QPointF& realTextSize,
-                                                 bool isMeasure, float fontSize,
-                                                 const QString& str, TAlignment textAlignment,
+                                                 bool isMeasure, float fontSize, const QString& str,
+                                                 TAlignment textAlignment,
                                                  TVerticalAlignment textVerticalAlignment) {
   bool saved = false;
   try {
@@ -101,8 +101,8 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
     const double paragraphGap = plainHeight * s.TextParagraphSpacing();
     const double sideMargin = baseMetrics.horizontalAdvance(QStringLiteral("A")) / 6;
     realTextSize = QPointF(1, 1);
-    const QRectF layout =
-        RectFromEdges(rect.left() + sideMargin, rect.top(), rect.right() - sideMargin, rect.bottom());
+    const QRectF layout = RectFromEdges(rect.left() + sideMargin, rect.top(),
+                                        rect.right() - sideMargin, rect.bottom());
 
     graphics.save();
     saved = true;
@@ -154,9 +154,9 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
         graphics.setFont(*font);
         graphics.setPen(QPen(brushes.Get(part.Color()), 0));
         graphics.drawText(QPointF(x, top + metrics.ascent()), shown);
-        DrawTextDecorations(graphics,
-                            QRectF(x, top, TextWidthWithBlanks(metrics, shown), metrics.lineSpacing()),
-                            part.Style(), brushes.Color(part.Color()));
+        DrawTextDecorations(
+            graphics, QRectF(x, top, TextWidthWithBlanks(metrics, shown), metrics.lineSpacing()),
+            part.Style(), brushes.Color(part.Color()));
         return advance;
       };
 
@@ -179,7 +179,8 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
           }
           const bool lastLine = next >= tokens.size();
           const bool justifyLine = justify && (!lastLine || firstLine);
-          const QRectF lineRect(area.left() + lineIndent, y, area.width() - lineIndent, plainHeight);
+          const QRectF lineRect(area.left() + lineIndent, y, area.width() - lineIndent,
+                                plainHeight);
 
           if (onArc) {
             if (!measureOnly) {
@@ -188,9 +189,9 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
                 for (const TRenderingTokenPart& part : tokens[t].Parts)
                   if (const QFont* font = fonts.Get(part.Style()))
                     for (const QChar c : part.Text) glyphs.push_back({QString(c), *font});
-              DrawGlyphsOnArc(graphics,
-                              GetMaxTextRect().translated(GetBounds().topLeft() - fBounds.topLeft()),
-                              glyphs, textBrush, s.TextArcAngle(), s.TextFaceTextInward());
+              DrawGlyphsOnArc(
+                  graphics, GetMaxTextRect().translated(GetBounds().topLeft() - fBounds.topLeft()),
+                  glyphs, textBrush, s.TextArcAngle(), s.TextFaceTextInward());
             }
           } else if (spaced) {
             std::vector<TSpacedChar> chars;
@@ -250,14 +251,16 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
               sum += w;
             }
             const std::size_t count = next - i;
-            const double gap = count > 1 ? (lineRect.width() - sum) / static_cast<double>(count - 1) : 0;
+            const double gap =
+                count > 1 ? (lineRect.width() - sum) / static_cast<double>(count - 1) : 0;
             double x = lineRect.left();
             for (std::size_t t = i; t < next; ++t) {
               double partX = x;
               for (std::size_t k = 0; k < tokens[t].Parts.size(); ++k) {
                 const TRenderingTokenPart& part = tokens[t].Parts[k];
                 const bool trim = t + 1 == next && k + 1 == tokens[t].Parts.size();
-                partX += drawPart(part, trim ? WithoutTrailingBlanks(part.Text) : part.Text, partX, y);
+                partX +=
+                    drawPart(part, trim ? WithoutTrailingBlanks(part.Text) : part.Text, partX, y);
               }
               x += widths[t - i] + gap;
             }
@@ -274,7 +277,8 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
                          TextWidthWithBlanks(metrics, WithoutTrailingBlanks(lastPart.Text));
             }
             double x = lineRect.left();
-            if (hAlign == Qt::AlignHCenter) x = lineRect.left() + (lineRect.width() - (width - trailing)) / 2;
+            if (hAlign == Qt::AlignHCenter)
+              x = lineRect.left() + (lineRect.width() - (width - trailing)) / 2;
             if (hAlign == Qt::AlignRight) x = lineRect.right() - (width - trailing);
             for (std::size_t t = i; t < next; ++t)
               for (const TRenderingTokenPart& part : tokens[t].Parts) {
@@ -306,8 +310,7 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
       QRectF area = layout;
       if (textVerticalAlignment != taAlignTop) {
         const double free = area.height() - run(area, true).height();
-        if (free > 0)
-          area.translate(0, textVerticalAlignment == taAlignBottom ? free : free / 2);
+        if (free > 0) area.translate(0, textVerticalAlignment == taAlignBottom ? free : free / 2);
       }
       run(area, false);
     }
@@ -315,7 +318,8 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
     saved = false;
   } catch (...) {
     if (saved) graphics.restore();
-    AddToLog(QStringLiteral("DrawTextGDIPlus_Styled error. ") + CurrentExceptionMessage(), lmtError);
+    AddToLog(QStringLiteral("DrawTextGDIPlus_Styled error. ") + CurrentExceptionMessage(),
+             lmtError);
     LogMemoryMetrics();
   }
 }

@@ -152,8 +152,8 @@ void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText
         if (onArc) {
           std::vector<TArcGlyph> glyphs;
           for (const QChar c : line) glyphs.push_back({QString(c), *font});
-          DrawGlyphsOnArc(graphics, GetMaxTextRect().translated(GetBounds().topLeft() -
-                                                                fBounds.topLeft()),
+          DrawGlyphsOnArc(graphics,
+                          GetMaxTextRect().translated(GetBounds().topLeft() - fBounds.topLeft()),
                           glyphs, brush, s.TextArcAngle(), s.TextFaceTextInward());
         } else {
           QRectF box = lineRect;
@@ -173,9 +173,9 @@ void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText
             const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
             double sum = 0;
             for (const QString& part : parts) sum += TextWidth(metrics, part);
-            const double gap = parts.size() > 1
-                                   ? (lineRect.width() - sum) / static_cast<double>(parts.size() - 1)
-                                   : 0;
+            const double gap =
+                parts.size() > 1 ? (lineRect.width() - sum) / static_cast<double>(parts.size() - 1)
+                                 : 0;
             double x = lineRect.left();
             for (const QString& part : parts) {
               graphics.drawText(QPointF(x, lineRect.top() + metrics.ascent()), part);
@@ -212,7 +212,8 @@ void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText
       else
         rect.setBottom(-1);
       if (realTextSize.x() <= 0) rect.setRight(-1);
-      if (debug) LogTextDebug(QStringLiteral("debug::drawtextgdiplus::IsMeasure::02::DPI="), rect, false);
+      if (debug)
+        LogTextDebug(QStringLiteral("debug::drawtextgdiplus::IsMeasure::02::DPI="), rect, false);
     }
   } catch (...) {
     if (saved) graphics.restore();
@@ -248,8 +249,8 @@ void TVisualLabelElement::CalcAndSetTextRect(bool useTextToShow, bool) {
   const double sx = screenDpi / dpi.x();
   const double sy = screenDpi / dpi.y();
   const QRectF max = GetMaxTextRect();
-  const QRectF r = RectFromEdges(max.left() * sx, max.top() * sy, max.right() * sx,
-                                 max.bottom() * sy);
+  const QRectF r =
+      RectFromEdges(max.left() * sx, max.top() * sy, max.right() * sx, max.bottom() * sy);
   TMeasureSurface surface(screenDpi);
   const auto measure = [&](double size, QRectF& rect, QPointF& real) {
     if (styled)
@@ -277,8 +278,8 @@ void TVisualLabelElement::CalcAndSetTextRect(bool useTextToShow, bool) {
         // three lines holds.
         int letters = 3;
         for (int i = 0; i < std::min(3, fDisplayText->Count()); ++i) {
-          const int length =
-              static_cast<int>(fDisplayText->Items(i).join(QStringLiteral("\r\n")).trimmed().size());
+          const int length = static_cast<int>(
+              fDisplayText->Items(i).join(QStringLiteral("\r\n")).trimmed().size());
           if (length > 0) letters = std::min(letters, length);
         }
         const QFontMetricsF metrics(*font, surface.Painter().device());
@@ -318,8 +319,7 @@ void TVisualLabelElement::CalcAndSetTextRect(bool useTextToShow, bool) {
           size = size + (hi - size) / 2;
         }
       }
-      fFontSizeCalculated =
-          size != s.FontSize() ? static_cast<float>(size * 0.99) : s.FontSize();
+      fFontSizeCalculated = size != s.FontSize() ? static_cast<float>(size * 0.99) : s.FontSize();
     }
   }
 

@@ -32,8 +32,8 @@ class TVisualLabelElements : public TOwnedList<TVisualLabelElement> {
   void Notify(TVisualLabelElement& item, bool added) override;
 
  private:
-  TVisualDesign* fOwner = nullptr;     // not owned
-  TLabelElements* fSource = nullptr;   // not owned
+  TVisualDesign* fOwner = nullptr;    // not owned
+  TLabelElements* fSource = nullptr;  // not owned
   bool fWatching = false;
 };
 
@@ -57,8 +57,8 @@ class TVisualLabelLayers : public TOwnedList<TVisualLabelLayer> {
   TLabelLayers* Source() const { return fSource; }
 
  private:
-  TVisualDesign* fOwner = nullptr;   // not owned
-  TLabelLayers* fSource = nullptr;   // not owned
+  TVisualDesign* fOwner = nullptr;  // not owned
+  TLabelLayers* fSource = nullptr;  // not owned
 };
 
 }  // namespace kp

@@ -116,8 +116,8 @@ TEST_F(ElementGeometryTest, PolygonSidesGiveOpenFigures) {
     return Figures(*rect->GetPath(false));
   };
   // All visible: one figure from the last corner round to the first again.
-  EXPECT_EQ(figures(), (std::vector<std::vector<QString>>{
-                           {"0,10", "0,0", "10,0", "10,10", "0,10", "0,0"}}));
+  EXPECT_EQ(figures(),
+            (std::vector<std::vector<QString>>{{"0,10", "0,0", "10,0", "10,10", "0,10", "0,0"}}));
   sides.Items(0)->SetVisible(false);
   sides.Items(2)->SetVisible(false);
   EXPECT_EQ(figures(), (std::vector<std::vector<QString>>{{"0,0", "10,0"}, {"10,10", "0,10"}}));
@@ -147,8 +147,8 @@ TEST_F(ElementGeometryTest, FittingToTheTextKeepsTheAnchoredEdge) {
     TObjectAnchorType left, right;
     TKept kept;
   };
-  const Case cases[] = {{oatNone, oatNone, kCentre}, {oatFixed, oatNone, kLeft},
-                        {oatNone, oatFixed, kRight}};
+  const Case cases[] = {
+      {oatNone, oatNone, kCentre}, {oatFixed, oatNone, kLeft}, {oatNone, oatFixed, kRight}};
   for (const Case& c : cases) {
     auto label = MakeLabel(100, 50);
     TDataRec record;
@@ -164,9 +164,15 @@ TEST_F(ElementGeometryTest, FittingToTheTextKeepsTheAnchoredEdge) {
     const double width = PixelsToMm(element->Text_Calculated_Real_Width(), 96) + 1;
     EXPECT_GT(width, 2);
     EXPECT_NEAR(element->ActualWidth, width, 0.01);
-    if (c.kept == kCentre) EXPECT_NEAR(element->ActualLeft + element->ActualWidth / 2, 30, 0.01);
-    if (c.kept == kLeft) EXPECT_FLOAT_EQ(element->ActualLeft, 10);
-    if (c.kept == kRight) EXPECT_NEAR(element->ActualLeft + element->ActualWidth, 50, 0.01);
+    if (c.kept == kCentre) {
+      EXPECT_NEAR(element->ActualLeft + element->ActualWidth / 2, 30, 0.01);
+    }
+    if (c.kept == kLeft) {
+      EXPECT_FLOAT_EQ(element->ActualLeft, 10);
+    }
+    if (c.kept == kRight) {
+      EXPECT_NEAR(element->ActualLeft + element->ActualWidth, 50, 0.01);
+    }
   }
 }
 

@@ -139,12 +139,12 @@ TEST_F(ElementRenderTest, ElementsAreClippedToTheRoundedLabelWithItsBleed) {
   for (TVisualLabelElement* e : *label->GetDesign()->VisualElements)
     e->Render(painter, label->StartPoint, label->ElementsOffset, {});
   painter.end();
-  EXPECT_TRUE(Inked(image, 250, 200));      // inside the label
-  EXPECT_TRUE(Inked(image, 40, 200));       // in the left bleed
-  EXPECT_FALSE(Inked(image, 20, 200));      // beyond the bleed
-  EXPECT_FALSE(Inked(image, 452, 52));      // the rounded top-right corner
-  EXPECT_TRUE(Inked(image, 440, 200));      // the right edge
-  EXPECT_FALSE(Inked(image, 460, 200));     // right of the label (no right bleed)
+  EXPECT_TRUE(Inked(image, 250, 200));   // inside the label
+  EXPECT_TRUE(Inked(image, 40, 200));    // in the left bleed
+  EXPECT_FALSE(Inked(image, 20, 200));   // beyond the bleed
+  EXPECT_FALSE(Inked(image, 452, 52));   // the rounded top-right corner
+  EXPECT_TRUE(Inked(image, 440, 200));   // the right edge
+  EXPECT_FALSE(Inked(image, 460, 200));  // right of the label (no right bleed)
 }
 
 TEST_F(ElementRenderTest, BordersLieInsideTheOutline) {

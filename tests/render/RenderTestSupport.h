@@ -101,8 +101,8 @@ class RenderTest : public ::testing::Test {
   static void Prepare(TVisualLabel& label, double dpi) {
     label.Dpi = TDpi(dpi, dpi);
     const TLabelPrintSettings& settings = label.GetDesign()->Source->ActualPrintSettings();
-    label.SetBounds(QRectF(0, 0, MmToPixels(settings.Width(), dpi),
-                           MmToPixels(settings.Height(), dpi)));
+    label.SetBounds(
+        QRectF(0, 0, MmToPixels(settings.Width(), dpi), MmToPixels(settings.Height(), dpi)));
     for (TVisualLabelElement* element : *label.GetDesign()->VisualElements) {
       if (element->OutputText.isEmpty()) element->OutputText = element->Source()->Text();
       element->PrepareForRender();

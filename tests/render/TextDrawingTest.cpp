@@ -65,9 +65,9 @@ TEST_F(TextDrawingTest, AutosizeBounds) {
     double expected;  // negative: just below the font size, found by the search
   };
   const Case cases[] = {
-      {"Hi", 0, 10, 4, 100, 10},                            // fits already: kept exactly
-      {"Incomprehensibilities", 1, 10, 6, 100, 6 * 0.99},   // never fits: the minimum less 1 %
-      {"Hi", 7, 10, 5, 100, 5 * 0.99},                      // unknown type: the minimum
+      {"Hi", 0, 10, 4, 100, 10},                           // fits already: kept exactly
+      {"Incomprehensibilities", 1, 10, 6, 100, 6 * 0.99},  // never fits: the minimum less 1 %
+      {"Hi", 7, 10, 5, 100, 5 * 0.99},                     // unknown type: the minimum
   };
   for (const Case& c : cases) {
     auto label = MakeLabel(100, 60);
@@ -248,10 +248,11 @@ TEST_F(TextDrawingTest, StyledTextSitsOnTheBottomOfItsRectangle) {
     const QImage image = Draw(*label, 200);
     const QRect ink = InkBounds(image);
     const QRectF box = e->Bounds();
-    if (alignment == taAlignBottom)
+    if (alignment == taAlignBottom) {
       EXPECT_GT(ink.bottom(), box.bottom() - 25);
-    else
+    } else {
       EXPECT_LT(ink.top(), box.top() + 25);
+    }
   }
 }
 

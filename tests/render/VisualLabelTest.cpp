@@ -41,8 +41,10 @@ TEST_F(VisualLabelTest, PrintQuantitiesPerDesign) {
     std::vector<int> expected;
     bool alternating;
   };
-  const Case cases[] = {{"2/3", {2, 9, 3}, true}, {"5", {5, 5, 5}, false},
-                        {"1,x", {1, 9, 0}, false}, {" 4 ,", {4, 9, 0}, false}};
+  const Case cases[] = {{"2/3", {2, 9, 3}, true},
+                        {"5", {5, 5, 5}, false},
+                        {"1,x", {1, 9, 0}, false},
+                        {" 4 ,", {4, 9, 0}, false}};
   for (const Case& c : cases) {
     auto label = LabelWithDesigns({dtLabel, dtForm, dtLabel});
     for (TVisualDesign* design : *label->VisualDesigns) design->PrintQuantity = 9;

@@ -1,6 +1,7 @@
 #include "render/TextDrawing.h"
 
 #include "foundation/Fonts.h"
+#include "foundation/Geometry.h"
 #include "render/GraphicsHelpers.h"
 #include "template/LabelElement.h"
 
@@ -59,6 +60,47 @@ QBrush MakeTextBrush(const TLabelElement& source, const QRectF& textRect) {
     default:
       return QBrush(color1);
   }
+}
+
+TTextLayout MakeTextLayout(const TLabelElement& source, const QFontMetricsF& baseMetrics,
+                           const QRectF& textRect, double indentDpi, bool elementText,
+                           bool isMeasure, TAlignment alignment,
+                           TVerticalAlignment verticalAlignment) {
+  TTextLayout layout;
+  layout.brush = MakeTextBrush(source, textRect);
+  layout.alignment = alignment;
+  layout.verticalAlignment = verticalAlignment;
+  if (elementText) {
+    layout.alignment = source.TextAlignment();
+    layout.verticalAlignment = source.TextVerticalAlignment();
+    layout.justify = source.IsTextAlignmentJustify();
+  }
+  if (isMeasure && layout.justify) {
+    layout.justify = false;
+    layout.alignment = taLeftJustify;
+  }
+  layout.plainHeight = baseMetrics.lineSpacing();
+  layout.lineHeight = layout.plainHeight * source.TextLineSpacing();
+  layout.indent = MmToPixels(source.TextParagraphIndent(), indentDpi);
+  layout.paragraphGap = layout.plainHeight * source.TextParagraphSpacing();
+  return layout;
+}
+
+void DrawSingleString(QPainter& painter, const QRectF& rect, const QFont& font, const QBrush& brush,
+                      const TTextLayout& layout, const QString& text) {
+  painter.setFont(font);
+  painter.setPen(QPen(brush, 0));
+  painter.drawText(rect,
+                   static_cast<int>(HorizontalAlignmentFlag(layout.alignment) |
+                                    VerticalAlignmentFlag(layout.verticalAlignment)) |
+                       Qt::TextWordWrap,
+                   text);
+}
+
+double AlignedStart(const QRectF& line, double width, Qt::Alignment alignment) {
+  if (alignment == Qt::AlignHCenter) return line.center().x() - width / 2;
+  if (alignment == Qt::AlignRight) return line.right() - width;
+  return line.left();
 }
 
 double TextWidthWithBlanks(const QFontMetricsF& metrics, const QString& text) {

@@ -34,6 +34,30 @@ Qt::Alignment VerticalAlignmentFlag(TVerticalAlignment alignment);
 // (none when that rectangle is empty); alpha from TextOpacity.
 QBrush MakeTextBrush(const TLabelElement& source, const QRectF& textRect);
 
+// What both text drawings take from the element and the base font before laying out.
+struct TTextLayout {
+  QBrush brush;
+  TAlignment alignment = taLeftJustify;
+  TVerticalAlignment verticalAlignment = taAlignTop;
+  bool justify = false;
+  double plainHeight = 0;  // the base font's line height on the target
+  double lineHeight = 0;   // plainHeight × the element's line spacing
+  double indent = 0;       // first-line indent, pixels at indentDpi
+  double paragraphGap = 0;
+};
+
+// With an element text the alignments are the element's (else the given ones); measuring
+// switches justification off and aligns left.
+TTextLayout MakeTextLayout(const TLabelElement& source, const QFontMetricsF& baseMetrics,
+                           const QRectF& textRect, double indentDpi, bool elementText,
+                           bool isMeasure, TAlignment alignment,
+                           TVerticalAlignment verticalAlignment);
+// A string without a display text: drawn in one call, wrapped within the rectangle.
+void DrawSingleString(QPainter& painter, const QRectF& rect, const QFont& font, const QBrush& brush,
+                      const TTextLayout& layout, const QString& text);
+// Where a run of the width starts on the line, by the horizontal alignment.
+double AlignedStart(const QRectF& line, double width, Qt::Alignment alignment);
+
 // Width of a text as laid out: trailing blanks do not count.
 double TextWidth(const QFontMetricsF& metrics, const QString& text);
 // Width with trailing blanks.

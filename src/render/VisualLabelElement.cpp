@@ -116,6 +116,23 @@ void HoldStartEdge(float start, float size, float anchor, float minSize, float m
   }
 }
 
+// Where a start edge (left or top) is anchored: the object's start, or its end when the object
+// is visible (a hidden object collapses to its start). A side of the other axis gives 0.
+float StartAnchor(TObjectAnchorType type, TObjectAnchorType startKind, TObjectAnchorType endKind,
+                  float objectStart, float objectSize, bool objectVisible, float margin) {
+  if (type == startKind) return objectStart + margin;
+  if (type == endKind) return margin + (objectVisible ? objectStart + objectSize : objectStart);
+  return margin;
+}
+
+// Where an end edge (right or bottom) is anchored; the object's visibility does not count.
+float EndAnchor(TObjectAnchorType type, TObjectAnchorType startKind, TObjectAnchorType endKind,
+                float objectStart, float objectSize, float margin) {
+  if (type == startKind) return objectStart - margin;
+  if (type == endKind) return objectStart + objectSize - margin;
+  return -margin;
+}
+
 void CollectDependants(const TVisualLabelElement* element,
                        std::vector<TVisualLabelElement*>& collected) {
   const TVisualDesign* design = element->Owner;
@@ -473,14 +490,9 @@ void TVisualLabelElement::ChangeSizeAndPositionByAnchors() {
   std::optional<float> newLeft, newWidth, newTop, newHeight;
   for (int pass = 0; pass < 2; ++pass) {
     if (leftObject) {
-      float l = 0;  // a vertical object side gives no horizontal position
-      if (s.AnchorLeftType() == oatObjectLeft)
-        l = leftObject->ActualLeft + margins.Left;
-      else if (s.AnchorLeftType() == oatObjectRight)
-        l = margins.Left + (leftObject->Visible ? leftObject->ActualLeft + leftObject->ActualWidth
-                                                : leftObject->ActualLeft);
-      else
-        l = margins.Left;
+      const float l =
+          StartAnchor(s.AnchorLeftType(), oatObjectLeft, oatObjectRight, leftObject->ActualLeft,
+                      leftObject->ActualWidth, leftObject->Visible, margins.Left);
       if (HoldsHorizontalEdge(s.AnchorRightType()))
         HoldFarEdge(ActualLeft, ActualWidth, l, limits.minWidth, limits.maxWidth, newLeft,
                     newWidth);
@@ -488,25 +500,17 @@ void TVisualLabelElement::ChangeSizeAndPositionByAnchors() {
         newLeft = l;
     }
     if (rightObject) {
-      float r = -margins.Right;
-      if (s.AnchorRightType() == oatObjectLeft)
-        r = rightObject->ActualLeft - margins.Right;
-      else if (s.AnchorRightType() == oatObjectRight)
-        r = rightObject->ActualLeft + rightObject->ActualWidth - margins.Right;
+      const float r = EndAnchor(s.AnchorRightType(), oatObjectLeft, oatObjectRight,
+                                rightObject->ActualLeft, rightObject->ActualWidth, margins.Right);
       if (HoldsHorizontalEdge(s.AnchorLeftType()))
         HoldStartEdge(ActualLeft, ActualWidth, r, limits.minWidth, limits.maxWidth, newWidth);
       else
         newLeft = r - ActualWidth;
     }
     if (topObject) {
-      float t = 0;
-      if (s.AnchorTopType() == oatObjectTop)
-        t = topObject->ActualTop + margins.Top;
-      else if (s.AnchorTopType() == oatObjectBottom)
-        t = margins.Top + (topObject->Visible ? topObject->ActualTop + topObject->ActualHeight
-                                              : topObject->ActualTop);
-      else
-        t = margins.Top;
+      const float t =
+          StartAnchor(s.AnchorTopType(), oatObjectTop, oatObjectBottom, topObject->ActualTop,
+                      topObject->ActualHeight, topObject->Visible, margins.Top);
       if (HoldsVerticalEdge(s.AnchorBottomType()))
         HoldFarEdge(ActualTop, ActualHeight, t, limits.minHeight, limits.maxHeight, newTop,
                     newHeight);
@@ -514,11 +518,9 @@ void TVisualLabelElement::ChangeSizeAndPositionByAnchors() {
         newTop = t;
     }
     if (bottomObject) {
-      float b = -margins.Bottom;
-      if (s.AnchorBottomType() == oatObjectTop)
-        b = bottomObject->ActualTop - margins.Bottom;
-      else if (s.AnchorBottomType() == oatObjectBottom)
-        b = bottomObject->ActualTop + bottomObject->ActualHeight - margins.Bottom;
+      const float b =
+          EndAnchor(s.AnchorBottomType(), oatObjectTop, oatObjectBottom, bottomObject->ActualTop,
+                    bottomObject->ActualHeight, margins.Bottom);
       if (HoldsVerticalEdge(s.AnchorTopType()))
         HoldStartEdge(ActualTop, ActualHeight, b, limits.minHeight, limits.maxHeight, newHeight);
       else

@@ -83,22 +83,13 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
     TBrushCache brushes(s.TextOpacity());
     const QFont* base = fonts.Get(s.FontStyle());
     if (base == nullptr) return;
-    const QBrush textBrush = MakeTextBrush(s, GetTextRect());
-    bool justify = false;
-    if (text != nullptr) {
-      textAlignment = s.TextAlignment();
-      textVerticalAlignment = s.TextVerticalAlignment();
-      justify = s.IsTextAlignmentJustify();
-    }
-    if (isMeasure && justify) {
-      justify = false;
-      textAlignment = taLeftJustify;
-    }
     const QFontMetricsF baseMetrics(*base, graphics.device());
-    const double plainHeight = baseMetrics.lineSpacing();
-    const double lineHeight = plainHeight * s.TextLineSpacing();
-    const double indent = MmToPixelsX(s.TextParagraphIndent(), LabelDpi());
-    const double paragraphGap = plainHeight * s.TextParagraphSpacing();
+    const TTextLayout layoutValues =
+        MakeTextLayout(s, baseMetrics, GetTextRect(), LabelDpi().x(), text != nullptr, isMeasure,
+                       textAlignment, textVerticalAlignment);
+    const QBrush& textBrush = layoutValues.brush;
+    const double plainHeight = layoutValues.plainHeight;
+    textVerticalAlignment = layoutValues.verticalAlignment;
     const double sideMargin = baseMetrics.horizontalAdvance(QStringLiteral("A")) / 6;
     realTextSize = QPointF(1, 1);
     const QRectF layout = RectFromEdges(rect.left() + sideMargin, rect.top(),
@@ -107,20 +98,14 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
     graphics.save();
     saved = true;
     if (text == nullptr) {
-      graphics.setFont(*base);
-      graphics.setPen(QPen(textBrush, 0));
-      graphics.drawText(layout,
-                        static_cast<int>(HorizontalAlignmentFlag(textAlignment) |
-                                         VerticalAlignmentFlag(textVerticalAlignment)) |
-                            Qt::TextWordWrap,
-                        str);
+      DrawSingleString(graphics, layout, *base, textBrush, layoutValues, str);
       graphics.restore();
       return;
     }
 
     const bool onArc = s.TextArcAngle() >= 1;
     const bool spaced = std::abs(s.TextCharSpacing()) > 0.01;
-    const Qt::Alignment hAlign = HorizontalAlignmentFlag(textAlignment);
+    const Qt::Alignment hAlign = HorizontalAlignmentFlag(layoutValues.alignment);
     const auto metricsOf = [&graphics](const QFont& font) {
       return QFontMetricsF(font, graphics.device());
     };
@@ -168,7 +153,7 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
         if (tokens.empty()) y += plainHeight;
         bool firstLine = true;
         for (std::size_t i = 0; i < tokens.size();) {
-          const double lineIndent = firstLine ? indent : 0;
+          const double lineIndent = firstLine ? layoutValues.indent : 0;
           double width = tokenWidth(tokens[i]);
           std::size_t next = i + 1;
           while (next < tokens.size()) {
@@ -178,7 +163,7 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
             ++next;
           }
           const bool lastLine = next >= tokens.size();
-          const bool justifyLine = justify && (!lastLine || firstLine);
+          const bool justifyLine = layoutValues.justify && (!lastLine || firstLine);
           const QRectF lineRect(area.left() + lineIndent, y, area.width() - lineIndent,
                                 plainHeight);
 
@@ -210,9 +195,7 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
               runWidth += spacing * static_cast<double>(chars.size() - 1) +
                           TrailingOverhang(metricsOf(*chars.back().font), QString(chars.back().c));
             }
-            double x = lineRect.left();
-            if (hAlign == Qt::AlignHCenter) x = lineRect.center().x() - runWidth / 2;
-            if (hAlign == Qt::AlignRight) x = lineRect.right() - runWidth;
+            double x = AlignedStart(lineRect, runWidth, hAlign);
             if (measureOnly) {
               widest = std::max(widest, runWidth + lineIndent);
             } else {
@@ -276,10 +259,7 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
               trailing = TextWidthWithBlanks(metrics, lastPart.Text) -
                          TextWidthWithBlanks(metrics, WithoutTrailingBlanks(lastPart.Text));
             }
-            double x = lineRect.left();
-            if (hAlign == Qt::AlignHCenter)
-              x = lineRect.left() + (lineRect.width() - (width - trailing)) / 2;
-            if (hAlign == Qt::AlignRight) x = lineRect.right() - (width - trailing);
+            double x = AlignedStart(lineRect, width - trailing, hAlign);
             for (std::size_t t = i; t < next; ++t)
               for (const TRenderingTokenPart& part : tokens[t].Parts) {
                 const bool trim = &part == &lastPart;
@@ -287,11 +267,11 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
               }
             if (measureOnly) widest = std::max(widest, width + lineIndent);
           }
-          y += lastLine ? plainHeight : lineHeight;
+          y += lastLine ? plainHeight : layoutValues.lineHeight;
           firstLine = false;
           i = next;
         }
-        if (p + 1 < lines.size()) y += paragraphGap;
+        if (p + 1 < lines.size()) y += layoutValues.paragraphGap;
       }
       return QSizeF(widest, y - area.top());
     };

@@ -80,22 +80,12 @@ void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText
     const double size = fontSize == 0 ? fFontSizeCalculated : fontSize;
     const std::optional<QFont> font = MakeTextFont(s.FontName(), s.FontStyle(), size);
     if (!font) return;
-    const QBrush brush = MakeTextBrush(s, GetTextRect());
-    bool justify = false;
-    if (text != nullptr) {
-      textAlignment = s.TextAlignment();
-      textVerticalAlignment = s.TextVerticalAlignment();
-      justify = s.IsTextAlignmentJustify();
-    }
-    if (isMeasure && justify) {
-      justify = false;
-      textAlignment = taLeftJustify;
-    }
     const QFontMetricsF metrics(*font, graphics.device());
-    const double plainHeight = metrics.lineSpacing();
-    const double lineHeight = plainHeight * s.TextLineSpacing();
-    const double indent = MmToPixelsX(s.TextParagraphIndent(), LabelDpi());
-    const double paragraphGap = plainHeight * s.TextParagraphSpacing();
+    const TTextLayout layout =
+        MakeTextLayout(s, metrics, GetTextRect(), LabelDpi().x(), text != nullptr, isMeasure,
+                       textAlignment, textVerticalAlignment);
+    const QBrush& brush = layout.brush;
+    const double plainHeight = layout.plainHeight;
     realTextSize = QPointF(1, 1);
     const bool debug = IsDebugLogging();
     if (debug)
@@ -105,17 +95,13 @@ void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText
 
     graphics.save();
     saved = true;
-    graphics.setFont(*font);
-    graphics.setPen(QPen(brush, 0));
     if (text == nullptr) {
-      graphics.drawText(rect,
-                        static_cast<int>(HorizontalAlignmentFlag(textAlignment) |
-                                         VerticalAlignmentFlag(textVerticalAlignment)) |
-                            Qt::TextWordWrap,
-                        str);
+      DrawSingleString(graphics, rect, *font, brush, layout, str);
       graphics.restore();
       return;
     }
+    graphics.setFont(*font);
+    graphics.setPen(QPen(brush, 0));
 
     const bool onArc = s.TextArcAngle() >= 1;
     const bool spaced = std::abs(s.TextCharSpacing()) > 0.01;
@@ -134,7 +120,7 @@ void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText
       if (words.isEmpty()) y += plainHeight;
       bool firstLine = true;
       for (qsizetype i = 0; i < words.size();) {
-        const double lineIndent = firstLine ? indent : 0;
+        const double lineIndent = firstLine ? layout.indent : 0;
         QString joined = words[i];
         qsizetype next = i + 1;
         while (next < words.size()) {
@@ -144,10 +130,10 @@ void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText
           ++next;
         }
         const bool lastLine = next >= words.size();
-        const bool justifyLine = justify && (!lastLine || firstLine);
+        const bool justifyLine = layout.justify && (!lastLine || firstLine);
         const QString line = joined.trimmed();
         const QRectF lineRect(rect.left() + lineIndent, y, rect.width() - lineIndent, plainHeight);
-        const Qt::Alignment hAlign = HorizontalAlignmentFlag(textAlignment);
+        const Qt::Alignment hAlign = HorizontalAlignmentFlag(layout.alignment);
 
         if (onArc) {
           std::vector<TArcGlyph> glyphs;
@@ -160,9 +146,7 @@ void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText
           double width = 0;
           if (spaced) {
             width = SpacedWidth(metrics, line, spacing);
-            double x = lineRect.left();
-            if (hAlign == Qt::AlignHCenter) x = lineRect.center().x() - width / 2;
-            if (hAlign == Qt::AlignRight) x = lineRect.right() - width;
+            double x = AlignedStart(lineRect, width, hAlign);
             box = QRectF(x, lineRect.top(), width, plainHeight);
             if (!isMeasure)
               for (const QChar c : line) {
@@ -195,11 +179,11 @@ void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText
             DrawTextDecorations(graphics, justifyLine ? lineRect : box, s.FontStyle(),
                                 decorationColor);
         }
-        y += lastLine ? plainHeight : lineHeight;
+        y += lastLine ? plainHeight : layout.lineHeight;
         firstLine = false;
         i = next;
       }
-      if (p < paragraphs - 1) y += paragraphGap;
+      if (p < paragraphs - 1) y += layout.paragraphGap;
     }
     graphics.restore();
     saved = false;

@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 #include "render/ContentDrawers.h"
+#include "render/GraphicsHelpers.h"
 
 namespace kp {
 namespace {
@@ -287,6 +288,79 @@ TEST_F(ElementRenderTest, ALineIsNotClippedToItsOwnRectangle) {
   EXPECT_NEAR(ink.bottom() + 1, 110, 1);
   EXPECT_NEAR(ink.left(), 50, 1);
   EXPECT_NEAR(ink.right() + 1, 350, 1);
+}
+
+}  // namespace
+}  // namespace kp
+
+namespace kp {
+namespace {
+
+class ElementBackgroundTest : public RenderTest {};
+
+TEST_F(ElementBackgroundTest, FillColoursAndOpacity) {
+  EXPECT_EQ(OpacityToAlpha(50), 127);
+  EXPECT_EQ(OpacityToAlpha(100), 255);
+  auto label = MakeLabel(40, 20);
+  TVisualLabelElement* e = AddElement(*label, eltPolygon, 0, 0, 20, 20);
+  e->Source()->SetBrushType(ebtHatch);
+  e->Source()->SetBrushHatchStyle(HatchStyleHorizontal);
+  e->Source()->SetBrushColor1(kBlue);
+  e->Source()->SetBrushColor2(kRed);
+  e->BackgroundColor = 0x00FF00;  // a colour set by the content replaces the first colour only
+  Prepare(*label, 96);
+  QImage image = NewImage(label->Bounds().size().toSize(), 96);
+  QPainter painter(&image);
+  e->Render(painter, QPointF(), QPointF(), {});
+  painter.end();
+  int green = 0;
+  int red = 0;
+  for (int y = 10; y < 18; ++y) {
+    if (IsColor(image, 20, y, Qt::green, 20)) ++green;
+    if (IsColor(image, 20, y, Qt::red, 20)) ++red;
+  }
+  EXPECT_EQ(green, 1);  // one line of the 8 × 8 pattern
+  EXPECT_EQ(red, 7);
+}
+
+TEST_F(ElementBackgroundTest, PicturesAndTheirPlaceholder) {
+  const double dpi = 25.4;  // 1 pixel per millimetre
+  auto label = MakeLabel(120, 120);
+  TVisualLabelElement* e = AddElement(*label, eltPolygon, 10, 10, 100, 100);
+  QImage picture(50, 50, QImage::Format_ARGB32);
+  picture.fill(Qt::blue);
+  e->Source()->BackgroundImage_StaticBinary().SetGPImage(picture);
+  e->Source()->SetBackgroundImageFillType(bftFit);
+  e->Source()->SetBackgroundImageMargins(TRectF{10, 10, 10, 10});
+  const QRect ink = InkBounds(Draw(*label, dpi));
+  EXPECT_NEAR(ink.left(), 20, 1);  // margins of the remaining width for right and bottom
+  EXPECT_NEAR(ink.top(), 20, 1);
+  EXPECT_NEAR(ink.right() + 1, 101, 1);
+  EXPECT_NEAR(ink.bottom() + 1, 101, 1);
+
+  // A picture loaded when printing that did not come: the silver cross hatch.
+  e->Source()->BackgroundImage_StaticBinary().Clear();
+  e->Source()->SetBackgroundImage_LoadDynamicImage(true);
+  label->IsPreview = false;
+  const QImage missing = Draw(*label, dpi);
+  int silver = 0;
+  int other = 0;
+  for (int y = 20; y < 100; ++y)
+    for (int x = 20; x < 100; ++x) {
+      if (IsColor(missing, x, y, QColor(0xC0, 0xC0, 0xC0), 10))
+        ++silver;
+      else if (!IsColor(missing, x, y, Qt::white, 10))
+        ++other;
+    }
+  EXPECT_GT(silver, 1000);
+  EXPECT_EQ(other, 0);
+  label->IsPreview = true;  // a preview adds the orange crossed-out picture
+  const QImage preview = Draw(*label, dpi);
+  int orange = 0;
+  for (int y = 10; y < 110; ++y)
+    for (int x = 10; x < 110; ++x)
+      if (IsColor(preview, x, y, QColor(0xFB, 0x8C, 0x00), 30)) ++orange;
+  EXPECT_GT(orange, 100);
 }
 
 }  // namespace

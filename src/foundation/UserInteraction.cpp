@@ -118,6 +118,13 @@ void THeadlessUserInteraction::ProgressSetMaxMinPos(int, int, bool, TProgressHan
 
 bool THeadlessUserInteraction::ProgressIsFormShowing(TProgressHandle) { return false; }
 
+QString THeadlessUserInteraction::GetClipboardText() { return QString(); }
+
+bool THeadlessUserInteraction::SetClipboardText(const QString&) {
+  AddToLog(QStringLiteral("clipboard::unavailable::text not copied"), lmtWarn);
+  return false;
+}
+
 IUserInteraction& UserInteraction() {
   std::lock_guard lock(interactionLock);
   if (!implementation) implementation = std::make_unique<THeadlessUserInteraction>();

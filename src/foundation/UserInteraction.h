@@ -99,6 +99,11 @@ class IUserInteraction {
   virtual void ProgressSetMaxMinPos(int maxPos, int minPos, bool setPosToMin,
                                     TProgressHandle frm) = 0;
   virtual bool ProgressIsFormShowing(TProgressHandle frm) = 0;
+
+  // The system clipboard's plain text; empty when it holds none or there is no clipboard.
+  virtual QString GetClipboardText() = 0;
+  // Puts plain text on the system clipboard; false when there is no clipboard.
+  virtual bool SetClipboardText(const QString& text) = 0;
 };
 
 // Logs every call and answers with its default; keeps the state a caller can read back.
@@ -115,6 +120,9 @@ class THeadlessUserInteraction : public IUserInteraction {
   void ProgressIncPos(int by, TProgressHandle frm) override;
   void ProgressSetMaxMinPos(int maxPos, int minPos, bool setPosToMin, TProgressHandle frm) override;
   bool ProgressIsFormShowing(TProgressHandle frm) override;
+  // No clipboard: reads nothing, writes nothing.
+  QString GetClipboardText() override;
+  bool SetClipboardText(const QString& text) override;
 };
 
 // The registered implementation (the headless one until another is set).

@@ -4,6 +4,7 @@
 #include "shell/frmQ.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMetaObject>
 #include <QThread>
 
@@ -85,6 +86,17 @@ bool TWidgetUserInteraction::ProgressIsFormShowing(TProgressHandle frm) {
 
 void RegisterWidgetUserInteraction() {
   SetUserInteraction(std::make_unique<TWidgetUserInteraction>());
+}
+
+QString TWidgetUserInteraction::GetClipboardText() {
+  if (!HaveWidgets()) return headless_.GetClipboardText();
+  return OnGuiThread([] { return QApplication::clipboard()->text(); });
+}
+
+bool TWidgetUserInteraction::SetClipboardText(const QString& text) {
+  if (!HaveWidgets()) return headless_.SetClipboardText(text);
+  OnGuiThread([&] { QApplication::clipboard()->setText(text); });
+  return true;
 }
 
 }  // namespace kp

@@ -22,6 +22,8 @@ class TWidgetUserInteraction : public IUserInteraction {
   void ProgressIncPos(int by, TProgressHandle frm) override;
   void ProgressSetMaxMinPos(int maxPos, int minPos, bool setPosToMin, TProgressHandle frm) override;
   bool ProgressIsFormShowing(TProgressHandle frm) override;
+  QString GetClipboardText() override;
+  bool SetClipboardText(const QString& text) override;
 
  private:
   THeadlessUserInteraction headless_;

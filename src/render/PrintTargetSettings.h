@@ -1,0 +1,62 @@
+// What drawing reads of the print settings of its target (bleed, target metrics, label size).
+// The printing layer extends the class with everything else and registers its factory.
+#pragma once
+
+#include "template/ElementTypes.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace kp {
+
+class TVisualLabel;
+
+// Metrics of the print target in device pixels; all 0 until a print job fills them.
+struct TTargetDrawParams {
+  int DpiX = 0;
+  int DpiY = 0;
+  float LabelWidth = 0;
+  float LabelHeight = 0;
+  float HorizontalRadius = 0;
+  float VerticalRadius = 0;
+  bool operator==(const TTargetDrawParams&) const = default;
+};
+
+class TPrintTargetSettings {
+ public:
+  explicit TPrintTargetSettings(TVisualLabel* owner) : fOwner(owner) {}
+  TPrintTargetSettings(const TPrintTargetSettings&) = delete;
+  TPrintTargetSettings& operator=(const TPrintTargetSettings&) = delete;
+  virtual ~TPrintTargetSettings() = default;
+
+  TVisualLabel* Owner() const { return fOwner; }
+
+  // How far the printed area reaches beyond each edge of the label, millimetres; 0: none.
+  TRectF BleedOffset;
+  TTargetDrawParams DrawParams;
+  // The label size of the settings, millimetres.
+  float LabelSizeX = 0;
+  float LabelSizeY = 0;
+
+  float GetLabelSizeX() const { return LabelSizeX; }
+  float GetLabelSizeY() const { return LabelSizeY; }
+  // The display name of the printer the settings print to; empty here.
+  virtual QString PrinterNameForShow() const { return QString(); }
+  // Copies every setting; the owner stays.
+  virtual void Assign(const TPrintTargetSettings& source);
+
+ private:
+  TVisualLabel* fOwner = nullptr;  // not owned
+};
+
+using TPrintTargetSettingsFactory =
+    std::function<std::unique_ptr<TPrintTargetSettings>(TVisualLabel* owner)>;
+
+// New settings for a label, made by the registered factory (the plain class until one is set;
+// none restores it). Register at start-up, before labels are made on other threads.
+std::unique_ptr<TPrintTargetSettings> CreatePrintTargetSettings(TVisualLabel* owner);
+void SetPrintTargetSettingsFactory(TPrintTargetSettingsFactory factory);
+
+}  // namespace kp

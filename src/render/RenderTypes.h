@@ -1,0 +1,42 @@
+// Small records of label drawing: the label turn, the point an element turns about, and the
+// unit conversions of the target (millimetres to pixels per axis).
+#pragma once
+
+#include "foundation/Geometry.h"
+
+#include <QPointF>
+#include <QRectF>
+
+#include <cstdint>
+
+namespace kp {
+
+// The turn of a whole label while its elements are drawn; page drawing fills it for a label
+// turned by half a turn, every other caller leaves IsRotate false.
+struct TLabelRotateData {
+  bool IsRotate = false;
+  float Scale = 1;
+  float Angle = 0;   // degrees
+  float ShiftX = 0;  // pixels
+  float ShiftY = 0;
+};
+
+enum TRotateElementPoint : std::uint8_t { repCenter, repLeftTop };
+
+// Horizontal and vertical resolution of a drawing target, dots per inch.
+using TDpi = QPointF;
+
+inline double MmToPixelsX(double mm, const TDpi& dpi) { return MmToPixels(mm, dpi.x()); }
+inline double MmToPixelsY(double mm, const TDpi& dpi) { return MmToPixels(mm, dpi.y()); }
+
+// True when all four edges are 0 (the "no rectangle given" value of the geometry calls).
+inline bool IsZeroRect(const QRectF& r) {
+  return r.left() == 0 && r.top() == 0 && r.right() == 0 && r.bottom() == 0;
+}
+
+// A rectangle from its four edges.
+inline QRectF RectFromEdges(double left, double top, double right, double bottom) {
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+}  // namespace kp

@@ -1,0 +1,96 @@
+// Pieces shared by the plain and the styled text drawing: fonts made for measuring and
+// drawing alike, text brushes, widths, letter spacing, lines of underline and strike-out, and
+// characters placed on an arc.
+#pragma once
+
+#include "foundation/Alignment.h"
+#include "template/ElementTypes.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kp {
+
+class TLabelElement;
+
+// A font of the family, style (underline and strike-out left out: they are drawn as lines)
+// and point size; none when it cannot be made. Hinting is off, so that a text measured at one
+// resolution keeps its proportions at another.
+std::optional<QFont> MakeTextFont(const QString& family, TFontStyles style, double pointSize);
+
+Qt::Alignment HorizontalAlignmentFlag(TAlignment alignment);
+Qt::Alignment VerticalAlignmentFlag(TVerticalAlignment alignment);
+
+// The text brush of the element: solid FontColor1, or a gradient over the text rectangle
+// (none when that rectangle is empty); alpha from TextOpacity.
+QBrush MakeTextBrush(const TLabelElement& source, const QRectF& textRect);
+
+// What both text drawings take from the element and the base font before laying out.
+struct TTextLayout {
+  QBrush brush;
+  TAlignment alignment = taLeftJustify;
+  TVerticalAlignment verticalAlignment = taAlignTop;
+  bool justify = false;
+  double plainHeight = 0;  // the base font's line height on the target
+  double lineHeight = 0;   // plainHeight × the element's line spacing
+  double indent = 0;       // first-line indent, pixels at indentDpi
+  double paragraphGap = 0;
+};
+
+// With an element text the alignments are the element's (else the given ones); measuring
+// switches justification off and aligns left.
+TTextLayout MakeTextLayout(const TLabelElement& source, const QFontMetricsF& baseMetrics,
+                           const QRectF& textRect, double indentDpi, bool elementText,
+                           bool isMeasure, TAlignment alignment,
+                           TVerticalAlignment verticalAlignment);
+// A string without a display text: drawn in one call, wrapped within the rectangle.
+void DrawSingleString(QPainter& painter, const QRectF& rect, const QFont& font, const QBrush& brush,
+                      const TTextLayout& layout, const QString& text);
+// Where a run of the width starts on the line, by the horizontal alignment.
+double AlignedStart(const QRectF& line, double width, Qt::Alignment alignment);
+
+// Width of a text as laid out: trailing blanks do not count.
+double TextWidth(const QFontMetricsF& metrics, const QString& text);
+// Width with trailing blanks.
+double TextWidthWithBlanks(const QFontMetricsF& metrics, const QString& text);
+// What the glyph of the last character reaches beyond its advance (italic overhang).
+double TrailingOverhang(const QFontMetricsF& metrics, const QString& text);
+
+// The resolution a painter draws at, horizontally (96 without a device).
+double PainterDpiX(const QPainter& painter);
+
+// Underline and strike-out across a box of text, as lines of the colour.
+void DrawTextDecorations(QPainter& painter, const QRectF& box, TFontStyles style,
+                         const QColor& color);
+
+struct TArcGlyph {
+  QString text;
+  QFont font;
+};
+
+// Characters along an arc of `arcAngle` degrees inside the area, facing out or in; the
+// painter's transform is restored afterwards.
+void DrawGlyphsOnArc(QPainter& painter, const QRectF& area, const std::vector<TArcGlyph>& glyphs,
+                     const QBrush& brush, float arcAngle, bool inward);
+
+// A painter on a small image of the given resolution, for measuring texts.
+class TMeasureSurface {
+ public:
+  explicit TMeasureSurface(int dpi);
+  QPainter& Painter() { return *fPainter; }
+
+ private:
+  QImage fImage;
+  std::unique_ptr<QPainter> fPainter;
+};
+
+}  // namespace kp

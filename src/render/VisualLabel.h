@@ -1,0 +1,191 @@
+// The drawable form of a label template: one visual design per design, the current design,
+// the data record shown, drawing switches and the target resolution, the bookkeeping of one
+// placed label of a print job, and the list of change handlers.
+#pragma once
+
+#include "render/PrintTargetSettings.h"
+#include "render/RenderTypes.h"
+#include "render/VisualDesign.h"
+#include "template/LabelTemplate.h"
+
+#include <QByteArray>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace kp {
+
+class TDataFieldList;
+class TDataRec;
+
+// Two streams of changes reach the handlers, both with the label as sender: data changes of
+// the template model (through the template's change event) and visual changes of the label,
+// its designs and elements. Every change clears IsPreparedForRender. A label belongs to one
+// thread at a time; handlers run on the thread that made the change.
+class TVisualLabel : public TLabelTemplate {
+ public:
+  // A copy of the template (none: an empty label). A new label name makes a new label: new
+  // GUID, dates now, the program's version and Location = the name with ".ktpl".
+  explicit TVisualLabel(const TLabelTemplate* labelTemplate = nullptr,
+                        const QString& newLabelName = QString());
+  ~TVisualLabel() override;
+
+  // Loads the template at the location and builds the label from it; raises TException with
+  // the load error; a location that resolves to no file gives an empty label.
+  static std::unique_ptr<TVisualLabel> CreateFromLocation(const QString& location,
+                                                          const QString& newLabelName = QString());
+
+  using TLabelTemplate::Assign;
+  using TLabelTemplate::Clear;
+  // A deep copy: the template, the drawing switches, the print indexes and settings, the
+  // current design, and per design the view, layer choice and selection. The record shown,
+  // EditMode, IsPreview, PrinterDPI and what Clear resets are not copied.
+  void Assign(const TVisualLabel* source);
+  // The drawing state back to its defaults.
+  void Clear();
+  QString LoadFromLocation(const QString& location = QString()) override;
+  void CreateVisualDesigns();
+
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  // Closes an update reporting nothing; the label no longer counts as modified.
+  void EndUpdateWithoutCallOnChange();
+  bool IsLabelUpdateInProgress() const { return UpdateCount() > 0; }
+  // A visual change: gathered while an update is open, else reported with lctVisual.
+  void DoOnVisualChange(TLabelChangeTypes changeType);
+  void DoOnLabelChange(TLabelTemplate* sender, TLabelChangeTypes changeType);
+
+  // Handlers are kept once per object and method, in registration order.
+  template <class C>
+  void AddOnChangeHandler(C* object, void (C::*method)(TLabelTemplate*, TLabelChangeTypes)) {
+    AddHandler(object, MethodKey(method),
+               [object, method](TLabelTemplate* sender, TLabelChangeTypes changes) {
+                 (object->*method)(sender, changes);
+               });
+  }
+  template <class C>
+  void RemoveOnChangeHandler(C* object, void (C::*method)(TLabelTemplate*, TLabelChangeTypes)) {
+    RemoveHandler(object, MethodKey(method));
+  }
+  int OnChangeHandlerCount() const { return static_cast<int>(fOnChangeHandlers.size()); }
+
+  // Designs.
+  int DesignIndex() const { return fDesignIndex; }
+  // An index outside the designs becomes 0; reports lctVisual_DesignIndex when it changed.
+  void SetDesignIndex(int value);
+  // The current design (design 0 when the index is out of range).
+  TVisualDesign* GetDesign();
+  TVisualDesign* Design() { return GetDesign(); }
+  TVisualDesign* GetDesignByName(const QString& designName) const;
+  // The design of that name (either type), or with an empty name the first form; none.
+  TVisualDesign* GetForm(const QString& formName) const;
+  void SetDesignIndexByForm(const QString& formName);
+  int GetPrintableDesignCount() const;
+  // The file name of Location, with the names of the designs actually printed when a normal
+  // label has several printable designs.
+  QString GetName() const;
+
+  // Quantities. "/" splits alternating quantities, else "," splits one per label design;
+  // otherwise every design gets the whole text; bad numbers give 0.
+  void SetDesignsPrintQuantity(const QString& source);
+  int GetTotalDesignsPrintQuantity() const;
+  bool IsThereElementForCopiesPerSerialNumberFeature() const;
+
+  // Data shown.
+  TDataRec* DynamicData() const { return fDynamicData.get(); }
+  TDataRec* GetDynamicData() const { return fDynamicData.get(); }
+  // Keeps a copy of the record (with the label's common values added); none frees it.
+  void SetDynamicData(const TDataRec* value);
+  void FillDynamicDataWithCommonValues();
+  // The flag, and a record held or IsPrintJob set.
+  bool ShowDynamicData() const;
+  void SetShowDynamicData(bool value);
+  bool ShowHiddenElements() const { return fShowHiddenElements; }
+  void SetShowHiddenElements(bool value);
+  TColor MarkerColor() const { return fMarkerColor; }
+  void SetMarkerColor(TColor value);
+  float MarkerSize() const { return fMarkerSize; }
+  void SetMarkerSize(float value);
+  // The fields of the label's import settings, through the registered provider.
+  void FillImportSettingsFields();
+
+  TPrintTargetSettings& PrintSettingsForPrint() { return *fPrintSettingsForPrint; }
+  const TPrintTargetSettings& PrintSettingsForPrint() const { return *fPrintSettingsForPrint; }
+  // The label rectangle offset by StartPoint; the stored one is (0, 0, width, height).
+  QRectF Bounds() const { return fBounds.translated(StartPoint); }
+  void SetBounds(const QRectF& value) { fBounds = value; }
+
+  // Whole designs through the clipboard.
+  void CopySelectedDesignToClipboard();
+  // Asks for the new design's name (cMsg166, prefilled with the clipboard design's name); a
+  // cancelled or blank answer adds nothing.
+  void PasteDesignFromClipboard();
+
+  std::unique_ptr<TVisualDesigns> VisualDesigns;
+  TDpi Dpi;
+  QPointF StartPoint;
+  QPointF ElementsOffset;
+  TLabelRotateData ElementsRotateData;
+  bool DrawLabelBorder = true;
+  bool DrawEmpty = false;
+  bool IsTransparentDrawEmpty = false;
+  bool DrawBackgroundColor = false;
+  TColor BackgroundColor = 0xFFFFFF;
+  bool EditMode = false;
+  float ScaleFactorForImages = 1;
+  bool IsDrawImagesAsGDI = false;
+  QRectF BoundsOnCanvas;
+  double FontAutosizeAccuracy = 0.01;
+  double FontAutosizeAccuracy2 = 0.01;
+  std::unique_ptr<TDataFieldList> ImportSettingsFields;
+  bool IsPreview = true;
+  float PrinterDPI = 203;
+  bool DontCheckBarcodeWidth = false;
+  bool IsPreparedForRender = false;
+  std::vector<int> PrintDesignIndexes;
+  std::vector<int> ActualDesignIndexesToPrint;
+  bool IsAlternatingPrint = false;
+  bool IsLabelUsedForPrint = false;
+  int DynamicDataSourceIndexInPrintData = -1;
+  TVisualLabel* LabelTemplateSource = nullptr;  // not owned
+  bool IsPrintJob = false;
+  QString PrinterNameSpecifiedInDataRecord;
+  QString OutputFileSpecifiedInDataRecord;
+
+ private:
+  struct THandler {
+    const void* object;
+    QByteArray method;
+    TLabelChangeEvent call;
+  };
+
+  template <class M>
+  static QByteArray MethodKey(M method) {
+    return QByteArray(reinterpret_cast<const char*>(&method), sizeof(method));
+  }
+  void AddHandler(const void* object, const QByteArray& method, TLabelChangeEvent call);
+  void RemoveHandler(const void* object, const QByteArray& method);
+  void CallHandlers(TLabelChangeTypes changeType);
+
+  int fDesignIndex = 0;
+  std::unique_ptr<TDataRec> fDynamicData;
+  bool fShowDynamicData = true;
+  bool fShowHiddenElements = false;
+  TColor fMarkerColor = 0;
+  float fMarkerSize = 0;
+  std::vector<THandler> fOnChangeHandlers;
+  TLabelChangeTypes fChangeType;
+  QRectF fBounds;
+  std::unique_ptr<TPrintTargetSettings> fPrintSettingsForPrint;
+};
+
+// Fills the list with the fields of a label's import settings; the print-data layer registers
+// one when the core objects are created. Without one the list stays empty.
+using TImportSettingsFieldsProvider =
+    std::function<void(const ILabelImportSettings& settings, TDataFieldList& fields)>;
+void SetImportSettingsFieldsProvider(TImportSettingsFieldsProvider provider);
+
+}  // namespace kp

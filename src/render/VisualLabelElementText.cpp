@@ -1,0 +1,319 @@
+// Plain text of an element: the choice of drawing by text format, the layout and drawing of
+// plain text, and the measuring with font autosize.
+#include "render/VisualLabelElement.h"
+
+#include "foundation/ContentType.h"
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
+#include "foundation/SystemUtils.h"
+#include "model/AppSettings.h"
+#include "render/ContentDrawers.h"
+#include "render/GraphicsHelpers.h"
+#include "render/TextDrawing.h"
+#include "render/VisualLabel.h"
+#include "template/LabelElement.h"
+
+#include <cmath>
+
+namespace kp {
+
+namespace {
+
+constexpr int kMaxAutosizeRounds = 100;
+
+bool IsDebugLogging() {
+  const TAppSettings* settings = AppSettings();
+  return settings != nullptr && settings->UserSettings.LogLevel == llDebug;
+}
+
+QString Fixed1(double value) { return QString::number(value, 'f', 1); }
+
+// The letter-spaced width of a line: each character alone, the spacing between them, and what
+// the last glyph reaches beyond its advance.
+double SpacedWidth(const QFontMetricsF& metrics, const QString& line, double spacing) {
+  if (line.isEmpty()) return 0;
+  double width = 0;
+  for (const QChar c : line) width += TextWidthWithBlanks(metrics, QString(c));
+  return width + spacing * static_cast<double>(line.size() - 1) + TrailingOverhang(metrics, line);
+}
+
+}  // namespace
+
+void TVisualLabelElement::LogTextDebug(const QString& prefix, const QRectF& rect,
+                                       bool quotedLocation) const {
+  const QString location = LabelTemplate() ? LabelTemplate()->Location() : QString();
+  AddToLog(prefix + Fixed1(LabelDpi().x()) +
+           (quotedLocation ? QString(QStringLiteral("::LabelLocation=\"") + location + u'"')
+                           : QString(QStringLiteral("::TemplateLocation=") + location)) +
+           QStringLiteral("::ElementID=") + QString::number(fSource->ID()) +
+           QStringLiteral("::Rect::left=") + Fixed1(rect.left()) + QStringLiteral("::right=") +
+           Fixed1(rect.right()) + QStringLiteral("::top=") + Fixed1(rect.top()) +
+           QStringLiteral("::bottom=") + Fixed1(rect.bottom()));
+  LogMemoryMetrics();
+}
+
+void TVisualLabelElement::DrawText(QPainter& graphics) {
+  if (fSource->BackgroundImage_LoadDynamicImage() || fDisplayText->Count() == 0) return;
+  const TElementTextFormat format = fSource->TextFormat();
+  if (format == etfRTF || format == etfHTML) {
+    TextFormatDrawer(format)(*this, graphics);
+    return;
+  }
+  QRectF rect = GetTextRect();
+  QPointF realTextSize;
+  if (format == etfPlainWithTags)
+    DrawTextGDIPlus_Styled(graphics, fDisplayText.get(), rect, realTextSize, false, 0, QString(),
+                           fSource->TextAlignment(), fSource->TextVerticalAlignment());
+  else
+    DrawTextGDIPlus(graphics, fDisplayText.get(), rect, realTextSize, false, 0, QString(),
+                    fSource->TextAlignment(), fSource->TextVerticalAlignment());
+}
+
+void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText* text,
+                                          QRectF& rect, QPointF& realTextSize, bool isMeasure,
+                                          float fontSize, const QString& str,
+                                          TAlignment textAlignment,
+                                          TVerticalAlignment textVerticalAlignment) {
+  bool saved = false;
+  try {
+    const TLabelElement& s = *fSource;
+    const double size = fontSize == 0 ? fFontSizeCalculated : fontSize;
+    const std::optional<QFont> font = MakeTextFont(s.FontName(), s.FontStyle(), size);
+    if (!font) return;
+    const QFontMetricsF metrics(*font, graphics.device());
+    const TTextLayout layout =
+        MakeTextLayout(s, metrics, GetTextRect(), LabelDpi().x(), text != nullptr, isMeasure,
+                       textAlignment, textVerticalAlignment);
+    const QBrush& brush = layout.brush;
+    const double plainHeight = layout.plainHeight;
+    realTextSize = QPointF(1, 1);
+    const bool debug = IsDebugLogging();
+    if (debug)
+      LogTextDebug(isMeasure ? QStringLiteral("debug::drawtextgdiplus::IsMeasure::01::DPI=")
+                             : QStringLiteral("debug::drawtextgdiplus::DPI="),
+                   rect, !isMeasure);
+
+    graphics.save();
+    saved = true;
+    if (text == nullptr) {
+      DrawSingleString(graphics, rect, *font, brush, layout, str);
+      graphics.restore();
+      return;
+    }
+    graphics.setFont(*font);
+    graphics.setPen(QPen(brush, 0));
+
+    const bool onArc = s.TextArcAngle() >= 1;
+    const bool spaced = std::abs(s.TextCharSpacing()) > 0.01;
+    const double spacing =
+        s.TextCharSpacing() * (isMeasure ? GetScreenDPI() : PainterDpiX(graphics)) / 96;
+    const QColor decorationColor = MakeColor(OpacityToAlpha(s.TextOpacity()), s.FontColor1());
+    const auto lineWidth = [&](const QString& line) {
+      return spaced ? SpacedWidth(metrics, line, spacing) : TextWidth(metrics, line);
+    };
+
+    double y = rect.top();
+    double widest = 1;
+    const int paragraphs = text->Count();
+    for (int p = 0; p < paragraphs; ++p) {
+      const QStringList& words = text->Items(p);
+      if (words.isEmpty()) y += plainHeight;
+      bool firstLine = true;
+      for (qsizetype i = 0; i < words.size();) {
+        const double lineIndent = firstLine ? layout.indent : 0;
+        QString joined = words[i];
+        qsizetype next = i + 1;
+        while (next < words.size()) {
+          const QString candidate = joined + words[next];
+          if (lineWidth(candidate) + lineIndent > rect.width()) break;
+          joined = candidate;
+          ++next;
+        }
+        const bool lastLine = next >= words.size();
+        const bool justifyLine = layout.justify && (!lastLine || firstLine);
+        const QString line = joined.trimmed();
+        const QRectF lineRect(rect.left() + lineIndent, y, rect.width() - lineIndent, plainHeight);
+        const Qt::Alignment hAlign = HorizontalAlignmentFlag(layout.alignment);
+
+        if (onArc) {
+          std::vector<TArcGlyph> glyphs;
+          for (const QChar c : line) glyphs.push_back({QString(c), *font});
+          DrawGlyphsOnArc(graphics,
+                          GetMaxTextRect().translated(GetBounds().topLeft() - fBounds.topLeft()),
+                          glyphs, brush, s.TextArcAngle(), s.TextFaceTextInward());
+        } else {
+          QRectF box = lineRect;
+          double width = 0;
+          if (spaced) {
+            width = SpacedWidth(metrics, line, spacing);
+            double x = AlignedStart(lineRect, width, hAlign);
+            box = QRectF(x, lineRect.top(), width, plainHeight);
+            if (!isMeasure)
+              for (const QChar c : line) {
+                graphics.drawText(QPointF(x, lineRect.top() + metrics.ascent()), QString(c));
+                x += TextWidthWithBlanks(metrics, QString(c)) + spacing;
+              }
+          } else if (justifyLine) {
+            const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
+            double sum = 0;
+            for (const QString& part : parts) sum += TextWidth(metrics, part);
+            const double gap =
+                parts.size() > 1 ? (lineRect.width() - sum) / static_cast<double>(parts.size() - 1)
+                                 : 0;
+            double x = lineRect.left();
+            for (const QString& part : parts) {
+              graphics.drawText(QPointF(x, lineRect.top() + metrics.ascent()), part);
+              x += TextWidth(metrics, part) + gap;
+            }
+            width = lineRect.width();
+          } else {
+            width = TextWidth(metrics, line);
+            if (!isMeasure) {
+              const int flags = static_cast<int>(hAlign | Qt::AlignTop);
+              graphics.drawText(lineRect, flags, line);
+              box = graphics.boundingRect(lineRect, flags, line);
+            }
+          }
+          if (isMeasure) widest = std::max(widest, width + lineIndent);
+          if (!isMeasure)
+            DrawTextDecorations(graphics, justifyLine ? lineRect : box, s.FontStyle(),
+                                decorationColor);
+        }
+        y += lastLine ? plainHeight : layout.lineHeight;
+        firstLine = false;
+        i = next;
+      }
+      if (p < paragraphs - 1) y += layout.paragraphGap;
+    }
+    graphics.restore();
+    saved = false;
+
+    if (isMeasure) {
+      realTextSize = QPointF(widest, y - rect.top());
+      if (realTextSize.x() > 0 && realTextSize.x() > rect.width()) rect.setWidth(realTextSize.x());
+      if (realTextSize.y() > 0)
+        rect.setHeight(realTextSize.y());
+      else
+        rect.setBottom(-1);
+      if (realTextSize.x() <= 0) rect.setRight(-1);
+      if (debug)
+        LogTextDebug(QStringLiteral("debug::drawtextgdiplus::IsMeasure::02::DPI="), rect, false);
+    }
+  } catch (...) {
+    if (saved) graphics.restore();
+    AddToLog(QStringLiteral("DrawTextGDIPlus error. ") + CurrentExceptionMessage(), lmtError);
+    LogMemoryMetrics();
+  }
+}
+
+void TVisualLabelElement::CalcAndSetTextRect(bool useTextToShow, bool) {
+  const QString text =
+      StripContentTypeMarker(useTextToShow ? fDisplayText->SourceText() : OutputText);
+  const TElementType type = fSource->ElementType();
+  fDisplayText->SetSourceTextAndWrapCharacters(text, GetWrapCharacters(),
+                                               type != eltBarcode && type != eltFormControl);
+  if (fIsText_WidthAndHeight_Calculated) return;
+  if (text.isEmpty()) {
+    fText_Calculated_Width = 0;
+    fText_Calculated_Height = 0;
+    fText_Calculated_Real_Width = 0;
+    SetIsText_WidthAndHeight_Calculated(true);
+    return;
+  }
+
+  const TLabelElement& s = *fSource;
+  const TVisualLabel* label = VisualLabel();
+  const double accuracy = label ? label->FontAutosizeAccuracy : 0.01;
+  const double accuracy2 = label ? label->FontAutosizeAccuracy2 : 0.01;
+  const bool styled = s.TextFormat() == etfPlainWithTags;
+  fFontSizeCalculated = s.FontSize();
+
+  const int screenDpi = GetScreenDPI();
+  const TDpi dpi = LabelDpi();
+  const double sx = screenDpi / dpi.x();
+  const double sy = screenDpi / dpi.y();
+  const QRectF max = GetMaxTextRect();
+  const QRectF r =
+      RectFromEdges(max.left() * sx, max.top() * sy, max.right() * sx, max.bottom() * sy);
+  TMeasureSurface surface(screenDpi);
+  const auto measure = [&](double size, QRectF& rect, QPointF& real) {
+    if (styled)
+      DrawTextGDIPlus_Styled(surface.Painter(), fDisplayText.get(), rect, real, true,
+                             static_cast<float>(size), QString(), s.TextAlignment(),
+                             s.TextVerticalAlignment());
+    else
+      DrawTextGDIPlus(surface.Painter(), fDisplayText.get(), rect, real, true,
+                      static_cast<float>(size), QString(), s.TextAlignment(),
+                      s.TextVerticalAlignment());
+  };
+
+  if (s.FontAutoSize()) {
+    double lo = s.FontAutoSize_MinSize();
+    double hi = s.FontAutoSizeType() == 0   ? s.FontSize()
+                : s.FontAutoSizeType() == 1 ? s.FontAutoSize_MaxSize()
+                                            : 0;
+    if (lo > hi) hi = lo;
+    const std::optional<QFont> font = MakeTextFont(s.FontName(), s.FontStyle(), hi);
+    if (!font) {
+      fFontSizeCalculated = 0;
+    } else if (r.width() > 0 && r.height() > 0) {
+      try {
+        // A first upper bound from a few letters "A", as many as the shortest of the first
+        // three lines holds.
+        int letters = 3;
+        for (int i = 0; i < std::min(3, fDisplayText->Count()); ++i) {
+          const int length = static_cast<int>(
+              fDisplayText->Items(i).join(QStringLiteral("\r\n")).trimmed().size());
+          if (length > 0) letters = std::min(letters, length);
+        }
+        const QFontMetricsF metrics(*font, surface.Painter().device());
+        const QString sample(letters, u'A');
+        double width = metrics.horizontalAdvance(sample);
+        if (std::abs(s.TextCharSpacing()) > 0.01)
+          width += s.TextCharSpacing() * dpi.x() / screenDpi * (letters - 1);
+        const double height = metrics.lineSpacing();
+        if (width > r.width() || height > r.height())
+          hi = std::max(lo, hi * std::min(r.width() / width, r.height() / height));
+      } catch (...) {
+      }
+      double size = hi;
+      int rounds = 0;
+      for (;;) {
+        if (++rounds >= kMaxAutosizeRounds) {
+          AddToLog(QStringLiteral("Too many FontAutosizeRoundsCount=%1").arg(kMaxAutosizeRounds),
+                   lmtError);
+          break;
+        }
+        QRectF measured = r;
+        QPointF real;
+        measure(size, measured, real);
+        const bool fits = measured.width() <= r.width() && measured.height() <= r.height();
+        const double dw = 1 - measured.width() / r.width();
+        const double dh = 1 - measured.height() / r.height();
+        if ((dw >= 0 && dh >= 0 && dw <= accuracy && dh <= accuracy) ||
+            std::abs(1 - hi / lo) <= accuracy2) {
+          if (!fits) size = lo;
+          break;
+        }
+        if (!fits) {
+          hi = size;
+          size = lo + (size - lo) / 2;
+        } else {
+          lo = size;
+          size = size + (hi - size) / 2;
+        }
+      }
+      fFontSizeCalculated = size != s.FontSize() ? static_cast<float>(size * 0.99) : s.FontSize();
+    }
+  }
+
+  QRectF measured = r;
+  QPointF real;
+  measure(fFontSizeCalculated, measured, real);
+  fText_Calculated_Width = static_cast<float>(measured.width() / sx);
+  fText_Calculated_Height = static_cast<float>(measured.height() / sy);
+  fText_Calculated_Real_Width = static_cast<float>(real.x() / sx);
+  SetIsText_WidthAndHeight_Calculated(true);
+}
+
+}  // namespace kp

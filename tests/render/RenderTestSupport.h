@@ -1,0 +1,158 @@
+// Shared set-up of the drawing tests: the packaged fonts, labels with one design, preparing
+// and drawing them at a resolution without the render pipeline, a clipboard of the test's own
+// and checks of drawn pixels.
+#pragma once
+
+#include "foundation/Fonts.h"
+#include "foundation/UserInteraction.h"
+#include "render/VisualLabel.h"
+#include "template/Design.h"
+#include "template/LabelElement.h"
+#include "template/TemplateServices.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kp {
+
+inline const QString kTestFont = QStringLiteral("Liberation Sans");
+
+// The plain clipboard the designer would have, and scripted answers to input questions.
+class TTestInteraction : public THeadlessUserInteraction {
+ public:
+  QString GetClipboardText() override { return clipboard; }
+  bool SetClipboardText(const QString& text) override {
+    clipboard = text;
+    return true;
+  }
+  int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override {
+    ++questions;
+    if (record->DlgInputType == ditInput) {
+      lastQuestionText = record->Txt;
+      record->Txt = inputAnswer;
+      return inputButton;
+    }
+    return THeadlessUserInteraction::ExecuteQuestion(record);
+  }
+
+  QString clipboard;
+  QString inputAnswer;
+  int inputButton = mrOk;
+  QString lastQuestionText;
+  int questions = 0;
+};
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetTemplateServices(nullptr);
+    SetDefaultFontName(kTestFont);
+    SetDefaultFontFamily(kTestFont);
+    auto owned = std::make_unique<TTestInteraction>();
+    interaction = owned.get();
+    SetUserInteraction(std::move(owned));
+  }
+  void TearDown() override {
+    SetUserInteraction(nullptr);
+    SetTemplateServices(nullptr);
+  }
+
+  // A label whose one design is widthMm × heightMm.
+  static std::unique_ptr<TVisualLabel> MakeLabel(float widthMm = 50, float heightMm = 30) {
+    auto label = std::make_unique<TVisualLabel>();
+    TLabelPrintSettings& settings = label->Designs().First()->ActualPrintSettings();
+    settings.SetWidth(widthMm);
+    settings.SetHeight(heightMm);
+    label->CreateVisualDesigns();
+    return label;
+  }
+
+  // A template element appended to the current design with the next ID, its visual element
+  // built with it; no border and no fill unless the test sets them.
+  static TVisualLabelElement* AddElement(TVisualLabel& label, TElementType type, float left,
+                                         float top, float width, float height) {
+    TVisualDesign& design = *label.GetDesign();
+    auto element = std::make_unique<TLabelElement>(design.Source);
+    element->SetID(design.Source->Elements().GetNextElementID());
+    element->SetElementType(type);
+    element->SetLeft(left);
+    element->SetTop(top);
+    element->SetWidth(width);
+    element->SetHeight(height);
+    element->SetBorderType(ebtClear);
+    element->SetBrushType(ebtClear);
+    element->SetFontName(kTestFont);
+    TLabelElement* added = design.Source->Elements().Add(std::move(element));
+    return design.VisualElements->Add(std::make_unique<TVisualLabelElement>(added, &design, false));
+  }
+
+  static void SolidFill(TVisualLabelElement& element, TColor color) {
+    element.Source()->SetBrushType(ebtSolid);
+    element.Source()->SetBrushColor1(color);
+  }
+
+  // What the render pipeline does before drawing, for the current design at one resolution:
+  // the label rectangle, each element's text as its content, place, size and fit.
+  static void Prepare(TVisualLabel& label, double dpi) {
+    label.Dpi = TDpi(dpi, dpi);
+    const TLabelPrintSettings& settings = label.GetDesign()->Source->ActualPrintSettings();
+    label.SetBounds(
+        QRectF(0, 0, MmToPixels(settings.Width(), dpi), MmToPixels(settings.Height(), dpi)));
+    for (TVisualLabelElement* element : *label.GetDesign()->VisualElements) {
+      if (element->OutputText.isEmpty()) element->OutputText = element->Source()->Text();
+      element->PrepareForRender();
+    }
+    for (TVisualLabelElement* element : *label.GetDesign()->VisualElements)
+      element->ChangeSizeAndPositionByFitToText();
+  }
+
+  // An image of the label's size at the resolution (white), with every element drawn.
+  static QImage Draw(TVisualLabel& label, double dpi, const TLabelRotateData& turn = {}) {
+    Prepare(label, dpi);
+    QImage image = NewImage(label.Bounds().size().toSize(), dpi);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (TVisualLabelElement* element : *label.GetDesign()->VisualElements)
+      element->Render(painter, label.StartPoint, label.ElementsOffset, turn);
+    painter.end();
+    return image;
+  }
+
+  static QImage NewImage(const QSize& size, double dpi) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const int dotsPerMeter = qRound(dpi / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    return image;
+  }
+
+  // True when the pixel is within `tolerance` of the colour on each channel.
+  static bool IsColor(const QImage& image, int x, int y, const QColor& expected,
+                      int tolerance = 40) {
+    const QColor c = image.pixelColor(x, y);
+    return std::abs(c.red() - expected.red()) <= tolerance &&
+           std::abs(c.green() - expected.green()) <= tolerance &&
+           std::abs(c.blue() - expected.blue()) <= tolerance;
+  }
+
+  // The smallest rectangle holding every pixel that is not near white.
+  static QRect InkBounds(const QImage& image, const QRect& within = QRect()) {
+    const QRect area = within.isNull() ? image.rect() : within.intersected(image.rect());
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (!IsColor(image, x, y, Qt::white, 60)) ink |= QRect(x, y, 1, 1);
+    return ink;
+  }
+
+  TTestInteraction* interaction = nullptr;
+};
+
+}  // namespace kp

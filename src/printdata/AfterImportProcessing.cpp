@@ -189,7 +189,7 @@ QString RunOnAfterImportScript(TImportContext& context, int firstIndex, int last
       for (const QChar delimiter : dataField->ValueDelimiters) text.replace(delimiter, u'\n');
       QStringList lines;
       for (const QString& line : text.trimmed().split(u'\n'))
-        if (!line.trimmed().isEmpty()) lines.append(line);
+        if (!line.trimmed().isEmpty()) lines.append(line.trimmed());
       if (lines.isEmpty()) continue;
       record.SetValue(field, lines.first());
       for (int k = 1; k < lines.size(); ++k) {

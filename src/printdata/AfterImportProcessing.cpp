@@ -9,6 +9,7 @@
 #include "model/FolderMacros.h"
 #include "printdata/FormulaFields.h"
 #include "printdata/ImportContext.h"
+#include "scripting/content/ContentEvaluation.h"
 #include "scripting/content/ScriptHost.h"
 #include "scripting/formula/Formula.h"
 #include "scripting/formula/FormulaValue.h"
@@ -25,16 +26,6 @@ constexpr int kMaxSplitFields = 3;
 bool IsDebugLogLevel() {
   const TAppSettings* settings = AppSettings();
   return settings && settings->UserSettings.LogLevel == llDebug;
-}
-
-bool IsBlankOrControl(QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }
-
-QString TrimBlanksAndControls(const QString& text) {
-  qsizetype start = 0;
-  qsizetype end = text.size();
-  while (start < end && IsBlankOrControl(text[start])) ++start;
-  while (end > start && IsBlankOrControl(text[end - 1])) --end;
-  return text.mid(start, end - start);
 }
 
 // A record stays when the filter yields true, or a text that reads as the number 1.

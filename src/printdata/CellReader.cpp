@@ -56,8 +56,8 @@ QVariant CellToFieldValue(const TCellValue& cell, const TFieldProps& field) {
 
 }  // namespace
 
-TSheetChoice ChooseSheet(TImportDataSource& source, const QStringList& sheetNames, int& sheetIndex,
-                         QString& error) {
+TSheetChoice ChooseSheet(TImportDataSource& source, const QStringList& sheetNames, bool mayAsk,
+                         int& sheetIndex, QString& error) {
   sheetIndex = -1;
   error.clear();
   source.SheetNamesLoadedFromSource = sheetNames;
@@ -67,12 +67,15 @@ TSheetChoice ChooseSheet(TImportDataSource& source, const QStringList& sheetName
     sheetIndex = source.GetSheetIndexByName(QString());
     if (sheetIndex < 0) {
       error = FormatLangText(GetLangConst(QStringLiteral("cMsg731")), {source.SheetName});
-      return TSheetChoice::NotFound;
+      return TSheetChoice::Failed;
     }
   } else if (count == 1) {
     sheetIndex = 0;
   } else if (source.SheetNumber >= 1 && source.SheetNumber <= count) {
     sheetIndex = source.SheetNumber - 1;
+  } else if (!mayAsk) {
+    error = QStringLiteral("Sheet selection is not supported when enableUI is not TRUE.");
+    return TSheetChoice::Failed;
   } else {
     int chosen = 0;
     if (ShowSelectQuestion(QString(), GetLangConst(QStringLiteral("cMsg730")) + u':', sheetNames,
@@ -91,8 +94,8 @@ TCellReader::TCellReader(TImportContext& context, TImportDataSource& source)
 
 int TCellReader::OnStartReading(const QStringList& sheetNames) {
   QString error;
-  const TSheetChoice choice = ChooseSheet(source_, sheetNames, SheetInd, error);
-  if (choice == TSheetChoice::NotFound) throw TException(error);
+  const TSheetChoice choice = ChooseSheet(source_, sheetNames, context_.EnableUI, SheetInd, error);
+  if (choice == TSheetChoice::Failed) throw TException(error);
   if (choice != TSheetChoice::Chosen) {
     SheetInd = -1;
     return -1;

@@ -16,13 +16,13 @@ class TFieldProps;
 class TImportContext;
 class TImportDataSource;
 
-enum class TSheetChoice { Chosen, NamesOnly, NotFound, Cancelled };
+enum class TSheetChoice { Chosen, NamesOnly, Failed, Cancelled };
 
 // Takes the sheet names into the source, then picks the sheet: by SheetName, the only sheet,
-// SheetNumber, or by asking. Sets SelectedSheetNumber and SheetCount. With NotFound, error is
-// the language text naming the missing sheet.
-TSheetChoice ChooseSheet(TImportDataSource& source, const QStringList& sheetNames, int& sheetIndex,
-                         QString& error);
+// SheetNumber, or by asking when mayAsk. Sets SelectedSheetNumber and SheetCount. Failed comes
+// with the error text: the named sheet is missing, or the question may not be asked.
+TSheetChoice ChooseSheet(TImportDataSource& source, const QStringList& sheetNames, bool mayAsk,
+                         int& sheetIndex, QString& error);
 
 class TCellReader {
  public:

@@ -30,6 +30,9 @@ class TImportContext {
   QString PrintDataFileKey;  // names the label's own print-data file
   std::unique_ptr<TGridState> GridState;
   int DataSourceIndex = -1;
+  // Whether the loaders may ask the user (the import sets it); without it a choice that needs
+  // an answer is an error.
+  bool EnableUI = true;
 };
 
 }  // namespace kp

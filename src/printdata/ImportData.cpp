@@ -394,6 +394,7 @@ QString ImportData(TImportContext& context, TWindowHandle parentWindow, bool ena
                       GetLangConst(QStringLiteral("cMsg228")) + QStringLiteral("..."), true, -1,
                       false, 0, parentWindow);
   context.PrintData->Clear();
+  context.EnableUI = enableUI;
   QString error;
   if (!AllImportSettingsTypesMain() && !context.ImportSettings->Items.empty())
     error = QStringLiteral("importData::the catalogue of data-source kinds is missing.");

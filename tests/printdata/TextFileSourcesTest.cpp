@@ -2,6 +2,7 @@
 
 #include "foundation/LangConst.h"
 #include "model/DataFieldHelpers.h"
+#include "printdata/CellReader.h"
 #include "printdata/ImportData.h"
 #include "printdata/TextFileSources.h"
 
@@ -137,6 +138,42 @@ TEST_F(TextFileSourcesTest, TheClipboardGivesReadyDataOnly) {
       QStringLiteral(R"({"printData":{"source":"ready","data":[{"Code":"7"},{"Code":"8"}]}})");
   ASSERT_EQ(Import(), "");
   EXPECT_EQ(Column(QStringLiteral("Code")), "7|8");
+}
+
+TEST_F(TextFileSourcesTest, TheSheetIsChosenWithoutAQuestionUnlessOneMayBeAsked) {
+  const QStringList names = {QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")};
+  struct Case {
+    const char* sheetName;
+    int sheetNumber;
+    bool mayAsk;
+    TSheetChoice choice;
+    int index;
+  };
+  const Case cases[] = {
+      {"s3", 0, false, TSheetChoice::Chosen, 2},   {"", 2, false, TSheetChoice::Chosen, 1},
+      {"", 5, false, TSheetChoice::Failed, -1},    {"", 5, true, TSheetChoice::Chosen, 0},
+      {"Nope", 1, true, TSheetChoice::Failed, -1},
+  };
+  for (const Case& c : cases) {
+    TImportDataSource source;
+    source.SheetName = QString::fromLatin1(c.sheetName);
+    source.SheetNumber = c.sheetNumber;
+    int index = -1;
+    QString error;
+    EXPECT_EQ(ChooseSheet(source, names, c.mayAsk, index, error), c.choice) << c.sheetName;
+    EXPECT_EQ(index, c.index) << c.sheetName << c.sheetNumber;
+    if (c.choice == TSheetChoice::Chosen) {
+      EXPECT_EQ(source.SelectedSheetNumber, c.index + 1);
+    }
+  }
+  TImportDataSource source;
+  QString error;
+  int index = 0;
+  ChooseSheet(source, names, false, index, error);
+  EXPECT_EQ(error, "Sheet selection is not supported when enableUI is not TRUE.");
+  source.SheetName = QStringLiteral("Nope");
+  ChooseSheet(source, names, true, index, error);
+  EXPECT_TRUE(error.contains(QLatin1String("\"Nope\""))) << error.toStdString();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "printdata/TemplateImportSettings.h"
 
+#include "model/FolderMacros.h"
 #include "template/LabelTemplate.h"
 
 namespace kp {
@@ -49,6 +50,17 @@ TImportSettings* ImportSettingsOf(TLabelTemplate& label) {
 const TImportSettings* ImportSettingsOf(const TLabelTemplate& label) {
   const auto* settings = dynamic_cast<const TTemplateImportSettings*>(&label.ImportSettings());
   return settings ? &settings->Settings() : nullptr;
+}
+
+QString CopyLabelImportSettings(const TLabelTemplate& label, TImportSettings& target) {
+  target.Clear();
+  const TImportSettings* own = ImportSettingsOf(label);
+  if (!own) return {};
+  target.Assign(*own);
+  target.Owner = nullptr;
+  const QString linked = own->LinkedImportSettingsLocation.trimmed();
+  if (linked.isEmpty()) return {};
+  return target.LoadFromFile(ExpandFolderMacros(linked));
 }
 
 }  // namespace kp

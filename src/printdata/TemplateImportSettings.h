@@ -35,5 +35,8 @@ std::unique_ptr<ILabelImportSettings> CreateLabelImportSettings(TLabelTemplate* 
 // The label's settings as this model; none when the label holds another kind.
 TImportSettings* ImportSettingsOf(TLabelTemplate& label);
 const TImportSettings* ImportSettingsOf(const TLabelTemplate& label);
+// The settings a load from the label works with: a copy of the label's, replaced by the shared
+// file they link to when they link to one. Error text (the shared file could not be read).
+QString CopyLabelImportSettings(const TLabelTemplate& label, TImportSettings& target);
 
 }  // namespace kp

@@ -242,5 +242,26 @@ TEST_F(ImportSettingsTest, LabelsWithImportSettingsRoundTripByteForByte) {
   EXPECT_EQ(ReadBytes(path), first);
 }
 
+TEST_F(ImportSettingsTest, ALoadFromALabelUsesTheSharedSettingsItLinksTo) {
+  TImportSettings shared;
+  Fill(shared);
+  const QString sharedPath = TempPath(QStringLiteral("shared/orders.json"));
+  ASSERT_EQ(shared.SaveToFile(sharedPath, satNone), "");
+
+  TLabelTemplate label;
+  TImportSettings& own = *ImportSettingsOf(label);
+  EXPECT_TRUE(own.Items.empty());
+  EXPECT_FALSE(own.HasImportSources(true));
+  own.LinkedImportSettingsLocation = sharedPath;
+  EXPECT_TRUE(own.HasImportSources(true));
+  EXPECT_FALSE(own.HasImportSources(false));
+  ASSERT_EQ(CopyLabelImportSettings(label, *context.ImportSettings), "");
+  EXPECT_EQ(context.ImportSettings->Items.size(), 2u);
+  EXPECT_EQ(context.ImportSettings->OwnerTemplate(), nullptr);
+
+  own.LinkedImportSettingsLocation = TempPath(QStringLiteral("shared/missing.json"));
+  EXPECT_NE(CopyLabelImportSettings(label, *context.ImportSettings), "");
+}
+
 }  // namespace
 }  // namespace kp

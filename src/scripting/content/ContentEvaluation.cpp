@@ -23,14 +23,6 @@ namespace {
 
 bool IsBlankOrControl(QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }
 
-QString TrimBlanksAndControls(const QString& text) {
-  qsizetype start = 0;
-  qsizetype end = text.size();
-  while (start < end && IsBlankOrControl(text[start])) ++start;
-  while (end > start && IsBlankOrControl(text[end - 1])) --end;
-  return text.mid(start, end - start);
-}
-
 QString TextToFormula(const QString& text) {
   TFormula formula;
   formula.SetSourceStr(text);
@@ -81,6 +73,14 @@ bool ListHolds(const TOwnedFieldList& list, const QString& name, bool withAlias)
 }
 
 }  // namespace
+
+QString TrimBlanksAndControls(const QString& text) {
+  qsizetype start = 0;
+  qsizetype end = text.size();
+  while (start < end && IsBlankOrControl(text[start])) ++start;
+  while (end > start && IsBlankOrControl(text[end - 1])) --end;
+  return text.mid(start, end - start);
+}
 
 QString ConvertContentType(TContentType oldType, TContentType newType, const QString& text) {
   Q_UNUSED(oldType);

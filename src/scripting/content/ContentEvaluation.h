@@ -22,6 +22,8 @@ class TLabelTemplate;
 using TOwnedFieldList = std::vector<std::unique_ptr<TFieldProps>>;
 
 QString ConvertContentType(TContentType oldType, TContentType newType, const QString& text);
+// The text without blanks and control characters at both ends.
+QString TrimBlanksAndControls(const QString& text);
 
 // Val is the output text; ValType the result kind for formulas; Val2 the log for scripts.
 // isRTF marks an RTF text with formulas (an element whose text format is RTF).

@@ -9,6 +9,13 @@ std::unique_ptr<IContentScriptHost>& HostSlot() {
 }
 }  // namespace
 
+TScriptRunResult IContentScriptHost::EvaluateForPrintData(const TPrintDataScriptRun& run) {
+  (void)run;
+  TScriptRunResult result;
+  result.ErrorText = QStringLiteral("The script host cannot run scripts on print data.");
+  return result;
+}
+
 IContentScriptHost* ContentScriptHost() { return HostSlot().get(); }
 void SetContentScriptHost(std::unique_ptr<IContentScriptHost> host) {
   HostSlot() = std::move(host);

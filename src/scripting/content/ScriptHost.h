@@ -12,6 +12,17 @@ namespace kp {
 
 class IFormulaCaller;
 class TDataRec;
+class TDataRecords;
+
+// A script run against print data (the script of a data source, an after-import script).
+struct TPrintDataScriptRun {
+  TContentType Type = ctUnknown;
+  QString Script;  // marker included
+  bool UseScriptFromAFile = false;
+  QString ScriptLocation;
+  IFormulaCaller* Caller = nullptr;   // the data source; not owned
+  TDataRecords* PrintData = nullptr;  // the records the script reads and changes; not owned
+};
 
 // What a script run produced.
 struct TScriptRunResult {
@@ -26,6 +37,8 @@ class IContentScriptHost {
   // Runs the whole text (marker included) for the caller and the record.
   virtual TScriptRunResult Evaluate(TContentType type, const QString& text, IFormulaCaller* caller,
                                     TDataRec* DR) = 0;
+  // Runs a print-data script; a host that cannot answers with an error text.
+  virtual TScriptRunResult EvaluateForPrintData(const TPrintDataScriptRun& run);
 };
 
 // None until registered; replacing or clearing frees the previous implementation.

@@ -1,0 +1,106 @@
+#include "printdata/ImportPrintDataSettings.h"
+
+#include "foundation/Conversions.h"
+#include "printdata/JsonReading.h"
+
+namespace kp {
+
+namespace {
+
+// A number, or a text read by the lenient integer reading, which raises on a text that is no
+// number.
+int StrictNumber(const Json& value) {
+  if (value.is_number_integer()) return static_cast<int>(value.get<qint64>());
+  if (value.is_number()) return static_cast<int>(value.get<double>());
+  return StrToIntLenient(JSONValueText(value), true);
+}
+
+}  // namespace
+
+void TImportMarkForPrintingSettings::Clear() {
+  AddedRecordsAction = TMarkForPrintingAction::Auto;
+  UpdatedRecordsAction = TMarkForPrintingAction::Auto;
+  UnchangedRecordsAction = TMarkForPrintingAction::Auto;
+}
+
+void TImportMarkForPrintingSettings::Assign(const TImportMarkForPrintingSettings& source) {
+  AddedRecordsAction = source.AddedRecordsAction;
+  UpdatedRecordsAction = source.UpdatedRecordsAction;
+  UnchangedRecordsAction = source.UnchangedRecordsAction;
+}
+
+QString TImportMarkForPrintingSettings::ToJSON(Json& obj) const {
+  obj["addedRecordsAction"] = static_cast<int>(AddedRecordsAction);
+  obj["updatedRecordsAction"] = static_cast<int>(UpdatedRecordsAction);
+  obj["unchangedRecordsAction"] = static_cast<int>(UnchangedRecordsAction);
+  return {};
+}
+
+TImportPrintDataSettings::TImportPrintDataSettings(const IRecordDetailsOwner* owner)
+    : RecordDetailsSettings(owner) {}
+
+void TImportPrintDataSettings::Clear() {
+  PrintDataMergeRules = ralpdClearAndAdd;
+  SynchroFields.clear();
+  MutableFields.clear();
+  DefaultPrintQuantity = QStringLiteral("1");
+  MarkForPrintingSettings.Clear();
+  RecordDetailsSettings.CLear();
+}
+
+void TImportPrintDataSettings::Assign(const TImportPrintDataSettings& source) {
+  if (&source == this) return;
+  PrintDataMergeRules = source.PrintDataMergeRules;
+  SynchroFields = source.SynchroFields;
+  MutableFields = source.MutableFields;
+  DefaultPrintQuantity = source.DefaultPrintQuantity;
+  MarkForPrintingSettings.Assign(source.MarkForPrintingSettings);
+  RecordDetailsSettings.Assign(&source.RecordDetailsSettings);
+}
+
+QString TImportPrintDataSettings::ToJSON(Json& obj) const {
+  obj["type"] = static_cast<int>(PrintDataMergeRules);
+  obj["synchroFields"] = TrimmedListToJSON(SynchroFields);
+  obj["mutableFields"] = TrimmedListToJSON(MutableFields);
+  obj["defaultPrintQuantity"] = DefaultPrintQuantity.toStdString();
+  Json marks = Json::object();
+  MarkForPrintingSettings.ToJSON(marks);
+  obj["markForPrintingSettings"] = std::move(marks);
+  Json details = Json::object();
+  const QString error = RecordDetailsSettings.ToJSON(details);
+  obj["recordDetailsSettings"] = std::move(details);
+  return error;
+}
+
+void TImportPrintDataSettings::FromJSON(const Json& obj) {
+  if (const auto it = obj.find("type"); it != obj.end())
+    PrintDataMergeRules = MergeRuleOfNumber(StrictNumber(*it));
+  if (const auto marks = obj.find("markForPrintingSettings");
+      marks != obj.end() && marks->is_object()) {
+    const auto action = [&marks](const char* key, TMarkForPrintingAction& value) {
+      if (const auto it = marks->find(key); it != marks->end())
+        value = ActionOfNumber(StrictNumber(*it));
+    };
+    action("addedRecordsAction", MarkForPrintingSettings.AddedRecordsAction);
+    action("updatedRecordsAction", MarkForPrintingSettings.UpdatedRecordsAction);
+    action("unchangedRecordsAction", MarkForPrintingSettings.UnchangedRecordsAction);
+  }
+  if (ReadKeyText(obj, "defaultPrintQuantity", DefaultPrintQuantity))
+    DefaultPrintQuantity = DefaultPrintQuantity.trimmed();
+  ReadKeyTrimmedList(obj, "synchroFields", SynchroFields);
+  ReadKeyTrimmedList(obj, "mutableFields", MutableFields);
+  if (const auto details = obj.find("recordDetailsSettings");
+      details != obj.end() && details->is_object())
+    RecordDetailsSettings.FromJSON(*details);  // its errors are dropped
+}
+
+TPrintDataMergeRules TImportPrintDataSettings::MergeRuleOfNumber(int number) {
+  return number >= 0 && number <= 3 ? static_cast<TPrintDataMergeRules>(number) : ralpdClearAndAdd;
+}
+
+TMarkForPrintingAction TImportPrintDataSettings::ActionOfNumber(int number) {
+  return number >= 0 && number <= 3 ? static_cast<TMarkForPrintingAction>(number)
+                                    : TMarkForPrintingAction::Auto;
+}
+
+}  // namespace kp

@@ -1,0 +1,395 @@
+#include "printdata/ImportSettings.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/LangConst.h"
+#include "foundation/LogSaver.h"
+#include "model/AllFieldsMain.h"
+#include "model/AllTablesMain.h"
+#include "model/AppSettings.h"
+#include "model/DataPrintHelpers.h"
+#include "model/FolderMacros.h"
+#include "model/JsonFile.h"
+#include "printdata/JsonReading.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace kp {
+
+namespace {
+
+constexpr int kFirstVersionOfCurrentForm = 1501;
+constexpr int kFirstVersionWithPrintDataSettings = 2624;
+
+void AddUnlessPresent(std::vector<TFieldProps*>& list, TFieldProps* field) {
+  if (field && std::find(list.begin(), list.end(), field) == list.end()) list.push_back(field);
+}
+
+TFieldProps* GlobalFieldFor(TFieldProps* field) {
+  TAllFieldsMain* catalogue = AllFieldsMain();
+  if (!field || !catalogue) return field;
+  return catalogue->GetOrAddField(field->TemplateVarName(), field->FieldName,
+                                  field->FieldDataType(), field->FieldPurposeType);
+}
+
+TMultiSourceMode MultiSourceModeOfText(const QString& text) {
+  if (text == QLatin1String("all")) return ldfsmlLoadAll;
+  if (text == QLatin1String("firstIsAFilter")) return ldfsmFilterByFirstSource;
+  if (text == QLatin1String("selectByUser")) return ldfsmSelectByUser;
+  return ldfsmUnknown;
+}
+
+TFilterByFirstSource_Type FilterTypeOfText(const QString& text) {
+  if (text == QLatin1String("leftJoin")) return fifLeftJoin;
+  if (text == QLatin1String("join")) return fifJoin;
+  if (text == QLatin1String("rightJoin")) return fifRightJoin;
+  return fifFilter;
+}
+
+}  // namespace
+
+TImportSettings::TImportSettings(TLabelTemplate* owner)
+    : TCatalogItem(owner), PrintDataSettings(std::make_unique<TImportPrintDataSettings>(this)) {
+  TImportSettings::Clear();
+}
+
+TImportSettings::~TImportSettings() = default;
+
+void TImportSettings::Clear() {
+  TCatalogItem::Clear();
+  fDataFieldsLoadedFromSource.clear();
+  LinkedImportSettingsLocation.clear();
+  Items.clear();
+  MultiSourceMode = ldfsmlLoadAll;
+  FilterByFirstSource_FilterField.clear();
+  FilterByFirstSource_FilterField2.clear();
+  FilterByFirstSource_Type = fifFilter;
+  FilterByFirstSource_JoinIsOneToMany = false;
+  ImportSettingsIndexSelectedByUser = -1;
+  PrintDataSettings->Clear();
+  ImportDataBeforePrinting = false;
+  fUnreadDataSources.clear();
+  fUnreadDataSourceError.clear();
+  fOlderForm = Json();
+}
+
+void TImportSettings::Assign(const TCatalogItem& source) {
+  const auto* other = dynamic_cast<const TImportSettings*>(&source);
+  if (!other)
+    throw TException(QStringLiteral("Import settings can only be assigned from import settings."));
+  if (other == this) return;
+  TCatalogItem::Assign(source);
+  LinkedImportSettingsLocation = other->LinkedImportSettingsLocation;
+  MultiSourceMode = other->MultiSourceMode;
+  FilterByFirstSource_FilterField = other->FilterByFirstSource_FilterField;
+  FilterByFirstSource_FilterField2 = other->FilterByFirstSource_FilterField2;
+  FilterByFirstSource_Type = other->FilterByFirstSource_Type;
+  FilterByFirstSource_JoinIsOneToMany = other->FilterByFirstSource_JoinIsOneToMany;
+  for (const auto& item : other->Items) {
+    auto copy = std::make_unique<TImportDataSource>(this);
+    copy->Assign(item.get());
+    Items.push_back(std::move(copy));
+  }
+  ImportSettingsIndexSelectedByUser = other->ImportSettingsIndexSelectedByUser;
+  ImportDataBeforePrinting = other->ImportDataBeforePrinting;
+  PrintDataSettings->Assign(*other->PrintDataSettings);
+  fUnreadDataSources = other->fUnreadDataSources;
+  fUnreadDataSourceError = other->fUnreadDataSourceError;
+  fOlderForm = other->fOlderForm;
+}
+
+QString TImportSettings::ToJSON(Json& obj) const {
+  if (!fOlderForm.is_null()) {
+    // Written back exactly, so that a reader of that form still finds it.
+    obj = fOlderForm;
+    return {};
+  }
+  const QString itemError = TCatalogItem::ToJSON(obj);
+  if (!itemError.isEmpty()) return itemError;
+  try {
+    obj["multiSourceMode"] = FromMultiSourceModeToString(MultiSourceMode).toStdString();
+    obj["firstIsAFilter"] = {
+        {"type", FromFilterByFirstSource_TypeToString(FilterByFirstSource_Type).toStdString()},
+        {"filterField", FilterByFirstSource_FilterField.toStdString()},
+        {"filterField2", FilterByFirstSource_FilterField2.toStdString()},
+        {"joinIsOneToMany", FilterByFirstSource_JoinIsOneToMany}};
+    obj["linkedSharedImportSettingsLocation"] =
+        CollapseFolderMacros(LinkedImportSettingsLocation).toStdString();
+    Json printData = Json::object();
+    const QString printDataError = PrintDataSettings->ToJSON(printData);
+    if (!printDataError.isEmpty()) return printDataError;
+    obj["printDataSettings"] = std::move(printData);
+    obj["loadDataBeforePrinting"] = ImportDataBeforePrinting;
+    Json sources = Json::array();
+    for (const auto& item : Items) {
+      Json source = Json::object();
+      const QString error = item->ToJSON(source);
+      if (!error.isEmpty()) return error;
+      sources.push_back(std::move(source));
+    }
+    for (const Json& unread : fUnreadDataSources) sources.push_back(unread);
+    obj["dataSources"] = std::move(sources);
+  } catch (...) {
+    return CurrentExceptionMessage();
+  }
+  return {};
+}
+
+QString TImportSettings::FromJSON(const Json& obj) {
+  TCatalogItem::FromJSON(obj);  // a missing version leaves Version 0: the older form
+  if (!obj.is_object() || obj.empty()) return {};
+  if (Version < kFirstVersionOfCurrentForm) {
+    fOlderForm = obj;
+    AddToLog(QStringLiteral("Import settings of version %1 are kept as written; their data "
+                            "sources are not read.")
+                 .arg(Version),
+             lmtWarn);
+    return {};
+  }
+  try {
+    ReadImportSettingsFromJSON(obj);
+  } catch (...) {
+    // What was read up to the failing key stays.
+  }
+  if (fUnreadDataSourceError.isEmpty()) return {};
+  const QString error = QStringLiteral("The data source %1 of the import settings cannot be read: ")
+                            .arg(Items.size() + 1) +
+                        fUnreadDataSourceError;
+  AddToLog(error, lmtWarn);
+  return error;
+}
+
+void TImportSettings::ReadImportSettingsFromJSON(const Json& obj) {
+  QString text;
+  if (ReadKeyText(obj, "multiSourceMode", text)) MultiSourceMode = MultiSourceModeOfText(text);
+  if (const auto filter = obj.find("firstIsAFilter"); filter != obj.end() && filter->is_object()) {
+    if (ReadKeyText(*filter, "type", text)) FilterByFirstSource_Type = FilterTypeOfText(text);
+    ReadKeyText(*filter, "filterField", FilterByFirstSource_FilterField);
+    ReadKeyText(*filter, "filterField2", FilterByFirstSource_FilterField2);
+    ReadKeyBoolLenient(*filter, "joinIsOneToMany", FilterByFirstSource_JoinIsOneToMany);
+  }
+  if (ReadKeyText(obj, "linkedSharedImportSettingsLocation", text))
+    LinkedImportSettingsLocation = ExpandFolderMacros(text);
+  ReadKeyBoolLenient(obj, "loadDataBeforePrinting", ImportDataBeforePrinting);
+
+  if (const auto sources = obj.find("dataSources"); sources != obj.end() && sources->is_array()) {
+    for (auto it = sources->begin(); it != sources->end(); ++it) {
+      if (!it->is_object()) continue;
+      auto source = std::make_unique<TImportDataSource>(this);
+      const QString error = source->FromJSON(*it);
+      if (!error.isEmpty()) {
+        // This source and the ones after it are written back as they were read.
+        fUnreadDataSourceError = error;
+        fUnreadDataSources.assign(it, sources->end());
+        break;
+      }
+      Items.push_back(std::move(source));
+    }
+  }
+
+  // Read also after an unreadable source, so that writing back keeps them.
+  if (Version < kFirstVersionWithPrintDataSettings) {
+    if (const auto details = obj.find("recordDetailsSettings");
+        details != obj.end() && details->is_object())
+      PrintDataSettings->RecordDetailsSettings.FromJSON(*details);
+  } else if (const auto printData = obj.find("printDataSettings");
+             printData != obj.end() && printData->is_object()) {
+    PrintDataSettings->FromJSON(*printData);
+  }
+}
+
+std::vector<TFieldProps*> TImportSettings::GetAllFieldsWithoutRecordDetails() const {
+  return GetAllFields(-1, nullptr, true);
+}
+
+std::vector<TFieldProps*> TImportSettings::GetAllFields(
+    int importSettingsIndex, const std::vector<TFieldProps*>* excludeFieldList,
+    bool dontUseRecordDetails) const {
+  std::vector<TFieldProps*> list;
+  const int count = static_cast<int>(Items.size());
+  for (int i = 0; i < count; ++i) {
+    if (importSettingsIndex == -1) {
+      // A source that only filters gives no fields.
+      if (i == 0 && count >= 2 && MultiSourceMode == ldfsmFilterByFirstSource &&
+          FilterByFirstSource_Type == fifFilter)
+        continue;
+      if (count >= 2 && ImportSettingsIndexSelectedByUser != -1 &&
+          i != ImportSettingsIndexSelectedByUser)
+        continue;
+    } else if (i != importSettingsIndex) {
+      continue;
+    }
+    const TImportDataSource& source = *Items[static_cast<size_t>(i)];
+    if (!source.DataFields.empty()) {
+      source.SetAllFieldsSettingsFromDataFields(&list);
+    } else {
+      for (TFieldProps* field : source.DataFieldsLoadedFromSource) {
+        field->IsRecordDetails = false;
+        AddUnlessPresent(list, field);
+      }
+    }
+  }
+  const TRecordDetailsSettings& details = PrintDataSettings->RecordDetailsSettings;
+  if (!dontUseRecordDetails && details.Enabled())
+    for (TFieldProps* field : details.GetFieldSetAsAllFields()) AddUnlessPresent(list, field);
+  if (excludeFieldList)
+    std::erase_if(list, [excludeFieldList](TFieldProps* field) {
+      return std::find(excludeFieldList->begin(), excludeFieldList->end(), field) !=
+             excludeFieldList->end();
+    });
+  return list;
+}
+
+TFieldProps* TImportSettings::GetField_BarcodeField(bool getTheAllField) const {
+  for (const auto& item : Items) {
+    if (TFieldProps* field = item->GetField_BarcodeField())
+      return getTheAllField ? GlobalFieldFor(field) : field;
+  }
+  const TAppSettings* settings = AppSettings();
+  const TAllTablesMain* tables = AllTablesMain();
+  if (settings && !settings->UserSettings.UseDifferentPrintDataForEachTemplate && tables &&
+      tables->DataToPrint) {
+    for (TFieldProps* field : tables->DataToPrint->TableFields)
+      if (field->IsBarcodeField || IsBarcodeFieldByName(*field)) return field;
+  }
+  return nullptr;
+}
+
+TFieldProps* TImportSettings::GetField_GroupPrintedPagesByThisField() const {
+  for (const auto& item : Items)
+    if (TFieldProps* field = item->GetField_GroupPrintedPagesByThisField()) return field;
+  return nullptr;
+}
+
+std::vector<TFieldProps*> TImportSettings::GetField_QuickSearchFields(bool getTheAllField) const {
+  std::vector<TFieldProps*> list;
+  const auto take = [getTheAllField](TFieldProps* field) {
+    return getTheAllField ? GlobalFieldFor(field) : field;
+  };
+  for (const auto& item : Items) {
+    for (const auto& field : item->DataFields) {
+      if (!field->IsQuickSearchField) continue;
+      list.push_back(take(field.get()));
+      if (list.size() > 10) break;
+    }
+  }
+  if (!list.empty()) return list;
+  for (const auto& item : Items) {
+    for (const auto& field : item->DataFields) {
+      if (field->TemplateVarType != tvtDataField) continue;
+      AddUnlessPresent(list, take(field.get()));
+      if (list.size() > 5) break;
+    }
+  }
+  AddUnlessPresent(list, GetField_BarcodeField(getTheAllField));
+  return list;
+}
+
+bool TImportSettings::HasImportSources(bool includeLinkedImportSettingsLocation) const {
+  if (!Items.empty()) return true;
+  return includeLinkedImportSettingsLocation && !LinkedImportSettingsLocation.trimmed().isEmpty();
+}
+
+void TImportSettings::InitLoadPathes() {
+  for (const auto& item : Items) item->LoadPath.clear();
+}
+
+bool TImportSettings::SaveLoadPathAndSheetNumberIfNeeded(const TImportSettings& loaded,
+                                                         int importSettingsIndex) {
+  bool changed = false;
+  for (size_t i = 0; i < Items.size() && i < loaded.Items.size(); ++i) {
+    if (importSettingsIndex != -1 && static_cast<int>(i) != importSettingsIndex) continue;
+    if (Items[i]->SaveLoadPathAndSheetNumberIfNeeded(*loaded.Items[i])) changed = true;
+  }
+  return changed;
+}
+
+void TImportSettings::SetAllFieldsSettingsFromDataFields() const {
+  for (const auto& item : Items) item->SetAllFieldsSettingsFromDataFields(nullptr);
+}
+
+const std::vector<TFieldProps*>& TImportSettings::DataFieldsLoadedFromSource() {
+  fDataFieldsLoadedFromSource.clear();
+  for (const auto& item : Items)
+    for (TFieldProps* field : item->DataFieldsLoadedFromSource) {
+      if (std::find(fDataFieldsLoadedFromSource.begin(), fDataFieldsLoadedFromSource.end(),
+                    field) != fDataFieldsLoadedFromSource.end())
+        continue;
+      field->IsRecordDetails = false;
+      fDataFieldsLoadedFromSource.push_back(field);
+    }
+  return fDataFieldsLoadedFromSource;
+}
+
+void TImportSettings::ClearDataFieldsLoadedFromSource() {
+  for (const auto& item : Items) item->DataFieldsLoadedFromSource.clear();
+}
+
+void TImportSettings::AssignDataFieldsLoadedFromSource(const TImportSettings& source) {
+  ClearDataFieldsLoadedFromSource();
+  if (Items.empty() || Items.size() != source.Items.size()) return;
+  for (size_t i = 0; i < Items.size(); ++i) {
+    auto& target = Items[i]->DataFieldsLoadedFromSource;
+    const auto& from = source.Items[i]->DataFieldsLoadedFromSource;
+    target.insert(target.end(), from.begin(), from.end());
+  }
+}
+
+QString TImportSettings::FromMultiSourceModeToString(TMultiSourceMode mode) {
+  switch (mode) {
+    case ldfsmlLoadAll:
+      return QStringLiteral("all");
+    case ldfsmFilterByFirstSource:
+      return QStringLiteral("firstIsAFilter");
+    case ldfsmSelectByUser:
+      return QStringLiteral("selectByUser");
+    default:
+      return {};
+  }
+}
+
+QString TImportSettings::FromFilterByFirstSource_TypeToString(TFilterByFirstSource_Type type) {
+  switch (type) {
+    case fifLeftJoin:
+      return QStringLiteral("leftJoin");
+    case fifJoin:
+      return QStringLiteral("join");
+    case fifRightJoin:
+      return QStringLiteral("rightJoin");
+    default:
+      return QStringLiteral("filter");
+  }
+}
+
+void TImportSettings::SaveToHistory() const {
+  try {
+    const TAppSettings* settings = AppSettings();
+    if (!settings) return;
+    Json obj = Json::object();
+    if (!ToJSON(obj).isEmpty()) return;
+    const QString fileName =
+        IncludeTrailingDelimiter(settings->Locations.Folders.History) +
+        QStringLiteral("SharedImportSettings/") + Guid + u'_' +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")) +
+        QStringLiteral(".json");
+    SaveJSONFile(fileName, obj, jffCompactLine);
+  } catch (...) {
+    // A history copy is a convenience: nothing is reported.
+  }
+}
+
+QString ImportSettingsFromJSONText(const QString& text, TImportSettings& settings) {
+  const QString prefix = GetLangConst(QStringLiteral("cMsg253")) + u' ';
+  try {
+    Json value;
+    QString error;
+    if (!ParseJSONText(text, value, error)) return prefix + error;
+    if (!value.is_object()) return prefix + QStringLiteral("The JSON value is not an object");
+    return settings.FromJSON(value);
+  } catch (...) {
+    return prefix + CurrentExceptionMessage();
+  }
+}
+
+}  // namespace kp

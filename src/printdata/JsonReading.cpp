@@ -1,0 +1,69 @@
+#include "printdata/JsonReading.h"
+
+#include "foundation/Conversions.h"
+
+namespace kp {
+
+bool ReadKeyText(const Json& obj, const char* key, QString& value) {
+  if (!obj.is_object()) return false;
+  const auto it = obj.find(key);
+  if (it == obj.end()) return false;
+  value = JSONValueText(*it);
+  return true;
+}
+
+void ReadKeyBoolLenient(const Json& obj, const char* key, bool& value) {
+  if (!obj.is_object()) return;
+  const auto it = obj.find(key);
+  if (it == obj.end()) return;
+  if (it->is_boolean())
+    value = it->get<bool>();
+  else if (it->is_number())
+    value = it->get<double>() != 0;
+  else if (it->is_string())
+    value = StrToBoolLenient(QString::fromStdString(it->get<std::string>()));
+}
+
+bool ReadKeyIntLenient(const Json& obj, const char* key, int& value) {
+  if (!obj.is_object()) return false;
+  const auto it = obj.find(key);
+  if (it == obj.end()) return false;
+  if (it->is_number_integer()) {
+    value = static_cast<int>(it->get<qint64>());
+    return true;
+  }
+  if (it->is_number()) {
+    value = static_cast<int>(it->get<double>());
+    return true;
+  }
+  if (!it->is_string()) return false;
+  try {
+    value = StrToIntLenient(QString::fromStdString(it->get<std::string>()), true);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void ReadKeyTrimmedList(const Json& obj, const char* key, QStringList& list) {
+  if (!obj.is_object()) return;
+  const auto it = obj.find(key);
+  if (it == obj.end()) return;
+  list.clear();
+  if (!it->is_array()) return;
+  for (const Json& element : *it) {
+    const QString text = JSONValueText(element).trimmed();
+    if (!text.isEmpty()) list.append(text);
+  }
+}
+
+Json TrimmedListToJSON(const QStringList& list) {
+  Json array = Json::array();
+  for (const QString& line : list) {
+    const QString text = line.trimmed();
+    if (!text.isEmpty()) array.push_back(text.toStdString());
+  }
+  return array;
+}
+
+}  // namespace kp

@@ -125,6 +125,13 @@ bool THeadlessUserInteraction::SetClipboardText(const QString&) {
   return false;
 }
 
+bool THeadlessUserInteraction::SelectFileToOpen(const QString&, const QString&, const QString&,
+                                                TWindowHandle, QString& chosenFile) {
+  chosenFile.clear();
+  AddToLog(QStringLiteral("No window can ask for a file to open."), lmtInfo);
+  return false;
+}
+
 IUserInteraction& UserInteraction() {
   std::lock_guard lock(interactionLock);
   if (!implementation) implementation = std::make_unique<THeadlessUserInteraction>();

@@ -104,6 +104,11 @@ class IUserInteraction {
   virtual QString GetClipboardText() = 0;
   // Puts plain text on the system clipboard; false when there is no clipboard.
   virtual bool SetClipboardText(const QString& text) = 0;
+  // The open dialog; filter as "Caption|*.a;*.b|All files|*.*". False when cancelled or when
+  // no window can ask.
+  virtual bool SelectFileToOpen(const QString& initialFolder, const QString& fileName,
+                                const QString& filter, TWindowHandle parentWindow,
+                                QString& chosenFile) = 0;
 };
 
 // Logs every call and answers with its default; keeps the state a caller can read back.
@@ -123,6 +128,10 @@ class THeadlessUserInteraction : public IUserInteraction {
   // No clipboard: reads nothing, writes nothing.
   QString GetClipboardText() override;
   bool SetClipboardText(const QString& text) override;
+  // No window: logs and answers "cancelled".
+  bool SelectFileToOpen(const QString& initialFolder, const QString& fileName,
+                        const QString& filter, TWindowHandle parentWindow,
+                        QString& chosenFile) override;
 };
 
 // The registered implementation (the headless one until another is set).

@@ -8,10 +8,10 @@
 #include "model/AppSettings.h"
 #include "model/FolderMacros.h"
 #include "model/LangFormat.h"
+#include "model/UsageInfo.h"
 #include "printdata/AfterImportProcessing.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportContext.h"
-#include "printdata/ImportUserInteraction.h"
 #include "printdata/JSONPrintDataReader.h"
 #include "printdata/RecordDetailsBuilder.h"
 #include "printdata/TextFileSources.h"
@@ -35,12 +35,6 @@ struct TSourceRange {
   int last = -1;
   bool HasRecords() const { return last >= first && first >= 0; }
 };
-
-// A usage line, written when the user's log level asks for details.
-void RegisterUsage(const QString& key) {
-  const TAppSettings* settings = AppSettings();
-  if (settings && settings->UserSettings.LogLevel == llDebug) AddToLog(key, lmtInfo);
-}
 
 QString NotAvailableYet(const TImportDataSource& source) {
   return QStringLiteral(
@@ -73,7 +67,7 @@ QString ChooseFile(TImportDataSource& source, TWindowHandle parentWindow) {
   const QString folder = source.LoadPath.isEmpty() ? QString() : current.path();
   const QString name = source.LoadPath.isEmpty() ? QString() : current.fileName();
   QString chosen;
-  if (!ImportUserInteraction().SelectFileToOpen(folder, name, filter, parentWindow, chosen))
+  if (!UserInteraction().SelectFileToOpen(folder, name, filter, parentWindow, chosen))
     return kOperationCanceledByUser;
   source.LoadPath = chosen;
   return {};

@@ -3,11 +3,11 @@
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
+#include "foundation/UserInteraction.h"
 #include "model/FieldTypes.h"
 #include "platform/spreadsheet/DelimitedTextReader.h"
 #include "platform/spreadsheet/FunctionsLibrary.h"
 #include "printdata/ImportContext.h"
-#include "printdata/ImportUserInteraction.h"
 #include "printdata/JSONPrintDataReader.h"
 #include "printdata/OfficeFileSource.h"
 #include "printdata/TextRowReader.h"
@@ -153,8 +153,8 @@ QString ReadClipboardData(TImportContext& context) {
   if (!source) return QStringLiteral("No data source to read.");
   QString text;
   try {
-    if (!ImportUserInteraction().ClipboardText(text))
-      return GetLangConst(QStringLiteral("cMsg223"));
+    text = UserInteraction().GetClipboardText();
+    if (text.isEmpty()) return GetLangConst(QStringLiteral("cMsg223"));
   } catch (...) {
     return CurrentExceptionMessage();
   }

@@ -1,10 +1,13 @@
 #include "shell/WidgetUserInteraction.h"
 
+#include "shell/DialogParent.h"
 #include "shell/frmProcessState.h"
 #include "shell/frmQ.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
 #include <QMetaObject>
 #include <QThread>
 
@@ -97,6 +100,37 @@ bool TWidgetUserInteraction::SetClipboardText(const QString& text) {
   if (!HaveWidgets()) return headless_.SetClipboardText(text);
   OnGuiThread([&] { QApplication::clipboard()->setText(text); });
   return true;
+}
+
+}  // namespace kp
+
+namespace kp {
+
+namespace {
+
+// "Caption|*.a;*.b|All|*.*" as the file dialog's "Caption (*.a *.b);;All (*.*)".
+QString DialogFilter(const QString& filter) {
+  const QStringList parts = filter.split(u'|');
+  QStringList entries;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    entries << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+  return entries.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+bool TWidgetUserInteraction::SelectFileToOpen(const QString& initialFolder, const QString& fileName,
+                                              const QString& filter, TWindowHandle parentWindow,
+                                              QString& chosenFile) {
+  if (!HaveWidgets())
+    return headless_.SelectFileToOpen(initialFolder, fileName, filter, parentWindow, chosenFile);
+  chosenFile = OnGuiThread([&] {
+    const QString start =
+        fileName.isEmpty() ? initialFolder : QDir(initialFolder).filePath(fileName);
+    return QFileDialog::getOpenFileName(WindowFromHandle(parentWindow), QString(), start,
+                                        DialogFilter(filter));
+  });
+  return !chosenFile.isEmpty();
 }
 
 }  // namespace kp

@@ -24,6 +24,9 @@ class TWidgetUserInteraction : public IUserInteraction {
   bool ProgressIsFormShowing(TProgressHandle frm) override;
   QString GetClipboardText() override;
   bool SetClipboardText(const QString& text) override;
+  bool SelectFileToOpen(const QString& initialFolder, const QString& fileName,
+                        const QString& filter, TWindowHandle parentWindow,
+                        QString& chosenFile) override;
 
  private:
   THeadlessUserInteraction headless_;

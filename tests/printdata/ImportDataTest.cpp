@@ -92,7 +92,7 @@ TEST_F(ImportDataTest, AFileSourceNeedsAPathOrTheOpenDialog) {
 
   auto dialog = std::make_unique<FakeImportUserInteraction>();
   FakeImportUserInteraction& ui = *dialog;
-  SetImportUserInteraction(std::move(dialog));
+  SetUserInteraction(std::move(dialog));
   EXPECT_EQ(Import(true), kOperationCanceledByUser);
   EXPECT_EQ(ui.filter, kinds->edtCSV->Caption + QStringLiteral("|*.csv;*.txt|") +
                            GetLangConst(QStringLiteral("cMsg291")) + QStringLiteral("|*.*"));

@@ -11,7 +11,6 @@
 #include "model/DataRec.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportContext.h"
-#include "printdata/ImportUserInteraction.h"
 #include "scripting/content/ScriptHost.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 
@@ -48,12 +47,9 @@ class FakeScriptHost : public IContentScriptHost {
 };
 
 // A clipboard with the given text (none when empty) and an open dialog that picks a file.
-class FakeImportUserInteraction : public IImportUserInteraction {
+class FakeImportUserInteraction : public THeadlessUserInteraction {
  public:
-  bool ClipboardText(QString& text) override {
-    text = clipboard;
-    return !clipboard.isEmpty();
-  }
+  QString GetClipboardText() override { return clipboard; }
   bool SelectFileToOpen(const QString&, const QString&, const QString& filterIn, TWindowHandle,
                         QString& chosen) override {
     filter = filterIn;
@@ -91,11 +87,11 @@ class PrintDataTest : public ::testing::Test {
     settings->InitDefaultLocations();
     ProgressCancelRequested = false;
     SetContentScriptHost(nullptr);
-    SetImportUserInteraction(nullptr);
+    SetUserInteraction(nullptr);
   }
   void TearDown() override {
     SetContentScriptHost(nullptr);
-    SetImportUserInteraction(nullptr);
+    SetUserInteraction(nullptr);
     ProgressCancelRequested = false;
     FreeAppSettings();
     FreeAllImportSettingsTypesMain();

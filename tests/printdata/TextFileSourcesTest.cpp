@@ -127,7 +127,7 @@ TEST_F(TextFileSourcesTest, InlineTextSplitsAtTheFirstCharacterOfTheDelimiter) {
 TEST_F(TextFileSourcesTest, TheClipboardGivesReadyDataOnly) {
   auto clipboard = std::make_unique<FakeImportUserInteraction>();
   FakeImportUserInteraction* ui = clipboard.get();
-  SetImportUserInteraction(std::move(clipboard));
+  SetUserInteraction(std::move(clipboard));
   AddSource(kinds->edtClipboard);
   EXPECT_EQ(Import(), GetLangConst(QStringLiteral("cMsg223")));
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "model/TriggerLog.h"
-#include "printserver/SqliteDatabase.h"
+#include "foundation/SqliteDatabase.h"
 
 #include <QString>
 

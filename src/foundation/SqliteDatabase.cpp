@@ -1,4 +1,4 @@
-#include "printserver/SqliteDatabase.h"
+#include "foundation/SqliteDatabase.h"
 
 #include <QFile>
 

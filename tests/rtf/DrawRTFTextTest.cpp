@@ -1,11 +1,12 @@
 #include "platform/rtf/DrawRTFTextHost.h"
 
+#include "support/InkLines.h"
+
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 namespace kp {
@@ -21,40 +22,16 @@ QImage NewImage(const QSize& size, double dpi, const QColor& fill = Qt::white) {
 }
 
 bool IsInk(const QColor& c) { return c.red() + c.green() + c.blue() < 3 * 160; }
-bool IsRed(const QColor& c) { return c.red() > 150 && c.green() < 110 && c.blue() < 110; }
-bool IsBlue(const QColor& c) { return c.blue() > 150 && c.red() < 110 && c.green() < 110; }
-
-int Count(const QImage& image, const QRect& area, const std::function<bool(const QColor&)>& is) {
-  int count = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (is(image.pixelColor(x, y))) ++count;
-  return count;
-}
 
 QRect InkBounds(const QImage& image, const QRect& area) {
-  QRect ink;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (IsInk(image.pixelColor(x, y))) ink |= QRect(x, y, 1, 1);
-  return ink;
+  return test::InkBoundsOf(image, area, IsInk);
 }
-
-// The ink of each text line: runs of rows with ink, split at rows without.
-std::vector<QRect> Lines(const QImage& image) {
-  std::vector<QRect> lines;
-  int start = -1;
-  for (int y = 0; y <= image.height(); ++y) {
-    const bool inked =
-        y < image.height() && !InkBounds(image, QRect(0, y, image.width(), 1)).isNull();
-    if (inked && start < 0) start = y;
-    if (!inked && start >= 0) {
-      lines.push_back(InkBounds(image, QRect(0, start, image.width(), y - start)));
-      start = -1;
-    }
-  }
-  return lines;
+std::vector<QRect> Lines(const QImage& image) { return test::InkLines(image, IsInk); }
+int Count(const QImage& image, const QRect& area, const test::TPixelTest& is) {
+  return test::CountPixels(image, area, is);
 }
+using test::IsBluish;
+using test::IsReddish;
 
 QImage Draw(const QString& rtf, const QRect& rect, bool wordWrap = true, double dpi = 96,
             const QSize& size = QSize(600, 400)) {
@@ -89,11 +66,11 @@ TEST(DrawRTFTextTest, DrawsRunsInTheirFontsStylesColoursAndAlignment) {
   EXPECT_GT(slant(lines[2]), 2);
   EXPECT_LE(std::abs(slant(plain)), 1);
   // Colours: red, then blue, and nothing of the other colour on either line.
-  EXPECT_GT(Count(image, lines[3], IsRed), 100);
-  EXPECT_EQ(Count(image, lines[3], IsBlue), 0);
-  EXPECT_GT(Count(image, lines[4], IsBlue), 100);
-  EXPECT_EQ(Count(image, lines[4], IsRed), 0);
-  EXPECT_EQ(Count(image, plain, IsRed) + Count(image, plain, IsBlue), 0);
+  EXPECT_GT(Count(image, lines[3], IsReddish), 100);
+  EXPECT_EQ(Count(image, lines[3], IsBluish), 0);
+  EXPECT_GT(Count(image, lines[4], IsBluish), 100);
+  EXPECT_EQ(Count(image, lines[4], IsReddish), 0);
+  EXPECT_EQ(Count(image, plain, IsReddish) + Count(image, plain, IsBluish), 0);
   // The second font: monospaced letters I stand much further apart.
   EXPECT_GT(lines[5].width(), plain.width() * 16 / 10);
   // The centred paragraph.

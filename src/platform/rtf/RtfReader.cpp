@@ -350,7 +350,7 @@ QString TParser::Run(const QString& input, bool bytes) {
     if (c == u'{') {
       ++i;
       if (static_cast<int>(fGroups.size()) >= TRtfReader::kMaxGroupDepth)
-        return QStringLiteral("The RTF text nests its groups deeper than %1 levels.")
+        return QStringLiteral("The groups nest deeper than %1 levels.")
             .arg(TRtfReader::kMaxGroupDepth);
       OpenGroup();
     } else if (c == u'}') {

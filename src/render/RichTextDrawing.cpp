@@ -1,0 +1,142 @@
+#include "render/RichTextDrawing.h"
+
+#include "foundation/SystemUtils.h"
+#include "platform/rtf/DrawRTFTextHost.h"
+#include "platform/rtf/RtfTextServices.h"
+#include "render/ContentDrawers.h"
+#include "render/GraphicsHelpers.h"
+#include "render/TextDrawing.h"
+#include "render/VisualLabel.h"
+#include "render/VisualLabelElement.h"
+#include "template/LabelElement.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace kp {
+
+namespace {
+
+// Draws a page of the given size stretched into the rectangle, clipped to the page.
+void MapPageInto(QPainter& painter, const QRectF& rect, const QSize& page) {
+  painter.translate(rect.topLeft());
+  painter.scale(rect.width() / page.width(), rect.height() / page.height());
+  painter.setClipRect(QRect(QPoint(0, 0), page), Qt::IntersectClip);
+}
+
+void AddError(TVisualLabelElement& element, const QString& error) {
+  const QString message = QStringLiteral("RTF: ") + error;
+  if (element.ErrorsInfo.contains(message)) return;
+  if (!element.ErrorsInfo.isEmpty()) element.ErrorsInfo += QStringLiteral("\r\n");
+  element.ErrorsInfo += message;
+}
+
+}  // namespace
+
+double RichTextTargetDpi(const TVisualLabelElement& element, const QPainter& painter) {
+  const TVisualLabel* label = element.VisualLabel();
+  if (label && (label->IsPreview || (label->PrinterDPI == 72 && label->IsDrawImagesAsGDI)))
+    return GetScreenDPI();
+  return PainterDpiX(painter);
+}
+
+QSize HtmlPageSize(const QSizeF& innerSize, double targetDpi) {
+  if (targetDpi <= 0) return {};
+  const double k = targetDpi / kHtmlDpi;
+  return QSize(qRound(innerSize.width() / k), qRound(innerSize.height() / k));
+}
+
+QSize RichTextPageSize(const QSizeF& innerSize, double targetDpi) {
+  if (targetDpi <= 0) return {};
+  const double f = kRichTextDpi / targetDpi;
+  // The small allowance keeps exact products from rounding up by a rounding error.
+  return QSize(static_cast<int>(std::ceil(innerSize.width() * f - 1e-9)),
+               static_cast<int>(std::ceil(innerSize.height() * f - 1e-9)));
+}
+
+QString ScaleRichTextFontSizes(const QString& rtf) {
+  // Each font-size word with its number; the text before it stays as it is.
+  static const QRegularExpression pattern(QStringLiteral("(\\\\fs)([0-9]{1,4})"));
+  QString result;
+  qsizetype last = 0;
+  QRegularExpressionMatchIterator matches = pattern.globalMatch(rtf);
+  while (matches.hasNext()) {
+    const QRegularExpressionMatch match = matches.next();
+    result += QStringView(rtf).mid(last, match.capturedStart() - last);
+    result += TVisualLabelElement::RichTextMatchEvaluator(match);
+    last = match.capturedEnd();
+  }
+  result += QStringView(rtf).mid(last);
+  return result;
+}
+
+void DrawRichText(TVisualLabelElement& element, QPainter& painter) {
+  painter.save();
+  try {
+    const QRectF inner = element.GetInnerRect();
+    const QSize page = RichTextPageSize(inner.size(), RichTextTargetDpi(element, painter));
+    if (!page.isEmpty()) {
+      const int screenDpi = GetScreenDPI();
+      TDrawRTFTextHost host(QRect(QPoint(0, 0), page), true, true);
+      // Text that sets no size of its own grows with the sizes that the text sets.
+      TRtfCharFormat defaults = host.TxGetCharFormat();
+      defaults.heightTwips *= std::max(1, static_cast<int>(kRichTextDpi) / screenDpi);
+      host.OnTxCharFormatChange(defaults);
+      TRtfTextServices services(host, {static_cast<double>(screenDpi), kRichTextDpi});
+      QString error = services.StreamIn(ScaleRichTextFontSizes(element.DisplayText().SourceText()));
+      if (error.isEmpty()) {
+        MapPageInto(painter, inner, page);
+        error = services.TxDraw(painter, host.TxGetClientRect());
+      }
+      if (!error.isEmpty()) AddError(element, error);
+    }
+  } catch (...) {
+  }
+  painter.restore();
+}
+
+void DrawHTMLText(TVisualLabelElement& element, QPainter& painter) {
+  painter.save();
+  try {
+    const TLabelElement& source = *element.Source();
+    const QRectF inner = element.GetInnerRect();
+    const QSize page = HtmlPageSize(inner.size(), RichTextTargetDpi(element, painter));
+    if (!page.isEmpty()) {
+      QImage layoutDevice(1, 1, QImage::Format_ARGB32);
+      const int dotsPerMeter = qRound(kHtmlDpi / 0.0254);
+      layoutDevice.setDotsPerMeterX(dotsPerMeter);
+      layoutDevice.setDotsPerMeterY(dotsPerMeter);
+      QTextDocument document;
+      document.documentLayout()->setPaintDevice(&layoutDevice);
+      document.setUndoRedoEnabled(false);
+      document.setDocumentMargin(0);
+      QFont font(source.FontName());
+      font.setPointSize(std::max(1, static_cast<int>(source.FontSize())));
+      font.setHintingPreference(QFont::PreferNoHinting);
+      document.setDefaultFont(font);
+      document.setTextWidth(page.width());
+      document.setHtml(element.DisplayText().SourceText());
+
+      MapPageInto(painter, inner, page);
+      if (source.BrushType() != ebtClear && source.BrushColor1() != clNone)
+        painter.fillRect(QRect(QPoint(0, 0), page), MakeColor(255, source.BrushColor1()));
+      QAbstractTextDocumentLayout::PaintContext context;
+      context.clip = QRectF(QPointF(0, 0), QSizeF(page));
+      context.palette.setColor(QPalette::Text, MakeColor(255, source.FontColor1()));
+      document.documentLayout()->draw(&painter, context);
+    }
+  } catch (...) {
+  }
+  painter.restore();
+}
+
+void RegisterRichTextDrawers() {
+  RegisterTextFormatDrawer(etfRTF, DrawRichText);
+  RegisterTextFormatDrawer(etfHTML, DrawHTMLText);
+}
+
+}  // namespace kp

@@ -1,0 +1,40 @@
+// Element texts in rich text (RTF) and HTML: each is laid out at a working scale of its own
+// and stretched into the element's inner rectangle.
+#pragma once
+
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+
+namespace kp {
+
+class TVisualLabelElement;
+
+// Rich text is laid out at this resolution (fonts against the screen's reference).
+inline constexpr double kRichTextDpi = 300;
+// HTML pages are laid out in pixels of this resolution.
+inline constexpr double kHtmlDpi = 96;
+
+// The resolution the working scale starts from: the screen's for a preview, and for a 72 dpi
+// output that draws images through GDI; else the painter's horizontal one.
+double RichTextTargetDpi(const TVisualLabelElement& element, const QPainter& painter);
+// The HTML page: the inner size ÷ (target dpi ÷ 96), rounded.
+QSize HtmlPageSize(const QSizeF& innerSize, double targetDpi);
+// The rich text page: the inner size × 300 ÷ target dpi, rounded up.
+QSize RichTextPageSize(const QSizeF& innerSize, double targetDpi);
+// Every font size of the RTF multiplied by the integer part of 300 ÷ the screen resolution,
+// as the layout measures fonts against the screen.
+QString ScaleRichTextFontSizes(const QString& rtf);
+
+// Both draw the element's display text. A rich text that cannot be read adds its reason to
+// the element's errors, which the element then shows as its error mark; nothing else of
+// either drawing reaches the caller.
+void DrawRichText(TVisualLabelElement& element, QPainter& painter);
+void DrawHTMLText(TVisualLabelElement& element, QPainter& painter);
+
+// Makes both the drawing of their text formats; called when the core objects are made.
+void RegisterRichTextDrawers();
+
+}  // namespace kp

@@ -1,0 +1,178 @@
+#include "platform/rtf/DrawRTFTextHost.h"
+
+#include "support/InkLines.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kp {
+namespace {
+
+QImage NewImage(const QSize& size, double dpi, const QColor& fill = Qt::white) {
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(fill);
+  const int dotsPerMeter = qRound(dpi / 0.0254);
+  image.setDotsPerMeterX(dotsPerMeter);
+  image.setDotsPerMeterY(dotsPerMeter);
+  return image;
+}
+
+bool IsInk(const QColor& c) { return c.red() + c.green() + c.blue() < 3 * 160; }
+
+QRect InkBounds(const QImage& image, const QRect& area) {
+  return test::InkBoundsOf(image, area, IsInk);
+}
+std::vector<QRect> Lines(const QImage& image) { return test::InkLines(image, IsInk); }
+int Count(const QImage& image, const QRect& area, const test::TPixelTest& is) {
+  return test::CountPixels(image, area, is);
+}
+using test::IsBluish;
+using test::IsReddish;
+
+QImage Draw(const QString& rtf, const QRect& rect, bool wordWrap = true, double dpi = 96,
+            const QSize& size = QSize(600, 400)) {
+  QImage image = NewImage(size, dpi);
+  QPainter painter(&image);
+  EXPECT_EQ(DrawRTFText(painter, rtf, rect, true, wordWrap), QString()) << rtf.toStdString();
+  painter.end();
+  return image;
+}
+
+TEST(DrawRTFTextTest, DrawsRunsInTheirFontsStylesColoursAndAlignment) {
+  const QString rtf = QStringLiteral(
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}"
+      "{\\f1\\fmodern Liberation Mono;}}"
+      "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+      "\\fs40 IIIIII\\par {\\b IIIIII}\\par {\\i IIIIII}\\par \\cf1 XXXXXX\\par "
+      "\\cf2 XXXXXX\\par \\cf0\\f1 IIIIII\\par \\qc\\f0 IIIIII\\par \\ql\\u1044?\\par}");
+  const QRect rect(10, 10, 580, 380);
+  const QImage image = Draw(rtf, rect);
+  const std::vector<QRect> lines = Lines(image);
+  ASSERT_EQ(lines.size(), 8u);
+  const QRect& plain = lines[0];
+  EXPECT_NEAR(plain.left(), rect.left(), 6);
+  // Bold strokes are thicker.
+  EXPECT_GT(Count(image, lines[1], IsInk), Count(image, plain, IsInk) * 13 / 10);
+  // Italic strokes lean: their top starts further right than their bottom.
+  const auto slant = [&](const QRect& line) {
+    const int third = line.height() / 3;
+    return InkBounds(image, QRect(line.left(), line.top(), line.width(), third)).left() -
+           InkBounds(image, QRect(line.left(), line.bottom() - third, line.width(), third)).left();
+  };
+  EXPECT_GT(slant(lines[2]), 2);
+  EXPECT_LE(std::abs(slant(plain)), 1);
+  // Colours: red, then blue, and nothing of the other colour on either line.
+  EXPECT_GT(Count(image, lines[3], IsReddish), 100);
+  EXPECT_EQ(Count(image, lines[3], IsBluish), 0);
+  EXPECT_GT(Count(image, lines[4], IsBluish), 100);
+  EXPECT_EQ(Count(image, lines[4], IsReddish), 0);
+  EXPECT_EQ(Count(image, plain, IsReddish) + Count(image, plain, IsBluish), 0);
+  // The second font: monospaced letters I stand much further apart.
+  EXPECT_GT(lines[5].width(), plain.width() * 16 / 10);
+  // The centred paragraph.
+  EXPECT_NEAR(lines[6].center().x(), rect.center().x(), 3);
+  EXPECT_NEAR(lines[6].width(), plain.width(), 1);
+  // The Unicode escape draws its character, and its fallback is skipped.
+  const QImage literal =
+      Draw(QStringLiteral("{\\rtf1{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs40 \u0414}"), rect);
+  const std::vector<QRect> literalLines = Lines(literal);
+  ASSERT_EQ(literalLines.size(), 1u);
+  EXPECT_EQ(image.copy(lines[7]), literal.copy(literalLines[0]));
+}
+
+TEST(DrawRTFTextTest, WrapsOrRunsOnAndClipsToTheRectangle) {
+  const QString rtf = QStringLiteral(
+      "{\\rtf1{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs24 one two three four five six "
+      "seven eight nine ten eleven twelve}");
+  const QRect rect(20, 20, 120, 300);
+  const QImage wrapped = Draw(rtf, rect, true);
+  const std::vector<QRect> wrappedLines = Lines(wrapped);
+  EXPECT_GE(wrappedLines.size(), 4u);
+  EXPECT_TRUE(rect.contains(InkBounds(wrapped, wrapped.rect())));
+
+  const QImage running = Draw(rtf, rect, false);
+  const std::vector<QRect> runningLines = Lines(running);
+  ASSERT_EQ(runningLines.size(), 1u);
+  EXPECT_EQ(runningLines[0].right(), rect.right());  // cut at the edge
+  EXPECT_EQ(wrappedLines[0].top(), runningLines[0].top());
+
+  // A line across the lower edge is cut there.
+  const QRect low(20, 20, 120, wrappedLines[1].center().y() - 20);
+  const QImage clipped = Draw(rtf, low, true);
+  const QRect ink = InkBounds(clipped, clipped.rect());
+  EXPECT_EQ(ink.bottom(), low.bottom());
+}
+
+TEST(DrawRTFTextTest, ATransparentBackgroundKeepsWhatIsUnderTheRectangle) {
+  const QString rtf = QStringLiteral("{\\rtf1\\fs24 Hi}");
+  const QRect rect(10, 10, 100, 50);
+  for (const bool transparent : {true, false}) {
+    QImage image = NewImage(QSize(200, 100), 96, Qt::green);
+    QPainter painter(&image);
+    ASSERT_EQ(DrawRTFText(painter, rtf, rect, transparent, true), QString());
+    painter.end();
+    const QColor between = image.pixelColor(90, 50);
+    EXPECT_EQ(between, transparent ? QColor(Qt::green) : QColor(Qt::white)) << transparent;
+    EXPECT_EQ(image.pixelColor(150, 50), QColor(Qt::green)) << transparent;
+    EXPECT_FALSE(InkBounds(image, rect).isNull()) << transparent;
+  }
+}
+
+TEST(DrawRTFTextTest, DrawsAtTheResolutionOfTheDevice) {
+  const QString rtf =
+      QStringLiteral("{\\rtf1{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs40 H\\par\\li1440 H}");
+  const QImage low = Draw(rtf, QRect(0, 0, 600, 400), true, 96);
+  const QImage high = Draw(rtf, QRect(0, 0, 1800, 1200), true, 300, QSize(1800, 1200));
+  const std::vector<QRect> lowLines = Lines(low);
+  const std::vector<QRect> highLines = Lines(high);
+  ASSERT_EQ(lowLines.size(), 2u);
+  ASSERT_EQ(highLines.size(), 2u);
+  EXPECT_NEAR(highLines[0].height(), lowLines[0].height() * 300.0 / 96, 3);
+  // An indent of one inch.
+  EXPECT_NEAR(lowLines[1].left() - lowLines[0].left(), 96, 2);
+  EXPECT_NEAR(highLines[1].left() - highLines[0].left(), 300, 3);
+
+  // Fonts and lengths can have resolutions of their own.
+  QImage mixed = NewImage(QSize(1800, 1200), 300);
+  QPainter painter(&mixed);
+  ASSERT_EQ(DrawRTFText(painter, rtf, QRect(0, 0, 1800, 1200), true, true, {96, 300}), QString());
+  painter.end();
+  const std::vector<QRect> mixedLines = Lines(mixed);
+  ASSERT_EQ(mixedLines.size(), 2u);
+  EXPECT_EQ(mixedLines[0].height(), lowLines[0].height());
+  EXPECT_NEAR(mixedLines[1].left() - mixedLines[0].left(), 300, 3);
+}
+
+TEST(DrawRTFTextTest, AnUnreadableTextDrawsNothing) {
+  QImage image = NewImage(QSize(100, 100), 96);
+  const QImage before = image;
+  QPainter painter(&image);
+  EXPECT_EQ(DrawRTFText(painter, QStringLiteral("no rtf"), QRect(0, 0, 100, 100), false, true),
+            QStringLiteral("The text is not RTF."));
+  painter.end();
+  EXPECT_EQ(image, before);
+}
+
+TEST(DrawRTFTextTest, TheHostTellsWordWrapAndBackStyle) {
+  struct Case {
+    bool wordWrap, transparent;
+    std::uint32_t bits;
+    TTxtBackStyle back;
+  };
+  const Case cases[] = {{false, true, 0x1003, txtBackTransparent},
+                        {true, false, 0x1403, txtBackOpaque}};
+  for (const Case& c : cases) {
+    const TDrawRTFTextHost host(QRect(1, 2, 3, 4), c.transparent, c.wordWrap);
+    EXPECT_EQ(host.TxGetPropertyBits(0xFFFFFFFF), c.bits) << c.wordWrap;
+    EXPECT_EQ(host.TxGetPropertyBits(kTxtBitWordWrap), c.bits & kTxtBitWordWrap) << c.wordWrap;
+    EXPECT_EQ(host.TxGetBackStyle(), c.back) << c.wordWrap;
+    EXPECT_EQ(host.TxGetClientRect(), QRect(1, 2, 3, 4));
+  }
+}
+
+}  // namespace
+}  // namespace kp

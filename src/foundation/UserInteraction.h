@@ -5,6 +5,8 @@
 
 #include "foundation/Result.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -104,6 +106,13 @@ class IUserInteraction {
   virtual QString GetClipboardText() = 0;
   // Puts plain text on the system clipboard; false when there is no clipboard.
   virtual bool SetClipboardText(const QString& text) = 0;
+  // The clipboard's picture, and a PNG picture put on it; without a clipboard (this default)
+  // a null image and false.
+  virtual QImage GetClipboardImage() { return QImage(); }
+  virtual bool SetClipboardImage(const QByteArray& png) {
+    Q_UNUSED(png);
+    return false;
+  }
 };
 
 // Logs every call and answers with its default; keeps the state a caller can read back.

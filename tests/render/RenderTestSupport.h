@@ -52,6 +52,7 @@ class TTestInteraction : public THeadlessUserInteraction {
     return THeadlessUserInteraction::ExecuteQuestion(record);
   }
 
+  QImage GetClipboardImage() override { return clipboardPicture; }
   bool SetClipboardImage(const QByteArray& png) override {
     clipboardImage = png;
     return true;
@@ -59,6 +60,7 @@ class TTestInteraction : public THeadlessUserInteraction {
 
   QString clipboard;
   QByteArray clipboardImage;
+  QImage clipboardPicture;
   QString inputAnswer;
   int inputButton = mrOk;
   QString lastQuestionText;

@@ -85,18 +85,18 @@ std::optional<QString> StyleProperty(const QString& style, const QString& name) 
 
 bool IsPaintedShape(QStringView name) {
   static const QStringList shapes = {
-      QStringLiteral("path"),     QStringLiteral("rect"),    QStringLiteral("circle"),
-      QStringLiteral("ellipse"),  QStringLiteral("line"),    QStringLiteral("polyline"),
-      QStringLiteral("polygon"),  QStringLiteral("text"),    QStringLiteral("tspan"),
+      QStringLiteral("path"),     QStringLiteral("rect"), QStringLiteral("circle"),
+      QStringLiteral("ellipse"),  QStringLiteral("line"), QStringLiteral("polyline"),
+      QStringLiteral("polygon"),  QStringLiteral("text"), QStringLiteral("tspan"),
       QStringLiteral("textPath"), QStringLiteral("use")};
   return shapes.contains(name.toString());
 }
 
 // Containers whose content is not painted where it stands.
 bool IsDefinitionContainer(QStringView name) {
-  static const QStringList containers = {
-      QStringLiteral("defs"),   QStringLiteral("clipPath"), QStringLiteral("mask"),
-      QStringLiteral("marker"), QStringLiteral("pattern"),  QStringLiteral("symbol")};
+  static const QStringList containers = {QStringLiteral("defs"),    QStringLiteral("clipPath"),
+                                         QStringLiteral("mask"),    QStringLiteral("marker"),
+                                         QStringLiteral("pattern"), QStringLiteral("symbol")};
   return containers.contains(name.toString());
 }
 

@@ -30,8 +30,9 @@ qint64 AvailableMemoryBytes() {
 QString FormatMemoryMetrics(qint64 gdiHandles, qint64 userHandles, qint64 privateBytes,
                             qint64 freeBytes) {
   const double privateMiB = static_cast<double>(privateBytes) / 1024 / 1024;
-  return QStringLiteral("Memory metrics: GDI Handles=%1; USER Handles=%2; Private Memory=%3 MB; "
-                        "Free Memory=%4 MB")
+  return QStringLiteral(
+             "Memory metrics: GDI Handles=%1; USER Handles=%2; Private Memory=%3 MB; "
+             "Free Memory=%4 MB")
       .arg(gdiHandles)
       .arg(userHandles)
       .arg(static_cast<qint64>(std::nearbyint(privateMiB)))
@@ -43,8 +44,9 @@ void LogMemoryMetrics() {
     const qint64 privateBytes = GetProcessPagefileUsage();
     const qint64 freeBytes = AvailableMemoryBytes();
     if (privateBytes < 0 || freeBytes < 0) return;
-    const qint64 descriptors =
-        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
+    const qint64 descriptors = QDir(QStringLiteral("/proc/self/fd"))
+                                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                                   .size();
     AddToLog(FormatMemoryMetrics(descriptors, 0, privateBytes, freeBytes), lmtInfo);
   } catch (...) {
   }

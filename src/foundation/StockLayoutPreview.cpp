@@ -17,9 +17,8 @@ QColor ToQColor(TColor color) {
 
 }  // namespace
 
-void DrawStockLayoutPreview(QPaintDevice& canvas, const QSizeF& targetSize,
-                            TColor backgroundColor, const TStockLayoutPreviewData& layout,
-                            QRectF* sheetRect) {
+void DrawStockLayoutPreview(QPaintDevice& canvas, const QSizeF& targetSize, TColor backgroundColor,
+                            const TStockLayoutPreviewData& layout, QRectF* sheetRect) {
   try {
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing, true);

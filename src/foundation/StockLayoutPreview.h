@@ -32,8 +32,7 @@ struct TStockLayoutPreviewData {
 // fitted and centred in it with its labels; a page of width or height 0 leaves only the
 // background. Failures end the drawing silently. sheetRect, when given, receives the sheet's
 // pixel rectangle (left, top, width, height).
-void DrawStockLayoutPreview(QPaintDevice& canvas, const QSizeF& targetSize,
-                            TColor backgroundColor, const TStockLayoutPreviewData& layout,
-                            QRectF* sheetRect = nullptr);
+void DrawStockLayoutPreview(QPaintDevice& canvas, const QSizeF& targetSize, TColor backgroundColor,
+                            const TStockLayoutPreviewData& layout, QRectF* sheetRect = nullptr);
 
 }  // namespace kp

@@ -12,8 +12,7 @@ constexpr int kCheckTimeoutMs = 2000;
 
 }  // namespace
 
-TCheckInternetExists::TCheckInternetExists(const TNetParams& net,
-                                           std::optional<TProxyParams> proxy)
+TCheckInternetExists::TCheckInternetExists(const TNetParams& net, std::optional<TProxyParams> proxy)
     : fNet(net), fProxy(std::move(proxy)) {}
 
 TCheckInternetExists::~TCheckInternetExists() { Wait(); }

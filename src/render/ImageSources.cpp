@@ -26,7 +26,8 @@ constexpr int kSvgTimeoutMs = 20000;
 
 // Text by its byte-order mark, else UTF-8.
 QString DecodeText(const QByteArray& bytes) {
-  const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes);
+  const std::optional<QStringConverter::Encoding> encoding =
+      QStringConverter::encodingForData(bytes);
   QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
   QString text = decoder(bytes);
   if (!text.isEmpty() && text.front() == QChar(0xFEFF)) text.remove(0, 1);
@@ -80,8 +81,8 @@ QByteArray PdfFirstPageToPNG(const QString& fileName) {
     const std::unique_ptr<Poppler::Page> page = document->page(0);
     if (!page) return QByteArray();
     const QSizeF points = page->pageSizeF();
-    QImage drawn = page->renderToImage(72, 72, 0, 0, qRound(points.width()),
-                                       qRound(points.height()));
+    QImage drawn =
+        page->renderToImage(72, 72, 0, 0, qRound(points.width()), qRound(points.height()));
     if (drawn.isNull()) return QByteArray();
     QImage image(drawn.size(), QImage::Format_RGB888);
     image.fill(Qt::white);

@@ -29,20 +29,18 @@ namespace {
 const QString kTemplateVarDoesNotMatchAnyDataField =
     QStringLiteral("<TemplateVarDoesNotMatchAnyDataField>");
 const QString kNoDataToDisplayInElement = QStringLiteral("<NoDataToDisplayInElement>");
-const QString kIfNotEmptyAndNotZero = QStringLiteral("<ConditionalVisibility_IfNotEmptyAndNotZero>");
+const QString kIfNotEmptyAndNotZero =
+    QStringLiteral("<ConditionalVisibility_IfNotEmptyAndNotZero>");
 const QString kCounterValueField = QStringLiteral("[Counter Calculated Value]");
 
 // A number in the program's format; none when the text is no number.
 std::optional<float> ReadSingle(const QString& text) {
   double value = 0;
-  if (!TryStrToFloat(text.trimmed(), FormatSettings().decimalSeparator, value))
-    return std::nullopt;
+  if (!TryStrToFloat(text.trimmed(), FormatSettings().decimalSeparator, value)) return std::nullopt;
   return static_cast<float>(value);
 }
 
-bool IsFormulaResultTrue(const TResult& result) {
-  return StrToBoolLenient(result.Val.toString());
-}
+bool IsFormulaResultTrue(const TResult& result) { return StrToBoolLenient(result.Val.toString()); }
 
 bool IsBooleanResult(const TResult& result) {
   return result.ValType.isValid() && result.ValType.toInt() == ptBoolean;
@@ -108,8 +106,8 @@ void TVisualLabelElement::EvaluateDynamicData(bool isPrinting) {
       const TAllBarcodes* barcodes = AllBarcodes();
       const TBarcode* barcode = barcodes ? barcodes->GetBarcodeByBarcodeType(type) : nullptr;
       if (barcode) {
-        const bool gs1 = barcode->IsBarcodeNaturalGS1 ||
-                         (barcode->IsBarcodeCanGS1 && fSource->BarcodeGS1Mode());
+        const bool gs1 =
+            barcode->IsBarcodeNaturalGS1 || (barcode->IsBarcodeCanGS1 && fSource->BarcodeGS1Mode());
         OutputText = GetBarcodeSampleData(type, gs1, fSource->BarcodeGS1_AINotation());
       } else {
         OutputText.clear();
@@ -156,7 +154,8 @@ void TVisualLabelElement::ExecuteFormula() {
   const TVisualLabel* label = VisualLabel();
   const bool editMode = label && label->EditMode;
   if (editMode) {
-    if (!ScriptUnboundTemplateVars) ScriptUnboundTemplateVars = std::make_unique<TUnboundTemplateVars>();
+    if (!ScriptUnboundTemplateVars)
+      ScriptUnboundTemplateVars = std::make_unique<TUnboundTemplateVars>();
     ScriptUnboundTemplateVars->Vars.clear();
     ScriptUnboundTemplateVars->ImportSettingsFields = label->ImportSettingsFields.get();
   }
@@ -196,7 +195,8 @@ void TVisualLabelElement::ExecuteScript() {
   const TVisualLabel* label = VisualLabel();
   const bool editMode = label && label->EditMode;
   if (editMode) {
-    if (!ScriptUnboundTemplateVars) ScriptUnboundTemplateVars = std::make_unique<TUnboundTemplateVars>();
+    if (!ScriptUnboundTemplateVars)
+      ScriptUnboundTemplateVars = std::make_unique<TUnboundTemplateVars>();
     ScriptUnboundTemplateVars->Vars.clear();
     ScriptUnboundTemplateVars->ImportSettingsFields = label->ImportSettingsFields.get();
   }
@@ -214,7 +214,8 @@ void TVisualLabelElement::ExecuteScript() {
 void TVisualLabelElement::SetVisibilityByExecuteFormula() {
   TDataRec* record = ContentRecord();
   if (record == nullptr || !fSource->ConditionalVisibility()) return;
-  const QString formula = StripContentTypeMarker(fSource->ConditionalVisibilityFormula(), ctUnknown);
+  const QString formula =
+      StripContentTypeMarker(fSource->ConditionalVisibilityFormula(), ctUnknown);
   if (formula.trimmed().isEmpty()) return;
   if (formula == kIfNotEmptyAndNotZero) {
     const float number = ReadSingle(OutputText).value_or(-1);
@@ -266,9 +267,9 @@ void TVisualLabelElement::FillRecordDetailsElements(bool isPrinting) {
 
   const TElementRecordDetailsSettings& settings = fSource->RecordDetailsSettings();
   const int rows = main->RecordDetails.Count();
-  const int end =
-      (settings.MaximumRecords() >= 1 && settings.MaximumRecords() <= rows) ? settings.MaximumRecords()
-                                                                             : rows;
+  const int end = (settings.MaximumRecords() >= 1 && settings.MaximumRecords() <= rows)
+                      ? settings.MaximumRecords()
+                      : rows;
   const int start = std::max(0, settings.StartFromRecord() - 1);
   if (start >= end) return;
 

@@ -23,8 +23,8 @@ namespace {
 
 QString LoadErrorLine(const QString& error, const QString& location, const QString& labelLocation,
                       qint64 elementId) {
-  return QStringLiteral("loadImage::error=") + error + QStringLiteral("::imagePath=\"") +
-         location + QStringLiteral("\"::templateLocation=\"") + labelLocation +
+  return QStringLiteral("loadImage::error=") + error + QStringLiteral("::imagePath=\"") + location +
+         QStringLiteral("\"::templateLocation=\"") + labelLocation +
          QStringLiteral("\"::elementId=") + QString::number(elementId);
 }
 
@@ -44,7 +44,8 @@ QSizeF TVisualLabelElement::GetImageTargetSize() const {
   const QRectF rect = FitImageToOuterRect();
   const TVisualLabel* label = VisualLabel();
   if (label == nullptr) return rect.size();
-  const TVisualLabel* settingsOwner = label->LabelTemplateSource ? label->LabelTemplateSource : label;
+  const TVisualLabel* settingsOwner =
+      label->LabelTemplateSource ? label->LabelTemplateSource : label;
   const TPrintTargetSettings& settings = settingsOwner->PrintSettingsForPrint();
   double factor = 1;
   if (settings.SaveAsImages_DPI > 0 && settings.DrawParams.DpiX > 0)
@@ -83,7 +84,8 @@ void TVisualLabelElement::GetDynamicImage() {
     DynamicLoadingImage = QImage();
     if (location.isEmpty()) return;
     const TAllFieldsMain* catalogue = AllFieldsMain();
-    if (const TFieldProps* field = catalogue ? catalogue->GetFieldByTemplateVarName(location) : nullptr) {
+    if (const TFieldProps* field =
+            catalogue ? catalogue->GetFieldByTemplateVarName(location) : nullptr) {
       location.clear();
       const TDataRec* record = fSource->RecordDetailsSettings().Enabled()
                                    ? RecordDetailsDynamicData

@@ -208,8 +208,7 @@ QString TVisualLabel::Print(QPainter& graphics, const QRectF& rect, const QPoint
     {
       const TTemporaryDesignSize restore(settings);
       const TTargetDrawParams& target = PrintSettingsForPrint().DrawParams;
-      if (target.LabelWidth > 0 && target.LabelHeight > 0 && target.DpiX != 0 &&
-          target.DpiY != 0) {
+      if (target.LabelWidth > 0 && target.LabelHeight > 0 && target.DpiX != 0 && target.DpiY != 0) {
         settings.SetHorizontalRadius(target.HorizontalRadius / target.DpiX * 25.4f);
         settings.SetVerticalRadius(target.VerticalRadius / target.DpiY * 25.4f);
         const auto same = [](double a, double b) {
@@ -236,8 +235,8 @@ QString TVisualLabel::Print(QPainter& graphics, const QRectF& rect, const QPoint
         resized = restore.Changed();
         if (resized) IsPreparedForRender = false;
       }
-      result = PrintPrepared(graphics, rect, templateOffset, DR, isPreview, pageOffset,
-                             labelRotateData);
+      result =
+          PrintPrepared(graphics, rect, templateOffset, DR, isPreview, pageOffset, labelRotateData);
     }
     if (resized) IsPreparedForRender = false;
     return result;
@@ -281,8 +280,7 @@ QString TVisualLabel::PrintPrepared(QPainter& graphics, const QRectF& rect,
 
 QString TVisualLabel::Print(QPaintDevice& device, const QRectF& rect, const QPointF& templateOffset,
                             const TDataRec* DR, bool isPreview, const QPointF& pageOffset,
-                            const TLabelRotateData& labelRotateData,
-                            TColor canvasBackgroundColor) {
+                            const TLabelRotateData& labelRotateData, TColor canvasBackgroundColor) {
   try {
     QPainter graphics(&device);
     graphics.setCompositionMode(QPainter::CompositionMode_Source);
@@ -313,9 +311,8 @@ QString TVisualLabel::Print(QImage& image, const QRectF& rect, const QPointF& te
 
 void TVisualLabel::RenderLabelPreviewOnCanvas(QPaintDevice& canvas, int width, int height,
                                               const TDataRec* previewData,
-                                              TColor canvasBackgroundColor,
-                                              bool showHiddenElements, bool center,
-                                              float margins) {
+                                              TColor canvasBackgroundColor, bool showHiddenElements,
+                                              bool center, float margins) {
   try {
     SetShowDynamicData(previewData != nullptr);
     SetShowHiddenElements(showHiddenElements);

@@ -107,8 +107,8 @@ TEST(ImagesTest, ImageDataIsKeptOrStoredAsPng) {
   EXPECT_EQ(target, jpeg);
 
   // One red pixel (the image plugins read GIF but do not write it).
-  const QByteArray gif = QByteArray::fromBase64(
-      "R0lGODlhAQABAIAAAP8AAP///yH5BAAAAAAALAAAAAABAAEAAAICRAEAOw==");
+  const QByteArray gif =
+      QByteArray::fromBase64("R0lGODlhAQABAIAAAP8AAP///yH5BAAAAAAALAAAAAABAAEAAAICRAEAOw==");
   ASSERT_EQ(FormatOf(gif), "gif");
   ASSERT_EQ(ImageStreamToFormat(target, gif), QString());
   EXPECT_EQ(FormatOf(target), "png");
@@ -162,7 +162,8 @@ TEST(ImagesTest, DrawGPImageFitted) {
   EXPECT_FALSE(DrawGPImageFitted(wide, &device, clNone, true, &fitted, 0xFFFFFF, 50, 80));
   EXPECT_EQ(fitted, QSizeF(80, 40));
   EXPECT_FALSE(DrawGPImageFitted(wide, &device, clNone, false, nullptr, 0xFFFFFF, 0, 80));
-  EXPECT_TRUE(DrawGPImageFitted(Filled(Qt::red), &device, clNone, false, nullptr, 0xFFFFFF, 40, 60));
+  EXPECT_TRUE(
+      DrawGPImageFitted(Filled(Qt::red), &device, clNone, false, nullptr, 0xFFFFFF, 40, 60));
   EXPECT_EQ(device.pixelColor(30, 20), QColor(Qt::red));
   EXPECT_EQ(device.pixelColor(30, 60), QColor(Qt::white));
 }

@@ -108,7 +108,8 @@ TEST(DefaultPrinterNameTest, NoDefaultAndStop) {
   ASSERT_TRUE(lookup->WaitUntilDone(200, 10));
   EXPECT_TRUE(lookup->PrinterName().isEmpty());
   // Looked up again after the set number of pauses.
-  for (int i = 0; i < 200 && lookups < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 200 && lookups < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_GE(lookups.load(), 2);
   lookup->Stop();
   lookup.reset();  // joins the ended thread

@@ -52,10 +52,10 @@ TEST_F(BarcodeDrawingTest, SymbolsDrawnFromRecordsAreReadBack) {
     const char* expected;
   };
   const Case cases[] = {
-      {20, "#formula#[Code]", false, 50, 15, "KP-2024-0042"},             // Code 128
-      {58, "#formula#[Code]", false, 25, 25, "KP-2024-0042"},             // QR Code
+      {20, "#formula#[Code]", false, 50, 15, "KP-2024-0042"},                      // Code 128
+      {58, "#formula#[Code]", false, 25, 25, "KP-2024-0042"},                      // QR Code
       {16, "(01)09506000134352(10)AB12", true, 55, 15, "010950600013435210AB12"},  // GS1-128
-      {13, "5901234123457", false, 40, 20, "5901234123457"},               // EAN-13
+      {13, "5901234123457", false, 40, 20, "5901234123457"},                       // EAN-13
   };
   for (const Case& c : cases) {
     auto label = MakeLabel(60, 40);
@@ -122,8 +122,7 @@ TEST_F(BarcodeDrawingTest, DesignerWithoutDataDrawsTheSample) {
   auto label = MakeLabel(60, 40);
   Barcode(*label, 58, QStringLiteral("#formula#[Code]"), 25, 25);
   label->EditMode = true;
-  EXPECT_EQ(Decode(DrawAt(*label, nullptr, 300)),
-            GetBarcodeSampleData(58, false, 0).toStdString());
+  EXPECT_EQ(Decode(DrawAt(*label, nullptr, 300)), GetBarcodeSampleData(58, false, 0).toStdString());
 }
 
 TEST_F(BarcodeDrawingTest, TypesFromFunctionsAndPrinterResolutions) {

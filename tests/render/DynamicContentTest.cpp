@@ -217,8 +217,9 @@ class RecordDetailsTest : public DynamicContentTest {
   TVisualLabelElement* DetailElement(TVisualLabel& label, int start, int maximum,
                                      TLabelElementRepeatDirection direction, float spacing) {
     TVisualLabelElement* element = Text(
-        label, QStringLiteral("#textWithFormulas#{[Item]}|{[DataRecordCounter]}|{[DataRecordCounterDec]}|"
-                              "{[TotalDataRecords]}|{[Order]}"),
+        label,
+        QStringLiteral("#textWithFormulas#{[Item]}|{[DataRecordCounter]}|{[DataRecordCounterDec]}|"
+                       "{[TotalDataRecords]}|{[Order]}"),
         20);
     TElementRecordDetailsSettings& details = element->Source()->RecordDetailsSettings();
     details.SetEnabled(true);
@@ -243,8 +244,8 @@ TEST_F(RecordDetailsTest, RowsCountersAndTheMainRecordsValues) {
   SetField(record, QStringLiteral("Order"), QStringLiteral("A7"));
   FillDetails(record, 5);
   PrepareWith(*label, &record);
-  EXPECT_EQ(Texts(*element), QStringList({"r2|1|5|5|A7", "r3|2|4|5|A7", "r4|3|3|5|A7",
-                                          "r5|4|2|5|A7"}));
+  EXPECT_EQ(Texts(*element),
+            QStringList({"r2|1|5|5|A7", "r3|2|4|5|A7", "r4|3|3|5|A7", "r5|4|2|5|A7"}));
   EXPECT_EQ(element->RecordDetailsElements->Items(0), element);
 
   // The maximum is the number of the last row shown.
@@ -260,8 +261,7 @@ TEST_F(RecordDetailsTest, CopiesStackInTheirDirection) {
     float dy;
   };
   // The element is 20 × 5 mm; the spacing 1 mm.
-  const Case cases[] = {
-      {lerdDown, 0, 6}, {lerdUp, 0, -6}, {lerdRight, 21, 0}, {lerdLeft, -21, 0}};
+  const Case cases[] = {{lerdDown, 0, 6}, {lerdUp, 0, -6}, {lerdRight, 21, 0}, {lerdLeft, -21, 0}};
   for (const Case& c : cases) {
     auto label = MakeLabel(100, 100);
     TVisualLabelElement* element = DetailElement(*label, 1, 0, c.direction, 1);
@@ -306,7 +306,8 @@ TEST_F(DynamicContentTest, FieldsUsedInLabelOnceInOrderOfFirstUse) {
   QStringList names;
   for (const TFieldProps* field : used) names << field->TemplateVarName();
   EXPECT_EQ(names, QStringList({"Second", "First", "Third"}));
-  for (const TFieldProps* field : used) EXPECT_EQ(fields->GetFieldByTemplateVarName(field->TemplateVarName()), field);
+  for (const TFieldProps* field : used)
+    EXPECT_EQ(fields->GetFieldByTemplateVarName(field->TemplateVarName()), field);
   EXPECT_FALSE(label->Modified());
 }
 

@@ -85,9 +85,9 @@ TEST_F(LabelRenderTest, EmptyLabelsAndTheDesignBackground) {
     QColor expected;
   };
   const Case cases[] = {
-      {true, false, QColor(0xC0, 0xC0, 0xC0)},  // silver, no elements, no design fill
-      {true, true, QColor(0xFF, 0xFF, 0x00)},   // the label's background colour
-      {false, false, QColor(0x00, 0x80, 0x00)}, // the design's first colour only
+      {true, false, QColor(0xC0, 0xC0, 0xC0)},   // silver, no elements, no design fill
+      {true, true, QColor(0xFF, 0xFF, 0x00)},    // the label's background colour
+      {false, false, QColor(0x00, 0x80, 0x00)},  // the design's first colour only
   };
   for (const Case& c : cases) {
     auto label = MakeLabel(30, 30);

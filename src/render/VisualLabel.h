@@ -124,6 +124,10 @@ class TVisualLabel : public TLabelTemplate {
   QRectF Bounds() const { return fBounds.translated(StartPoint); }
   void SetBounds(const QRectF& value) { fBounds = value; }
 
+  // The rectangle enlarged by the bleed of the print target: the left and top edges move out,
+  // the width and height grow by each side's bleed.
+  QRectF AddBleed(const QRectF& rect) const;
+
   // The fields the label's elements use, each once in order of first use, taken from (or
   // added to) the global field catalogue; the label itself is not changed.
   std::vector<TFieldProps*> GetAllFieldsUsedInLabel() const;

@@ -216,6 +216,9 @@ class TVisualLabelElement : public IRenderingTextOwner, public IFormulaCaller {
   void DrawBackgroundImage(QPainter& graphics, const QPainterPath& path);
   void DrawContent(QPainter& graphics);
   void LogTextDebug(const QString& prefix, const QRectF& rect, bool quotedLocation) const;
+  // Resets the barcode overrides and, in edit mode, empties the unbound-variable list (made on
+  // first use); true in edit mode.
+  bool PrepareEvaluation();
   // The warning for template variables that no data supplies, by the label's fields.
   void SetUnboundVariablesWarning();
   void LoadDynamicImageFromLocation(const QString& location);

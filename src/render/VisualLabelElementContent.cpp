@@ -147,10 +147,9 @@ void TVisualLabelElement::SetUnboundVariablesWarning() {
   WarningsInfo = allFound ? kNoDataToDisplayInElement : kTemplateVarDoesNotMatchAnyDataField;
 }
 
-void TVisualLabelElement::ExecuteFormula() {
+bool TVisualLabelElement::PrepareEvaluation() {
   BarcodeTypeSetUpFromFunction = QVariant();
   BarcodeShowTextSetUpFromFunction = QVariant();
-  TDataRec* record = ContentRecord();
   const TVisualLabel* label = VisualLabel();
   const bool editMode = label && label->EditMode;
   if (editMode) {
@@ -159,6 +158,12 @@ void TVisualLabelElement::ExecuteFormula() {
     ScriptUnboundTemplateVars->Vars.clear();
     ScriptUnboundTemplateVars->ImportSettingsFields = label->ImportSettingsFields.get();
   }
+  return editMode;
+}
+
+void TVisualLabelElement::ExecuteFormula() {
+  const bool editMode = PrepareEvaluation();
+  TDataRec* record = ContentRecord();
 
   const TContentType type = fSource->ContentType();
   if (type == ctFormula || type == ctTextWithFormulas) {
@@ -189,17 +194,8 @@ void TVisualLabelElement::ExecuteFormula() {
 }
 
 void TVisualLabelElement::ExecuteScript() {
-  BarcodeTypeSetUpFromFunction = QVariant();
-  BarcodeShowTextSetUpFromFunction = QVariant();
+  const bool editMode = PrepareEvaluation();
   TDataRec* record = ContentRecord();
-  const TVisualLabel* label = VisualLabel();
-  const bool editMode = label && label->EditMode;
-  if (editMode) {
-    if (!ScriptUnboundTemplateVars)
-      ScriptUnboundTemplateVars = std::make_unique<TUnboundTemplateVars>();
-    ScriptUnboundTemplateVars->Vars.clear();
-    ScriptUnboundTemplateVars->ImportSettingsFields = label->ImportSettingsFields.get();
-  }
   TResult result;
   EvaluateContent(fSource->Text(), record, this, fSource->ContentType(), &ScriptFieldList,
                   ScriptUnboundTemplateVars.get(), result);

@@ -127,6 +127,17 @@ void TVisualLabel::PrepareForRender(bool isPrinting, const TDpi& dpi) {
   IsPreparedForRender = true;
 }
 
+QRectF TVisualLabel::AddBleed(const QRectF& rect) const {
+  QRectF result = rect;
+  const TRectF bleed = PrintSettingsForPrint().BleedOffset;
+  // All four sides convert at the horizontal resolution.
+  if (bleed.Left != 0) result.setLeft(result.left() - MmToPixelsX(bleed.Left, Dpi));
+  if (bleed.Top != 0) result.setTop(result.top() - MmToPixelsX(bleed.Top, Dpi));
+  if (bleed.Right != 0) result.setWidth(result.width() + MmToPixelsX(bleed.Right, Dpi));
+  if (bleed.Bottom != 0) result.setHeight(result.height() + MmToPixelsX(bleed.Bottom, Dpi));
+  return result;
+}
+
 QString TVisualLabel::Render(QPainter& graphics, const QPointF& startPoint,
                              const QPointF& elementsOffset,
                              const TLabelRotateData& elementsRotateData) {
@@ -151,19 +162,7 @@ QString TVisualLabel::Render(QPainter& graphics, const QPointF& startPoint,
 
   if (!DrawEmpty) {
     if (source.BrushType() != ebtClear) {
-      QRectF bleedRect = labelRect;
-      const TRectF bleed = PrintSettingsForPrint().BleedOffset;
-      if (bleed.Left != 0) {
-        const double b = MmToPixelsX(bleed.Left, Dpi);
-        bleedRect.setLeft(bleedRect.left() - b);
-      }
-      if (bleed.Top != 0) {
-        const double b = MmToPixelsX(bleed.Top, Dpi);
-        bleedRect.setTop(bleedRect.top() - b);
-      }
-      if (bleed.Right != 0) bleedRect.setWidth(bleedRect.width() + MmToPixelsX(bleed.Right, Dpi));
-      if (bleed.Bottom != 0)
-        bleedRect.setHeight(bleedRect.height() + MmToPixelsX(bleed.Bottom, Dpi));
+      const QRectF bleedRect = AddBleed(labelRect);
       graphics.fillPath(LabelShape(bleedRect, radiusX, radiusY),
                         MakeColor(OpacityToAlpha(source.BrushOpacity1()), source.BrushColor1()));
     }

@@ -5,13 +5,13 @@
 
 #include "barcode/AllBarcodes.h"
 #include "foundation/Fonts.h"
-#include "foundation/FormatSettings.h"
 #include "foundation/UserInteraction.h"
 #include "model/AllFieldsMain.h"
 #include "model/DataRec.h"
 #include "model/DownloadedImagesCache.h"
 #include "render/VisualLabel.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
+#include "support/ScopedEnvironment.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/TemplateServices.h"
@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace kp {
@@ -181,11 +182,7 @@ class DataRenderTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    savedSettings_ = FormatSettings();
-    TFormatSettings settings;
-    settings.decimalSeparator = '.';
-    settings.thousandSeparator = ',';
-    SetFormatSettings(settings);
+    separators_.emplace(QLatin1Char('.'), QLatin1Char(','));
     FreeAllFieldsMain();
     fields = &CreateAllFieldsMain();
     CreateFormulaFunctionsMain();
@@ -196,7 +193,7 @@ class DataRenderTest : public RenderTest {
   void TearDown() override {
     FreeDownloadedImagesCache();
     FreeAllFieldsMain();
-    SetFormatSettings(savedSettings_);
+    separators_.reset();
     RenderTest::TearDown();
   }
 
@@ -217,7 +214,7 @@ class DataRenderTest : public RenderTest {
   TAllFieldsMain* fields = nullptr;
 
  private:
-  TFormatSettings savedSettings_;
+  std::optional<test::ScopedSeparators> separators_;
 };
 
 }  // namespace kp

@@ -6,6 +6,13 @@
 
 namespace kp {
 
+namespace {
+
+std::mutex globalLookupLock;  // guards globalLookup
+std::unique_ptr<TGetDefaultPrinterName> globalLookup;
+
+}  // namespace
+
 QString CupsDefaultPrinterName() {
   const char* name = cupsGetDefault2(CUPS_HTTP_DEFAULT);
   return name ? QString::fromUtf8(name) : QString();
@@ -88,6 +95,34 @@ void TGetDefaultPrinterName::Run(std::shared_ptr<TShared> shared, std::function<
                               [&shared] { return shared->stopRequested; }))
       return;
   }
+}
+
+TGetDefaultPrinterName& StartDefaultPrinterNameLookup() {
+  TGetDefaultPrinterName* lookup = nullptr;
+  {
+    std::lock_guard lock(globalLookupLock);
+    if (!globalLookup) {
+      globalLookup = std::make_unique<TGetDefaultPrinterName>();
+      globalLookup->Execute();
+    }
+    lookup = globalLookup.get();
+  }
+  lookup->WaitUntilDone();
+  return *lookup;
+}
+
+TGetDefaultPrinterName* DefaultPrinterNameLookup() {
+  std::lock_guard lock(globalLookupLock);
+  return globalLookup.get();
+}
+
+void StopDefaultPrinterNameLookup() {
+  std::unique_ptr<TGetDefaultPrinterName> stopped;
+  {
+    std::lock_guard lock(globalLookupLock);
+    stopped = std::move(globalLookup);
+  }
+  if (stopped) stopped->Stop();
 }
 
 }  // namespace kp

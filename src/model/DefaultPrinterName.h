@@ -62,4 +62,11 @@ class TGetDefaultPrinterName {
   std::thread fThread;
 };
 
+// The program's look-up: started with the core objects (Execute, then a wait of at most 51
+// checks of 43 ms; the program goes on either way), stopped and freed at exit. None before
+// the start and after the stop.
+TGetDefaultPrinterName& StartDefaultPrinterNameLookup();
+TGetDefaultPrinterName* DefaultPrinterNameLookup();
+void StopDefaultPrinterNameLookup();
+
 }  // namespace kp

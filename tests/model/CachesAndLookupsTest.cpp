@@ -93,6 +93,12 @@ TEST(DefaultPrinterNameTest, LooksUpOnceThenWaits) {
   lookup.Execute();
   ASSERT_TRUE(lookup.WaitUntilDone(200, 10));
   EXPECT_EQ(lookup.PrinterName(), QStringLiteral("Kestrel_Test_Queue"));
+
+  // The program's own look-up, as the core objects start and stop it.
+  EXPECT_EQ(StartDefaultPrinterNameLookup().PrinterName(), QStringLiteral("Kestrel_Test_Queue"));
+  EXPECT_NE(DefaultPrinterNameLookup(), nullptr);
+  StopDefaultPrinterNameLookup();
+  EXPECT_EQ(DefaultPrinterNameLookup(), nullptr);
 }
 
 TEST(DefaultPrinterNameTest, NoDefaultAndStop) {

@@ -2,9 +2,9 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
+#include "foundation/UnresolvedFontsCache.h"
 
 #include <QFontDatabase>
-#include <QHash>
 
 #include <cmath>
 #include <mutex>
@@ -37,10 +37,10 @@ QString StatusText(TFontStatus status) {
 
 QString CacheKey(const QString& familyName) { return familyName.trimmed().toLower(); }
 
-// Missing families and the family drawn in their place. Fonts are made on every drawing
-// thread, so the map has its own lock; it is never held while logging.
+// Missing families. Fonts are made on every drawing thread, so the cache has this lock; it is
+// never held while logging.
 std::mutex unresolvedFontsLock;
-QHash<QString, QString> unresolvedFonts;
+TUnresolvedFontsCache unresolvedFonts;
 
 // The private icon font; the families it alone brings are not "installed".
 std::mutex privateFontLock;
@@ -129,12 +129,12 @@ QString SubstituteFor(const QString& familyName) {
 
 std::optional<QFont> CreateGPFont(const QString& familyName, int style, int unit, float emSize) {
   try {
-    QString family = familyName;
+    bool knownMissing = false;
     {
       std::lock_guard lock(unresolvedFontsLock);
-      const auto cached = unresolvedFonts.constFind(CacheKey(familyName));
-      if (cached != unresolvedFonts.constEnd()) family = cached.value();
+      knownMissing = unresolvedFonts.Contains(familyName);
     }
+    const QString family = knownMissing ? SubstituteFor(familyName) : familyName;
     QFont font;
     const TFontStatus status = MakeFont(family, style, unit, emSize, font);
     if (status == TFontStatus::Ok) return font;
@@ -151,9 +151,8 @@ std::optional<QFont> CreateGPFont(const QString& familyName, int style, int unit
     bool added = false;
     {
       std::lock_guard lock(unresolvedFontsLock);
-      const QString key = CacheKey(familyName);
-      if (!unresolvedFonts.contains(key)) {
-        unresolvedFonts.insert(key, substitute);
+      if (!unresolvedFonts.Contains(familyName)) {
+        unresolvedFonts.Add(familyName);
         added = true;
       }
     }

@@ -5,6 +5,8 @@
 
 #include "foundation/Result.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -109,6 +111,13 @@ class IUserInteraction {
   virtual bool SelectFileToOpen(const QString& initialFolder, const QString& fileName,
                                 const QString& filter, TWindowHandle parentWindow,
                                 QString& chosenFile) = 0;
+  // The clipboard's picture, and a PNG picture put on it; without a clipboard (this default)
+  // a null image and false.
+  virtual QImage GetClipboardImage() { return QImage(); }
+  virtual bool SetClipboardImage(const QByteArray& png) {
+    Q_UNUSED(png);
+    return false;
+  }
 };
 
 // Logs every call and answers with its default; keeps the state a caller can read back.

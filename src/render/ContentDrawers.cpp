@@ -21,8 +21,13 @@ std::array<std::atomic<bool>, kFormatCount> formatReported{};
 
 void DrawElementText(TVisualLabelElement& element, QPainter& painter) { element.DrawText(painter); }
 
+void DrawElementBarcode(TVisualLabelElement& element, QPainter& painter) {
+  element.DrawBarcode(painter);
+}
+
 TElementContentDrawer DefaultKindDrawer(TElementType type) {
-  if (type == eltBarcode || type == eltFormControl) return [](TVisualLabelElement&, QPainter&) {};
+  if (type == eltBarcode) return DrawElementBarcode;
+  if (type == eltFormControl) return [](TVisualLabelElement&, QPainter&) {};
   return DrawElementText;
 }
 

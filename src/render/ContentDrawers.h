@@ -15,8 +15,8 @@ class TVisualLabelElement;
 
 using TElementContentDrawer = std::function<void(TVisualLabelElement& element, QPainter& painter)>;
 
-// Until something else is registered: barcodes draw nothing, form controls draw no content,
-// every other kind draws its text.
+// Until something else is registered: barcodes draw their symbol, form controls draw no
+// content, every other kind draws its text.
 TElementContentDrawer ElementContentDrawer(TElementType type);
 // None restores the default of the kind.
 void RegisterElementContentDrawer(TElementType type, TElementContentDrawer drawer);

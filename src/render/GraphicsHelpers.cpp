@@ -6,7 +6,6 @@
 #include "foundation/SystemUtils.h"
 
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QTransform>
 
 #include <array>
@@ -165,46 +164,12 @@ void SetupGraphicsQuality(QPainter& painter, bool fast) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform, !fast);
 }
 
-QImage GetImageFromSVG(const QString& svg, const QSizeF& size, TColor color) {
-  try {
-    QSvgRenderer renderer(svg.toUtf8());
-    if (!renderer.isValid()) throw TException(QStringLiteral("Invalid SVG"));
-    QSizeF target = size;
-    const QSizeF own = renderer.defaultSize();
-    if (own.width() > 1 && own.height() > 1) target = FitSizeKeepingAspect(own, size);
-    const QSize pixels(std::max(1, qRound(target.width())), std::max(1, qRound(target.height())));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
-    if (color != clNone) {
-      painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      painter.fillRect(image.rect(), MakeColor(255, color));
-    }
-    return image;
-  } catch (...) {
-    AddToLog(QStringLiteral("GetImageFromSVG. Error=") + CurrentExceptionMessage(), lmtError);
-    return QImage();
-  }
-}
-
-QSizeF FitSizeKeepingAspect(const QSizeF& size, const QSizeF& box) {
-  if (size.width() <= 0 || size.height() <= 0) return QSizeF(0, 0);
-  const double scale = std::min(box.width() / size.width(), box.height() / size.height());
-  return QSizeF(size.width() * scale, size.height() * scale);
-}
-
 QImage RotateFlipImage(const QImage& image, int rotateFlipType) {
   const int type = rotateFlipType & 7;
   QImage result = image;
   if (type % 4 != 0) result = result.transformed(QTransform().rotate(90.0 * (type % 4)));
   if (type >= 4) result = result.mirrored(true, false);
   return result;
-}
-
-void LogMemoryMetrics() {
-  AddToLog(QStringLiteral("memory::privateBytes=") + QString::number(GetProcessPagefileUsage()));
 }
 
 }  // namespace kp

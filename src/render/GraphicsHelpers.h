@@ -4,6 +4,8 @@
 #pragma once
 
 #include "foundation/Conversions.h"
+#include "foundation/Images.h"
+#include "foundation/MemoryMetrics.h"
 #include "template/ElementTypes.h"
 
 #include <QBrush>
@@ -44,16 +46,7 @@ bool IsClosedPath(const QPainterPath& path);
 // Fast: low-quality image scaling; both: anti-aliased shapes and text.
 void SetupGraphicsQuality(QPainter& painter, bool fast);
 
-// The SVG drawn into a transparent image of the size (fitted to the picture's own aspect
-// ratio when it declares a size above 1); clNone keeps the colours, another colour paints
-// every visible pixel in it. A null image on failure, with a log line.
-QImage GetImageFromSVG(const QString& svg, const QSizeF& size, TColor color);
-// The size scaled to the largest size that fits the box with the same aspect ratio.
-QSizeF FitSizeKeepingAspect(const QSizeF& size, const QSizeF& box);
 // The picture turned and mirrored by the rotate-flip numbering 0 to 7.
 QImage RotateFlipImage(const QImage& image, int rotateFlipType);
-
-// One information line with the process's memory use.
-void LogMemoryMetrics();
 
 }  // namespace kp

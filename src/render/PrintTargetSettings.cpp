@@ -17,6 +17,7 @@ void TPrintTargetSettings::Assign(const TPrintTargetSettings& source) {
   DrawParams = source.DrawParams;
   LabelSizeX = source.LabelSizeX;
   LabelSizeY = source.LabelSizeY;
+  SaveAsImages_DPI = source.SaveAsImages_DPI;
 }
 
 std::unique_ptr<TPrintTargetSettings> CreatePrintTargetSettings(TVisualLabel* owner) {

@@ -39,6 +39,8 @@ class TPrintTargetSettings {
   // The label size of the settings, millimetres.
   float LabelSizeX = 0;
   float LabelSizeY = 0;
+  // Resolution of image output, dots per inch; 0 when the target is no image output.
+  float SaveAsImages_DPI = 0;
 
   float GetLabelSizeX() const { return LabelSizeX; }
   float GetLabelSizeY() const { return LabelSizeY; }

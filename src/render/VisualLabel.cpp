@@ -21,14 +21,29 @@ namespace kp {
 
 namespace {
 
-std::mutex providerLock;  // guards fieldsProvider
+std::mutex providerLock;  // guards fieldsProvider and dataSourceCounter
 TImportSettingsFieldsProvider fieldsProvider;
+TImportSettingsDataSourceCounter dataSourceCounter;
 
 }  // namespace
 
 void SetImportSettingsFieldsProvider(TImportSettingsFieldsProvider provider) {
   std::lock_guard lock(providerLock);
   fieldsProvider = std::move(provider);
+}
+
+void SetImportSettingsDataSourceCounter(TImportSettingsDataSourceCounter counter) {
+  std::lock_guard lock(providerLock);
+  dataSourceCounter = std::move(counter);
+}
+
+int ImportSettingsDataSourceCount(const ILabelImportSettings& settings) {
+  TImportSettingsDataSourceCounter counter;
+  {
+    std::lock_guard lock(providerLock);
+    counter = dataSourceCounter;
+  }
+  return counter ? counter(settings) : 0;
 }
 
 TVisualLabel::TVisualLabel(const TLabelTemplate* labelTemplate, const QString& newLabelName) {

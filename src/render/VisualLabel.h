@@ -13,13 +13,19 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+class QImage;
+class QPaintDevice;
+class QPainter;
 
 namespace kp {
 
 class TDataFieldList;
 class TDataRec;
+class TFieldProps;
 
 // Two streams of changes reach the handlers, both with the label as sender: data changes of
 // the template model (through the template's change event) and visual changes of the label,
@@ -118,6 +124,42 @@ class TVisualLabel : public TLabelTemplate {
   QRectF Bounds() const { return fBounds.translated(StartPoint); }
   void SetBounds(const QRectF& value) { fBounds = value; }
 
+  // The rectangle enlarged by the bleed of the print target: the left and top edges move out,
+  // the width and height grow by each side's bleed.
+  QRectF AddBleed(const QRectF& rect) const;
+
+  // The fields the label's elements use, each once in order of first use, taken from (or
+  // added to) the global field catalogue; the label itself is not changed.
+  std::vector<TFieldProps*> GetAllFieldsUsedInLabel() const;
+
+  // Preparation and drawing of the current design. Drawing never raises: a failure is logged
+  // and comes back as the error text (empty on success); nothing is shown to the user.
+  void PrepareForRender(bool isPrinting, const TDpi& dpi);
+  QString Render(QPainter& graphics, const QPointF& startPoint, const QPointF& elementsOffset,
+                 const TLabelRotateData& elementsRotateData);
+  // The label scaled into rect (target pixels) moved by pageOffset; the record is taken when
+  // the label is not prepared. The design is fitted to the target's label size for the call.
+  QString Print(QPainter& graphics, const QRectF& rect, const QPointF& templateOffset,
+                const TDataRec* DR, bool isPreview, const QPointF& pageOffset,
+                const TLabelRotateData& labelRotateData);
+  // On a device, cleared first with the background colour (opaque).
+  QString Print(QPaintDevice& device, const QRectF& rect, const QPointF& templateOffset,
+                const TDataRec* DR, bool isPreview, const QPointF& pageOffset,
+                const TLabelRotateData& labelRotateData, TColor canvasBackgroundColor);
+  // On an image, not cleared.
+  QString Print(QImage& image, const QRectF& rect, const QPointF& templateOffset,
+                const TDataRec* DR, bool isPreview, const QPointF& pageOffset,
+                const TLabelRotateData& labelRotateData);
+  // A preview fitted into width × height less the margins (400 × 400 without margins for an
+  // empty area), centred on request. Failures leave the canvas as far as it was drawn.
+  void RenderLabelPreviewOnCanvas(QPaintDevice& canvas, int width, int height,
+                                  const TDataRec* previewData, TColor canvasBackgroundColor,
+                                  bool showHiddenElements, bool center, float margins);
+  // A PNG of the current design at savePPI (its millimetres at that resolution, truncated),
+  // saved to the file or, without a file name, put on the clipboard. Error text.
+  QString SaveToFileOrCopyToClipboardAsImage(const QString& fileName, float savePPI,
+                                             const TDataRec* DR);
+
   // Whole designs through the clipboard.
   void CopySelectedDesignToClipboard();
   // Asks for the new design's name (cMsg166, prefilled with the clipboard design's name); a
@@ -156,6 +198,11 @@ class TVisualLabel : public TLabelTemplate {
   QString OutputFileSpecifiedInDataRecord;
 
  private:
+  // Print after the design was fitted: prepares when needed and draws scaled into the rect.
+  QString PrintPrepared(QPainter& graphics, const QRectF& rect, const QPointF& templateOffset,
+                        const TDataRec* DR, bool isPreview, const QPointF& pageOffset,
+                        const TLabelRotateData& labelRotateData);
+
   struct THandler {
     const void* object;
     QByteArray method;
@@ -187,5 +234,10 @@ class TVisualLabel : public TLabelTemplate {
 using TImportSettingsFieldsProvider =
     std::function<void(const ILabelImportSettings& settings, TDataFieldList& fields)>;
 void SetImportSettingsFieldsProvider(TImportSettingsFieldsProvider provider);
+// The number of data sources of a label's import settings, registered by the print-data
+// layer with the fields provider; 0 without one.
+using TImportSettingsDataSourceCounter = std::function<int(const ILabelImportSettings& settings)>;
+void SetImportSettingsDataSourceCounter(TImportSettingsDataSourceCounter counter);
+int ImportSettingsDataSourceCount(const ILabelImportSettings& settings);
 
 }  // namespace kp

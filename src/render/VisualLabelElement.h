@@ -134,6 +134,33 @@ class TVisualLabelElement : public IRenderingTextOwner, public IFormulaCaller {
   // and, with font autosize, finds the largest size that fits. The second flag has no effect.
   void CalcAndSetTextRect(bool useTextToShow, bool recalcFontSizeCalculated);
 
+  // Dynamic content for the label's current record (or the detail row being filled): the
+  // text shown, errors, warnings and visibility. A print-job copy keeps what it has.
+  void EvaluateDynamicData(bool isPrinting);
+  void ExecuteFormula();
+  void ExecuteScript();
+  void SetVisibilityByExecuteFormula();
+  // One evaluated and placed copy per detail row of the current record; entry 0 is the
+  // element itself.
+  void FillRecordDetailsElements(bool isPrinting);
+  // The record the content is evaluated for: the detail row while the copies are filled (with
+  // record details enabled), else the label's current record.
+  TDataRec* ContentRecord() const;
+
+  // The picture named by the evaluated content: image data or SVG markup of a field, SVG
+  // markup as content, or a file or address read through the image cache.
+  void GetDynamicImage();
+  // The location text as it is read and used as cache key: an address unchanged, a relative
+  // path beside the file the current record was imported from, then made absolute.
+  QString ResolveImageLocation(const QString& location) const;
+  // The pixel size SVG markup is drawn at: the picture rectangle × ScaleFactorForImages ×
+  // the image output's resolution over the drawing resolution.
+  QSizeF GetImageTargetSize() const;
+
+  // The barcode content: symbology and options from the element, encoded by libzint and drawn
+  // as vectors into the bounds; failures become the element's error text.
+  void DrawBarcode(QPainter& graphics);
+
   // Drawing, all on the painter given, in its pixels. Render never raises and returns an
   // empty text; the steps below it catch and log their own failures.
   QString Render(QPainter& graphics, const QPointF& startPoint, const QPointF& elementsOffset,
@@ -189,6 +216,14 @@ class TVisualLabelElement : public IRenderingTextOwner, public IFormulaCaller {
   void DrawBackgroundImage(QPainter& graphics, const QPainterPath& path);
   void DrawContent(QPainter& graphics);
   void LogTextDebug(const QString& prefix, const QRectF& rect, bool quotedLocation) const;
+  // Resets the barcode overrides and, in edit mode, empties the unbound-variable list (made on
+  // first use); true in edit mode.
+  bool PrepareEvaluation();
+  // The warning for template variables that no data supplies, by the label's fields.
+  void SetUnboundVariablesWarning();
+  void LoadDynamicImageFromLocation(const QString& location);
+  void DrawZintBarcode(QPainter& graphics, const QString& text, bool isSample, int barcodeType,
+                       bool showText);
 
   std::unique_ptr<TLabelElement> fOwnedSource;  // the copy drawn when fSourceIsACopy
   TLabelElement* fSource = nullptr;

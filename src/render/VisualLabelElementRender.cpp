@@ -24,17 +24,7 @@ QPainterPath LabelOutline(const TVisualLabel& label, const TDesign& design,
   const TDpi dpi = label.Dpi;
   QRectF rect(startPoint,
               QSizeF(MmToPixelsX(settings.Width(), dpi), MmToPixelsY(settings.Height(), dpi)));
-  const TRectF bleed = label.PrintSettingsForPrint().BleedOffset;
-  if (bleed.Left != 0) {
-    const double b = MmToPixelsX(bleed.Left, dpi);
-    rect.setLeft(rect.left() - b);
-  }
-  if (bleed.Top != 0) {
-    const double b = MmToPixelsX(bleed.Top, dpi);
-    rect.setTop(rect.top() - b);
-  }
-  if (bleed.Right != 0) rect.setWidth(rect.width() + MmToPixelsX(bleed.Right, dpi));
-  if (bleed.Bottom != 0) rect.setHeight(rect.height() + MmToPixelsX(bleed.Bottom, dpi));
+  rect = label.AddBleed(rect);
   QPainterPath path;
   path.addRoundedRect(rect, MmToPixelsX(settings.HorizontalRadius(), dpi),
                       MmToPixelsY(settings.VerticalRadius(), dpi));

@@ -37,11 +37,14 @@ class TVisualLabelElements : public TOwnedList<TVisualLabelElement> {
   bool fWatching = false;
 };
 
-class TVisualLabelLayer {
+class TVisualLabelLayer : public IFormulaCaller {
  public:
   TVisualLabelLayer(TLabelLayer* source, TVisualDesign* owner) : Owner(owner), Source(source) {}
 
   TVisualLabel* VisualLabel() const;
+  // Visible from the layer's conditional-visibility formula for the label's current record;
+  // always visible without dynamic data; a print-job copy keeps its state.
+  void EvaluateDynamicData();
 
   TVisualDesign* Owner = nullptr;  // not owned
   TLabelLayer* Source = nullptr;   // not owned

@@ -96,6 +96,19 @@ QString TWidgetUserInteraction::GetClipboardText() {
   return OnGuiThread([] { return QApplication::clipboard()->text(); });
 }
 
+QImage TWidgetUserInteraction::GetClipboardImage() {
+  if (!HaveWidgets()) return headless_.GetClipboardImage();
+  return OnGuiThread([] { return QApplication::clipboard()->image(); });
+}
+
+bool TWidgetUserInteraction::SetClipboardImage(const QByteArray& png) {
+  if (!HaveWidgets()) return headless_.SetClipboardImage(png);
+  const QImage image = QImage::fromData(png, "PNG");
+  if (image.isNull()) return false;
+  OnGuiThread([&] { QApplication::clipboard()->setImage(image); });
+  return true;
+}
+
 bool TWidgetUserInteraction::SetClipboardText(const QString& text) {
   if (!HaveWidgets()) return headless_.SetClipboardText(text);
   OnGuiThread([&] { QApplication::clipboard()->setText(text); });

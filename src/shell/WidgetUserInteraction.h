@@ -24,6 +24,8 @@ class TWidgetUserInteraction : public IUserInteraction {
   bool ProgressIsFormShowing(TProgressHandle frm) override;
   QString GetClipboardText() override;
   bool SetClipboardText(const QString& text) override;
+  QImage GetClipboardImage() override;
+  bool SetClipboardImage(const QByteArray& png) override;
   bool SelectFileToOpen(const QString& initialFolder, const QString& fileName,
                         const QString& filter, TWindowHandle parentWindow,
                         QString& chosenFile) override;

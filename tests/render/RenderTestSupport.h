@@ -3,9 +3,15 @@
 // and checks of drawn pixels.
 #pragma once
 
+#include "barcode/AllBarcodes.h"
 #include "foundation/Fonts.h"
 #include "foundation/UserInteraction.h"
+#include "model/AllFieldsMain.h"
+#include "model/DataRec.h"
+#include "model/DownloadedImagesCache.h"
 #include "render/VisualLabel.h"
+#include "scripting/formula/FormulaFunctionsMain.h"
+#include "support/ScopedEnvironment.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/TemplateServices.h"
@@ -17,10 +23,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <ostream>
 
 namespace kp {
 
 inline const QString kTestFont = QStringLiteral("Liberation Sans");
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 
 // The plain clipboard the designer would have, and scripted answers to input questions.
 class TTestInteraction : public THeadlessUserInteraction {
@@ -40,7 +53,15 @@ class TTestInteraction : public THeadlessUserInteraction {
     return THeadlessUserInteraction::ExecuteQuestion(record);
   }
 
+  QImage GetClipboardImage() override { return clipboardPicture; }
+  bool SetClipboardImage(const QByteArray& png) override {
+    clipboardImage = png;
+    return true;
+  }
+
   QString clipboard;
+  QByteArray clipboardImage;
+  QImage clipboardPicture;
   QString inputAnswer;
   int inputButton = mrOk;
   QString lastQuestionText;
@@ -153,6 +174,47 @@ class RenderTest : public ::testing::Test {
   }
 
   TTestInteraction* interaction = nullptr;
+};
+
+// Drawing with data: the formula and field catalogues, the barcode catalogue, the image cache
+// and fixed number formats, fresh for every test.
+class DataRenderTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    separators_.emplace(QLatin1Char('.'), QLatin1Char(','));
+    FreeAllFieldsMain();
+    fields = &CreateAllFieldsMain();
+    CreateFormulaFunctionsMain();
+    FillAllBarcodes();
+    FreeDownloadedImagesCache();
+    CreateDownloadedImagesCache();
+  }
+  void TearDown() override {
+    FreeDownloadedImagesCache();
+    FreeAllFieldsMain();
+    separators_.reset();
+    RenderTest::TearDown();
+  }
+
+  // A catalogue field (added when missing) with its value in the record.
+  TFieldProps* SetField(TDataRec& record, const QString& name, const QVariant& value) {
+    TFieldProps* field = fields->GetOrAddField(name, name, ptString, fptCatalogField);
+    record.SetValue(field, value);
+    return field;
+  }
+
+  // A label with the element's text evaluated for the record, prepared at 96 dpi.
+  static void PrepareWith(TVisualLabel& label, const TDataRec* record, bool isPrinting = false,
+                          double dpi = 96) {
+    label.SetDynamicData(record);
+    label.PrepareForRender(isPrinting, TDpi(dpi, dpi));
+  }
+
+  TAllFieldsMain* fields = nullptr;
+
+ private:
+  std::optional<test::ScopedSeparators> separators_;
 };
 
 }  // namespace kp

@@ -1,0 +1,128 @@
+#include "model/DefaultPrinterName.h"
+
+#include <cups/cups.h>
+
+#include <chrono>
+
+namespace kp {
+
+namespace {
+
+std::mutex globalLookupLock;  // guards globalLookup
+std::unique_ptr<TGetDefaultPrinterName> globalLookup;
+
+}  // namespace
+
+QString CupsDefaultPrinterName() {
+  const char* name = cupsGetDefault2(CUPS_HTTP_DEFAULT);
+  return name ? QString::fromUtf8(name) : QString();
+}
+
+TGetDefaultPrinterName::TGetDefaultPrinterName() : fShared(std::make_shared<TShared>()) {}
+
+TGetDefaultPrinterName::~TGetDefaultPrinterName() {
+  Stop();
+  if (fThread.joinable()) fThread.join();
+}
+
+void TGetDefaultPrinterName::Execute() {
+  if (fThread.joinable()) return;
+  try {
+    fThread = std::thread(Run, fShared, Lookup, PauseMs, IterationsBetweenLookups);
+  } catch (...) {
+  }
+}
+
+void TGetDefaultPrinterName::Stop() {
+  try {
+    std::lock_guard lock(fShared->lock);
+    fShared->stopRequested = true;
+    fShared->attached = false;
+    fShared->wake.notify_all();
+  } catch (...) {
+  }
+}
+
+bool TGetDefaultPrinterName::WaitUntilDone(int checks, int checkMs) const {
+  for (int i = 0; i < checks; ++i) {
+    if (State() == stDone) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(checkMs));
+  }
+  return State() == stDone;
+}
+
+QString TGetDefaultPrinterName::PrinterName() const {
+  std::lock_guard lock(fShared->lock);
+  return fShared->name;
+}
+
+void TGetDefaultPrinterName::Run(std::shared_ptr<TShared> shared, std::function<QString()> lookup,
+                                 int pauseMs, int iterationsBetweenLookups) {
+  {
+    std::lock_guard lock(shared->lock);
+    if (!shared->attached) return;
+    shared->name.clear();
+    shared->state = stLookingUp;
+  }
+  int counter = 0;
+  for (;;) {
+    if (counter == 0) {
+      {
+        std::lock_guard lock(shared->lock);
+        if (!shared->attached) return;
+        shared->state = stLookingUp;
+      }
+      QString name;
+      bool found = false;
+      try {
+        name = lookup ? lookup() : QString();
+        found = true;
+      } catch (...) {
+      }
+      std::lock_guard lock(shared->lock);
+      if (!shared->attached) return;
+      if (found) shared->name = name;
+    }
+    if (counter > iterationsBetweenLookups) {
+      counter = 0;
+      continue;
+    }
+    std::unique_lock lock(shared->lock);
+    if (!shared->attached) return;
+    shared->state = stDone;
+    ++counter;
+    if (shared->wake.wait_for(lock, std::chrono::milliseconds(pauseMs),
+                              [&shared] { return shared->stopRequested; }))
+      return;
+  }
+}
+
+TGetDefaultPrinterName& StartDefaultPrinterNameLookup() {
+  TGetDefaultPrinterName* lookup = nullptr;
+  {
+    std::lock_guard lock(globalLookupLock);
+    if (!globalLookup) {
+      globalLookup = std::make_unique<TGetDefaultPrinterName>();
+      globalLookup->Execute();
+    }
+    lookup = globalLookup.get();
+  }
+  lookup->WaitUntilDone();
+  return *lookup;
+}
+
+TGetDefaultPrinterName* DefaultPrinterNameLookup() {
+  std::lock_guard lock(globalLookupLock);
+  return globalLookup.get();
+}
+
+void StopDefaultPrinterNameLookup() {
+  std::unique_ptr<TGetDefaultPrinterName> stopped;
+  {
+    std::lock_guard lock(globalLookupLock);
+    stopped = std::move(globalLookup);
+  }
+  if (stopped) stopped->Stop();
+}
+
+}  // namespace kp

@@ -1,0 +1,36 @@
+#include "model/InternetCheck.h"
+
+#include "foundation/NetServices.h"
+
+namespace kp {
+
+std::atomic<bool> InternetExists{false};
+
+namespace {
+
+constexpr int kCheckTimeoutMs = 2000;
+
+}  // namespace
+
+TCheckInternetExists::TCheckInternetExists(const TNetParams& net, std::optional<TProxyParams> proxy)
+    : fNet(net), fProxy(std::move(proxy)) {}
+
+TCheckInternetExists::~TCheckInternetExists() { Wait(); }
+
+void TCheckInternetExists::Start() {
+  if (fThread.joinable()) return;
+  try {
+    fThread = std::thread([this] {
+      const QString error = CheckInternetConnection(fNet, fProxy ? &*fProxy : nullptr,
+                                                    kCheckTimeoutMs, kCheckTimeoutMs);
+      InternetExists = error.isEmpty();
+    });
+  } catch (...) {
+  }
+}
+
+void TCheckInternetExists::Wait() {
+  if (fThread.joinable()) fThread.join();
+}
+
+}  // namespace kp

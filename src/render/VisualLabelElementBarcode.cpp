@@ -1,0 +1,218 @@
+// The content of a barcode element: the symbology and its data (composite parts, GS1
+// notation, check digits), the libzint options, vector drawing at the printer's resolution,
+// the sample shown without live data, and the error texts of data that does not encode.
+#include "render/VisualLabelElement.h"
+
+#include "barcode/AllBarcodes.h"
+#include "barcode/BarcodeTypes.h"
+#include "barcode/GS1FieldList.h"
+#include "barcode/ZintBarcode.h"
+#include "foundation/Conversions.h"
+#include "foundation/Exceptions.h"
+#include "foundation/LangConst.h"
+#include "foundation/LogSaver.h"
+#include "model/AppSettings.h"
+#include "render/VisualLabel.h"
+#include "scripting/content/ContentEvaluation.h"
+#include "template/LabelElement.h"
+#include "template/TemplateServices.h"
+
+#include <zint.h>
+
+#include <QPainter>
+
+namespace kp {
+
+namespace {
+
+const QString kBarcodeDoesNotFit = QStringLiteral("<BarcodeDoesNotFitInArea>");
+constexpr int kItf14 = 89;
+
+// The check digit libzint computes itself: the last character goes at these lengths.
+QString WithoutCheckDigit(int type, const QString& data) {
+  const auto is = [type](std::initializer_list<int> types) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+  };
+  const qsizetype n = data.size();
+  if (is({13, 14, 130}) && (n == 13 || n == 8)) return data.left(n - 1);
+  if (is({34, 35, 135}) && n == 12) return data.left(11);
+  if (is({37, 38, 136}) && n == 8) return data.left(7);
+  if (type == 69 && n == 13) return data.left(12);
+  if (is({72, kItf14}) && n == 14) return data.left(13);
+  return data;
+}
+
+bool IsDebugLogging() {
+  const TAppSettings* settings = AppSettings();
+  return settings != nullptr && settings->UserSettings.LogLevel == llDebug;
+}
+
+}  // namespace
+
+void TVisualLabelElement::DrawBarcode(QPainter& graphics) {
+  if (OutputText.isEmpty()) return;
+  const TAllBarcodes* barcodes = AllBarcodes();
+  if (barcodes == nullptr) return;
+
+  int type = fSource->BarcodeType();
+  if (BarcodeTypeSetUpFromFunction.isValid()) {
+    bool ok = false;
+    const int fromFunction = BarcodeTypeSetUpFromFunction.toString().trimmed().toInt(&ok);
+    if (ok && barcodes->GetBarcodeByBarcodeType(fromFunction)) type = fromFunction;
+  }
+  bool showText = fSource->BarcodeShowText();
+  if (BarcodeShowTextSetUpFromFunction.isValid()) {
+    try {
+      showText = StrToBoolLenient(BarcodeShowTextSetUpFromFunction.toString(), true);
+    } catch (...) {
+    }
+  }
+  if (type == kBarcodeTypeAuto)
+    type = DetectBarcodeTypeByData(OutputText, fSource->BarcodeOption1(),
+                                   TemplateServices().IsUnitOfLengthInch());
+  const TBarcode* barcode = barcodes->GetBarcodeByBarcodeType(type);
+  if (barcode == nullptr) return;
+
+  const TVisualLabel* label = VisualLabel();
+  const bool editMode = label && label->EditMode;
+  BarcodeDoesNotFit = false;
+  try {
+    const QString text = OutputText;
+    if (label && label->ShowDynamicData() && WarningsInfo.isEmpty() && ErrorsInfo.isEmpty()) {
+      fDisplayText->SetSourceTextAndWrapCharacters(text, GetWrapCharacters(), false);
+      try {
+        DrawZintBarcode(graphics, text, false, type, showText);
+      } catch (...) {
+        try {
+          if (!fSource->BarcodeDontShowErrors()) {
+            if (ErrorsInfo.isEmpty()) {
+              QString message = GetLangConst(QStringLiteral("cMsg461"))
+                                    .replace(QLatin1String("%s"), barcode->BarcodeCaption);
+              if (editMode) message += u' ' + GetLangConst(QStringLiteral("cMsg462"));
+              const QString shown = MakeWhitespaceVisible(text.left(20), false);
+              ErrorsInfo = message + QStringLiteral("\r\n") + CurrentExceptionMessage() +
+                           QStringLiteral("\r\n\"") + shown + u'"' +
+                           (text.size() > 20 ? QStringLiteral("...") : QString());
+            }
+            if (editMode && !ErrorsInfo.isEmpty()) DrawError(graphics, false);
+          }
+        } catch (...) {
+        }
+      }
+    } else if (!(label && label->ShowDynamicData())) {
+      try {
+        const bool gs1 =
+            barcode->IsBarcodeNaturalGS1 || (barcode->IsBarcodeCanGS1 && fSource->BarcodeGS1Mode());
+        const QString sample = GetBarcodeSampleData(type, gs1, fSource->BarcodeGS1_AINotation());
+        fDisplayText->SetSourceTextAndWrapCharacters(sample, GetWrapCharacters(), false);
+        DrawZintBarcode(graphics, sample, true, type, showText);
+      } catch (...) {
+      }
+    } else if (editMode && !ErrorsInfo.isEmpty()) {
+      DrawError(graphics, false);
+    }
+  } catch (...) {
+  }
+}
+
+void TVisualLabelElement::DrawZintBarcode(QPainter& graphics, const QString& text, bool isSample,
+                                          int type, bool showText) {
+  const TBarcode* barcode = AllBarcodes()->GetBarcodeByBarcodeType(type);
+  TVisualLabel* label = VisualLabel();
+  const TLabelElement& s = *fSource;
+  TZintBarcode symbol;
+  const QRectF paintRect = GetBounds();
+
+  QString data = text;
+  QString primary;
+  if (barcode->IsBarcodeComposite) {
+    data = SplitCompositeData(text, false);
+    primary = SplitCompositeData(text, true);
+  }
+  symbol.SetScale(1);
+  if (s.BrushColor1() != clNone && s.BrushType() != ebtClear) symbol.SetBGColor(s.BrushColor1());
+  if (s.BorderColor1() != clNone && s.BorderType() != ebtClear) symbol.SetFGColor(s.BorderColor1());
+  symbol.SetBarcodeType(type);
+
+  const bool gs1 = barcode->IsBarcodeNaturalGS1 || (barcode->IsBarcodeCanGS1 && s.BarcodeGS1Mode());
+  if (!isSample) {
+    if (gs1 && !IsBarcodeTypeWithImpliedAI(type)) {
+      data = ConvertGS1ToSquareBrackets(data, s.BarcodeGS1_AINotation());
+      if (IsCompositeWithGS1LinearPart(type))
+        primary = ConvertGS1ToSquareBrackets(primary, s.BarcodeGS1_AINotation());
+    }
+    data = WithoutCheckDigit(type, data);
+  }
+  symbol.SetData(data);
+  symbol.SetPrimary(primary);
+  symbol.Clear();
+
+  // Input mode, ECI and options.
+  TImageStretchType stretch = barcode->StretchableType;
+  zint_symbol* raw = symbol.Symbol();
+  if (isSample) {
+    symbol.SetInputMode(barcode->IsBarcodeSupportsECI ? UNICODE_MODE : DATA_MODE);
+    raw->eci = barcode->IsBarcodeSupportsECI ? 26 : 0;
+  } else {
+    int mode = DATA_MODE;
+    if (barcode->IsBarcodeCanGS1 && s.BarcodeGS1Mode())
+      mode = GS1_MODE | GS1NOCHECK_MODE;
+    else if (barcode->IsBarcodeSupportsECI && s.BarcodeECI() > 0)
+      mode = UNICODE_MODE;
+    if (s.BarcodeFastEncoding()) mode |= FAST_MODE;
+    symbol.SetInputMode(mode);
+    if (s.BarcodeGSAsSeparatorInsteadOfFNC1() && IsBarcodeTypeWithGSSeparator(type))
+      symbol.SetOutputOptions(symbol.OutputOptions() | GS1_GS_SEPARATOR);
+    raw->eci = barcode->IsBarcodeSupportsECI && s.BarcodeECI() > 0 ? s.BarcodeECI() : 0;
+  }
+  for (int option = 1; option <= 3; ++option) symbol.SetOption(option, 0);
+  if (!isSample) {
+    if (s.BarcodeOption1() >= 0) symbol.SetOption(1, s.BarcodeOption1());
+    if (s.BarcodeOption2() >= 0) symbol.SetOption(2, s.BarcodeOption2());
+    if (s.BarcodeOption3() >= 0) {
+      if (type == kItf14) {
+        symbol.SetBorderWidth(s.BarcodeOption3());
+        stretch = s.BarcodeOption3() != 0 ? istNot : istHorizontal_CutTop;
+      } else {
+        symbol.SetOption(3, s.BarcodeOption3());
+      }
+    }
+    if (s.BarcodeDotSize() > -1) raw->dot_size = s.BarcodeDotSize();
+    if (barcode->IsBarcodeComposite) symbol.SetOption(1, s.Barcode2DComponentType());
+  }
+  if (type == 55 || type == 56 || type == 106) symbol.SetOption(1, symbol.Option(1) - 1);
+  if (isSample && type == 57) symbol.SetOption(1, 4);
+  if (isSample && type == 131) symbol.SetOption(1, 3);
+
+  symbol.FontColor = s.FontColor1();
+  symbol.FontName = s.FontName();
+  symbol.FontSize = s.FontSize();
+  symbol.FontStyle = static_cast<int>(s.FontStyle().toInt());
+  symbol.TextVerticalAlignment = s.TextVerticalAlignment();
+  symbol.TextAlignment = s.TextAlignment();
+  symbol.SetShowHumanReadableText(barcode->IsBarcodeCanShowHumanReadableText && showText);
+
+  symbol.SetRotation(r0);
+  symbol.EncodeNow(true);
+
+  const int currentDpi = static_cast<int>(label ? label->Dpi.x() : LabelDpi().x());
+  if (label && label->PrinterDPI == 0) label->PrinterDPI = 203;
+  int targetDpi = static_cast<int>(label ? label->PrinterDPI : 203);
+  if (targetDpi == 72) targetDpi = 720;
+  if (IsDebugLogging() && !(label && label->IsPreview)) {
+    AddToLog(QStringLiteral("debug::barcodeCurrentDPI=") + QString::number(currentDpi));
+    AddToLog(QStringLiteral("debug::barcodeTargetPrinterDPI=") + QString::number(targetDpi));
+  }
+  const TRectF margins = s.TextMargins();
+  const TFloatRect textMargins{margins.Left, margins.Top, margins.Right, margins.Bottom};
+  QRectF covered = paintRect;
+  symbol.RenderVector(graphics, paintRect, covered, stretch, textMargins, currentDpi, targetDpi);
+
+  if (!(label && label->DontCheckBarcodeWidth) && covered.width() > paintRect.width() + 1) {
+    BarcodeDoesNotFit = true;
+    ErrorsInfo = GetLangConst(QStringLiteral("cMsg210"));
+    throw TException(kBarcodeDoesNotFit);
+  }
+}
+
+}  // namespace kp

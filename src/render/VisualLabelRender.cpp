@@ -1,0 +1,413 @@
+// Preparation and drawing of a visual label: content, geometry, pictures and detail copies
+// once per change, then the background, the elements and the outline, scaled onto printer
+// pages, canvases, previews and images.
+#include "render/VisualLabel.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
+#include "foundation/UserInteraction.h"
+#include "model/AllFieldsMain.h"
+#include "model/DataRec.h"
+#include "model/UnboundTemplateVars.h"
+#include "render/GraphicsHelpers.h"
+#include "render/RecordDetailsElements.h"
+#include "template/Design.h"
+#include "template/LabelElement.h"
+#include "template/LabelLayer.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kp {
+
+namespace {
+
+constexpr TColor kFormBackground = 0xFF00001E;  // the system colour of menu bars
+constexpr TColor kFormOutline = 0xFF000010;     // the system colour of button shadows
+constexpr TColor kLabelOutline = 0x9A724E;      // #4E729A
+constexpr TColor kEmptyLabelColor = 0xC0C0C0;
+
+TDpi DeviceDpi(const QPainter& graphics) {
+  const QPaintDevice* device = graphics.device();
+  if (device == nullptr) return TDpi(96, 96);
+  return TDpi(device->logicalDpiX(), device->logicalDpiY());
+}
+
+bool IsOnHiddenLayer(const TVisualDesign& design, const TLabelElement& element) {
+  if (!design.VisualLayers) return false;
+  const int index = element.LayerIndex();
+  return index >= 0 && index < design.VisualLayers->Count() &&
+         !design.VisualLayers->Items(index)->Visible;
+}
+
+QPainterPath LabelShape(const QRectF& rect, double radiusX, double radiusY) {
+  QPainterPath path;
+  if (radiusX > 0 && radiusY > 0)
+    path.addRoundedRect(rect, radiusX, radiusY);
+  else
+    path.addRect(rect);
+  return path;
+}
+
+// The design's print settings changed for one call without reports, restored by the
+// destructor.
+class TTemporaryDesignSize {
+ public:
+  explicit TTemporaryDesignSize(TLabelPrintSettings& settings)
+      : fSettings(settings),
+        fOwner(settings.Owner()),
+        fWidth(settings.Width()),
+        fHeight(settings.Height()),
+        fRadiusX(settings.HorizontalRadius()),
+        fRadiusY(settings.VerticalRadius()) {
+    fSettings.SetOwner(nullptr);
+  }
+  ~TTemporaryDesignSize() {
+    fSettings.SetWidth(fWidth);
+    fSettings.SetHeight(fHeight);
+    fSettings.SetHorizontalRadius(fRadiusX);
+    fSettings.SetVerticalRadius(fRadiusY);
+    fSettings.SetOwner(fOwner);
+  }
+  bool Changed() const {
+    return fSettings.Width() != fWidth || fSettings.Height() != fHeight ||
+           fSettings.HorizontalRadius() != fRadiusX || fSettings.VerticalRadius() != fRadiusY;
+  }
+  TTemporaryDesignSize(const TTemporaryDesignSize&) = delete;
+  TTemporaryDesignSize& operator=(const TTemporaryDesignSize&) = delete;
+
+ private:
+  TLabelPrintSettings& fSettings;
+  TLabelTemplate* fOwner;
+  float fWidth, fHeight, fRadiusX, fRadiusY;
+};
+
+double Round3(double value) { return std::round(value * 1000) / 1000; }
+
+}  // namespace
+
+void TVisualLabel::PrepareForRender(bool isPrinting, const TDpi& dpi) {
+  TVisualDesign* design = GetDesign();
+  if (design == nullptr) return;
+  BackgroundColor = design->Source->DesignType() == dtForm ? kFormBackground : 0xFFFFFF;
+  Dpi = dpi;
+  const TLabelPrintSettings& settings = design->Source->ActualPrintSettings();
+  fBounds = QRectF(0, 0, MmToPixelsX(settings.Width(), dpi), MmToPixelsY(settings.Height(), dpi));
+
+  TVisualLabelElements& elements = *design->VisualElements;
+  for (TVisualLabelElement* element : elements) {
+    design->Source->CorrectLayerIndex(*element->Source());
+    element->Visible = true;
+    element->BackgroundColor = clNone;
+    element->BackgroundVisible = true;
+    element->SetWrapCharacters(QString());
+  }
+  if (EditMode) FillImportSettingsFields();
+  if (design->VisualLayers)
+    for (TVisualLabelLayer* layer : *design->VisualLayers) layer->EvaluateDynamicData();
+  for (TVisualLabelElement* element : elements) {
+    element->ClearErrors();
+    if (!ShowHiddenElements() && IsOnHiddenLayer(*design, *element->Source())) continue;
+    element->EvaluateDynamicData(isPrinting);
+  }
+  for (TVisualLabelElement* element : elements) element->PrepareForRender();
+  for (TVisualLabelElement* element : elements) element->ChangeSizeAndPositionByFitToText();
+  if (ShowDynamicData())
+    for (TVisualLabelElement* element : elements) element->GetDynamicImage();
+  for (TVisualLabelElement* element : elements)
+    if (element->Source()->RecordDetailsSettings().Enabled())
+      element->FillRecordDetailsElements(isPrinting);
+  IsPreparedForRender = true;
+}
+
+QRectF TVisualLabel::AddBleed(const QRectF& rect) const {
+  QRectF result = rect;
+  const TRectF bleed = PrintSettingsForPrint().BleedOffset;
+  // All four sides convert at the horizontal resolution.
+  if (bleed.Left != 0) result.setLeft(result.left() - MmToPixelsX(bleed.Left, Dpi));
+  if (bleed.Top != 0) result.setTop(result.top() - MmToPixelsX(bleed.Top, Dpi));
+  if (bleed.Right != 0) result.setWidth(result.width() + MmToPixelsX(bleed.Right, Dpi));
+  if (bleed.Bottom != 0) result.setHeight(result.height() + MmToPixelsX(bleed.Bottom, Dpi));
+  return result;
+}
+
+QString TVisualLabel::Render(QPainter& graphics, const QPointF& startPoint,
+                             const QPointF& elementsOffset,
+                             const TLabelRotateData& elementsRotateData) {
+  StartPoint = startPoint;
+  ElementsOffset = elementsOffset;
+  ElementsRotateData = elementsRotateData;
+  if (!IsPreparedForRender) PrepareForRender(!EditMode, DeviceDpi(graphics));
+  TVisualDesign* design = GetDesign();
+  if (design == nullptr) return QString();
+  const TDesign& source = *design->Source;
+  const TLabelPrintSettings& settings = source.ActualPrintSettings();
+  const double width = MmToPixelsX(settings.Width(), Dpi);
+  const double height = MmToPixelsY(settings.Height(), Dpi);
+  const double radiusX = MmToPixelsX(settings.HorizontalRadius(), Dpi);
+  const double radiusY = MmToPixelsY(settings.VerticalRadius(), Dpi);
+  const QRectF labelRect(StartPoint, QSizeF(width, height));
+
+  if (DrawLabelBorder || DrawEmpty || DrawBackgroundColor) {
+    const TColor fill = DrawEmpty && !IsTransparentDrawEmpty ? kEmptyLabelColor : BackgroundColor;
+    graphics.fillPath(LabelShape(labelRect, radiusX, radiusY), MakeColor(255, fill));
+  }
+
+  if (!DrawEmpty) {
+    if (source.BrushType() != ebtClear) {
+      const QRectF bleedRect = AddBleed(labelRect);
+      graphics.fillPath(LabelShape(bleedRect, radiusX, radiusY),
+                        MakeColor(OpacityToAlpha(source.BrushOpacity1()), source.BrushColor1()));
+    }
+    for (TVisualLabelElement* element : *design->VisualElements) {
+      const TLabelElement& s = *element->Source();
+      if (s.ElementType() == eltFormControl) continue;
+      if (!ShowHiddenElements() && IsOnHiddenLayer(*design, s)) continue;
+      if (design->LayerIndex >= 0 && s.LayerIndex() != design->LayerIndex) continue;
+      if (s.RecordDetailsSettings().Enabled()) {
+        if (element->RecordDetailsElements)
+          for (int i = 0; i < element->RecordDetailsElements->Count(); ++i)
+            element->RecordDetailsElements->Items(i)->Render(graphics, StartPoint, ElementsOffset,
+                                                             ElementsRotateData);
+        continue;
+      }
+      element->Render(graphics, StartPoint, ElementsOffset, ElementsRotateData);
+    }
+  }
+
+  if (DrawLabelBorder) {
+    const double f = ScaleFactorForImages > 0.01 ? 1.5 / ScaleFactorForImages : 1.5;
+    QPen pen(MakeColor(255, source.DesignType() == dtForm ? kFormOutline : kLabelOutline), 0.2);
+    graphics.save();
+    graphics.setBrush(Qt::NoBrush);
+    graphics.setPen(pen);
+    graphics.drawPath(
+        LabelShape(QRectF(StartPoint, QSizeF(width - f, height - f)), radiusX, radiusY));
+    graphics.restore();
+  }
+  return QString();
+}
+
+QString TVisualLabel::Print(QPainter& graphics, const QRectF& rect, const QPointF& templateOffset,
+                            const TDataRec* DR, bool isPreview, const QPointF& pageOffset,
+                            const TLabelRotateData& labelRotateData) {
+  TVisualDesign* design = GetDesign();
+  if (design == nullptr) return QString();
+  TLabelPrintSettings& settings = design->Source->ActualPrintSettings();
+  bool resized = false;
+  try {
+    QString result;
+    {
+      const TTemporaryDesignSize restore(settings);
+      const TTargetDrawParams& target = PrintSettingsForPrint().DrawParams;
+      if (target.LabelWidth > 0 && target.LabelHeight > 0 && target.DpiX != 0 && target.DpiY != 0) {
+        settings.SetHorizontalRadius(target.HorizontalRadius / target.DpiX * 25.4f);
+        settings.SetVerticalRadius(target.VerticalRadius / target.DpiY * 25.4f);
+        const auto same = [](double a, double b) {
+          return (a == 0 && b == 0) || (b != 0 && std::abs(a / b - 1) < 0.002);
+        };
+        if (!(same(PrintSettingsForPrint().GetLabelSizeX(), settings.Width()) &&
+              same(PrintSettingsForPrint().GetLabelSizeY(), settings.Height()))) {
+          const double designRatio = Round3(settings.Height() / settings.Width());
+          const double targetRatio = Round3(target.LabelHeight / target.LabelWidth);
+          double factor = 1;
+          if (designRatio > targetRatio) {
+            const float newWidth = settings.Height() * (target.LabelWidth / target.LabelHeight);
+            factor = newWidth / settings.Width();
+            settings.SetWidth(newWidth);
+          } else if (designRatio < targetRatio) {
+            const float newHeight = settings.Width() * (target.LabelHeight / target.LabelWidth);
+            factor = newHeight / settings.Height();
+            settings.SetHeight(newHeight);
+          }
+          settings.SetHorizontalRadius(static_cast<float>(settings.HorizontalRadius() * factor));
+          settings.SetVerticalRadius(static_cast<float>(settings.VerticalRadius() * factor));
+        }
+        // A label prepared at another size is laid out again, and again after the restore.
+        resized = restore.Changed();
+        if (resized) IsPreparedForRender = false;
+      }
+      result =
+          PrintPrepared(graphics, rect, templateOffset, DR, isPreview, pageOffset, labelRotateData);
+    }
+    if (resized) IsPreparedForRender = false;
+    return result;
+  } catch (...) {
+    if (resized) IsPreparedForRender = false;
+    const QString error = QStringLiteral("Print error: ") + CurrentExceptionMessage();
+    AddToLog(error, lmtError);
+    return error;
+  }
+}
+
+QString TVisualLabel::PrintPrepared(QPainter& graphics, const QRectF& rect,
+                                    const QPointF& templateOffset, const TDataRec* DR,
+                                    bool isPreview, const QPointF& pageOffset,
+                                    const TLabelRotateData& labelRotateData) {
+  if (!IsPreparedForRender) {
+    SetDynamicData(DR);
+    PrepareForRender(!EditMode, DeviceDpi(graphics));
+  }
+  if (Bounds().isEmpty()) return QString();
+
+  SetupGraphicsQuality(graphics, isPreview);
+  BoundsOnCanvas = rect.translated(pageOffset);
+  graphics.save();
+  graphics.translate(BoundsOnCanvas.topLeft());
+  SetupGraphicsQuality(graphics, isPreview);
+  const double scaleX = BoundsOnCanvas.width() / Bounds().width();
+  const double scaleY = BoundsOnCanvas.height() / Bounds().height();
+  graphics.scale(scaleX, scaleY);
+  ScaleFactorForImages = static_cast<float>(scaleX);
+  IsPreview = isPreview;
+  try {
+    Render(graphics, templateOffset, QPointF(0, 0), labelRotateData);
+  } catch (...) {
+    graphics.restore();
+    throw;
+  }
+  graphics.restore();
+  return QString();
+}
+
+QString TVisualLabel::Print(QPaintDevice& device, const QRectF& rect, const QPointF& templateOffset,
+                            const TDataRec* DR, bool isPreview, const QPointF& pageOffset,
+                            const TLabelRotateData& labelRotateData, TColor canvasBackgroundColor) {
+  try {
+    QPainter graphics(&device);
+    graphics.setCompositionMode(QPainter::CompositionMode_Source);
+    graphics.fillRect(QRect(0, 0, device.width(), device.height()),
+                      MakeColor(255, canvasBackgroundColor));
+    graphics.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return Print(graphics, rect, templateOffset, DR, isPreview, pageOffset, labelRotateData);
+  } catch (...) {
+    const QString error = QStringLiteral("Print error (HDC): ") + CurrentExceptionMessage();
+    AddToLog(error, lmtError);
+    return error;
+  }
+}
+
+QString TVisualLabel::Print(QImage& image, const QRectF& rect, const QPointF& templateOffset,
+                            const TDataRec* DR, bool isPreview, const QPointF& pageOffset,
+                            const TLabelRotateData& labelRotateData) {
+  try {
+    if (image.isNull()) throw TException(QStringLiteral("The image is empty."));
+    QPainter graphics(&image);
+    return Print(graphics, rect, templateOffset, DR, isPreview, pageOffset, labelRotateData);
+  } catch (...) {
+    const QString error = QStringLiteral("Print error (Image): ") + CurrentExceptionMessage();
+    AddToLog(error, lmtError);
+    return error;
+  }
+}
+
+void TVisualLabel::RenderLabelPreviewOnCanvas(QPaintDevice& canvas, int width, int height,
+                                              const TDataRec* previewData,
+                                              TColor canvasBackgroundColor, bool showHiddenElements,
+                                              bool center, float margins) {
+  try {
+    SetShowDynamicData(previewData != nullptr);
+    SetShowHiddenElements(showHiddenElements);
+    DrawLabelBorder = false;
+    DrawBackgroundColor = true;
+    BackgroundColor = 0xFFFFFF;
+    EditMode = false;
+    IsPreparedForRender = false;
+    QSizeF box(width - 2 * margins, height - 2 * margins);
+    if (width <= 0 || height <= 0) {
+      box = QSizeF(400, 400);
+      margins = 0;
+    }
+    const TVisualDesign* design = GetDesign();
+    if (design == nullptr) return;
+    const TLabelPrintSettings& settings = design->Source->ActualPrintSettings();
+    const QSizeF drawn = FitSizeKeepingAspect(QSizeF(settings.Width(), settings.Height()), box);
+    QPointF offset(margins, margins);
+    if (center)
+      offset += QPointF((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2);
+    Print(canvas, QRectF(QPointF(0, 0), drawn), QPointF(0, 0), previewData, true, offset,
+          TLabelRotateData(), canvasBackgroundColor);
+  } catch (...) {
+  }
+}
+
+QString TVisualLabel::SaveToFileOrCopyToClipboardAsImage(const QString& fileName, float savePPI,
+                                                         const TDataRec* DR) {
+  try {
+    TVisualLabel copy;
+    copy.Assign(this);
+    copy.Dpi = TDpi(savePPI, savePPI);
+    const TVisualDesign* design = copy.GetDesign();
+    if (design == nullptr) return QString();
+    const TLabelPrintSettings& settings = design->Source->ActualPrintSettings();
+    const double w = MmToPixels(settings.Width(), savePPI);
+    const double h = MmToPixels(settings.Height(), savePPI);
+    QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
+    if (image.isNull()) throw TException(QStringLiteral("Cannot make an image of that size."));
+    image.fill(Qt::transparent);
+    const int dotsPerMeter = qRound(savePPI / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    const QString error =
+        copy.Print(image, QRectF(0, 0, w, h), QPointF(0, 0), DR, false, QPointF(0, 0), {});
+    if (!error.isEmpty()) return error;
+    if (!fileName.isEmpty()) {
+      QImageWriter writer(fileName, "png");
+      if (!writer.write(image)) throw TException(writer.errorString());
+      return QString();
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) throw TException(QStringLiteral("PNG encoding failed."));
+    if (!UserInteraction().SetClipboardImage(png))
+      throw TException(QStringLiteral("The clipboard took no picture."));
+    return QString();
+  } catch (...) {
+    const QString error =
+        QStringLiteral("SaveToFileOrCopyToClipboardAsImage error. ") + CurrentExceptionMessage();
+    AddToLog(error, lmtError);
+    return error;
+  }
+}
+
+std::vector<TFieldProps*> TVisualLabel::GetAllFieldsUsedInLabel() const {
+  std::vector<TFieldProps*> result;
+  TAllFieldsMain* catalogue = AllFieldsMain();
+  const auto add = [&result](TFieldProps* field) {
+    if (field && std::find(result.begin(), result.end(), field) == result.end())
+      result.push_back(field);
+  };
+  TVisualLabel copy;
+  copy.Assign(this);
+  copy.EditMode = false;
+  copy.SetShowDynamicData(true);
+  TDataRec empty;
+  copy.SetDynamicData(&empty);
+  for (int d = 0; d < copy.VisualDesigns->Count(); ++d) {
+    copy.SetDesignIndex(d);
+    for (TVisualLabelElement* element : *copy.GetDesign()->VisualElements) {
+      element->ClearErrors();
+      element->EvaluateDynamicData(false);
+      QStringList names;
+      for (const TFieldProps* field : element->ScriptFieldList) names << field->TemplateVarName();
+      if (element->ScriptUnboundTemplateVars) names << element->ScriptUnboundTemplateVars->Vars;
+      for (const QString& name : names) {
+        if (!catalogue || name.isEmpty()) continue;
+        TFieldProps* field = catalogue->GetFieldByTemplateVarName(name);
+        if (!field) field = catalogue->GetOrAddField(name, QString(), ptString, fptTemplateVar);
+        add(field);
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace kp

@@ -1,0 +1,151 @@
+// Barcode elements drawn through the label and read back by zxing-cpp: linear, matrix and GS1
+// symbols, check digits, samples in the designer, and the marks of symbols that fail.
+#include "RenderTestSupport.h"
+
+#include "barcode/BarcodeTypes.h"
+
+#include <ZXing/ReadBarcode.h>
+
+namespace kp {
+
+namespace {
+
+class BarcodeDrawingTest : public DataRenderTest {
+ protected:
+  // A label 60 × 40 mm with one barcode element of the given size, holding the text.
+  TVisualLabelElement* Barcode(TVisualLabel& label, int type, const QString& text, float width,
+                               float height) {
+    TVisualLabelElement* element = AddElement(label, eltBarcode, 5, 5, width, height);
+    element->Source()->SetBarcodeType(type);
+    element->Source()->SetText(text);
+    element->Source()->SetBarcodeShowText(false);
+    return element;
+  }
+  static QImage DrawAt(TVisualLabel& label, const TDataRec* record, double dpi) {
+    label.DrawLabelBorder = false;
+    label.PrinterDPI = static_cast<float>(dpi);
+    const QSize size(static_cast<int>(MmToPixels(60, dpi)), static_cast<int>(MmToPixels(40, dpi)));
+    QImage image = NewImage(size, dpi);
+    EXPECT_EQ(label.Print(image, QRectF(QPointF(0, 0), QSizeF(size)), {}, record, false, {}, {}),
+              QString());
+    return image;
+  }
+  static std::string Decode(const QImage& image) {
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    const ZXing::Result result = ZXing::ReadBarcode(
+        ZXing::ImageView(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
+                         static_cast<int>(gray.bytesPerLine())),
+        hints);
+    return result.isValid() ? result.text() : std::string("<none>");
+  }
+};
+
+TEST_F(BarcodeDrawingTest, SymbolsDrawnFromRecordsAreReadBack) {
+  struct Case {
+    int type;
+    const char* content;
+    bool gs1;
+    float width;
+    float height;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {20, "#formula#[Code]", false, 50, 15, "KP-2024-0042"},                      // Code 128
+      {58, "#formula#[Code]", false, 25, 25, "KP-2024-0042"},                      // QR Code
+      {16, "(01)09506000134352(10)AB12", true, 55, 15, "010950600013435210AB12"},  // GS1-128
+      {13, "5901234123457", false, 40, 20, "5901234123457"},                       // EAN-13
+  };
+  for (const Case& c : cases) {
+    auto label = MakeLabel(60, 40);
+    TVisualLabelElement* element =
+        Barcode(*label, c.type, QString::fromLatin1(c.content), c.width, c.height);
+    element->Source()->SetBarcodeGS1Mode(c.gs1);
+    TDataRec record;
+    SetField(record, "Code", "KP-2024-0042");
+    const QImage image = DrawAt(*label, &record, 300);
+    EXPECT_TRUE(element->ErrorsInfo.isEmpty()) << c.type << element->ErrorsInfo.toStdString();
+    EXPECT_EQ(Decode(image), c.expected) << c.type;
+  }
+}
+
+TEST_F(BarcodeDrawingTest, CheckDigitsAreLeftToTheEncoder) {
+  // A wrong 13th digit is dropped and computed anew; 12 digits get theirs.
+  for (const char* data : {"5901234123450", "590123412345"}) {
+    auto label = MakeLabel(60, 40);
+    Barcode(*label, 13, QString::fromLatin1(data), 40, 20);
+    TDataRec record;
+    EXPECT_EQ(Decode(DrawAt(*label, &record, 300)), "5901234123457") << data;
+  }
+}
+
+TEST_F(BarcodeDrawingTest, TooNarrowElementShowsTheSymbolAndTheMark) {
+  auto label = MakeLabel(60, 40);
+  TVisualLabelElement* element =
+      Barcode(*label, 20, QStringLiteral("A LONG CODE 128 TEXT THAT NEEDS ROOM"), 10, 10);
+  TDataRec record;
+  const QImage image = DrawAt(*label, &record, 300);
+  EXPECT_TRUE(element->BarcodeDoesNotFit);
+  EXPECT_EQ(element->ErrorsInfo, QStringLiteral("Barcode does not fit in width"));
+  // The red mark over the element.
+  const QRect bounds = element->GetBounds().toRect();
+  EXPECT_TRUE(IsColor(image, bounds.left() + 3, bounds.top() + 3, QColor(0xC5, 0x2A, 0x1B), 30));
+
+  // The check can be switched off.
+  label->DontCheckBarcodeWidth = true;
+  label->IsPreparedForRender = false;
+  DrawAt(*label, &record, 300);
+  EXPECT_FALSE(element->BarcodeDoesNotFit);
+  EXPECT_TRUE(element->ErrorsInfo.isEmpty());
+}
+
+TEST_F(BarcodeDrawingTest, RejectedDataGivesTheBarcodeError) {
+  auto label = MakeLabel(60, 40);
+  TVisualLabelElement* element = Barcode(*label, 13, QStringLiteral("12AB"), 40, 20);
+  TDataRec record;
+  DrawAt(*label, &record, 300);
+  const QString caption = AllBarcodes()->GetBarcodeByBarcodeType(13)->BarcodeCaption;
+  EXPECT_TRUE(element->ErrorsInfo.startsWith(QStringLiteral("Error in barcode \"") + caption +
+                                             QStringLiteral("\".\r\n")))
+      << element->ErrorsInfo.toStdString();
+  EXPECT_TRUE(element->ErrorsInfo.endsWith(QStringLiteral("\r\n\"12AB\"")));
+
+  // Switched off, nothing is shown for it.
+  element->Source()->SetBarcodeDontShowErrors(true);
+  label->IsPreparedForRender = false;
+  DrawAt(*label, &record, 300);
+  EXPECT_TRUE(element->ErrorsInfo.isEmpty());
+}
+
+TEST_F(BarcodeDrawingTest, DesignerWithoutDataDrawsTheSample) {
+  auto label = MakeLabel(60, 40);
+  Barcode(*label, 58, QStringLiteral("#formula#[Code]"), 25, 25);
+  label->EditMode = true;
+  EXPECT_EQ(Decode(DrawAt(*label, nullptr, 300)), GetBarcodeSampleData(58, false, 0).toStdString());
+}
+
+TEST_F(BarcodeDrawingTest, TypesFromFunctionsAndPrinterResolutions) {
+  auto label = MakeLabel(60, 40);
+  TVisualLabelElement* element = Barcode(*label, 20, QStringLiteral("KP42"), 50, 15);
+  TDataRec record;
+  DrawAt(*label, &record, 300);
+  // An unknown type from a function falls back to the element's.
+  element->BarcodeTypeSetUpFromFunction = 99999;
+  QImage image(800, 400, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  element->DrawBarcode(painter);
+  painter.end();
+  EXPECT_EQ(Decode(image), "KP42");
+
+  // A printer resolution of 0 becomes 203.
+  label->IsPreparedForRender = false;
+  label->PrinterDPI = 0;
+  label->Print(image, QRectF(0, 0, 800, 400), {}, &record, false, {}, {});
+  EXPECT_FLOAT_EQ(label->PrinterDPI, 203);
+}
+
+}  // namespace
+
+}  // namespace kp

@@ -1,0 +1,186 @@
+// Pictures named by element content: image data and SVG markup in fields, files beside the
+// imported data, addresses on a local server, and the cache that reads each location once.
+#include "RenderTestSupport.h"
+
+#include "foundation/LogSaver.h"
+#include "support/LocalHttpServer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace kp {
+
+namespace {
+
+const QString kSvg = QStringLiteral(
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\">"
+    "<rect width=\"100\" height=\"50\" fill=\"#00ff00\"/></svg>");
+
+QByteArray Png(const QColor& color, int w = 8, int h = 4) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// A port on 127.0.0.1 where nothing listens.
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+class DynamicImageTest : public DataRenderTest {
+ protected:
+  void SetUp() override {
+    DataRenderTest::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    FreeGlobalLogSaver();
+    // Every line written, repeated ones too.
+    CreateGlobalLogSaver(TLogSaver::Timing{20, 600000, 0}).SetLogFileName(dir.filePath("log.log"));
+    label = MakeLabel();
+    picture = AddElement(*label, eltRoundRectangle, 0, 0, 20, 10);
+    picture->Source()->SetBackgroundImage_LoadDynamicImage(true);
+  }
+  void TearDown() override {
+    FreeGlobalLogSaver();
+    DataRenderTest::TearDown();
+  }
+
+  QString LogText() {
+    FreeGlobalLogSaver();
+    QFile file(dir.filePath("log.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+  QString WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+  }
+  // The colour of the middle of the element's picture.
+  QColor PictureColor() const {
+    const QImage& image = picture->DynamicLoadingImage;
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+  }
+  void Prepare(const TDataRec& record) {
+    label->SetDynamicData(&record);
+    label->IsPreparedForRender = false;
+    label->PrepareForRender(false, TDpi(96, 96));
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<TVisualLabel> label;
+  TVisualLabelElement* picture = nullptr;
+};
+
+TEST_F(DynamicImageTest, PicturesHeldInFields) {
+  TDataRec record;
+  TFieldProps* photo = fields->GetOrAddField("Photo", "Photo", ptBLOB, fptCatalogField);
+  record.CreateValueIfNotExists(photo)->Binary = Png(Qt::red);
+  SetField(record, "Drawing", kSvg);
+  SetField(record, "Path", WriteFile("blue.png", Png(Qt::blue)));
+
+  // A formula naming one field whose value is data: the field's picture.
+  picture->Source()->SetText("#formula#[Photo]");
+  Prepare(record);
+  EXPECT_EQ(PictureColor(), QColor(Qt::red));
+
+  // The element's text is the field's name (any case): markup, then a path held in the field.
+  picture->Source()->SetText("drawing");
+  Prepare(record);
+  EXPECT_EQ(PictureColor(), QColor(0, 255, 0));
+  EXPECT_EQ(picture->DynamicLoadingImageAsText, kSvg);
+  picture->Source()->SetText("PATH");
+  Prepare(record);
+  EXPECT_EQ(PictureColor(), QColor(Qt::blue));
+
+  // Without the switch the element shows no dynamic picture.
+  picture->Source()->SetBackgroundImage_LoadDynamicImage(false);
+  Prepare(record);
+  EXPECT_TRUE(picture->DynamicLoadingImage.isNull());
+}
+
+TEST_F(DynamicImageTest, SvgMarkupIsDrawnAtTheSizeTheTargetNeeds) {
+  TDataRec record;
+  picture->Source()->SetText(kSvg);
+  label->ScaleFactorForImages = 2;
+  Prepare(record);
+  // The element is 20 × 10 mm: 75.6 × 37.8 pixels at 96 dpi, times 2.
+  EXPECT_EQ(picture->DynamicLoadingImage.size(), QSize(151, 76));
+
+  // A print job for image output at three times the drawing resolution draws it anew.
+  label->IsPrintJob = true;
+  label->PrintSettingsForPrint().SaveAsImages_DPI = 288;
+  label->PrintSettingsForPrint().DrawParams.DpiX = 96;
+  Prepare(record);
+  EXPECT_EQ(picture->DynamicLoadingImage.size(), QSize(454, 227));
+}
+
+TEST_F(DynamicImageTest, FilesAreFoundBesideTheImportedDataAndReadOnceTheyExist) {
+  WriteFile("beside.png", Png(Qt::blue));
+  TDataRec record;
+  record.ImportedFileFolderPath = dir.path() + u'/';
+  SetField(record, "Picture", "beside.png");
+  picture->Source()->SetText("#formula#[Picture]");
+  Prepare(record);
+  EXPECT_EQ(PictureColor(), QColor(Qt::blue));
+
+  // A missing absolute path fails, and is read once the file is there.
+  const QString later = dir.filePath("later.png");
+  picture->Source()->SetText(later);
+  Prepare(record);
+  EXPECT_TRUE(picture->DynamicLoadingImage.isNull());
+  WriteFile("later.png", Png(Qt::red));
+  Prepare(record);
+  EXPECT_EQ(PictureColor(), QColor(Qt::red));
+}
+
+TEST_F(DynamicImageTest, AddressesAreDownloadedOnceAndFailuresLoggedOnce) {
+  test::LocalHttpServer server([](const test::HttpRequest&) {
+    test::HttpReply reply = test::HttpReply::Text(Png(Qt::red).toStdString());
+    reply.headers.emplace_back("Content-Type", "image/png");
+    return reply;
+  });
+  const QString good = QString::fromStdString(server.Url("/logo.png"));
+  const QString bad = QStringLiteral("http://127.0.0.1:%1/missing.png").arg(ClosedPort());
+  TFieldProps* link = fields->GetOrAddField("Link", "Link", ptString, fptCatalogField);
+  picture->Source()->SetText("#formula#[Link]");
+  for (int i = 0; i < 3; ++i) {
+    TDataRec record;
+    record.SetValue(link, good);
+    Prepare(record);
+    EXPECT_EQ(PictureColor(), QColor(Qt::red)) << i;
+    record.SetValue(link, bad);
+    Prepare(record);
+    EXPECT_TRUE(picture->DynamicLoadingImage.isNull()) << i;
+  }
+  EXPECT_EQ(server.Requests().size(), 1u);
+  const QString log = LogText();
+  EXPECT_EQ(log.count(QStringLiteral("loadImage::error=")), 1) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("::imagePath=\"") + bad + u'"'));
+}
+
+TEST_F(DynamicImageTest, ContentNamingAnUnknownVariableShowsNoPictureInTheDesigner) {
+  TDataRec record;
+  TFieldProps* photo = fields->GetOrAddField("Photo", "Photo", ptBLOB, fptCatalogField);
+  record.CreateValueIfNotExists(photo)->Binary = Png(Qt::red);
+  picture->Source()->SetText("#formula#[Photo] + [NoSuchVariable]");
+  label->EditMode = true;
+  Prepare(record);
+  EXPECT_TRUE(picture->DynamicLoadingImage.isNull());
+}
+
+}  // namespace
+
+}  // namespace kp

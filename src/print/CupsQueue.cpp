@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace kp {
 
@@ -349,10 +350,12 @@ void TCupsQueue::Validate(TDevMode& mode) const {
     TQueueResolution chosen = DefaultResolution.X > 0 ? DefaultResolution : Resolutions.front();
     if (mode.dmPrintQuality > 0) {
       const int wantedY = mode.dmYResolution > 0 ? mode.dmYResolution : mode.dmPrintQuality;
-      int best = -1;
+      // The nearest horizontal resolution, then the nearest vertical one.
+      std::pair<int, int> best{-1, -1};
       for (const TQueueResolution& r : Resolutions) {
-        const int distance = std::abs(r.X - mode.dmPrintQuality) + std::abs(r.Y - wantedY);
-        if (best < 0 || distance < best) {
+        const std::pair<int, int> distance{std::abs(r.X - mode.dmPrintQuality),
+                                           std::abs(r.Y - wantedY)};
+        if (best.first < 0 || distance < best) {
           best = distance;
           chosen = r;
         }

@@ -2,6 +2,7 @@
 
 #include "model/DataRec.h"
 #include "model/JsonFile.h"
+#include "model/PrinterNames.h"
 #include "print/PrintSettingsCache.h"
 
 #include <QDir>
@@ -414,6 +415,27 @@ TEST_F(PrintSettingsFileTest, PrinterAndOutputFileOfARecordPerDesign) {
   EXPECT_TRUE(TPrintSettings::GetPrinterNamesSpecifiedInDataRecord(nullptr).isEmpty());
   TDataRec empty;
   EXPECT_EQ(TPrintSettings::GetOutputFileSpecifiedInDataRecord(&empty, 0), QString());
+}
+
+TEST_F(PrintSettingsFileTest, LabelsCarryThePrintLayersSettings) {
+  auto label = MakeLabel(50, 30);
+  TPrintSettings& ps = GetPrintSettingsForPrint(*label);
+  EXPECT_EQ(ps.Owner(), label.get());
+  ps.SetPrinterName(kBuiltInPrinterExcel);
+  ps.Layout_Count = {2, 3};
+  ps.ErrorUnitStorage.Add(5);
+  TVisualLabel copy;
+  copy.Assign(label.get());
+  const TPrintSettings& copied = GetPrintSettingsForPrint(copy);
+  EXPECT_EQ(copied.Owner(), &copy);
+  EXPECT_EQ(copied.PrinterType, printExcel);
+  EXPECT_EQ(copied.Layout_Count, (TPoint{2, 3}));
+  EXPECT_TRUE(copied.ErrorUnitStorage.HasAny());
+  EXPECT_EQ(copied.DrawParams.PrintSettings, &copied);
+  // Drawing sees the display name of the built-in output.
+  EXPECT_EQ(copy.PrintSettingsForPrint().PrinterNameForShow(), QStringLiteral("Save as Excel"));
+  EXPECT_EQ(PrinterNames().GetPrinterNameFromNameForShow(QStringLiteral("Save as PDF")),
+            kBuiltInPrinterPDF);
 }
 
 }  // namespace

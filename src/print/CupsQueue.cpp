@@ -63,8 +63,6 @@ QString KeywordForShow(const QString& keyword) {
   return words.join(u' ');
 }
 
-qint16 Tenths(float mm) { return static_cast<qint16>(std::nearbyint(mm * 10)); }
-
 qint16 DuplexOfSides(const QString& sides) {
   if (sides == QLatin1String("two-sided-long-edge")) return DMDUP_VERTICAL;
   if (sides == QLatin1String("two-sided-short-edge")) return DMDUP_HORIZONTAL;
@@ -269,8 +267,8 @@ TDevMode TCupsQueue::DefaultDevMode() const {
   if (media == nullptr && !Media.empty()) media = &Media.front();
   if (media) {
     mode.dmPaperSize = static_cast<qint16>(media->Index);
-    mode.dmPaperWidth = Tenths(media->WidthMM);
-    mode.dmPaperLength = Tenths(media->LengthMM);
+    mode.dmPaperWidth = TenthsOfMm(media->WidthMM);
+    mode.dmPaperLength = TenthsOfMm(media->LengthMM);
   }
   mode.dmCopies = static_cast<qint16>(qMax(1, DefaultCopies));
   for (const TQueueSource& source : Sources)
@@ -292,8 +290,8 @@ TDevMode TCupsQueue::StoredDevMode() const {
   for (const QString& part : media.split(u',', Qt::SkipEmptyParts)) {
     if (const TQueueMedia* found = FindMediaByKeyword(MediaKeywordOf(part.trimmed()))) {
       mode.dmPaperSize = static_cast<qint16>(found->Index);
-      mode.dmPaperWidth = Tenths(found->WidthMM);
-      mode.dmPaperLength = Tenths(found->LengthMM);
+      mode.dmPaperWidth = TenthsOfMm(found->WidthMM);
+      mode.dmPaperLength = TenthsOfMm(found->LengthMM);
     } else {
       for (const TQueueSource& source : Sources)
         if (source.Keyword.compare(part.trimmed(), Qt::CaseInsensitive) == 0)

@@ -5,6 +5,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kp {
 
 inline constexpr quint32 DM_ORIENTATION = 0x1;
@@ -27,6 +30,12 @@ inline constexpr qint16 DMCOLOR_COLOR = 2;
 inline constexpr qint16 DMDUP_SIMPLEX = 1;
 inline constexpr qint16 DMDUP_VERTICAL = 2;    // long edge
 inline constexpr qint16 DMDUP_HORIZONTAL = 3;  // short edge
+
+// Millimetres as the tenths a device mode holds: to the nearest, halves to even.
+inline qint16 TenthsOfMm(float mm) {
+  const double tenths = std::nearbyint(static_cast<double>(mm) * 10);
+  return static_cast<qint16>(std::clamp(tenths, -32768.0, 32767.0));
+}
 
 struct TDevMode {
   quint32 dmFields = 0;

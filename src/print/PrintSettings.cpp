@@ -47,13 +47,6 @@ const TUserSettings* CurrentUserSettings() {
   return settings ? &settings->UserSettings : nullptr;
 }
 
-// US Letter for users who measure in inches, else A4.
-TPointF DefaultPaper() {
-  const TUserSettings* user = CurrentUserSettings();
-  if (user && user->UnitOfLengthClass.UnitOfLength() == uolInch) return {215.9f, 279.4f};
-  return {210, 297};
-}
-
 // A JSON number that reads back as the same Single: whole values as integers, others in the
 // shortest text of the Single.
 Json SingleJson(float value) {
@@ -527,7 +520,7 @@ QString TPrintSettings::ReadParamsFromTemplate(const QString& designName) {
   AutoPageMargins = s.AutoPlacement();
   Layout_AutoPlacement = s.AutoPlacement();
   if (Layout_AutoPlacement) Layout_Gap = {};
-  if (PageSize.X < 1 || PageSize.Y < 1) PageSize = DefaultPaper();
+  if (PageSize.X < 1 || PageSize.Y < 1) PageSize = DefaultPaperSize();
   return {};
 }
 
@@ -578,6 +571,12 @@ void TPrintSettings::MergeWithAPIPrintOptions(const TAPIPrintOptions& o) {
     Printer_DefaultSource = static_cast<qint16>(o.Other.DefaultSource.Value);
   if (o.Landscape.HasValue) SetOrientationIsLandscape(o.Landscape.Value);
   if (o.PrinterName.HasValue) SetPrinterName(o.PrinterName.Value);
+}
+
+TPointF TPrintSettings::DefaultPaperSize() {
+  const TUserSettings* user = CurrentUserSettings();
+  if (user && user->UnitOfLengthClass.UnitOfLength() == uolInch) return {215.9f, 279.4f};
+  return {210, 297};
 }
 
 QString TPrintSettings::GetDefaultPrinterName() {

@@ -95,6 +95,8 @@ class TPrintSettings : public TPrintTargetSettings, public IPageLayoutSettings {
   void MergeWithAPIPrintOptions(const TAPIPrintOptions& apiPrintOptions);
   void SetPrinterNameOrDefaultPrinterName();
   static QString GetDefaultPrinterName();
+  // US Letter for a user who measures in inches, else A4.
+  static TPointF DefaultPaperSize();
   int GetDefaultImagesDPI() const;
 
   // Layout arithmetic.

@@ -87,11 +87,6 @@ class TBusyCursor {
   std::function<void(bool)> fSet;
 };
 
-qint16 Tenths(float mm) {
-  const double value = std::nearbyint(static_cast<double>(mm) * 10);
-  return static_cast<qint16>(std::clamp(value, -32768.0, 32767.0));
-}
-
 float PixelsOf(float mm, int dpi) { return static_cast<float>(mm * dpi * kInchesPerMm); }
 
 bool DesignsHoldABarcode(const TLabelTemplate& label) {
@@ -194,8 +189,8 @@ void TPrintSettings::SaveParamsToDevMode(TDevMode& devMode, quint32 devModeField
   }
   const TPageFormat* format =
       PageFormats.FindPageFormatBySize(QPointF(PageSize.X, PageSize.Y), false, true);
-  devMode.dmPaperWidth = Tenths(PageSize.X);
-  devMode.dmPaperLength = Tenths(PageSize.Y);
+  devMode.dmPaperWidth = TenthsOfMm(PageSize.X);
+  devMode.dmPaperLength = TenthsOfMm(PageSize.Y);
   // A size of the queue's formats goes by its paper number, the first format's included.
   devMode.dmPaperSize =
       format && format->Index > 0 ? static_cast<qint16>(format->Index) : DMPAPER_USER;
@@ -246,10 +241,7 @@ QString TPrintSettings::Printer_ReadDefaultParams() {
     }
     return {};
   }
-  const TAppSettings* settings = AppSettings();
-  PageSize = settings && settings->UserSettings.UnitOfLengthClass.UnitOfLength() == uolInch
-                 ? TPointF{215.9f, 279.4f}
-                 : TPointF{210, 297};
+  PageSize = DefaultPaperSize();
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -52,6 +53,8 @@ class CupsTestServer {
 
     pid_ = fork();
     if (pid_ == 0) {
+      // A test program that dies takes its cupsd along.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       const std::string conf = root_ + "/cupsd.conf";
       const std::string files = root_ + "/cups-files.conf";
       const std::string log = root_ + "/log/cupsd.out";

@@ -438,6 +438,32 @@ TEST_F(PrintSettingsFileTest, LabelsCarryThePrintLayersSettings) {
             kBuiltInPrinterPDF);
 }
 
+TEST_F(PrintSettingsFileTest, AnOlderFileReadAndWrittenInTheCurrentForm) {
+  auto label = MakeLabel(48, 30);
+  TPrintSettings ps(label.get());
+  ps.SetPrinterName(QStringLiteral("\\\\srv\\Zebra"));
+  const QString fileName = ps.GetFileName();
+  QDir().mkpath(QFileInfo(fileName).absolutePath());
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KP_TEST_DATA_DIR "/older-settings.json"), fileName));
+  QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
+  EXPECT_EQ(ps.LoadFromFile(), QString());
+  EXPECT_TRUE(ps.OrientationIsLandscape());
+  EXPECT_EQ(ps.PageSize, (TPointF{100.5f, 150}));
+  EXPECT_FALSE(ps.AutoPageMargins);
+  EXPECT_EQ(ps.PageMargins, (TRectF{1, 2, 0, 0}));
+  EXPECT_EQ(ps.Layout_Count, (TPoint{2, 3}));
+  EXPECT_TRUE(ps.collate);
+  EXPECT_EQ(ps.SaveAsImages_Format, saifBMP);
+  EXPECT_FALSE(ps.SaveAsImages_EachLabelInASeparateImage);
+  EXPECT_EQ(ps.Printer_DefaultSource, 4);
+  EXPECT_EQ(ps.Printer_PrintQuality, 300);
+  EXPECT_FALSE(ps.UsePrintOptionsFromTemplate);
+
+  EXPECT_EQ(ps.SaveToFile(), QString());
+  EXPECT_EQ(ReadBytes(fileName),
+            ReadBytes(QStringLiteral(KP_TEST_DATA_DIR "/older-settings-saved.json")));
+}
+
 }  // namespace
 
 }  // namespace kp

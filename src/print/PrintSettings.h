@@ -11,8 +11,6 @@
 #include "model/PageLayoutSettings.h"
 #include "model/PaperSource.h"
 #include "model/PrintChoices.h"
-#include "print/CupsQueue.h"
-#include "print/DevMode.h"
 #include "render/PrintTargetSettings.h"
 #include "template/TemplateTypes.h"
 
@@ -24,9 +22,12 @@
 
 namespace kp {
 
+class TCupsQueue;
 class TDataRec;
+class TLabelPrintSettings;
 class TPrinterDC;
 class TVisualLabel;
+struct TDevMode;
 
 enum TAPIPrinterType : std::uint8_t {
   printPrinter,
@@ -223,7 +224,7 @@ class TPrintSettings : public TPrintTargetSettings, public IPageLayoutSettings {
   TErrorUnitStorage ErrorUnitStorage;
 
  private:
-  const class TLabelPrintSettings* CurrentDesignPrintSettings() const;
+  const TLabelPrintSettings* CurrentDesignPrintSettings() const;
   void SetDefaultMetrics();
   void SetPageFromPageSize();
   void FillDeviceMetrics();

@@ -7,6 +7,7 @@
 #include "foundation/LogSaver.h"
 #include "model/AppSettings.h"
 #include "model/ProgramCriticalSection.h"
+#include "print/CupsQueue.h"
 #include "print/DeviceContextPolicy.h"
 #include "print/DrawParamsCache.h"
 #include "print/PrinterDC.h"

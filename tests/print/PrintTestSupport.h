@@ -5,6 +5,7 @@
 
 #include "model/AllFieldsMain.h"
 #include "model/AppSettings.h"
+#include "print/CupsQueue.h"
 #include "print/DrawParamsCache.h"
 #include "print/PrintSettings.h"
 #include "print/PrinterList.h"

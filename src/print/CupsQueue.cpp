@@ -37,7 +37,10 @@ QString FromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QSt
 
 QString ServerError() {
   const QString text = FromUtf8(cupsLastErrorString());
-  return text.isEmpty() ? QStringLiteral("The print server does not answer.") : text;
+  if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || text.isEmpty())
+    return QStringLiteral("The print server %1 does not answer (%2).")
+        .arg(FromUtf8(cupsServer()), text);
+  return text;
 }
 
 QStringList Keywords(ipp_attribute_t* attribute) {
@@ -195,7 +198,10 @@ QStringList CupsPrinterNames(QString* error) {
     names.append(name);
   }
   if (error) error->clear();
-  if (count == 0 && error && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+  // A server without queues answers "not found"; only a server that fails is an error.
+  const ipp_status_t status = cupsLastError();
+  if (count == 0 && error && status > IPP_STATUS_OK_EVENTS_COMPLETE &&
+      status != IPP_STATUS_ERROR_NOT_FOUND)
     *error = ServerError();
   return names;
 }
@@ -211,10 +217,10 @@ QString TCupsQueue::Open(const QString& printerName, TCupsQueue& queue) {
                        instance.isEmpty() ? nullptr : instance.constData()),
       TDestsDeleter{1});
   if (!dest) {
-    const ipp_status_t status = cupsLastError();
-    return status == IPP_STATUS_ERROR_NOT_FOUND || status <= IPP_STATUS_OK_EVENTS_COMPLETE
-               ? QStringLiteral("The printer name is invalid.")
-               : ServerError();
+    // libcups answers "not found" also when the server is down: ask it for its queues.
+    QString serverError;
+    CupsPrinterNames(&serverError);
+    return serverError.isEmpty() ? QStringLiteral("The printer name is invalid.") : serverError;
   }
   queue.Name = printerName;
   for (int i = 0; i < dest->num_options; ++i)

@@ -5,6 +5,8 @@
 #include "print/DeviceContextPolicy.h"
 #include "print/PrinterDC.h"
 
+#include <cups/cups.h>
+
 #include <chrono>
 #include <thread>
 
@@ -242,6 +244,22 @@ TEST_F(CupsPrintersTest, ASlowPrinterIsMarkedOfflineForAWhile) {
   EXPECT_EQ(made, 3);
   EXPECT_FALSE(cache.IsOffline(printer));
   EXPECT_TRUE(cache.Items.empty());
+}
+
+TEST_F(CupsPrintersTest, AServerThatDoesNotAnswer) {
+  // libcups keeps the server per thread: this thread alone asks a port nobody listens on.
+  QString listError, openError;
+  QStringList names;
+  std::thread([&] {
+    cupsSetServer("127.0.0.1:1");
+    names = CupsPrinterNames(&listError);
+    TCupsQueue queue;
+    openError = TCupsQueue::Open(QString::fromLatin1(kLabelQueue), queue);
+  }).join();
+  EXPECT_TRUE(names.isEmpty());
+  EXPECT_TRUE(listError.startsWith(QStringLiteral("The print server 127.0.0.1:1 does not answer")))
+      << listError.toStdString();
+  EXPECT_EQ(openError, listError);
 }
 
 }  // namespace

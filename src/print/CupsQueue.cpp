@@ -37,9 +37,11 @@ QString FromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QSt
 
 QString ServerError() {
   const QString text = FromUtf8(cupsLastErrorString());
-  if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || text.isEmpty())
-    return QStringLiteral("The print server %1 does not answer (%2).")
-        .arg(FromUtf8(cupsServer()), text);
+  if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || text.isEmpty()) {
+    QString server = FromUtf8(cupsServer());
+    if (!server.startsWith(u'/')) server += u':' + QString::number(ippPort());
+    return QStringLiteral("The print server %1 does not answer (%2).").arg(server, text);
+  }
   return text;
 }
 

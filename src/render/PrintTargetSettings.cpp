@@ -17,6 +17,8 @@ void TPrintTargetSettings::Assign(const TPrintTargetSettings& source) {
   DrawParams = source.DrawParams;
   LabelSizeX = source.LabelSizeX;
   LabelSizeY = source.LabelSizeY;
+  PrintOffsetLeft = source.PrintOffsetLeft;
+  PrintOffsetTop = source.PrintOffsetTop;
   SaveAsImages_DPI = source.SaveAsImages_DPI;
 }
 

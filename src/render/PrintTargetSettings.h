@@ -1,7 +1,9 @@
-// What drawing reads of the print settings of its target (bleed, target metrics, label size).
-// The printing layer extends the class with everything else and registers its factory.
+// What drawing reads of the print settings of its target (bleed, target metrics, label size,
+// print offset). The printing layer extends the class with everything else and registers its
+// factory.
 #pragma once
 
+#include "render/DrawParams.h"
 #include "template/ElementTypes.h"
 
 #include <QString>
@@ -13,20 +15,9 @@ namespace kp {
 
 class TVisualLabel;
 
-// Metrics of the print target in device pixels; all 0 until a print job fills them.
-struct TTargetDrawParams {
-  int DpiX = 0;
-  int DpiY = 0;
-  float LabelWidth = 0;
-  float LabelHeight = 0;
-  float HorizontalRadius = 0;
-  float VerticalRadius = 0;
-  bool operator==(const TTargetDrawParams&) const = default;
-};
-
 class TPrintTargetSettings {
  public:
-  explicit TPrintTargetSettings(TVisualLabel* owner) : fOwner(owner) {}
+  explicit TPrintTargetSettings(TVisualLabel* owner) : DrawParams(this), fOwner(owner) {}
   TPrintTargetSettings(const TPrintTargetSettings&) = delete;
   TPrintTargetSettings& operator=(const TPrintTargetSettings&) = delete;
   virtual ~TPrintTargetSettings() = default;
@@ -35,12 +26,16 @@ class TPrintTargetSettings {
 
   // How far the printed area reaches beyond each edge of the label, millimetres; 0: none.
   TRectF BleedOffset;
-  TTargetDrawParams DrawParams;
+  // Metrics of the target; its back link is this object.
+  TDrawParams DrawParams;
   // The label size of the settings, millimetres.
   float LabelSizeX = 0;
   float LabelSizeY = 0;
+  // Shift of the printout on the page, millimetres.
+  float PrintOffsetLeft = 0;
+  float PrintOffsetTop = 0;
   // Resolution of image output, dots per inch; 0 when the target is no image output.
-  float SaveAsImages_DPI = 0;
+  int SaveAsImages_DPI = 0;
 
   float GetLabelSizeX() const { return LabelSizeX; }
   float GetLabelSizeY() const { return LabelSizeY; }

@@ -49,7 +49,7 @@ QSizeF TVisualLabelElement::GetImageTargetSize() const {
   const TPrintTargetSettings& settings = settingsOwner->PrintSettingsForPrint();
   double factor = 1;
   if (settings.SaveAsImages_DPI > 0 && settings.DrawParams.DpiX > 0)
-    factor = settings.SaveAsImages_DPI / settings.DrawParams.DpiX;
+    factor = static_cast<double>(settings.SaveAsImages_DPI) / settings.DrawParams.DpiX;
   const double scale = label->ScaleFactorForImages * factor;
   return QSizeF(rect.width() * scale, rect.height() * scale);
 }

@@ -206,24 +206,27 @@ QString TVisualLabel::Print(QPainter& graphics, const QRectF& rect, const QPoint
     QString result;
     {
       const TTemporaryDesignSize restore(settings);
-      const TTargetDrawParams& target = PrintSettingsForPrint().DrawParams;
-      if (target.LabelWidth > 0 && target.LabelHeight > 0 && target.DpiX != 0 && target.DpiY != 0) {
-        settings.SetHorizontalRadius(target.HorizontalRadius / target.DpiX * 25.4f);
-        settings.SetVerticalRadius(target.VerticalRadius / target.DpiY * 25.4f);
+      const TDrawParams& target = PrintSettingsForPrint().DrawParams;
+      if (target.LabelSizePx.X > 0 && target.LabelSizePx.Y > 0 && target.DpiX != 0 &&
+          target.DpiY != 0) {
+        settings.SetHorizontalRadius(target.LabelRadiusPx.X / target.DpiX * 25.4f);
+        settings.SetVerticalRadius(target.LabelRadiusPx.Y / target.DpiY * 25.4f);
         const auto same = [](double a, double b) {
           return (a == 0 && b == 0) || (b != 0 && std::abs(a / b - 1) < 0.002);
         };
         if (!(same(PrintSettingsForPrint().GetLabelSizeX(), settings.Width()) &&
               same(PrintSettingsForPrint().GetLabelSizeY(), settings.Height()))) {
           const double designRatio = Round3(settings.Height() / settings.Width());
-          const double targetRatio = Round3(target.LabelHeight / target.LabelWidth);
+          const double targetRatio = Round3(target.LabelSizePx.Y / target.LabelSizePx.X);
           double factor = 1;
           if (designRatio > targetRatio) {
-            const float newWidth = settings.Height() * (target.LabelWidth / target.LabelHeight);
+            const float newWidth =
+                settings.Height() * (target.LabelSizePx.X / target.LabelSizePx.Y);
             factor = newWidth / settings.Width();
             settings.SetWidth(newWidth);
           } else if (designRatio < targetRatio) {
-            const float newHeight = settings.Width() * (target.LabelHeight / target.LabelWidth);
+            const float newHeight =
+                settings.Width() * (target.LabelSizePx.Y / target.LabelSizePx.X);
             factor = newHeight / settings.Height();
             settings.SetHeight(newHeight);
           }

@@ -53,13 +53,20 @@ TEST_F(LabelRenderTest, PngOfTheExactPixelSizeWithTheRecordsData) {
   EXPECT_EQ(QImage::fromData(interaction->clipboardImage, "PNG").size(), QSize(196, 118));
 }
 
+// Target metrics at 200 dpi: the label cell and its corner radii in pixels.
+void SetTarget(TDrawParams& params, float width, float height, float radiusX, float radiusY) {
+  params.DpiX = params.DpiY = 200;
+  params.LabelSizePx = {width, height};
+  params.LabelRadiusPx = {radiusX, radiusY};
+}
+
 TEST_F(LabelRenderTest, DesignIsFittedToTheTargetForOneCall) {
   auto label = MakeLabel(100, 50);
   TLabelPrintSettings& settings = label->GetDesign()->Source->ActualPrintSettings();
   TPrintTargetSettings& target = label->PrintSettingsForPrint();
   target.LabelSizeX = 100;
   target.LabelSizeY = 100;
-  target.DrawParams = {200, 200, 800, 800, 20, 40};
+  SetTarget(target.DrawParams, 800, 800, 20, 40);
   label->SetModified(false);
   QImage image = NewImage(QSize(800, 800), 200);
   ASSERT_EQ(label->Print(image, QRectF(0, 0, 800, 800), {}, nullptr, false, {}, {}), QString());
@@ -72,7 +79,7 @@ TEST_F(LabelRenderTest, DesignIsFittedToTheTargetForOneCall) {
 
   // A target of the design's own size keeps the size and only takes the corner radii.
   target.LabelSizeY = 50.05f;
-  target.DrawParams = {200, 200, 787, 394, 20, 40};
+  SetTarget(target.DrawParams, 787, 394, 20, 40);
   ASSERT_EQ(label->Print(image, QRectF(0, 0, 787, 394), {}, nullptr, false, {}, {}), QString());
   EXPECT_NEAR(label->Bounds().height() * 2, label->Bounds().width(), 1);
   EXPECT_FLOAT_EQ(settings.HorizontalRadius(), 0);

@@ -1,0 +1,57 @@
+// One GUI application for the whole test program (QPrinter and fonts need it), the print
+// layer registered, and the program's own cupsd, started before anything asks CUPS.
+#include "PrintTestSupport.h"
+
+#include "print/PrintLayer.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kp {
+
+namespace {
+
+std::unique_ptr<test::CupsTestServer> server;
+bool serverRunning = false;
+
+class TPrintTestEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    server = std::make_unique<test::CupsTestServer>();
+    // Before the application: its printing plug-in asks CUPS too.
+    serverRunning = server->Start();
+    if (serverRunning) {
+      serverRunning = server->AddQueue(kLabelQueue, KP_TEST_DATA_DIR "/label-printer.ppd") &&
+                      server->AddQueue(kRawQueue, "") && server->SetDefault(kLabelQueue);
+      if (!serverRunning) server->Stop();
+    }
+    static int argc = 1;
+    static char name[] = "kp_print_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QGuiApplication>(argc, argv);
+    RegisterPrintLayer();
+  }
+  void TearDown() override {
+    app_.reset();
+    server.reset();
+  }
+
+ private:
+  std::unique_ptr<QGuiApplication> app_;
+};
+
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new TPrintTestEnvironment);
+
+}  // namespace
+
+test::CupsTestServer* TestCupsServer() { return serverRunning ? server.get() : nullptr; }
+
+QString TestCupsServerReason() {
+  return server ? QString::fromStdString(server->Reason()) : QStringLiteral("not started");
+}
+
+}  // namespace kp

@@ -41,14 +41,21 @@ TEST_F(TaskTest, CatalogueAndNewTask) {
 TEST_F(TaskTest, TheVersionChoosesTheForm) {
   const char* content = R"("type":"batchPrint","task_type":"Script","label":"[Labels]/old.ktpl",
       "batchPrint":{"settingsSourceType":"SHAREDIMPORTSETTINGS","settingsSourceLocation":"x.json"}})";
+  const auto withVersion = [&](const char* version) {
+    std::string text = R"({"version":)";
+    text += version;
+    text += ',';
+    text += content;
+    return text;
+  };
   TTask current;
-  ASSERT_EQ(Read(current, (std::string(R"({"version":1505,)") + content).c_str()), "");
+  ASSERT_EQ(Read(current, withVersion("1505").c_str()), "");
   EXPECT_EQ(current.TaskType, types->ttBatchPrint);
   EXPECT_EQ(current.BatchPrintSettingsSourceType, 1);
   EXPECT_EQ(current.BatchPrintSettingsSourceLocation, "x.json");
 
   TTask legacy;
-  ASSERT_EQ(Read(legacy, (std::string(R"({"version":1504,)") + content).c_str()), "");
+  ASSERT_EQ(Read(legacy, withVersion("1504").c_str()), "");
   EXPECT_EQ(legacy.TaskType, types->ttScript);  // from "task_type"; "type" is not read
   EXPECT_EQ(legacy.BatchPrintSettingsSourceType, 0);
   EXPECT_EQ(legacy.BatchPrintSettingsSourceLocation, "[Labels]/old.ktpl");

@@ -117,8 +117,9 @@ int TCounter::CalculateAndAddValue(const TDataRec* DR, bool useZeroStartNumber) 
       break;
   }
   if (s.UseDefaultStartNumber()) StartNumber = countsUp ? 1 : FieldNumber(*DR, total);
-  if (useZeroStartNumber) StartNumber = 0;
-  Values.push_back(CalculateValue(FieldNumber(*DR, index), StartNumber));
+  // Counting from zero leaves StartNumber alone: it is the base when no saved number comes.
+  const qint64 start = useZeroStartNumber ? 0 : StartNumber;
+  Values.push_back(CalculateValue(FieldNumber(*DR, index), start));
   return static_cast<int>(Values.size()) - 1;
 }
 

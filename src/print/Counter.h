@@ -40,7 +40,8 @@ class TCounter {
                                       qint64 repeatTimes, qint64 resetAfter);
   qint64 CalculateValue(qint64 index, qint64 startNumber) const;
   // Appends the value of one placed label from the record's counting fields (0 without a
-  // record); with useZeroStartNumber the count starts at 0. The index of the new value.
+  // record); with useZeroStartNumber the count starts at 0 (StartNumber stays, to be added
+  // later). The index of the new value.
   int CalculateAndAddValue(const TDataRec* DR, bool useZeroStartNumber);
   // The first value counted from 0 past the last one computed: how many numbers the job used.
   qint64 CalculateNextValueFromZeroBase() const;

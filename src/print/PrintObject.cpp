@@ -109,6 +109,9 @@ void TPrintPage::SetCoordinate(int index, const QRectF& value) {
   fCoordinates.at(static_cast<std::size_t>(index)) = value;
 }
 
+TPrintObject::TPrintObject(TDataRecords* printData, TVisualLabel* readyLabelTemplate)
+    : TPrintObject(printData, readyLabelTemplate, nullptr) {}
+
 TPrintObject::TPrintObject(TDataRecords* printData, TVisualLabel* readyLabelTemplate,
                            std::unique_ptr<Poppler::Document> externalPdf)
     : PrintData(printData),

@@ -68,8 +68,9 @@ class TPrintObject {
  public:
   // The records and the label stay the caller's; with no records the job makes an empty list
   // of its own.
+  TPrintObject(TDataRecords* printData, TVisualLabel* readyLabelTemplate);
   TPrintObject(TDataRecords* printData, TVisualLabel* readyLabelTemplate,
-               std::unique_ptr<Poppler::Document> externalPdf = nullptr);
+               std::unique_ptr<Poppler::Document> externalPdf);
   // The job takes the records or the label over and frees them with itself.
   void TakeOverPrintData(std::unique_ptr<TDataRecords> printData);
   void TakeOverReadyLabelTemplate(std::unique_ptr<TVisualLabel> label);

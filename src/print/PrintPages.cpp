@@ -102,7 +102,7 @@ class TPageFiller {
   const TFieldProps* GroupingFieldOf(TVisualLabel& t) const;
   void GetPrintSettingsForLabel(TVisualLabel& t, const QString& printerName);
   bool IsPlaced(const TVisualLabel& t, const TDataRec& record, const TFieldProps* groupField,
-                const QString& groupValue, const QString& path) const;
+                const QString& groupValue, const QString& path, const QStringList& paths) const;
   void Finish();
   void WriteCountingFields();
   void UpdateCounters();
@@ -330,10 +330,10 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
   const TFieldProps* groupField = GroupingFieldOf(t);
   for (int k = 0; k < paths.size() && !stopped; ++k) {
     const QString& path = paths[k];
-    if (!path.isEmpty()) {
-      if (k > 0 && (column != 0 || row != 0)) AddNewPage(&t);
-      NamePage(path);
-    }
+    // Each path after the first begins a page of its own; the empty one among others (the
+    // rows whose name formula failed) too, so that no label lands in another row's file.
+    if (k > 0 && (column != 0 || row != 0)) AddNewPage(&t);
+    if (!path.isEmpty()) NamePage(path);
     pagePath = path;
     for (int i = 0; i < job.PrintData->Count() && !stopped; ++i) {
       if (static_cast<int>(job.PrintPages.size()) >= kMaxPages) {
@@ -342,7 +342,7 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
       }
       TDataRec& record = *job.PrintData->Items[static_cast<std::size_t>(i)];
       if (outerRecord && &record != outerRecord) continue;
-      if (IsPlaced(t, record, groupField, value, path)) PlaceRecord(t, record, i, path);
+      if (IsPlaced(t, record, groupField, value, path, paths)) PlaceRecord(t, record, i, path);
     }
   }
   if (!printerLanguage && job.GroupByLabelTemplate && page && result.ErrS.isEmpty())
@@ -351,15 +351,19 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
 }
 
 bool TPageFiller::IsPlaced(const TVisualLabel& t, const TDataRec& record,
-                           const TFieldProps* groupField, const QString& value,
-                           const QString& path) const {
+                           const TFieldProps* groupField, const QString& value, const QString& path,
+                           const QStringList& paths) const {
   if (groupField && FieldText(&record, groupField).compare(value, Qt::CaseInsensitive) != 0)
     return false;
   const QString own = TPrintObject::GetTemplateIDForPrintEngine(&t, nullptr, QString(), -1);
   const QString asked =
       TPrintObject::GetTemplateIDForPrintEngine(nullptr, &record, QString(), t.DesignIndex());
   if (own.compare(asked, Qt::CaseInsensitive) != 0) return false;
-  return path.isEmpty() || path == record.PrintToFilePath;
+  // The empty path takes the records that have no path of this list (no output file, or a
+  // name formula that failed for them), so a record is never placed twice.
+  if (path.isEmpty())
+    return !paths.contains(record.PrintToFilePath) || record.PrintToFilePath.isEmpty();
+  return path == record.PrintToFilePath;
 }
 
 void TPageFiller::PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex,
@@ -587,9 +591,10 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
         message = CurrentExceptionMessage();
       }
       if (formulaError && !dontAbortOnFormulaErrors) {
-        result.ErrS = FormatLangText(GetLangConst(QStringLiteral("cMsg280")),
-                                     {QString::number(i + 1), formulaText}) +
-                      QStringLiteral("\r\nError: ") + message;
+        result.ErrS =
+            FormatLangText(GetLangConst(QStringLiteral("cMsg280")),
+                           {QString::number(i + 1), StripContentTypeMarker(formulaText)}) +
+            QStringLiteral("\r\nError: ") + message;
         result.Val = kPathFormulaErrorMark;
         return {};
       }

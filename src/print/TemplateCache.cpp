@@ -8,13 +8,14 @@
 #include "render/VisualLabel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace kp {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
+constexpr double kMsPerDay = 86400000.0;
 
 std::mutex globalCacheLock;  // guards globalCache (the pointer, not the cache)
 std::unique_ptr<TTemplateCache> globalCache;
@@ -92,29 +93,31 @@ TVisualLabel* TTemplateCache::GetTemplate(const QString& location, const TVisual
   bool reload = entry == nullptr || ownLabel;
   if (!reload) {
     const TDateTime now = Now();
-    if (entry->LastCheckTime == 0 ||
-        (now - entry->LastCheckTime) * kSecondsPerDay >= entry->CheckIntervalSec) {
+    // Whole milliseconds: a day number holds fractions of a second only approximately.
+    const qint64 sinceCheckMs = std::llround((now - entry->LastCheckTime) * kMsPerDay);
+    if (entry->LastCheckTime == 0 || sinceCheckMs >= qint64(entry->CheckIntervalSec) * 1000) {
       // A file later than the label's own date that is still the one taken in last time is
       // not read again: saved files are written after the label's last change.
-      const TDateTime fileTime = GetFileModifiedTime(location);
+      const TDateTime fileTime = GetFileModifiedTime(entry->Location);
       reload = fileTime > entry->TemplateModifiedDate && fileTime != entry->FileTimeAtLoad;
       entry->LastCheckTime = now;
     }
   }
   if (!reload) return entry->VisualLabel.get();
 
+  const QString file = entry ? entry->Location : location;
   if (entry) {
     entry->SetPrintSettingsOwner(nullptr);
     entry->VisualLabel.reset();
   }
-  const TDateTime fileTime = GetFileModifiedTime(location);
+  const TDateTime fileTime = GetFileModifiedTime(file);
   std::unique_ptr<TVisualLabel> loaded;
   try {
     if (ownLabel) {
       loaded = std::make_unique<TVisualLabel>();
       loaded->Assign(label);
     } else {
-      loaded = TVisualLabel::CreateFromLocation(location);
+      loaded = TVisualLabel::CreateFromLocation(file);
     }
   } catch (...) {
     return nullptr;

@@ -62,4 +62,10 @@ class TDesignerTemplateList : public IDesignerTemplateList {
   QStringList fLocationsToOpen;
 };
 
+// The program's list, made with the core objects and registered for the user settings; none
+// before and after. Used from the main thread only.
+TDesignerTemplateList* GetDesignerTemplateList();
+TDesignerTemplateList& CreateDesignerTemplateList();
+void FreeDesignerTemplateList();
+
 }  // namespace kp

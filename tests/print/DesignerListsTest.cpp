@@ -93,6 +93,12 @@ TEST_F(DesignerListsTest, OpenLabelsKeepRemovedOnesUntilCleared) {
   EXPECT_EQ(list.Count(), 0);
   EXPECT_TRUE(list.RemovedTemplates.empty());
   EXPECT_EQ(list.CurrentIndex, -1);
+
+  // The program's list is the one the user settings see, while it exists.
+  TDesignerTemplateList& program = CreateDesignerTemplateList();
+  EXPECT_EQ(DesignerTemplateList(), &program);
+  FreeDesignerTemplateList();
+  EXPECT_EQ(DesignerTemplateList(), nullptr);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ class TPrintPool {
   std::vector<std::unique_ptr<TPrintObject>> fHeld;
 };
 
-// The program's pool, made by the first print job start; none before.
+// The program's pool, made by the first print job start; none before. Its pointer's lock is
+// taken as the template cache's is (see TemplateCache.h).
 TPrintPool* PrintPool();
 TPrintPool& CreatePrintPool();
 void FreePrintPool();

@@ -82,7 +82,9 @@ class TTemplateCache : public IPrintSettingsCache {
 };
 
 // The program's cache, made with the core objects (and registered as the print settings'
-// cache); none before and after.
+// cache); none before and after. The pointer has a lock of its own, held only while it is read
+// or replaced and never around a call: it may be taken under the program-wide critical section,
+// never the other way round.
 TTemplateCache* TemplateCache();
 TTemplateCache& CreateTemplateCache();
 void FreeTemplateCache();

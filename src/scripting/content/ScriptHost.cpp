@@ -16,6 +16,13 @@ TScriptRunResult IContentScriptHost::EvaluateForPrintData(const TPrintDataScript
   return result;
 }
 
+TScriptRunResult IContentScriptHost::EvaluateForPrintJob(const TPrintJobScriptRun& run) {
+  (void)run;
+  TScriptRunResult result;
+  result.ErrorText = QStringLiteral("The script host cannot run scripts of print jobs.");
+  return result;
+}
+
 IContentScriptHost* ContentScriptHost() { return HostSlot().get(); }
 void SetContentScriptHost(std::unique_ptr<IContentScriptHost> host) {
   HostSlot() = std::move(host);

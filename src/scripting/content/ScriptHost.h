@@ -7,12 +7,16 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace kp {
 
 class IFormulaCaller;
 class TDataRec;
 class TDataRecords;
+class TLabelTemplate;
+class TPrintPage;
+struct TPrintJobResult;
 
 // A script run against print data (the script of a data source, an after-import script).
 struct TPrintDataScriptRun {
@@ -22,6 +26,17 @@ struct TPrintDataScriptRun {
   QString ScriptLocation;
   IFormulaCaller* Caller = nullptr;   // the data source; not owned
   TDataRecords* PrintData = nullptr;  // the records the script reads and changes; not owned
+};
+
+// A script of a label run while its print job is built or after it printed (the print layer
+// defines the pages and the result; a host above it reads them).
+struct TPrintJobScriptRun {
+  TContentType Type = ctUnknown;
+  QString Script;                     // marker included
+  TLabelTemplate* Caller = nullptr;   // the job's template; not owned
+  TDataRecords* PrintData = nullptr;  // the job's records; not owned
+  const std::vector<std::unique_ptr<TPrintPage>>* PrintPages = nullptr;  // not owned
+  const TPrintJobResult* PrintJobResult = nullptr;  // after printing only; not owned
 };
 
 // What a script run produced.
@@ -39,6 +54,8 @@ class IContentScriptHost {
                                     TDataRec* DR) = 0;
   // Runs a print-data script; a host that cannot answers with an error text.
   virtual TScriptRunResult EvaluateForPrintData(const TPrintDataScriptRun& run);
+  // Runs a script of a print job's label; a host that cannot answers with an error text.
+  virtual TScriptRunResult EvaluateForPrintJob(const TPrintJobScriptRun& run);
 };
 
 // None until registered; replacing or clearing frees the previous implementation.

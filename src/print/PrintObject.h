@@ -1,0 +1,153 @@
+// A print job: one label with every design that prints, one set of print records and one
+// printing run, laid out on pages of placed label copies; the templates the job prints, its
+// counters, and the print-settings problems it found.
+#pragma once
+
+#include "foundation/Result.h"
+#include "model/ErrorUnitStorage.h"
+#include "print/Counter.h"
+#include "print/PrintResult.h"
+
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Poppler {
+class Document;
+}
+
+namespace kp {
+
+class TAPIPrintOptions;
+class TDataRec;
+class TDataRecords;
+class TFieldProps;
+class TVisualLabel;
+
+// Called after printing with the print data and what the output did.
+using TOnAfterPrint =
+    std::function<void(TDataRecords* printData, const TPrintJobResult& printJobResult)>;
+
+class TPrintPage {
+ public:
+  TPrintPage();
+  TPrintPage(const TPrintPage&) = delete;
+  TPrintPage& operator=(const TPrintPage&) = delete;
+  ~TPrintPage();
+
+  // A copy of the label for the design and record, placed next on the page: it shows the
+  // record and remembers the template it came from. A valid design takes the template's
+  // printed count and joins the designs the template actually prints.
+  TVisualLabel* AddToLabelsAsCopy(TVisualLabel* visualLabel, int designIndex,
+                                  const TDataRec* dynamicData, int indexInPrintData);
+  // The rectangle of a position, in device pixels. A page of a print job file is corrected for
+  // the printer the job prints on now: its physical offsets, and its resolution against the
+  // file's.
+  QRectF GetCoordinate(int index) const;
+  void SetCoordinate(int index, const QRectF& value);
+  void AddCoordinate(const QRectF& value) { fCoordinates.push_back(value); }
+  int CoordinateCount() const { return static_cast<int>(fCoordinates.size()); }
+  int LabelCount() const { return static_cast<int>(Labels.size()); }
+
+  // The placed labels in placing order.
+  std::vector<std::unique_ptr<TVisualLabel>> Labels;
+  QString GroupingFieldValue;
+  QString PrintToFilePath;
+
+ private:
+  // The skipped positions at the start of the job's first page, one per label, then the empty
+  // positions that complete the page.
+  std::vector<QRectF> fCoordinates;
+};
+
+class TPrintObject {
+ public:
+  // The records and the label stay the caller's; with no records the job makes an empty list
+  // of its own.
+  TPrintObject(TDataRecords* printData, TVisualLabel* readyLabelTemplate);
+  TPrintObject(TDataRecords* printData, TVisualLabel* readyLabelTemplate,
+               std::unique_ptr<Poppler::Document> externalPdf);
+  // The job takes the records or the label over and frees them with itself.
+  void TakeOverPrintData(std::unique_ptr<TDataRecords> printData);
+  void TakeOverReadyLabelTemplate(std::unique_ptr<TVisualLabel> label);
+  TPrintObject(const TPrintObject&) = delete;
+  TPrintObject& operator=(const TPrintObject&) = delete;
+  ~TPrintObject();
+
+  // The job's templates: one label copy per group of designs that print together, taken from
+  // the template cache under the program-wide critical section. Error text.
+  QString FillPrintTemplates();
+  void FillAllPrintSettingsPageFormats();
+  // Lays the labels on pages (see PrintPages.cpp).
+  TResult FillPrintPages(bool setTemplatePrinter, bool dontAbortOnFormulaErrors, int copiesPerLabel,
+                         const std::vector<int>* copiesPerSerialNumberList, bool isPreview,
+                         const QString& previewSelectedPrinterName = QString(),
+                         TVisualLabel* previewSelectedLabel = nullptr);
+
+  bool AnyPrintSettingsErrors() const;
+  bool AnyPrintSettingsErrorsOrWarnings() const;
+  // With genNewIfExists, a path that a page uses already becomes "name{n}.ext" (n from 2;
+  // "[n]" for a print copy), the first that no page uses and the exclude list lacks.
+  QString GetUniqueSaveToFilePathForPage(const QString& originSaveToFilePath, bool genNewIfExists,
+                                         const QStringList* excludeList, bool isItAPrintCopy) const;
+  static QString GetSaveAsFileMessage(const QString& fileType);
+  // The key that tells the job's templates apart: the location's file name, then the printer
+  // and the output file that the record names for the design.
+  static QString GetTemplateIDForPrintEngine(const TVisualLabel* visualLabel, const TDataRec* DR,
+                                             const QString& location, int designIndex);
+  QString GetFillingPrintPagesErrors() const;
+  QString GetPrintSettingsErrorsAsText() const;
+  TErrorUnitType GetPrintSettingsMaxErrorType() const;
+  int GetCopiesPerLabel() const { return ApplyCopiesPerLabel && Copies > 1 ? Copies : 1; }
+  int CopiesPerLabel() const { return GetCopiesPerLabel(); }
+
+  std::vector<std::unique_ptr<TVisualLabel>> PrintTemplates;
+  std::vector<std::unique_ptr<TPrintPage>> PrintPages;
+  TCounterPool CounterPool;
+  TDataRecords* PrintData = nullptr;
+  TVisualLabel* ReadyLabelTemplate = nullptr;
+  QString APIOutputFile;
+  std::unique_ptr<Poppler::Document> ExternalPdf;
+  QString ExternalPdfFileName;  // the file the document was opened from, when one
+  QString APIPDFFileBase64;
+  bool IsPrintJob = false;
+  int TotalLabels = 0;
+  bool IsPrintingOfPagesRange = false;
+  int FirstPage = 1;
+  int LastPage = 9999;
+  int Copies = 1;
+  bool Collate = false;
+  bool ApplyCopiesPerLabel = false;
+  QString CurrentLabelLocationOld;
+  bool NowPrinting = false;
+  bool CancelDrawPage = false;
+  bool CancelFillingPrintPages = false;
+  bool EnableUI = true;
+  QString APIPrinter;
+  std::unique_ptr<TAPIPrintOptions> APIPrintOptions;
+  std::unique_ptr<TFieldProps> GroupingField;
+  bool GroupByLabelTemplate = true;
+  bool PrintSelectedDesignOnly = false;
+  TOnAfterPrint OnAfterPrint;
+  bool SimulatePrint = false;
+  bool ReturnPrintResult = false;
+  bool IgnoreNonPrintJobError = false;
+
+ private:
+  QString AddTemplatesForLocation(const QString& location, const TDataRec* DR);
+  void SetTemplatePrinter(TVisualLabel& copy, const TDataRec* DR);
+  QString FillPdfTemplate();
+
+  std::unique_ptr<TDataRecords> fOwnPrintData;   // PrintData when the job owns it
+  std::unique_ptr<TVisualLabel> fOwnReadyLabel;  // ReadyLabelTemplate when the job owns it
+};
+
+// The print-job templates that a label carries in an older print-job form (print data kept
+// with the label) are printed as they are.
+bool HasOldPrintJobData(const TVisualLabel* label);
+
+}  // namespace kp

@@ -3,6 +3,7 @@
 // counters, and the print-settings problems it found.
 #pragma once
 
+#include "foundation/JsonHelpers.h"
 #include "foundation/Result.h"
 #include "model/ErrorUnitStorage.h"
 #include "print/Counter.h"
@@ -49,6 +50,8 @@ class TPrintPage {
   // file's.
   QRectF GetCoordinate(int index) const;
   void SetCoordinate(int index, const QRectF& value);
+  // The rectangle as stored, without the correction of a print job file's page.
+  QRectF StoredCoordinate(int index) const { return fCoordinates.at(std::size_t(index)); }
   void AddCoordinate(const QRectF& value) { fCoordinates.push_back(value); }
   int CoordinateCount() const { return static_cast<int>(fCoordinates.size()); }
   int LabelCount() const { return static_cast<int>(Labels.size()); }
@@ -104,6 +107,25 @@ class TPrintObject {
   TErrorUnitType GetPrintSettingsMaxErrorType() const;
   int GetCopiesPerLabel() const { return ApplyCopiesPerLabel && Copies > 1 ? Copies : 1; }
   int CopiesPerLabel() const { return GetCopiesPerLabel(); }
+
+  // Print job files (".kpjb", JSON): the templates with their print settings and resolution,
+  // the pages with the values their labels showed and the label rectangles measured from the
+  // sheet corner, the page range and copies. A read job is a print job (IsPrintJob): its
+  // labels show the stored values. The readers append to the lists of a new job.
+  static constexpr const char* kOldPrintJobFormat = "<OldPrintJobFormat>";
+  // Adds the job's keys to the object; the result is always empty. Raises as
+  // TLabelTemplate::ToJSON does.
+  QString ToJSON(Json& json) const;
+  QString ToJSON() const;  // compact, one line; raises as above
+  // One line of compact JSON, UTF-8 with a byte-order mark and CR LF, written through a
+  // temporary file renamed into place; the name is used as it is. Error text.
+  QString SaveToFile(const QString& fileName) const;
+  // Error text "Error reading print object: ...", or kOldPrintJobFormat for a label file of
+  // the older form (nothing read then). What was read before a failure stays in the job.
+  QString FromJSON(const Json& json);
+  QString FromJSON(const QString& jsonData);
+  // The name with its folder macros expanded. Error text.
+  QString LoadFromFile(const QString& fileName);
 
   std::vector<std::unique_ptr<TVisualLabel>> PrintTemplates;
   std::vector<std::unique_ptr<TPrintPage>> PrintPages;

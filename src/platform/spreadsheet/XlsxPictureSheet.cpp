@@ -65,15 +65,15 @@ QString TXlsxPictureSheet::AddPicture(const QByteArray& png, double leftPt, doub
     return QStringLiteral("The picture is not a PNG.");
   TState::TPicture picture;
   picture.file = std::make_unique<QTemporaryFile>(fState->pictureTemplate);
-  if (!picture.file->open() || picture.file->write(png) != png.size() || !picture.file->flush())
+  // Asking for the name gives the file one at once; an unnamed file would vanish when closed.
+  if (!picture.file->open() || picture.file->fileName().isEmpty() ||
+      picture.file->write(png) != png.size() || !picture.file->flush())
     return QStringLiteral("Cannot write the temporary picture \"%1\": %2")
         .arg(picture.file->fileName(), picture.file->errorString());
   picture.file->close();
-  // libxlsxwriter places by whole-pixel rows, as Excel shows them.
-  const double rowPx = std::floor(fState->rowHeightPt * kPixelsPerPoint);
-  const double topPx = topPt * kPixelsPerPoint;
-  picture.row = static_cast<int>(std::floor(topPx / rowPx + 1e-9));
-  picture.yOffsetPx = topPx - picture.row * rowPx;
+  // Anchored to the row it starts in, as every row has the same height in points.
+  picture.row = static_cast<int>(std::floor(topPt / fState->rowHeightPt + 1e-9));
+  picture.yOffsetPx = (topPt - picture.row * fState->rowHeightPt) * kPixelsPerPoint;
   picture.xOffsetPx = leftPt * kPixelsPerPoint;
   // It sizes a picture as pixels × scale × 96 / the picture's resolution.
   picture.xScale =

@@ -11,6 +11,7 @@
 #include "foundation/MemoryMetrics.h"
 #include "foundation/UserInteraction.h"
 #include "model/AppSettings.h"
+#include "model/DataRec.h"
 #include "model/UsageInfo.h"
 #include "print/PrintOutputSupport.h"
 #include "print/PrintSettings.h"
@@ -185,6 +186,7 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
           }
           Check(printer->StartDoc(DocumentName(), outputFile, outputFileWritten));
           documentOpen = true;
+          documentKind = pageKind;
           // Later documents of the call go after this one in the same printer file.
           if (!outputFile.isEmpty()) outputFileWritten = true;
         }
@@ -211,7 +213,6 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
             }
           }
         }
-        documentKind = pageKind;
       }
       completed = n == pageCount && result.isEmpty();
     } catch (...) {
@@ -265,13 +266,15 @@ QString TPrintObject::WritePageDirectToPrinter(ISpoolPrinter& printer, int pageI
   TPrintPage& page = *PrintPages[static_cast<std::size_t>(pageIndex)];
   try {
     const int codePage = PrinterLanguageCodePage();
+    TDataRec noRecord;
     for (const auto& label : page.Labels) {
       if (ProgressCancelRequested || CancelDrawPage) break;
       const TVisualDesign* design = label->GetDesign();
       const QString script = design ? design->Source->PrinterScript() : QString();
       TResult evaluation;
-      EvaluateContent(script, label->DynamicData(), nullptr, GetContentTypeOfText(script), nullptr,
-                      nullptr, evaluation);
+      TDataRec* record = label->DynamicData() ? label->DynamicData() : &noRecord;
+      EvaluateContent(script, record, nullptr, GetContentTypeOfText(script), nullptr, nullptr,
+                      evaluation);
       const QString text = evaluation.Val.toString();
       Check(printer.StartPage());
       const QByteArray bytes = UnicodeToCodePage(text, codePage);

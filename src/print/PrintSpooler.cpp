@@ -134,7 +134,7 @@ class TCupsSpoolPrinter : public ISpoolPrinter {
   QString StartPage() override {
     if (!fOpen) return QStringLiteral("No document is open on the printer.");
     if (fKind == sdkDrawn && fPages > 0 && !fDC->Printer().newPage())
-      return QStringLiteral("The printer \"%1\" did not begin a page.").arg(fQueue->Name);
+      return DrawnFailure(QStringLiteral("The printer \"%1\" did not begin a page."));
     fPageBegun = true;
     return {};
   }
@@ -173,7 +173,7 @@ class TCupsSpoolPrinter : public ISpoolPrinter {
     const bool failed = fDC->Printer().printerState() == QPrinter::Error;
     std::unique_ptr<QTemporaryFile> pdf = std::move(fPdf);
     if (!ended || failed)
-      return QStringLiteral("The printer \"%1\" did not end the document.").arg(fQueue->Name);
+      return DrawnFailure(QStringLiteral("The printer \"%1\" did not end the document."));
     QFile content(pdf->fileName());
     if (!content.open(QIODevice::ReadOnly))
       return QStringLiteral("The document's temporary file cannot be read: ") +
@@ -195,6 +195,13 @@ class TCupsSpoolPrinter : public ISpoolPrinter {
   }
 
  private:
+  // The device's own account of a failure: an aborted print, or the text for the printer.
+  QString DrawnFailure(const QString& text) const {
+    if (fDC->Printer().printerState() == QPrinter::Aborted)
+      return QStringLiteral("Printing was aborted.");
+    return text.arg(fQueue->Name);
+  }
+
   QString Deliver(const char* format, QIODevice& content) {
     if (!fOutputFile.isEmpty()) return DeliverToFile(fOutputFile, fAppend, content);
     // Copies are made by repeating pages, never by the queue.

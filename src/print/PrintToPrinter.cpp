@@ -173,7 +173,7 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
                   Lang("cMsg237") + u'_' +
                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")),
                   QStringLiteral(".prn|*.prn|") + Lang("cMsg291") + QStringLiteral("|*.*"),
-                  QStringLiteral(".prn"), GetSaveAsFileMessage(QStringLiteral("PRN")), 0, chosen);
+                  QStringLiteral(".prn"), GetSaveAsFileMessage(QStringLiteral(".PRN")), 0, chosen);
               // Without a window to ask (the print server) the document goes to the printer.
               if (answer == mrOk) {
                 outputFile = chosen;

@@ -128,7 +128,7 @@ class TPrintObject {
   void DrawPage(QPainter& graphics, bool isPreview, int page, int& printedLabelsCount, float scale,
                 float offsetX, float offsetY, TColor backColor, bool isDrawImagesAsGDI,
                 bool showNonPrintedArea, bool showMargins);
-  // The built-in outputs (PrintExports*.cpp): one PDF or workbook per distinct output path, one
+  // The built-in outputs (PrintExport*.cpp): one PDF or workbook per distinct output path, one
   // picture per page.
   void ExportToPDF(const QList<int>& pageNumberList, QStringList& savedFilePathList,
                    QString& errorText);

@@ -111,6 +111,22 @@ class IUserInteraction {
   virtual bool SelectFileToOpen(const QString& initialFolder, const QString& fileName,
                                 const QString& filter, TWindowHandle parentWindow,
                                 QString& chosenFile) = 0;
+  // The save dialog; filter as for SelectFileToOpen, the default extension with its dot. mrOk
+  // with the chosen file, mrCancel when the user cancelled, mrNone when no window can ask (this
+  // default: the print server and runs without windows).
+  virtual int SelectFileToSave(const QString& initialFolder, const QString& fileName,
+                               const QString& filter, const QString& defaultExtension,
+                               const QString& title, TWindowHandle parentWindow,
+                               QString& chosenFile) {
+    Q_UNUSED(initialFolder);
+    Q_UNUSED(fileName);
+    Q_UNUSED(filter);
+    Q_UNUSED(defaultExtension);
+    Q_UNUSED(title);
+    Q_UNUSED(parentWindow);
+    chosenFile.clear();
+    return mrNone;
+  }
   // The clipboard's picture, and a PNG picture put on it; without a clipboard (this default)
   // a null image and false.
   virtual QImage GetClipboardImage() { return QImage(); }

@@ -3,12 +3,14 @@
 // counters, and the print-settings problems it found.
 #pragma once
 
+#include "foundation/Conversions.h"
 #include "foundation/JsonHelpers.h"
 #include "foundation/Result.h"
 #include "model/ErrorUnitStorage.h"
 #include "print/Counter.h"
 #include "print/PrintResult.h"
 
+#include <QList>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -17,12 +19,16 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
+
 namespace Poppler {
 class Document;
 }
 
 namespace kp {
 
+class IPrintSpooler;
+class ISpoolPrinter;
 class TAPIPrintOptions;
 class TDataRec;
 class TDataRecords;
@@ -127,6 +133,32 @@ class TPrintObject {
   // The name with its folder macros expanded. Error text.
   QString LoadFromFile(const QString& fileName);
 
+  // Output. Page lists hold indexes into PrintPages in output order; errors come back as text,
+  // empty on success. Saved paths are appended in the order the files were finished.
+  //
+  // The pages on their printers (PrintToPrinter.cpp): one spool document for each run of pages
+  // on one printer with one kind of template; drawn pages through the device context, pages of
+  // printer-language templates as raw data; or all of it into a printer file (".prn").
+  QString PrintToPrinter(const QList<int>& pageNumberList);
+  // Each label of a printer-language page as one raw page of the open document: its design's
+  // printer script evaluated for the label's record, in the user's code page.
+  QString WritePageDirectToPrinter(ISpoolPrinter& printer, int page, int& printedLabelsCount);
+  // One page of placed labels on any surface, in device pixels of the page's metrics times
+  // scale, moved by the offsets; a preview also draws the empty cells of a fixed layout and
+  // the guides of the margins and the printable area. Raises the count per cell drawn when not
+  // a preview.
+  void DrawPage(QPainter& graphics, bool isPreview, int page, int& printedLabelsCount, float scale,
+                float offsetX, float offsetY, TColor backColor, bool isDrawImagesAsGDI,
+                bool showNonPrintedArea, bool showMargins);
+  // The built-in outputs (PrintExport*.cpp): one PDF or workbook per distinct output path, one
+  // picture per page.
+  void ExportToPDF(const QList<int>& pageNumberList, QStringList& savedFilePathList,
+                   QString& errorText);
+  void ExportToExcel(const QList<int>& pageNumberList, QStringList& savedFilePathList,
+                     QString& errorText);
+  void ExportToImages(const QList<int>& pageNumberList, QStringList& savedFilePathList,
+                      QString& errorText);
+
   std::vector<std::unique_ptr<TVisualLabel>> PrintTemplates;
   std::vector<std::unique_ptr<TPrintPage>> PrintPages;
   TCounterPool CounterPool;
@@ -158,6 +190,7 @@ class TPrintObject {
   bool SimulatePrint = false;
   bool ReturnPrintResult = false;
   bool IgnoreNonPrintJobError = false;
+  IPrintSpooler* Spooler = nullptr;  // not owned; none: the CUPS spooler
 
  private:
   QString AddTemplatesForLocation(const QString& location, const TDataRec* DR);

@@ -13,11 +13,17 @@ namespace kp {
 
 // The turn of a whole label while its elements are drawn; page drawing fills it for a label
 // turned by half a turn, every other caller leaves IsRotate false.
+// A point (x, y) of the label's drawing is scaled by Scale, turned by Angle about the drawing's
+// origin (positive clockwise on the page), then moved by (ShiftX, ShiftY).
 struct TLabelRotateData {
-  bool IsRotate = false;
+  TLabelRotateData() = default;
+  TLabelRotateData(bool isRotate, float scale, float angle, float shiftX, float shiftY)
+      : IsRotate(isRotate), Scale(scale), Angle(angle), ShiftX(shiftX), ShiftY(shiftY) {}
+
+  bool IsRotate = false;  // false: the other fields have no effect
   float Scale = 1;
   float Angle = 0;   // degrees
-  float ShiftX = 0;  // pixels
+  float ShiftX = 0;  // pixels of the label's drawing
   float ShiftY = 0;
 };
 

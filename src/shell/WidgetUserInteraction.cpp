@@ -146,4 +146,26 @@ bool TWidgetUserInteraction::SelectFileToOpen(const QString& initialFolder, cons
   return !chosenFile.isEmpty();
 }
 
+int TWidgetUserInteraction::SelectFileToSave(const QString& initialFolder, const QString& fileName,
+                                             const QString& filter, const QString& defaultExtension,
+                                             const QString& title, TWindowHandle parentWindow,
+                                             QString& chosenFile) {
+  if (!HaveWidgets())
+    return headless_.SelectFileToSave(initialFolder, fileName, filter, defaultExtension, title,
+                                      parentWindow, chosenFile);
+  chosenFile = OnGuiThread([&] {
+    QFileDialog dialog(WindowFromHandle(parentWindow), title,
+                       fileName.isEmpty() ? initialFolder : QDir(initialFolder).filePath(fileName),
+                       DialogFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QString suffix = defaultExtension;
+    if (suffix.startsWith(u'.')) suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().constFirst()
+               : QString();
+  });
+  return chosenFile.isEmpty() ? mrCancel : mrOk;
+}
+
 }  // namespace kp

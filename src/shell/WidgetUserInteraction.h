@@ -29,6 +29,9 @@ class TWidgetUserInteraction : public IUserInteraction {
   bool SelectFileToOpen(const QString& initialFolder, const QString& fileName,
                         const QString& filter, TWindowHandle parentWindow,
                         QString& chosenFile) override;
+  int SelectFileToSave(const QString& initialFolder, const QString& fileName, const QString& filter,
+                       const QString& defaultExtension, const QString& title,
+                       TWindowHandle parentWindow, QString& chosenFile) override;
 
  private:
   THeadlessUserInteraction headless_;

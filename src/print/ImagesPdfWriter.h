@@ -1,0 +1,53 @@
+// A PDF writer for documents whose pages are one JPEG picture each, written object by object
+// onto a device (PDF 1.5, page contents Flate-compressed), and the document information that
+// such a PDF, or one that QPdfWriter made, carries.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+class QIODevice;
+
+namespace kp {
+
+struct TPdfDocumentInfo {
+  QString Author;
+  QString Creator;
+  QDateTime CreationDate;
+};
+
+class TImagesPdfWriter {
+ public:
+  // Writes the file header at once; the device must stay open until Finish.
+  TImagesPdfWriter(QIODevice& device, const TPdfDocumentInfo& info);
+
+  // A page of widthPt × heightPt points showing the JPEG picture (pixels wide and high, RGB)
+  // over the placement, given in PDF coordinates (from the page's bottom-left corner, points).
+  // Error text.
+  QString AddPage(double widthPt, double heightPt, const QByteArray& jpeg, const QSize& pixels,
+                  const QRectF& placement);
+  // Writes the page tree, the document information and the cross-reference table. Error text.
+  QString Finish();
+  int PageCount() const { return static_cast<int>(fPages.size()); }
+
+ private:
+  int BeginObject();
+  void Write(const QByteArray& bytes);
+
+  QIODevice& fDevice;
+  TPdfDocumentInfo fInfo;
+  qint64 fOffset = 0;
+  QList<qint64> fObjectOffsets;  // of object n at n - 1
+  QList<int> fPages;             // object numbers of the pages
+  bool fFailed = false;
+};
+
+// Gives a finished PDF with a cross-reference table the document information, as an update
+// appended to it (its earlier information dictionary is replaced). Error text.
+QString AddPdfDocumentInfo(QByteArray& pdf, const TPdfDocumentInfo& info);
+
+}  // namespace kp

@@ -1,0 +1,76 @@
+// What the printer and file outputs of a print job share: the template and settings of a page,
+// the log level, temporary file names, the document information of written files and the
+// progress window of one output run.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace kp {
+
+class TPrintObject;
+class TPrintPage;
+class TPrintSettings;
+class TVisualLabel;
+
+// The program's name in document names and document information.
+inline const QString kProgramDisplayName = QStringLiteral("Kestrelpad");
+
+// The template of a page (the source of its first label), and that template's print
+// settings; none for a page without labels.
+TVisualLabel* PageTemplate(const TPrintPage& page);
+TPrintSettings* PageSettings(const TPrintPage& page);
+
+// The user settings ask for more than the normal log.
+bool IsDetailedLog();
+// A path in the system's temporary folder that no file has, ending in the extension (with its
+// dot); each call gives another.
+QString NewTemporaryFileName(const QString& extension);
+// The program user's name, and "Kestrelpad" with the program's version (major.minor).
+QString ProgramUserName();
+QString CreatorText();
+void SetLastPrintDateTimeNow();
+
+// The pictures of the PDF and Excel outputs: a page's printable area less its margins, W × H
+// points (each truncated, plus one), drawn white at scale (picture resolution over the 72-dpi
+// metrics) into W × scale by H × scale pixels (rounded).
+struct TPagePicture {
+  QImage Image;
+  int WidthPt = 0;
+  int HeightPt = 0;
+  double Scale = 1;
+};
+// Error text: cMsg483 when the picture is too large to be made.
+QString DrawPagePicture(TPrintObject& job, int pageIndex, int& labelsDrawn, TPagePicture& picture);
+
+// The path a new output file of a page gets: the page's own, unless an earlier file of the run
+// took it; then the job's next free variant (numbered "[n]" for images, "{n}" otherwise).
+QString NewOutputPath(const TPrintObject& job, const QString& pagePath,
+                      const QStringList& savedFilePathList, bool isImage);
+
+// cMsg238 with the save message of the output kind: "... (Save labels as PDF).".
+QString ExportCancelText(const QString& kind);
+
+// The shared progress window of one output run, opened only when enabled and closed with the
+// object: a caption, then per page the caption, a line break, "#" page number and
+// " (begun/count)".
+class TOutputProgress {
+ public:
+  TOutputProgress(bool enabled, const QString& caption, int pageCount);
+  TOutputProgress(const TOutputProgress&) = delete;
+  TOutputProgress& operator=(const TOutputProgress&) = delete;
+  ~TOutputProgress();
+
+  // Shows the page; a window the user closed is opened again with reopenCaption.
+  void ShowPage(const QString& caption, const QString& lineBreak, int pageIndex, int pagesBegun,
+                const QString& reopenCaption);
+
+ private:
+  void Open(const QString& caption);
+
+  const bool fEnabled;
+  const int fPageCount;
+};
+
+}  // namespace kp

@@ -1,0 +1,174 @@
+// PDF output read back with poppler's tools: the page and picture sizes of a pictures PDF and its
+// document information, the label texts of a vector PDF, files per output path, simulation and
+// cancelling.
+#include "OutputTestSupport.h"
+
+#include "foundation/LangConst.h"
+#include "foundation/UserInteraction.h"
+#include "model/UsageInfo.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace kp {
+
+namespace {
+
+class PdfExportTest : public OutputTest {};
+
+// Progress that the test watches: the Cancel button is pressed when a page's position is shown.
+class TCancelAtPosition : public THeadlessUserInteraction {
+ public:
+  explicit TCancelAtPosition(int position) : position(position) {}
+  void ProgressSetPos(int nowPos, TProgressHandle) override {
+    if (nowPos == position) ProgressCancelRequested = true;
+  }
+  bool ProgressIsFormShowing(TProgressHandle) override { return true; }
+  int position;
+};
+
+TEST_F(PdfExportTest, PagesAsPicturesKeepThePageSizeAndResolution) {
+  settings->Users.Items.push_back(std::make_unique<TUser>());
+  settings->Users.CurrentUser = settings->Users.Items.back().get();
+  settings->Users.CurrentUser->Location = QStringLiteral("Ada.json");
+  const QString location = SaveNameLabel(QStringLiteral("Pictures"));
+  TDataRecords records;
+  NameRecords(records, location, {QStringLiteral("one"), QStringLiteral("two")});
+  auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("pictures"),
+                           [](TAPIPrintOptions& o) {
+                             o.DPIAuto = false;
+                             o.Other.DPI = 300;
+                             o.Other.PDFPagesAsImages = true;
+                           });
+  ASSERT_EQ(job->PrintPages.size(), 2u);
+  QStringList saved;
+  QString error;
+  job->ExportToPDF(AllPages(*job), saved, error);
+  ASSERT_EQ(error, QString());
+  const QString file = out + QStringLiteral("pictures.pdf");
+  ASSERT_EQ(saved, QStringList{file});
+
+  // 100 × 50 mm is 283.46 × 141.73 points: pages of 284 × 142, pictures of 1183 × 592 pixels.
+  EXPECT_EQ(PdfInfo(file, QStringLiteral("Pages")), "2");
+  EXPECT_EQ(PdfInfo(file, QStringLiteral("Page size")), "284 x 142 pts");
+  EXPECT_EQ(PdfInfo(file, QStringLiteral("Creator")), "Kestrelpad26.34");
+  EXPECT_EQ(PdfInfo(file, QStringLiteral("Author")), "Ada");
+  EXPECT_EQ(PdfInfo(file, QStringLiteral("PDF version")), "1.5");
+  const QStringList images =
+      Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}).split(u'\n');
+  ASSERT_GE(images.size(), 4);
+  for (int page = 1; page <= 2; ++page) {
+    const QStringList columns = images[page + 1].simplified().split(u' ');
+    ASSERT_GE(columns.size(), 14) << images[page + 1].toStdString();
+    EXPECT_EQ(columns[0], QString::number(page));
+    EXPECT_EQ(columns[3] + u'x' + columns[4], "1183x592");
+    EXPECT_EQ(columns[5], "rgb");
+    EXPECT_EQ(columns[8], "jpeg");
+    // Drawn over 284 × 142 points: 300 pixels per inch.
+    EXPECT_EQ(columns[12], "300");
+    EXPECT_EQ(columns[13], "300");
+  }
+  EXPECT_NE(settings->UserSettings.LastPrintDateTime, 0);
+}
+
+TEST_F(PdfExportTest, VectorPagesCarryTheLabelTexts) {
+  const QString location = SaveNameLabel(QStringLiteral("Vector"));
+  TDataRecords records;
+  NameRecords(records, location, {QStringLiteral("Kestrel"), QStringLiteral("Merlin")});
+  auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("vector"));
+  QStringList saved;
+  QString error;
+  job->ExportToPDF(AllPages(*job), saved, error);
+  ASSERT_EQ(error, QString());
+  const QString file = out + QStringLiteral("vector.pdf");
+  ASSERT_EQ(saved, QStringList{file});
+  const QString text = Run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+  const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
+  ASSERT_GE(pages.size(), 2) << text.toStdString();
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("Kestrel"))) << text.toStdString();
+  EXPECT_TRUE(pages[1].contains(QStringLiteral("Merlin"))) << text.toStdString();
+  // Pages of whole millimetres; the document information as for pictures.
+  EXPECT_EQ(PdfInfo(file, QStringLiteral("Page size")), "283 x 142 pts");
+  EXPECT_EQ(PdfInfo(file, QStringLiteral("Creator")), "Kestrelpad26.34");
+  EXPECT_FALSE(PdfInfo(file, QStringLiteral("CreationDate")).isEmpty());
+  // No picture: the texts are vectors.
+  EXPECT_EQ(Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}).count(u'\n'), 2);
+}
+
+TEST_F(PdfExportTest, OneFilePerRunOfPagesWithTheSamePath) {
+  const QString location = SaveNameLabel(QStringLiteral("Paths"), 40, 20);
+  TDataRecords records;
+  NameRecords(records, location,
+              {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+               QStringLiteral("5")});
+  for (const bool pictures : {false, true}) {
+    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("a"),
+                             [&](TAPIPrintOptions& o) { o.Other.PDFPagesAsImages = pictures; });
+    ASSERT_EQ(job->PrintPages.size(), 5u);
+    const QString a = out + QStringLiteral("a.pdf");
+    const QString b = out + QStringLiteral("b.pdf");
+    // Paths A, A, B, A, A: the second run of A gets the next free name and both its pages.
+    const QStringList paths{a, a, b, a, a};
+    for (int i = 0; i < 5; ++i)
+      job->PrintPages[static_cast<std::size_t>(i)]->PrintToFilePath = paths[i];
+    QStringList saved;
+    QString error;
+    job->ExportToPDF(AllPages(*job), saved, error);
+    ASSERT_EQ(error, QString()) << pictures;
+    const QString a2 = out + QStringLiteral("a{2}.pdf");
+    EXPECT_EQ(saved, (QStringList{a, b, a2})) << pictures;
+    EXPECT_EQ(PdfInfo(a, QStringLiteral("Pages")), "2") << pictures;
+    EXPECT_EQ(PdfInfo(b, QStringLiteral("Pages")), "1") << pictures;
+    EXPECT_EQ(PdfInfo(a2, QStringLiteral("Pages")), "2") << pictures;
+  }
+}
+
+TEST_F(PdfExportTest, SimulationListsTemporaryFilesAndLeavesNone) {
+  const QString location = SaveNameLabel(QStringLiteral("Simulated"), 40, 20);
+  TDataRecords records;
+  NameRecords(records, location, {QStringLiteral("x")});
+  for (const bool pictures : {false, true}) {
+    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("simulated"),
+                             [&](TAPIPrintOptions& o) { o.Other.PDFPagesAsImages = pictures; });
+    job->SimulatePrint = true;
+    TakeUsages();
+    QStringList saved;
+    QString error;
+    job->ExportToPDF(AllPages(*job), saved, error);
+    ASSERT_EQ(error, QString());
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_NE(saved[0], out + QStringLiteral("simulated.pdf"));
+    EXPECT_FALSE(QFile::exists(saved[0]));
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("simulated.pdf")));
+    QStringList keys;
+    for (const TUsageInfo& usage : TakeUsages()) keys << usage.UsageType;
+    EXPECT_TRUE(keys.contains(QStringLiteral("printToPDF::done::printed=1::fileName=") + saved[0]))
+        << keys.join(u'\n').toStdString();
+  }
+}
+
+TEST_F(PdfExportTest, CancellingKeepsOnlyTheFinishedFiles) {
+  const QString location = SaveNameLabel(QStringLiteral("Cancelled"), 40, 20);
+  TDataRecords records;
+  NameRecords(records, location, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+  auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("c"));
+  for (int i = 0; i < 3; ++i)
+    job->PrintPages[static_cast<std::size_t>(i)]->PrintToFilePath =
+        out + QStringLiteral("c%1.pdf").arg(i);
+  job->EnableUI = true;
+  // The second page shows position 3 (pages begun plus one).
+  SetUserInteraction(std::make_unique<TCancelAtPosition>(3));
+  QStringList saved;
+  QString error;
+  job->ExportToPDF(AllPages(*job), saved, error);
+  SetUserInteraction(nullptr);
+  EXPECT_EQ(error, GetLangConst(QStringLiteral("cMsg238")) + QStringLiteral(" (") +
+                       TPrintObject::GetSaveAsFileMessage(QStringLiteral("PDF")) +
+                       QStringLiteral(")."));
+  EXPECT_EQ(saved, QStringList{out + QStringLiteral("c0.pdf")});
+  EXPECT_TRUE(QFile::exists(out + QStringLiteral("c0.pdf")));
+  EXPECT_FALSE(QFile::exists(out + QStringLiteral("c1.pdf")));
+}
+
+}  // namespace
+}  // namespace kp

@@ -138,6 +138,12 @@ bool IsDebugLog() {
 
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 
+// A label of the template cache that was read from its file: a missing file gives one marked
+// missing, or an empty one without a location.
+bool IsLoadedLabel(const TVisualLabel* label) {
+  return label && !label->IsLabelMissing() && !label->Location().isEmpty();
+}
+
 // A label of the working list, and whether the operation still owns it.
 struct TLabelSlot {
   TVisualLabel* label = nullptr;
@@ -346,7 +352,7 @@ QString TPrintOperation::LoadLabel(const QString& location) {
     const TProgramLock lock(ProgramCriticalSection());
     TTemplateCache* cache = TemplateCache();
     const TVisualLabel* master = cache ? cache->GetTemplate(path) : nullptr;
-    if (master && !master->IsLabelMissing()) {
+    if (IsLoadedLabel(master)) {
       copy = std::make_unique<TVisualLabel>();
       copy->Assign(master);
     }
@@ -692,7 +698,7 @@ void TPrintHelper::LoadVisualLabels(const QString& locationText,
       const TProgramLock lock(ProgramCriticalSection());
       TTemplateCache* cache = TemplateCache();
       const TVisualLabel* master = cache ? cache->GetTemplate(path) : nullptr;
-      if (master && !master->IsLabelMissing()) {
+      if (IsLoadedLabel(master)) {
         copy = std::make_unique<TVisualLabel>();
         copy->Assign(master);
       }

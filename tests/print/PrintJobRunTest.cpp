@@ -8,6 +8,8 @@
 #include "scripting/content/ScriptHost.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 
 namespace kp {
 
@@ -265,6 +267,39 @@ TEST_F(PrintJobRunTest, PrintersOutsideTheUsersListAreRefused) {
                 .arg(TPrintSettings::GetPrinterNameForShowFromName(kBuiltInPrinterPDF)))
       << result.ErrS().toStdString();
   EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("not-allowed.pdf")));
+}
+
+TEST_F(PrintJobRunTest, PreviewOfASkippedFirstPageKeepsToItsCells) {
+  auto label = MakeSheetLabel(QStringLiteral("Skipped"), TSheet{.across = 3, .down = 4});
+  AddFill(*label, 0x0000FF, 0, 0, 15, 10);
+  const QString location = SaveLabel(*label, QStringLiteral("Skipped"));
+  TDataRecords records;
+  NameRecords(records, location, {QStringLiteral("1")});
+  auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("skipped.pdf"),
+                           [](TAPIPrintOptions& o) {
+                             o.LabelsLayout.AutoPlacement = false;
+                             o.LabelsLayout.StartPrintingWithColumn = 3;
+                             o.LabelsLayout.StartPrintingWithRow = 4;
+                           });
+  ASSERT_EQ(job->PrintPages.size(), 1u);
+  // Eleven skipped cells and the twelve of the layout: more than the page has.
+  ASSERT_LT(job->PrintPages[0]->CoordinateCount(), 11 + 12);
+  const TDrawParams& p = GetPrintSettingsForPrint(*job->PrintTemplates.front()).DrawParams;
+  QImage image(static_cast<int>(p.PageWidth), static_cast<int>(p.PageHeight),
+               QImage::Format_ARGB32);
+  image.setDotsPerMeterX(2835);
+  image.setDotsPerMeterY(2835);
+  image.fill(Qt::white);
+  int drawn = 0;
+  {
+    QPainter painter(&image);
+    job->DrawPage(painter, true, 0, drawn, 1, 0, 0, 0xFFFFFF, false, false, false);
+  }
+  // The label is in the last cell (column 3, row 4).
+  const QColor last =
+      image.pixelColor(static_cast<int>(65 * 72 / 25.4), static_cast<int>(65 * 72 / 25.4));
+  EXPECT_GT(last.red(), 200);
+  EXPECT_LT(last.green(), 60);
 }
 
 }  // namespace

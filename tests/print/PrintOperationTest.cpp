@@ -14,6 +14,7 @@
 #include "print/PrintHelper.h"
 #include "print/PrintLogDatabase.h"
 #include "print/PrintPool.h"
+#include "print/PrintWindows.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 
 #include <QBuffer>
@@ -44,6 +45,7 @@ class PrintOperationTest : public OutputTest {
     ASSERT_EQ(CreatePrintLogDatabase(), QString());
   }
   void TearDown() override {
+    SetPrintWindows(nullptr);
     FreePrintPool();
     FreeAllImportSettingsTypesMain();
     FreeAllTablesMain();
@@ -299,6 +301,116 @@ TEST_F(PrintOperationTest, PrintResultReport) {
   EXPECT_EQ(job.at("outputFiles"), Json::array({file.toStdString()}));
   EXPECT_FALSE(job.at("startTime").get<std::string>().empty());
   EXPECT_FALSE(job.at("endTime").get<std::string>().empty());
+}
+
+TEST_F(PrintOperationTest, LabelLocationsExpand) {
+  const QString folder = dir.path() + QStringLiteral("/shelf/");
+  QDir().mkpath(folder + QStringLiteral("inner"));
+  for (const char* name : {"alpha.ktpl", "beta.ktpl", "notes.txt", "inner/gamma.ktpl"}) {
+    QFile file(folder + QString::fromLatin1(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  struct Case {
+    QString text;
+    QStringList paths;
+  };
+  const Case cases[] = {
+      {folder + QStringLiteral("*"),
+       {folder + QStringLiteral("alpha.ktpl"), folder + QStringLiteral("beta.ktpl")}},
+      {folder + QStringLiteral("b?"), {folder + QStringLiteral("beta.ktpl")}},
+      {QStringLiteral(" /no/such.ktpl | ") + folder + QStringLiteral("inner"),
+       {QStringLiteral("/no/such.ktpl"), folder + QStringLiteral("inner/gamma.ktpl")}},
+      {QStringLiteral(" | "), {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TPrintHelper::ExpandLabelLocations(c.text), c.paths) << c.text.toStdString();
+
+  std::vector<std::unique_ptr<TVisualLabel>> labels;
+  TResult result;
+  const QString present = SaveNameLabel(QStringLiteral("Loaded"));
+  TPrintHelper::LoadVisualLabels(present + QStringLiteral("|/no/such.ktpl"), labels, result);
+  EXPECT_EQ(labels.size(), 1u);
+  EXPECT_EQ(
+      result.ErrS,
+      QStringLiteral("The label was not found at the specified location: \"/no/such.ktpl\"."));
+}
+
+// A preview window of the test's: it keeps the job it is given and answers as told.
+class TTestPreview : public IPrintWindows {
+ public:
+  bool PreviewIsShowing() override { return showing; }
+  void PreviewBringToFront() override { ++broughtToFront; }
+  TPrintObject* PreviewPrintObject() override { return job.get(); }
+  void SetPreviewPrintObject(std::unique_ptr<TPrintObject> value) override {
+    job = std::move(value);
+  }
+  int ShowPreviewModal(double, TPrintResult& printed) override {
+    if (modalAnswer == mrOk) printed = job->Print();
+    return modalAnswer;
+  }
+  QString ShowPreview(double) override {
+    showing = true;
+    return {};
+  }
+  TPrintResult ExecuteDataEntryForm(TAPIParams*, TDataRec&, TVisualLabel&, const QString&, bool,
+                                    const QString&, QString&, TWindowHandle) override {
+    return {};
+  }
+  int ExecutePrintDataEntryWindow(const std::vector<TFieldProps*>&, TDataRec&, TVisualLabel&, bool,
+                                  const QString&, TWindowHandle) override {
+    return mrCancel;
+  }
+
+  std::unique_ptr<TPrintObject> job;
+  bool showing = false;
+  int broughtToFront = 0;
+  int modalAnswer = mrCancel;
+};
+
+TEST_F(PrintOperationTest, PreviewGoesToThePreviewWindow) {
+  const QString location = SaveNameLabel(QStringLiteral("Preview"));
+  const QString file = out + QStringLiteral("preview.pdf");
+  const QString body = Request(location, QStringLiteral("printToPdf"), file);
+  const auto preview = [&](bool modal) {
+    TAPIParams request;
+    EXPECT_EQ(request.FromJSONText(body), QString());
+    return TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init()
+                                               .WithAPIParams(&request)
+                                               .WithShowSettingsBeforePrint(true)
+                                               .WithShowModal(modal));
+  };
+
+  // Without a window nothing is built.
+  EXPECT_EQ(preview(false).ErrS(),
+            QStringLiteral("The print settings and preview window cannot be shown here."));
+
+  auto owned = std::make_unique<TTestPreview>();
+  TTestPreview* window = owned.get();
+  SetPrintWindows(std::move(owned));
+  const TPrintResult shown = preview(false);
+  EXPECT_TRUE(shown.IsOK()) << shown.ErrS().toStdString();
+  ASSERT_NE(window->job, nullptr);
+  EXPECT_EQ(window->job->PrintPages.size(), 3u);
+  EXPECT_FALSE(QFileInfo::exists(file));
+  // A window already showing comes to the front; its job stays.
+  const TPrintObject* first = window->job.get();
+  EXPECT_TRUE(preview(false).IsOK());
+  EXPECT_EQ(window->broughtToFront, 1);
+  EXPECT_EQ(window->job.get(), first);
+
+  window->showing = false;
+  EXPECT_EQ(preview(true).ErrS(), kOperationCanceledByUser);
+  window->modalAnswer = mrOk;
+  const TPrintResult printed = preview(true);
+  EXPECT_TRUE(printed.IsOK()) << printed.ErrS().toStdString();
+  EXPECT_EQ(PdfPagesMm(file).size(), 3u);
+
+  // While a job prints no preview opens.
+  TPrintObject running(nullptr, nullptr);
+  CreatePrintPool().List(&running);
+  EXPECT_EQ(preview(false).ErrS(), GetLangConst(QStringLiteral("cMsg230")));
+  PrintPool()->Remove(&running);
+  SetPrintWindows(nullptr);
 }
 
 }  // namespace

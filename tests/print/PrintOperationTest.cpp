@@ -254,7 +254,7 @@ TEST_F(PrintOperationTest, NoOutputFileWithoutUserInterface) {
   EXPECT_EQ(rows[0], (QStringList{QStringLiteral("NoFile"), expected}));
 }
 
-TEST_F(PrintOperationTest, Base64PdfToPictures) {
+TEST_F(PrintOperationTest, ExternalPdfToPictures) {
   const QByteArray pdf = MakePdf({QSizeF(100, 50), QSizeF(100, 50)});
   ASSERT_FALSE(pdf.isEmpty());
   Json body = Json::object();
@@ -277,6 +277,19 @@ TEST_F(PrintOperationTest, Base64PdfToPictures) {
     EXPECT_EQ(image.pixelColor(100, 100).rgb() & 0xFFFFFF, 0u) << file.toStdString();
     EXPECT_EQ(image.pixelColor(400, 400).rgb() & 0xFFFFFF, 0xFFFFFFu) << file.toStdString();
   }
+
+  // The same document as a file.
+  const QString pdfFile = dir.path() + QStringLiteral("/scan.pdf");
+  {
+    QFile file(pdfFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+  }
+  body["outputFile"] = QString(out + QStringLiteral("file.png")).toStdString();
+  body["printData"] = {{"source", "pdf"}, {"data", pdfFile.toStdString()}};
+  const TPrintResult fromFile = PrintRequest(QString::fromStdString(body.dump()));
+  ASSERT_TRUE(fromFile.IsOK()) << fromFile.ErrS().toStdString();
+  EXPECT_EQ(fromFile.PrintJobs[0].SavedFilePathList.size(), 2);
 
   body["printData"] = {{"source", "pdf"}, {"data", "not base64 at all!"}};
   const TPrintResult bad = PrintRequest(QString::fromStdString(body.dump()));

@@ -127,6 +127,19 @@ class IUserInteraction {
     chosenFile.clear();
     return mrNone;
   }
+  // The folder picker (with a new-folder button and an edit box); results as for
+  // SelectFileToSave, mrNone by default.
+  virtual int SelectFolder(const QString& title, const QString& initialFolder,
+                           TWindowHandle parentWindow, QString& chosenFolder) {
+    Q_UNUSED(title);
+    Q_UNUSED(initialFolder);
+    Q_UNUSED(parentWindow);
+    chosenFolder.clear();
+    return mrNone;
+  }
+  // Shows files a print wrote: one file opened with its application, several as their folder
+  // with the first selected. Nothing by default.
+  virtual void ShowSavedFiles(const QStringList& files) { Q_UNUSED(files); }
   // The clipboard's picture, and a PNG picture put on it; without a clipboard (this default)
   // a null image and false.
   virtual QImage GetClipboardImage() { return QImage(); }

@@ -6,6 +6,7 @@
 #include "foundation/Conversions.h"
 #include "foundation/JsonHelpers.h"
 #include "foundation/Result.h"
+#include "foundation/UserInteraction.h"
 #include "model/ErrorUnitStorage.h"
 #include "print/Counter.h"
 #include "print/PrintResult.h"
@@ -132,6 +133,14 @@ class TPrintObject {
   QString FromJSON(const QString& jsonData);
   // The name with its folder macros expanded. Error text.
   QString LoadFromFile(const QString& fileName);
+
+  // Prints the filled job (PrintJobRun.cpp): checks the user's right and the printers, splits
+  // the pages by the kind of printer of their template (the printers, or the PDF, Excel and
+  // image outputs), names the output files, repeats pages for copies, runs each kind's output,
+  // the after-print event and scripts, and records the job in the print history. The pages
+  // stay as page filling left them, so the job can print again. Dialogs (the save dialog, the
+  // folder picker) go to parentWindow through the user-interaction seam.
+  TPrintResult Print(TWindowHandle parentWindow = 0);
 
   // Output. Page lists hold indexes into PrintPages in output order; errors come back as text,
   // empty on success. Saved paths are appended in the order the files were finished.

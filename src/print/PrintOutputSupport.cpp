@@ -3,6 +3,7 @@
 #include "foundation/Conversions.h"
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
+#include "model/AccessRights.h"
 #include "model/AppSettings.h"
 #include "print/PrintObject.h"
 #include "print/PrintSettings.h"
@@ -25,6 +26,15 @@ TVisualLabel* PageTemplate(const TPrintPage& page) {
 TPrintSettings* PageSettings(const TPrintPage& page) {
   TVisualLabel* source = PageTemplate(page);
   return source ? &GetPrintSettingsForPrint(*source) : nullptr;
+}
+
+bool CurrentUserMayPrint(TResult& refusal) {
+  refusal.CLear();
+  const TAppSettings* settings = AppSettings();
+  const TUser* user = settings ? settings->Users.CurrentUser : nullptr;
+  if (user && (user->HasRole(urAllRights) || user->HasRole(urPrint))) return true;
+  ReportInsufficientRights(true, refusal, user);
+  return false;
 }
 
 bool IsDetailedLog() {

@@ -3,6 +3,8 @@
 // progress window of one output run.
 #pragma once
 
+#include "foundation/Result.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,10 @@ inline const QString kProgramDisplayName = QStringLiteral("Kestrelpad");
 // settings; none for a page without labels.
 TVisualLabel* PageTemplate(const TPrintPage& page);
 TPrintSettings* PageSettings(const TPrintPage& page);
+
+// Whether the logged-on user may print (all rights, or the print right). When not, the silent
+// insufficient-rights report (logged) fills the refusal.
+bool CurrentUserMayPrint(TResult& refusal);
 
 // The user settings ask for more than the normal log.
 bool IsDetailedLog();

@@ -4,10 +4,13 @@
 #include "shell/frmProcessState.h"
 #include "shell/frmQ.h"
 
+#include "foundation/SystemUtils.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
 
@@ -166,6 +169,25 @@ int TWidgetUserInteraction::SelectFileToSave(const QString& initialFolder, const
                : QString();
   });
   return chosenFile.isEmpty() ? mrCancel : mrOk;
+}
+
+int TWidgetUserInteraction::SelectFolder(const QString& title, const QString& initialFolder,
+                                         TWindowHandle parentWindow, QString& chosenFolder) {
+  if (!HaveWidgets())
+    return headless_.SelectFolder(title, initialFolder, parentWindow, chosenFolder);
+  chosenFolder = OnGuiThread([&] {
+    return QFileDialog::getExistingDirectory(WindowFromHandle(parentWindow), title, initialFolder);
+  });
+  return chosenFolder.isEmpty() ? mrCancel : mrOk;
+}
+
+void TWidgetUserInteraction::ShowSavedFiles(const QStringList& files) {
+  if (files.isEmpty() || !HaveWidgets()) return;
+  // The desktop has no "select this file" verb: several files show their folder.
+  const QString target =
+      files.size() == 1 ? files.front() : QFileInfo(files.front()).absolutePath();
+  ShellOpen(0, files.size() == 1 ? QStringLiteral("open") : QStringLiteral("explore"), target,
+            QString(), QString(), 1, true);
 }
 
 }  // namespace kp

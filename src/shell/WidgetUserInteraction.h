@@ -32,6 +32,9 @@ class TWidgetUserInteraction : public IUserInteraction {
   int SelectFileToSave(const QString& initialFolder, const QString& fileName, const QString& filter,
                        const QString& defaultExtension, const QString& title,
                        TWindowHandle parentWindow, QString& chosenFile) override;
+  int SelectFolder(const QString& title, const QString& initialFolder, TWindowHandle parentWindow,
+                   QString& chosenFolder) override;
+  void ShowSavedFiles(const QStringList& files) override;
 
  private:
   THeadlessUserInteraction headless_;

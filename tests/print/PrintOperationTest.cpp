@@ -1,0 +1,431 @@
+// The print operation end to end, from a print request to the files it writes: labels with
+// their records to PDF and pictures, several labels, a missing label, copies, a request without
+// an output file, a PDF given as Base64, the print history rows and the JSON print report.
+#include "OutputTestSupport.h"
+
+#include "foundation/JsonHelpers.h"
+#include "foundation/LangConst.h"
+#include "foundation/SafeFile.h"
+#include "foundation/SqliteDatabase.h"
+#include "model/APIParams.h"
+#include "model/AllTablesMain.h"
+#include "model/DataLocations.h"
+#include "model/FolderMacros.h"
+#include "print/PrintHelper.h"
+#include "print/PrintLogDatabase.h"
+#include "print/PrintPool.h"
+#include "print/PrintWindows.h"
+#include "printdata/AllImportSettingsTypesMain.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <poppler-qt6.h>
+
+#include <cmath>
+
+namespace kp {
+
+namespace {
+
+constexpr double kPointsPerMm = 72 / 25.4;
+
+class PrintOperationTest : public OutputTest {
+ protected:
+  void SetUp() override {
+    OutputTest::SetUp();
+    CreateAllTablesMain().FillPrintJobsFields();
+    CreateAllImportSettingsTypesMain();
+    ASSERT_EQ(ForceFolder(IncludeTrailingDelimiter(
+                  ExpandFolderMacros(settings->Locations.Folders.PrintHistory))),
+              QString());
+    ASSERT_EQ(CreatePrintLogDatabase(), QString());
+  }
+  void TearDown() override {
+    SetPrintWindows(nullptr);
+    FreePrintPool();
+    FreeAllImportSettingsTypesMain();
+    FreeAllTablesMain();
+    OutputTest::TearDown();
+  }
+
+  // The request of the JSON text, printed through the operation.
+  static TPrintResult PrintRequest(const QString& json) {
+    TAPIParams request;
+    const QString error = request.FromJSONText(json);
+    EXPECT_EQ(error, QString()) << json.toStdString();
+    return TPrintHelper::RunPrintOperation(
+        TPrintHelper::TPrintConfig::Init().WithAPIParams(&request));
+  }
+  // A request body: the label, the printer, the output file, three named records of one label
+  // each and the extra keys given.
+  static QString Request(const QString& label, const QString& printer, const QString& outputFile,
+                         const QString& extra = QString()) {
+    Json body = Json::object();
+    body["label"] = label.toStdString();
+    body["printer"] = printer.toStdString();
+    if (!outputFile.isNull()) body["outputFile"] = outputFile.toStdString();
+    body["enableUI"] = false;
+    Json records = Json::array();
+    for (const char* name : {"A", "B", "C"})
+      records.push_back({{"Name", name}, {"PrintQuantity", "1"}});
+    body["printData"] = {{"source", "ready"}, {"data", records}};
+    if (!extra.isEmpty()) body.update(Json::parse(extra.toStdString()));
+    return QString::fromStdString(body.dump());
+  }
+
+  // The PDF's page count and each page's size in millimetres, read by poppler.
+  static std::vector<QSizeF> PdfPagesMm(const QString& file) {
+    std::vector<QSizeF> pages;
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file);
+    if (!document) return pages;
+    for (int i = 0; i < document->numPages(); ++i) {
+      const QSizeF points = document->page(i)->pageSizeF();
+      pages.emplace_back(points.width() / kPointsPerMm, points.height() / kPointsPerMm);
+    }
+    return pages;
+  }
+  static void ExpectSizeMm(const QSizeF& size, double width, double height) {
+    EXPECT_NEAR(size.width(), width, 0.5);
+    EXPECT_NEAR(size.height(), height, 0.5);
+  }
+
+  // The history rows: label name and error, in the order written.
+  static std::vector<QStringList> HistoryRows() {
+    TSqliteDatabase db;
+    EXPECT_EQ(db.Open(GetPrintLogDatabaseFileName()), QString());
+    TSqliteStatement statement;
+    EXPECT_EQ(statement.Prepare(db, QStringLiteral("SELECT PrintJobs_LabelName, PrintJobs_Error "
+                                                   "FROM PrintJobs ORDER BY ID;")),
+              QString());
+    std::vector<QStringList> rows;
+    bool hasRow = false;
+    while (statement.Step(&hasRow).isEmpty() && hasRow)
+      rows.push_back({statement.ColumnText(0), statement.ColumnText(1)});
+    return rows;
+  }
+
+  // A PDF of its own: pages of the sizes in millimetres, each with a black square.
+  static QByteArray MakePdf(const std::vector<QSizeF>& pagesMm) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    QPainter painter;
+    for (std::size_t i = 0; i < pagesMm.size(); ++i) {
+      writer.setPageSize(QPageSize(pagesMm[i], QPageSize::Millimeter));
+      writer.setPageMargins(QMarginsF());
+      if (i == 0)
+        painter.begin(&writer);
+      else
+        writer.newPage();
+      painter.fillRect(QRectF(10, 10, 40, 40), Qt::black);
+    }
+    painter.end();
+    return bytes;
+  }
+};
+
+TEST_F(PrintOperationTest, ThreeRecordsToPdfAndPictures) {
+  const QString location = SaveNameLabel(QStringLiteral("Shipping"), 100, 50);
+
+  const QString pdf = out + QStringLiteral("shipping.pdf");
+  const TPrintResult toPdf = PrintRequest(Request(location, QStringLiteral("printToPdf"), pdf));
+  ASSERT_TRUE(toPdf.IsOK()) << toPdf.ErrS().toStdString();
+  ASSERT_EQ(toPdf.PrintJobs.size(), 1u);
+  EXPECT_EQ(toPdf.PrintJobs[0].Printer, QStringLiteral("printToPdf"));
+  EXPECT_EQ(toPdf.PrintJobs[0].SavedFilePathList, QStringList{pdf});
+  const std::vector<QSizeF> pages = PdfPagesMm(pdf);
+  ASSERT_EQ(pages.size(), 3u);
+  for (const QSizeF& page : pages) ExpectSizeMm(page, 100, 50);
+
+  const TPrintResult toImages =
+      PrintRequest(Request(location, QStringLiteral("printToImages"),
+                           out + QStringLiteral("shipping.png"), R"({"printOptions":
+                           {"other": {"dpi": 254}}})"));
+  ASSERT_TRUE(toImages.IsOK()) << toImages.ErrS().toStdString();
+  ASSERT_EQ(toImages.PrintJobs.size(), 1u);
+  const QStringList pictures = toImages.PrintJobs[0].SavedFilePathList;
+  ASSERT_EQ(pictures.size(), 3);
+  for (const QString& file : pictures) {
+    const QImage image(file);
+    ASSERT_FALSE(image.isNull()) << file.toStdString();
+    // 100 × 50 mm at 254 dpi: 1000 × 500 pixels.
+    EXPECT_NEAR(image.width(), 1000, 2) << file.toStdString();
+    EXPECT_NEAR(image.height(), 500, 2) << file.toStdString();
+  }
+  EXPECT_EQ(HistoryRows().size(), 2u);
+}
+
+TEST_F(PrintOperationTest, TwoLabelsPrintAsTwoJobsInOrder) {
+  const QString first = SaveNameLabel(QStringLiteral("First"), 100, 50);
+  const QString second = SaveNameLabel(QStringLiteral("Second"), 60, 40);
+  TAPIParams request;
+  ASSERT_EQ(
+      request.FromJSONText(Request(first + QStringLiteral(" | ") + second,
+                                   QStringLiteral("printToPdf"), out + QStringLiteral("both.pdf"))),
+      QString());
+  QStringList printed;
+  const TPrintResult result = TPrintHelper::RunPrintOperation(
+      TPrintHelper::TPrintConfig::Init().WithAPIParams(&request).WithOnAfterPrint(
+          [&](TDataRecords* printData, const TPrintJobResult& entry) {
+            printed << QFileInfo(
+                           printData->Items.front()->GetValue(AllFieldsMain()->label).toString())
+                               .baseName() +
+                           u':' + QString::number(entry.PageNumberList.size());
+          }));
+  ASSERT_TRUE(result.IsOK()) << result.ErrS().toStdString();
+  EXPECT_EQ(printed, (QStringList{QStringLiteral("First:3"), QStringLiteral("Second:3")}));
+  const std::vector<QStringList> rows = HistoryRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (QStringList{QStringLiteral("First"), QString()}));
+  EXPECT_EQ(rows[1], (QStringList{QStringLiteral("Second"), QString()}));
+  // Both jobs wrote the request's file; the second one's pages are left.
+  const std::vector<QSizeF> pages = PdfPagesMm(out + QStringLiteral("both.pdf"));
+  ASSERT_EQ(pages.size(), 3u);
+  ExpectSizeMm(pages[0], 60, 40);
+}
+
+TEST_F(PrintOperationTest, AMissingLabelPrintsNothing) {
+  const QString present = SaveNameLabel(QStringLiteral("Present"));
+  const QString missing = dir.path() + QStringLiteral("/Missing.ktpl");
+  struct Case {
+    const char* name;
+    QString labels;
+    QString error;
+  };
+  const Case cases[] = {
+      {"the second of two", present + u'|' + missing,
+       QStringLiteral("The label was not found at the specified location: \"%1\".").arg(missing)},
+      {"no label at all", QString(),
+       QStringLiteral("No labels were provided, or all specified labels are missing.")},
+  };
+  for (const Case& c : cases) {
+    const QString file = out + QStringLiteral("missing.pdf");
+    const TPrintResult result = PrintRequest(Request(c.labels, QStringLiteral("printToPdf"), file));
+    EXPECT_EQ(result.ErrS(), c.error) << c.name << ": " << result.ErrS().toStdString();
+    EXPECT_TRUE(result.PrintJobs.empty()) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(file)) << c.name;
+  }
+  EXPECT_TRUE(HistoryRows().empty());
+}
+
+TEST_F(PrintOperationTest, CopiesAndPageRangeOfTheRequest) {
+  const QString location = SaveNameLabel(QStringLiteral("Copies"));
+  struct Case {
+    const char* name;
+    const char* options;
+    std::vector<int> pages;
+  };
+  const Case cases[] = {
+      {"collated", R"({"copies": 2, "collate": true})", {0, 1, 2, 0, 1, 2}},
+      {"uncollated", R"({"copies": 2, "collate": false})", {0, 0, 1, 1, 2, 2}},
+      {"first page below 1", R"({"firstPage": 0, "lastPage": 2})", {0, 1}},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    const QString file = out + QStringLiteral("copies%1.pdf").arg(++run);
+    const TPrintResult result =
+        PrintRequest(Request(location, QStringLiteral("printToPdf"), file,
+                             QStringLiteral(R"({"printOptions": %1})").arg(c.options)));
+    ASSERT_TRUE(result.IsOK()) << c.name << ": " << result.ErrS().toStdString();
+    ASSERT_EQ(result.PrintJobs.size(), 1u) << c.name;
+    EXPECT_EQ(result.PrintJobs[0].PageNumberList, c.pages) << c.name;
+    EXPECT_EQ(PdfPagesMm(file).size(), c.pages.size()) << c.name;
+  }
+}
+
+TEST_F(PrintOperationTest, NoOutputFileWithoutUserInterface) {
+  const QString location = SaveNameLabel(QStringLiteral("NoFile"));
+  const TPrintResult result =
+      PrintRequest(Request(location, QStringLiteral("printToPdf"), QString()));
+  const QString expected = QStringLiteral(
+      "There is empty path to file. If you want to show a select file path dialog set "
+      "\"enableUI\" parameter to \"true\"");
+  EXPECT_EQ(result.ErrS(), expected);
+  EXPECT_TRUE(QDir(out).isEmpty());
+  // The failed job is in the history with its error.
+  const std::vector<QStringList> rows = HistoryRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (QStringList{QStringLiteral("NoFile"), expected}));
+}
+
+TEST_F(PrintOperationTest, ExternalPdfToPictures) {
+  const QByteArray pdf = MakePdf({QSizeF(100, 50), QSizeF(100, 50)});
+  ASSERT_FALSE(pdf.isEmpty());
+  Json body = Json::object();
+  body["printer"] = "printToImages";
+  body["outputFile"] = QString(out + QStringLiteral("scan.png")).toStdString();
+  body["enableUI"] = false;
+  body["printOptions"] = {{"other", {{"dpi", 254}}}};
+  body["printData"] = {{"source", "pdf"}, {"data", pdf.toBase64().toStdString()}};
+  const TPrintResult result = PrintRequest(QString::fromStdString(body.dump()));
+  ASSERT_TRUE(result.IsOK()) << result.ErrS().toStdString();
+  ASSERT_EQ(result.PrintJobs.size(), 1u);
+  const QStringList pictures = result.PrintJobs[0].SavedFilePathList;
+  ASSERT_EQ(pictures.size(), 2);
+  for (const QString& file : pictures) {
+    const QImage image(file);
+    ASSERT_FALSE(image.isNull()) << file.toStdString();
+    EXPECT_NEAR(image.width(), 1000, 3);
+    EXPECT_NEAR(image.height(), 500, 3);
+    // The PDF's black square (10 to 50 points from the corner) is drawn, 10 pixels a millimetre.
+    EXPECT_EQ(image.pixelColor(100, 100).rgb() & 0xFFFFFF, 0u) << file.toStdString();
+    EXPECT_EQ(image.pixelColor(400, 400).rgb() & 0xFFFFFF, 0xFFFFFFu) << file.toStdString();
+  }
+
+  // The same document as a file.
+  const QString pdfFile = dir.path() + QStringLiteral("/scan.pdf");
+  {
+    QFile file(pdfFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+  }
+  body["outputFile"] = QString(out + QStringLiteral("file.png")).toStdString();
+  body["printData"] = {{"source", "pdf"}, {"data", pdfFile.toStdString()}};
+  const TPrintResult fromFile = PrintRequest(QString::fromStdString(body.dump()));
+  ASSERT_TRUE(fromFile.IsOK()) << fromFile.ErrS().toStdString();
+  EXPECT_EQ(fromFile.PrintJobs[0].SavedFilePathList.size(), 2);
+
+  body["printData"] = {{"source", "pdf"}, {"data", "not base64 at all!"}};
+  const TPrintResult bad = PrintRequest(QString::fromStdString(body.dump()));
+  EXPECT_EQ(bad.ErrS(), QStringLiteral("The PDF content is not valid Base64."));
+  EXPECT_EQ(bad.ErrMsgType, 3);
+}
+
+TEST_F(PrintOperationTest, PrintResultReport) {
+  const QString location = SaveNameLabel(QStringLiteral("Report"));
+  const QString file = out + QStringLiteral("report.pdf");
+  const TPrintResult result = PrintRequest(
+      Request(location, QStringLiteral("printToPdf"), file, R"({"returnPrintResult": true})"));
+  const Json report = Json::parse(result.GetReport_JSON().toStdString());
+  const Json& printResult = report.at("printResult");
+  EXPECT_EQ(printResult.at("isOk"), true);
+  EXPECT_EQ(printResult.at("error"), "");
+  ASSERT_EQ(printResult.at("printJobs").size(), 1u);
+  const Json& job = printResult.at("printJobs")[0];
+  EXPECT_EQ(job.at("printer"), "printToPdf");
+  EXPECT_EQ(job.at("pageCount"), 3);
+  EXPECT_EQ(job.at("pageNumbers"), Json::array({0, 1, 2}));
+  EXPECT_EQ(job.at("outputFiles"), Json::array({file.toStdString()}));
+  EXPECT_FALSE(job.at("startTime").get<std::string>().empty());
+  EXPECT_FALSE(job.at("endTime").get<std::string>().empty());
+}
+
+TEST_F(PrintOperationTest, LabelLocationsExpand) {
+  const QString folder = dir.path() + QStringLiteral("/shelf/");
+  QDir().mkpath(folder + QStringLiteral("inner"));
+  for (const char* name : {"alpha.ktpl", "beta.ktpl", "notes.txt", "inner/gamma.ktpl"}) {
+    QFile file(folder + QString::fromLatin1(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  struct Case {
+    QString text;
+    QStringList paths;
+  };
+  const Case cases[] = {
+      {folder + QStringLiteral("*"),
+       {folder + QStringLiteral("alpha.ktpl"), folder + QStringLiteral("beta.ktpl")}},
+      {folder + QStringLiteral("b?"), {folder + QStringLiteral("beta.ktpl")}},
+      {QStringLiteral(" /no/such.ktpl | ") + folder + QStringLiteral("inner"),
+       {QStringLiteral("/no/such.ktpl"), folder + QStringLiteral("inner/gamma.ktpl")}},
+      {QStringLiteral(" | "), {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TPrintHelper::ExpandLabelLocations(c.text), c.paths) << c.text.toStdString();
+
+  std::vector<std::unique_ptr<TVisualLabel>> labels;
+  TResult result;
+  const QString present = SaveNameLabel(QStringLiteral("Loaded"));
+  TPrintHelper::LoadVisualLabels(present + QStringLiteral("|/no/such.ktpl"), labels, result);
+  EXPECT_EQ(labels.size(), 1u);
+  EXPECT_EQ(
+      result.ErrS,
+      QStringLiteral("The label was not found at the specified location: \"/no/such.ktpl\"."));
+}
+
+// A preview window of the test's: it keeps the job it is given and answers as told.
+class TTestPreview : public IPrintWindows {
+ public:
+  bool PreviewIsShowing() override { return showing; }
+  void PreviewBringToFront() override { ++broughtToFront; }
+  TPrintObject* PreviewPrintObject() override { return job.get(); }
+  void SetPreviewPrintObject(std::unique_ptr<TPrintObject> value) override {
+    job = std::move(value);
+  }
+  int ShowPreviewModal(double, TPrintResult& printed) override {
+    if (modalAnswer == mrOk) printed = job->Print();
+    return modalAnswer;
+  }
+  QString ShowPreview(double) override {
+    showing = true;
+    return {};
+  }
+  TPrintResult ExecuteDataEntryForm(TAPIParams*, TDataRec&, TVisualLabel&, const QString&, bool,
+                                    const QString&, QString&, TWindowHandle) override {
+    return {};
+  }
+  int ExecutePrintDataEntryWindow(const std::vector<TFieldProps*>&, TDataRec&, TVisualLabel&, bool,
+                                  const QString&, TWindowHandle) override {
+    return mrCancel;
+  }
+
+  std::unique_ptr<TPrintObject> job;
+  bool showing = false;
+  int broughtToFront = 0;
+  int modalAnswer = mrCancel;
+};
+
+TEST_F(PrintOperationTest, PreviewGoesToThePreviewWindow) {
+  const QString location = SaveNameLabel(QStringLiteral("Preview"));
+  const QString file = out + QStringLiteral("preview.pdf");
+  const QString body = Request(location, QStringLiteral("printToPdf"), file);
+  const auto preview = [&](bool modal) {
+    TAPIParams request;
+    EXPECT_EQ(request.FromJSONText(body), QString());
+    return TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init()
+                                               .WithAPIParams(&request)
+                                               .WithShowSettingsBeforePrint(true)
+                                               .WithShowModal(modal));
+  };
+
+  // Without a window nothing is built.
+  EXPECT_EQ(preview(false).ErrS(),
+            QStringLiteral("The print settings and preview window cannot be shown here."));
+
+  auto owned = std::make_unique<TTestPreview>();
+  TTestPreview* window = owned.get();
+  SetPrintWindows(std::move(owned));
+  const TPrintResult shown = preview(false);
+  EXPECT_TRUE(shown.IsOK()) << shown.ErrS().toStdString();
+  ASSERT_NE(window->job, nullptr);
+  EXPECT_EQ(window->job->PrintPages.size(), 3u);
+  EXPECT_FALSE(QFileInfo::exists(file));
+  // A window already showing comes to the front; its job stays.
+  const TPrintObject* first = window->job.get();
+  EXPECT_TRUE(preview(false).IsOK());
+  EXPECT_EQ(window->broughtToFront, 1);
+  EXPECT_EQ(window->job.get(), first);
+
+  window->showing = false;
+  EXPECT_EQ(preview(true).ErrS(), kOperationCanceledByUser);
+  window->modalAnswer = mrOk;
+  const TPrintResult printed = preview(true);
+  EXPECT_TRUE(printed.IsOK()) << printed.ErrS().toStdString();
+  EXPECT_EQ(PdfPagesMm(file).size(), 3u);
+
+  // While a job prints no preview opens.
+  TPrintObject running(nullptr, nullptr);
+  CreatePrintPool().List(&running);
+  EXPECT_EQ(preview(false).ErrS(), GetLangConst(QStringLiteral("cMsg230")));
+  PrintPool()->Remove(&running);
+  SetPrintWindows(nullptr);
+}
+
+}  // namespace
+
+}  // namespace kp

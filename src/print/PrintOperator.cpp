@@ -39,6 +39,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace kp {
 
 using TPrintConfig = TPrintHelper::TPrintConfig;
@@ -193,6 +195,49 @@ class TBusyCursor {
   const bool fEnabled;
 };
 
+// A request's field settings apply to that request only: the catalogue definitions they
+// touch are remembered before the settings go in, and get their own settings back when the
+// operation ends.
+class TRequestFieldSettingsScope {
+ public:
+  explicit TRequestFieldSettingsScope(const TDataFieldList& requestFields) {
+    TAllFieldsMain* catalogue = AllFieldsMain();
+    if (!catalogue) return;
+    for (const TFieldProps* field : requestFields.Items()) {
+      TFieldProps* global =
+          catalogue->GetOrAddField(field->TemplateVarName(), field->FieldName,
+                                   field->FieldDataType(), field->FieldPurposeType);
+      if (!global || std::any_of(saved.begin(), saved.end(),
+                                 [global](const TSaved& s) { return s.global == global; }))
+        continue;
+      auto copy = std::make_unique<TFieldProps>();
+      copy->SetFieldSettingsFromAnotherField(*global);
+      saved.push_back({global, std::move(copy), global->TemplateVarType.load(),
+                       global->IsRecordDetails.load()});
+    }
+  }
+  TRequestFieldSettingsScope(const TRequestFieldSettingsScope&) = delete;
+  TRequestFieldSettingsScope& operator=(const TRequestFieldSettingsScope&) = delete;
+  ~TRequestFieldSettingsScope() {
+    TAllFieldsMain* catalogue = AllFieldsMain();
+    if (!catalogue) return;
+    for (TSaved& s : saved) {
+      catalogue->SetFieldSettingsFromAnotherField(*s.global, *s.settings);
+      s.global->TemplateVarType = s.templateVarType;
+      s.global->IsRecordDetails = s.isRecordDetails;
+    }
+  }
+
+ private:
+  struct TSaved {
+    TFieldProps* global;
+    std::unique_ptr<TFieldProps> settings;
+    TTemplateVarType templateVarType;
+    bool isRecordDetails;
+  };
+  std::vector<TSaved> saved;
+};
+
 class TPrintOperation {
  public:
   explicit TPrintOperation(TPrintConfig config) : config(std::move(config)) {}
@@ -219,6 +264,8 @@ class TPrintOperation {
   std::unique_ptr<TDataRecords> printData;
   std::vector<TLabelSlot> labels;
   std::unique_ptr<TAPIParams> ownRequest;  // made when a data-entry form chose a printer
+  // Set while a request's field settings are in the catalogue; gives them back at the end.
+  std::unique_ptr<TRequestFieldSettingsScope> requestFieldSettings;
 };
 
 TPrintResult TPrintOperation::Run() {
@@ -333,6 +380,7 @@ QString TPrintOperation::ImportRequestData() {
     copy->Assign(*field);
     source->DataFields.push_back(std::move(copy));
   }
+  requestFieldSettings = std::make_unique<TRequestFieldSettingsScope>(*request.FieldSettings);
   source->SetAllFieldsSettingsFromDataFields(nullptr);
   context.ImportSettings->Items.push_back(std::move(source));
   context.EnableUI = request.EnableUI;

@@ -161,6 +161,23 @@ TEST_F(PrintOperationTest, ThreeRecordsToPdfAndPictures) {
   EXPECT_EQ(HistoryRows().size(), 2u);
 }
 
+TEST_F(PrintOperationTest, FieldSettingsOfARequestStayWithThatRequest) {
+  const QString location = SaveNameLabel(QStringLiteral("Settings"), 100, 50);
+  TFieldProps* name = AllFieldsMain()->GetOrAddField(QStringLiteral("Name"), QStringLiteral("Name"),
+                                                     ptString, fptTemplateVar);
+  ASSERT_NE(name, nullptr);
+  name->ValueDelimiters = QStringLiteral(",");
+
+  const TPrintResult printed = PrintRequest(
+      Request(location, QStringLiteral("printToPdf"), out + QStringLiteral("settings.pdf"),
+              R"({"fieldSettings": {"Name": {"valueDelimiters": ";", "isBarcodeField": true}}})"));
+  ASSERT_TRUE(printed.IsOK()) << printed.ErrS().toStdString();
+  EXPECT_EQ(PdfPagesMm(out + QStringLiteral("settings.pdf")).size(), 3u);
+  // The next request meets the catalogue as it was.
+  EXPECT_EQ(name->ValueDelimiters, QStringLiteral(","));
+  EXPECT_FALSE(name->IsBarcodeField);
+}
+
 TEST_F(PrintOperationTest, TwoLabelsPrintAsTwoJobsInOrder) {
   const QString first = SaveNameLabel(QStringLiteral("First"), 100, 50);
   const QString second = SaveNameLabel(QStringLiteral("Second"), 60, 40);

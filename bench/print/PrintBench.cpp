@@ -16,6 +16,7 @@
 #include "print/TemplateCache.h"
 #include "render/VisualLabel.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
+#include "support/PlainElement.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 
@@ -37,16 +38,7 @@ const QString kFont = QStringLiteral("Liberation Sans");
 
 void AddElement(TDesign& design, TElementType type, const QString& text, float left, float top,
                 float width, float height, int barcodeType = 0) {
-  auto element = std::make_unique<TLabelElement>(&design);
-  element->SetID(design.Elements().GetNextElementID());
-  element->SetElementType(type);
-  element->SetLeft(left);
-  element->SetTop(top);
-  element->SetWidth(width);
-  element->SetHeight(height);
-  element->SetBorderType(ebtClear);
-  element->SetBrushType(ebtClear);
-  element->SetFontName(kFont);
+  auto element = test::NewPlainElement(design, type, left, top, width, height, kFont);
   element->SetFontSize(10);
   element->SetText(text);
   if (type == eltBarcode) element->SetBarcodeType(barcodeType);

@@ -562,6 +562,11 @@ bool TAppSettings::IsPrinterAllowed(const QString& printerName) const {
 
 TAppSettings* AppSettings() { return GlobalSettings().get(); }
 
+bool IsDebugLogLevel() {
+  const TAppSettings* settings = AppSettings();
+  return settings != nullptr && settings->UserSettings.LogLevel == llDebug;
+}
+
 TAppSettings& CreateAppSettings() {
   if (!GlobalSettings()) GlobalSettings() = std::make_unique<TAppSettings>();
   return *GlobalSettings();

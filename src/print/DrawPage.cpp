@@ -8,6 +8,7 @@
 #include "foundation/LogSaver.h"
 #include "foundation/MemoryMetrics.h"
 #include "foundation/UserInteraction.h"
+#include "model/AppSettings.h"
 #include "print/PrintOutputSupport.h"
 #include "print/PrintSettings.h"
 #include "render/VisualLabel.h"
@@ -107,7 +108,7 @@ void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
   TPrintSettings& ps = GetPrintSettingsForPrint(*source);
   const TDrawParams& p = ps.DrawParams;
   const int labelsOnPage = page.LabelCount();
-  const bool detailedLog = IsDetailedLog();
+  const bool detailedLog = IsDebugLogLevel();
 
   if (!isPreview && detailedLog) {
     AddToLog(QStringLiteral("debug::printerDPI_x=") + QString::number(p.DpiX));

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kp {
@@ -75,23 +76,61 @@ class TPrintHelper {
     TOnAfterPrint OnAfterPrint;
 
     static TPrintConfig Init() { return TPrintConfig(); }
-    TPrintConfig WithVisualLabel(TVisualLabel* value) const;
-    TPrintConfig WithTemplateLocation(const QString& value) const;
+    TPrintConfig WithVisualLabel(TVisualLabel* value) const {
+      return With(&TPrintConfig::VisualLabel, value);
+    }
+    TPrintConfig WithTemplateLocation(const QString& value) const {
+      return With(&TPrintConfig::TemplateLocation, value);
+    }
     // The operation takes the records over.
-    TPrintConfig WithPrintData(std::unique_ptr<TDataRecords> value) const;
-    TPrintConfig WithDataRec(const TDataRec* value) const;
-    TPrintConfig WithShowSettingsBeforePrint(bool value) const;
-    TPrintConfig WithShowModal(bool value) const;
-    TPrintConfig WithPrintObject(TPrintObject* value) const;
-    TPrintConfig WithEmbeddedPrintDataUsage(TDataSourceUsage value) const;
-    TPrintConfig WithImportDataUsage(TDataSourceUsage value) const;
-    TPrintConfig WithDataEntryUsage(TDataSourceUsage value) const;
-    TPrintConfig WithRepeatDataEntry(bool value) const;
-    TPrintConfig WithAPIParams(TAPIParams* value) const;
-    TPrintConfig WithExternalPdfFile(const QString& value) const;
-    TPrintConfig WithPauseBeforePrintingEachRecord(bool value) const;
-    TPrintConfig WithHostWindowHandle(TWindowHandle value) const;
-    TPrintConfig WithOnAfterPrint(TOnAfterPrint value) const;
+    TPrintConfig WithPrintData(std::unique_ptr<TDataRecords> value) const {
+      return With(&TPrintConfig::PrintData, std::move(value));
+    }
+    TPrintConfig WithDataRec(const TDataRec* value) const {
+      return With(&TPrintConfig::DataRec, value);
+    }
+    TPrintConfig WithShowSettingsBeforePrint(bool value) const {
+      return With(&TPrintConfig::ShowSettingsBeforePrint, value);
+    }
+    TPrintConfig WithShowModal(bool value) const { return With(&TPrintConfig::ShowModal, value); }
+    TPrintConfig WithPrintObject(TPrintObject* value) const {
+      return With(&TPrintConfig::PrintObject, value);
+    }
+    TPrintConfig WithEmbeddedPrintDataUsage(TDataSourceUsage value) const {
+      return With(&TPrintConfig::EmbeddedPrintDataUsage, value);
+    }
+    TPrintConfig WithImportDataUsage(TDataSourceUsage value) const {
+      return With(&TPrintConfig::ImportDataUsage, value);
+    }
+    TPrintConfig WithDataEntryUsage(TDataSourceUsage value) const {
+      return With(&TPrintConfig::DataEntryUsage, value);
+    }
+    TPrintConfig WithRepeatDataEntry(bool value) const {
+      return With(&TPrintConfig::RepeatDataEntry, value);
+    }
+    TPrintConfig WithAPIParams(TAPIParams* value) const {
+      return With(&TPrintConfig::APIParams, value);
+    }
+    TPrintConfig WithExternalPdfFile(const QString& value) const {
+      return With(&TPrintConfig::ExternalPdfFile, value);
+    }
+    TPrintConfig WithPauseBeforePrintingEachRecord(bool value) const {
+      return With(&TPrintConfig::PauseBeforePrintingEachRecord, value);
+    }
+    TPrintConfig WithHostWindowHandle(TWindowHandle value) const {
+      return With(&TPrintConfig::HostWindowHandle, value);
+    }
+    TPrintConfig WithOnAfterPrint(TOnAfterPrint value) const {
+      return With(&TPrintConfig::OnAfterPrint, std::move(value));
+    }
+
+   private:
+    template <class TField, class TValue>
+    TPrintConfig With(TField TPrintConfig::*field, TValue&& value) const {
+      TPrintConfig c = *this;
+      c.*field = std::forward<TValue>(value);
+      return c;
+    }
   };
 
   TPrintHelper() = delete;

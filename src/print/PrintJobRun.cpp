@@ -278,45 +278,11 @@ bool TPrintRun::PrintKind(const QList<int>& pages, TAPIPrinterType kind, TPrintJ
 }
 
 void TPrintRun::RunAfterPrintScripts(TPrintJobResult& entry) {
-  const bool debug = IsDetailedLog();
-  for (const auto& t : job.PrintTemplates) {
-    for (const int d : t->ActualDesignIndexesToPrint) {
-      if (d < 0 || d >= t->VisualDesigns->Count()) continue;
-      const TDesign& design = *t->VisualDesigns->Items(d)->Source;
-      const QString script = design.OnAfterPrintScript();
-      if (StripContentTypeMarker(script, ctUnknown).trimmed().isEmpty()) continue;
-      const QString location = u'"' + t->Location() + u'"';
-      if (debug)
-        AddToLog(QStringLiteral("Run OnAfterPrintScript. Label location %1; Design \"%2\"")
-                     .arg(location, design.Name()),
-                 lmtInfo);
-      TScriptRunResult run;
-      if (IContentScriptHost* host = ContentScriptHost()) {
-        TPrintJobScriptRun request;
-        request.Type = GetContentTypeOfText(script);
-        request.Script = script;
-        request.Caller = t.get();
-        request.PrintData = job.PrintData;
-        request.PrintPages = &job.PrintPages;
-        request.PrintJobResult = &entry;
-        run = host->EvaluateForPrintJob(request);
-      } else {
-        run.ErrorText = QStringLiteral("No script host is registered.");
-      }
-      if (!run.ErrorText.isEmpty()) {
-        if (run.ErrorText.startsWith(kSetErrorMarker, Qt::CaseInsensitive))
-          entry.ErrS = run.ErrorText.mid(kSetErrorMarker.size());
-        AddToLog(
-            QStringLiteral("Error running OnAfterPrintScript. Label location %1. Error \"%2\".")
-                .arg(location, run.ErrorText),
-            lmtInfo);
-      }
-      if (debug)
-        AddToLog(QStringLiteral("End of OnAfterPrintScript. Label location %1. Result \"%2\"")
-                     .arg(location, run.WriteResult),
-                 lmtInfo);
-    }
-  }
+  RunDesignPrintScripts(job, QStringLiteral("OnAfterPrintScript"), &TDesign::OnAfterPrintScript,
+                        &entry, [&entry](const QString& error) {
+                          if (error.startsWith(kSetErrorMarker, Qt::CaseInsensitive))
+                            entry.ErrS = error.mid(kSetErrorMarker.size());
+                        });
 }
 
 }  // namespace
@@ -335,7 +301,7 @@ TPrintResult TPrintObject::Print(TWindowHandle parentWindow) {
     result.SetFromTResult(refusal);
     return result;
   }
-  if (IsDetailedLog()) {
+  if (IsDebugLogLevel()) {
     AddToLog(QStringLiteral("debug::printBegin"), lmtInfo);
     AddToLog(QStringLiteral("debug::allPagesCount=") + QString::number(PrintPages.size()), lmtInfo);
   }

@@ -45,98 +45,12 @@ namespace kp {
 
 using TPrintConfig = TPrintHelper::TPrintConfig;
 
-TPrintConfig TPrintConfig::WithVisualLabel(TVisualLabel* value) const {
-  TPrintConfig c = *this;
-  c.VisualLabel = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithTemplateLocation(const QString& value) const {
-  TPrintConfig c = *this;
-  c.TemplateLocation = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithPrintData(std::unique_ptr<TDataRecords> value) const {
-  TPrintConfig c = *this;
-  c.PrintData = std::move(value);
-  return c;
-}
-TPrintConfig TPrintConfig::WithDataRec(const TDataRec* value) const {
-  TPrintConfig c = *this;
-  c.DataRec = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithShowSettingsBeforePrint(bool value) const {
-  TPrintConfig c = *this;
-  c.ShowSettingsBeforePrint = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithShowModal(bool value) const {
-  TPrintConfig c = *this;
-  c.ShowModal = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithPrintObject(TPrintObject* value) const {
-  TPrintConfig c = *this;
-  c.PrintObject = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithEmbeddedPrintDataUsage(TDataSourceUsage value) const {
-  TPrintConfig c = *this;
-  c.EmbeddedPrintDataUsage = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithImportDataUsage(TDataSourceUsage value) const {
-  TPrintConfig c = *this;
-  c.ImportDataUsage = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithDataEntryUsage(TDataSourceUsage value) const {
-  TPrintConfig c = *this;
-  c.DataEntryUsage = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithRepeatDataEntry(bool value) const {
-  TPrintConfig c = *this;
-  c.RepeatDataEntry = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithAPIParams(TAPIParams* value) const {
-  TPrintConfig c = *this;
-  c.APIParams = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithExternalPdfFile(const QString& value) const {
-  TPrintConfig c = *this;
-  c.ExternalPdfFile = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithPauseBeforePrintingEachRecord(bool value) const {
-  TPrintConfig c = *this;
-  c.PauseBeforePrintingEachRecord = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithHostWindowHandle(TWindowHandle value) const {
-  TPrintConfig c = *this;
-  c.HostWindowHandle = value;
-  return c;
-}
-TPrintConfig TPrintConfig::WithOnAfterPrint(TOnAfterPrint value) const {
-  TPrintConfig c = *this;
-  c.OnAfterPrint = std::move(value);
-  return c;
-}
-
 namespace {
 
 QString Lang(const char* key) { return GetLangConst(QString::fromLatin1(key)); }
 
 // The print server asks nothing: no data entry, no record-by-record questions.
 bool IsPrintServer() { return DeviceContextPolicy().PrintServer; }
-
-bool IsDebugLog() {
-  const TAppSettings* settings = AppSettings();
-  return settings && settings->UserSettings.LogLevel == llDebug;
-}
 
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 
@@ -473,7 +387,7 @@ void TPrintOperation::RunPrepareScript(TVisualLabel& label, TDataRecords& record
   const QString script = label.OnPrintPrepareScript();
   if (StripContentTypeMarker(script).trimmed().isEmpty()) return;
   const QString location = Quoted(label.Location());
-  const bool debug = IsDebugLog();
+  const bool debug = IsDebugLogLevel();
   if (debug)
     AddToLog(QStringLiteral("Run OnPrintPrepareScript. Label location ") + location, lmtInfo);
   TScriptRunResult run;

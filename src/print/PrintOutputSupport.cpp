@@ -1,7 +1,9 @@
 #include "print/PrintOutputSupport.h"
 
+#include "foundation/ContentType.h"
 #include "foundation/Conversions.h"
 #include "foundation/LangConst.h"
+#include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
 #include "model/AccessRights.h"
 #include "model/AppSettings.h"
@@ -9,6 +11,8 @@
 #include "print/PrintSettings.h"
 #include "render/GraphicsHelpers.h"
 #include "render/VisualLabel.h"
+#include "scripting/content/ScriptHost.h"
+#include "template/Design.h"
 
 #include <QDir>
 #include <QPainter>
@@ -37,9 +41,47 @@ bool CurrentUserMayPrint(TResult& refusal) {
   return false;
 }
 
-bool IsDetailedLog() {
-  const TAppSettings* settings = AppSettings();
-  return settings && settings->UserSettings.LogLevel != llNormal;
+void RunDesignPrintScripts(TPrintObject& job, const QString& scriptName,
+                           QString (TDesign::*script)() const,
+                           const TPrintJobResult* printJobResult,
+                           const std::function<void(const QString&)>& onError) {
+  const bool debug = IsDebugLogLevel();
+  for (const auto& t : job.PrintTemplates) {
+    for (const int d : t->ActualDesignIndexesToPrint) {
+      if (d < 0 || d >= t->VisualDesigns->Count()) continue;
+      const TDesign& design = *t->VisualDesigns->Items(d)->Source;
+      const QString text = (design.*script)();
+      if (StripContentTypeMarker(text).trimmed().isEmpty()) continue;
+      const QString location = u'"' + t->Location() + u'"';
+      if (debug)
+        AddToLog(QStringLiteral("Run %1. Label location %2; Design \"%3\"")
+                     .arg(scriptName, location, design.Name()),
+                 lmtInfo);
+      TScriptRunResult run;
+      if (IContentScriptHost* host = ContentScriptHost()) {
+        TPrintJobScriptRun request;
+        request.Type = GetContentTypeOfText(text);
+        request.Script = text;
+        request.Caller = t.get();
+        request.PrintData = job.PrintData;
+        request.PrintPages = &job.PrintPages;
+        request.PrintJobResult = printJobResult;
+        run = host->EvaluateForPrintJob(request);
+      } else {
+        run.ErrorText = QStringLiteral("No script host is registered.");
+      }
+      if (!run.ErrorText.isEmpty()) {
+        if (onError) onError(run.ErrorText);
+        AddToLog(QStringLiteral("Error running %1. Label location %2. Error \"%3\".")
+                     .arg(scriptName, location, run.ErrorText),
+                 lmtInfo);
+      }
+      if (debug)
+        AddToLog(QStringLiteral("End of %1. Label location %2. Result \"%3\"")
+                     .arg(scriptName, location, run.WriteResult),
+                 lmtInfo);
+    }
+  }
 }
 
 QString NewTemporaryFileName(const QString& extension) {

@@ -9,9 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kp {
 
+class TDesign;
 class TPrintObject;
+struct TPrintJobResult;
 class TPrintPage;
 class TPrintSettings;
 class TVisualLabel;
@@ -28,8 +32,14 @@ TPrintSettings* PageSettings(const TPrintPage& page);
 // insufficient-rights report (logged) fills the refusal.
 bool CurrentUserMayPrint(TResult& refusal);
 
-// The user settings ask for more than the normal log.
-bool IsDetailedLog();
+// Runs one script of every design that the job's templates print (the design's script that
+// `script` reads; `scriptName` names it in the log) through the script host, logging each run at
+// the debug level and each error. After printing, the job's result goes to the script. Calls
+// onError with each error text.
+void RunDesignPrintScripts(TPrintObject& job, const QString& scriptName,
+                           QString (TDesign::*script)() const,
+                           const TPrintJobResult* printJobResult,
+                           const std::function<void(const QString&)>& onError = {});
 // A path in the system's temporary folder that no file has, ending in the extension (with its
 // dot); each call gives another.
 QString NewTemporaryFileName(const QString& extension);

@@ -18,6 +18,7 @@
 #include "model/FieldProps.h"
 #include "model/LangFormat.h"
 #include "model/ProgramCriticalSection.h"
+#include "print/PrintOutputSupport.h"
 #include "print/PrintSettings.h"
 #include "print/TemplateCache.h"
 #include "printdata/ImportSettings.h"
@@ -45,11 +46,6 @@ const QString kPathFormulaErrorMark = QStringLiteral("<ErrorToGetPathFromFormula
 const TUserSettings* CurrentUserSettings() {
   const TAppSettings* settings = AppSettings();
   return settings ? &settings->UserSettings : nullptr;
-}
-
-bool IsDebugLog() {
-  const TUserSettings* user = CurrentUserSettings();
-  return user && user->LogLevel == llDebug;
 }
 
 QString FieldText(const TDataRec* DR, const TFieldProps* field) {
@@ -763,40 +759,8 @@ TResult TPageFiller::MeasureSerialCopies() {
 }
 
 void TPageFiller::RunBeforePrintScripts() {
-  for (const auto& t : job.PrintTemplates) {
-    for (const int d : t->ActualDesignIndexesToPrint) {
-      if (d < 0 || d >= t->VisualDesigns->Count()) continue;
-      const TDesign& design = *t->VisualDesigns->Items(d)->Source;
-      const QString script = design.OnBeforePrintScript();
-      if (StripContentTypeMarker(script).trimmed().isEmpty()) continue;
-      const QString location = u'"' + t->Location() + u'"';
-      if (IsDebugLog())
-        AddToLog(QStringLiteral("Run OnBeforePrintScript. Label location %1; Design \"%2\"")
-                     .arg(location, design.Name()),
-                 lmtInfo);
-      TScriptRunResult run;
-      if (IContentScriptHost* host = ContentScriptHost()) {
-        TPrintJobScriptRun request;
-        request.Type = GetContentTypeOfText(script);
-        request.Script = script;
-        request.Caller = t.get();
-        request.PrintData = job.PrintData;
-        request.PrintPages = &job.PrintPages;
-        run = host->EvaluateForPrintJob(request);
-      } else {
-        run.ErrorText = QStringLiteral("No script host is registered.");
-      }
-      if (!run.ErrorText.isEmpty())
-        AddToLog(
-            QStringLiteral("Error running OnBeforePrintScript. Label location %1. Error \"%2\".")
-                .arg(location, run.ErrorText),
-            lmtInfo);
-      if (IsDebugLog())
-        AddToLog(QStringLiteral("End of OnBeforePrintScript. Label location %1. Result \"%2\"")
-                     .arg(location, run.WriteResult),
-                 lmtInfo);
-    }
-  }
+  RunDesignPrintScripts(job, QStringLiteral("OnBeforePrintScript"), &TDesign::OnBeforePrintScript,
+                        nullptr);
   job.LastPage = std::min(job.LastPage, static_cast<int>(job.PrintPages.size()));
 }
 

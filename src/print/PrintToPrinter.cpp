@@ -94,7 +94,7 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
     previousName = name;
   }
   RegisterUsage(QStringLiteral("printToPrinter::begin::printerName=") + printerNames);
-  const bool detailedLog = IsDetailedLog();
+  const bool detailedLog = IsDebugLogLevel();
   if (detailedLog) LogMemoryMetrics();
 
   QString result;
@@ -301,7 +301,7 @@ QString TPrintObject::WritePageDirectToPrinter(ISpoolPrinter& printer, int pageI
     }
   } catch (...) {
     const QString error = CurrentExceptionMessage();
-    if (IsDetailedLog())
+    if (IsDebugLogLevel())
       AddToLog(QStringLiteral("debug::printDirectToPrinter::error=") + error, lmtError);
     return error;
   }

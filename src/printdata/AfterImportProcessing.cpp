@@ -23,11 +23,6 @@ namespace {
 
 constexpr int kMaxSplitFields = 3;
 
-bool IsDebugLogLevel() {
-  const TAppSettings* settings = AppSettings();
-  return settings && settings->UserSettings.LogLevel == llDebug;
-}
-
 // A record stays when the filter yields true, or a text that reads as the number 1.
 bool PassesFilter(const TFormula& formula) {
   if (formula.ResultValueType == ptError) return false;

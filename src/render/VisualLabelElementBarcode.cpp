@@ -42,11 +42,6 @@ QString WithoutCheckDigit(int type, const QString& data) {
   return data;
 }
 
-bool IsDebugLogging() {
-  const TAppSettings* settings = AppSettings();
-  return settings != nullptr && settings->UserSettings.LogLevel == llDebug;
-}
-
 }  // namespace
 
 void TVisualLabelElement::DrawBarcode(QPainter& graphics) {
@@ -199,7 +194,7 @@ void TVisualLabelElement::DrawZintBarcode(QPainter& graphics, const QString& tex
   if (label && label->PrinterDPI == 0) label->PrinterDPI = 203;
   int targetDpi = static_cast<int>(label ? label->PrinterDPI : 203);
   if (targetDpi == 72) targetDpi = 720;
-  if (IsDebugLogging() && !(label && label->IsPreview)) {
+  if (IsDebugLogLevel() && !(label && label->IsPreview)) {
     AddToLog(QStringLiteral("debug::barcodeCurrentDPI=") + QString::number(currentDpi));
     AddToLog(QStringLiteral("debug::barcodeTargetPrinterDPI=") + QString::number(targetDpi));
   }

@@ -21,11 +21,6 @@ namespace {
 
 constexpr int kMaxAutosizeRounds = 100;
 
-bool IsDebugLogging() {
-  const TAppSettings* settings = AppSettings();
-  return settings != nullptr && settings->UserSettings.LogLevel == llDebug;
-}
-
 QString Fixed1(double value) { return QString::number(value, 'f', 1); }
 
 // The letter-spaced width of a line: each character alone, the spacing between them, and what
@@ -87,7 +82,7 @@ void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText
     const QBrush& brush = layout.brush;
     const double plainHeight = layout.plainHeight;
     realTextSize = QPointF(1, 1);
-    const bool debug = IsDebugLogging();
+    const bool debug = IsDebugLogLevel();
     if (debug)
       LogTextDebug(isMeasure ? QStringLiteral("debug::drawtextgdiplus::IsMeasure::01::DPI=")
                              : QStringLiteral("debug::drawtextgdiplus::DPI="),

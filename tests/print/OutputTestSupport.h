@@ -9,6 +9,7 @@
 #include "foundation/Fonts.h"
 #include "model/APIPrintOptions.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
+#include "support/PlainElement.h"
 
 #include <QDir>
 #include <QProcess>
@@ -38,16 +39,8 @@ class OutputTest : public PrintJobTest {
   static TLabelElement* AddText(TVisualLabel& label, const QString& text, float left, float top,
                                 float width, float height, float fontSize = 10) {
     TDesign& design = *label.Designs().First();
-    auto element = std::make_unique<TLabelElement>(&design);
-    element->SetID(design.Elements().GetNextElementID());
-    element->SetElementType(eltRoundRectangle);
-    element->SetLeft(left);
-    element->SetTop(top);
-    element->SetWidth(width);
-    element->SetHeight(height);
-    element->SetBorderType(ebtClear);
-    element->SetBrushType(ebtClear);
-    element->SetFontName(kOutputFont);
+    auto element =
+        test::NewPlainElement(design, eltRoundRectangle, left, top, width, height, kOutputFont);
     element->SetFontSize(fontSize);
     element->SetText(text);
     return design.Elements().Add(std::move(element));

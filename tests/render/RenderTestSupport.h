@@ -11,6 +11,7 @@
 #include "model/DownloadedImagesCache.h"
 #include "render/VisualLabel.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
+#include "support/PlainElement.h"
 #include "support/ScopedEnvironment.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
@@ -98,16 +99,7 @@ class RenderTest : public ::testing::Test {
   static TVisualLabelElement* AddElement(TVisualLabel& label, TElementType type, float left,
                                          float top, float width, float height) {
     TVisualDesign& design = *label.GetDesign();
-    auto element = std::make_unique<TLabelElement>(design.Source);
-    element->SetID(design.Source->Elements().GetNextElementID());
-    element->SetElementType(type);
-    element->SetLeft(left);
-    element->SetTop(top);
-    element->SetWidth(width);
-    element->SetHeight(height);
-    element->SetBorderType(ebtClear);
-    element->SetBrushType(ebtClear);
-    element->SetFontName(kTestFont);
+    auto element = test::NewPlainElement(*design.Source, type, left, top, width, height, kTestFont);
     TLabelElement* added = design.Source->Elements().Add(std::move(element));
     return design.VisualElements->Add(std::make_unique<TVisualLabelElement>(added, &design, false));
   }

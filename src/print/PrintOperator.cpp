@@ -60,6 +60,18 @@ bool IsLoadedLabel(const TVisualLabel* label) {
   return label && !label->IsLabelMissing() && !label->Location().isEmpty();
 }
 
+// A copy of the cached template of the file, made under the program-wide critical section;
+// none when the file holds no label.
+std::unique_ptr<TVisualLabel> CopyOfCachedLabel(const QString& path) {
+  const TProgramLock lock(ProgramCriticalSection());
+  TTemplateCache* cache = TemplateCache();
+  const TVisualLabel* master = cache ? cache->GetTemplate(path) : nullptr;
+  if (!IsLoadedLabel(master)) return nullptr;
+  auto copy = std::make_unique<TVisualLabel>();
+  copy->Assign(master);
+  return copy;
+}
+
 // A label of the working list, and whether the operation still owns it.
 struct TLabelSlot {
   TVisualLabel* label = nullptr;
@@ -309,16 +321,7 @@ QString TPrintOperation::LoadLabel(const QString& location) {
   const QString resolved =
       TemplateServices().ResolveTemplateLocation(location, lkLabelTemplate, QString(), true);
   const QString path = ExpandFolderMacros(resolved.isEmpty() ? location : resolved);
-  std::unique_ptr<TVisualLabel> copy;
-  {
-    const TProgramLock lock(ProgramCriticalSection());
-    TTemplateCache* cache = TemplateCache();
-    const TVisualLabel* master = cache ? cache->GetTemplate(path) : nullptr;
-    if (IsLoadedLabel(master)) {
-      copy = std::make_unique<TVisualLabel>();
-      copy->Assign(master);
-    }
-  }
+  std::unique_ptr<TVisualLabel> copy = CopyOfCachedLabel(path);
   if (!copy) {
     AddToLog(QStringLiteral("PrintOperator::Label does not exist::location=") + Quoted(location),
              lmtError);
@@ -655,16 +658,7 @@ void TPrintHelper::LoadVisualLabels(const QString& locationText,
                                     TResult& result) {
   result.CLear();
   for (const QString& path : ExpandLabelLocations(locationText)) {
-    std::unique_ptr<TVisualLabel> copy;
-    {
-      const TProgramLock lock(ProgramCriticalSection());
-      TTemplateCache* cache = TemplateCache();
-      const TVisualLabel* master = cache ? cache->GetTemplate(path) : nullptr;
-      if (IsLoadedLabel(master)) {
-        copy = std::make_unique<TVisualLabel>();
-        copy->Assign(master);
-      }
-    }
+    std::unique_ptr<TVisualLabel> copy = CopyOfCachedLabel(path);
     if (!copy) {
       AddToLog(QStringLiteral("Label does not exist::location=") + Quoted(path), lmtError);
       result.ErrS = FormatLangText(Lang("cMsg646"), {path});

@@ -100,6 +100,16 @@ QByteArray Preamble(int codePage) {
   return {};
 }
 
+// An output file given on the command line relative to the caller's folder, made absolute; file
+// names with a content-type marker, folder macros or an address stay as given.
+QString FromWorkingFolder(const QString& fileName) {
+  const QString name = fileName.trimmed();
+  if (name.isEmpty() || IsAbsoluteFilePath(name) || name.startsWith(u'#') ||
+      name.startsWith(u'<') || name.startsWith(u'[') || name.contains(QLatin1String("://")))
+    return fileName;
+  return MakeAbsolutePath(name, QDir::currentPath() + u'/');
+}
+
 // Writes the lines, each ending in CR LF, in the request's encoding; reports a failure.
 void WriteModeOutput(const QStringList& lines) {
   const TAPIParams& request = AppSettings()->StartParams;
@@ -222,6 +232,7 @@ void RunUserGuideMode() {
 void RunPrintModes() {
   TAppSettings& s = *AppSettings();
   TAPIParams& request = s.StartParams;
+  if (request.LaunchMode == lmPrint) request.OutputFile = FromWorkingFolder(request.OutputFile);
   if (request.LaunchMode == lmAllInOneFile) {
     const QString error = RunRequestFile(request.Data, request.Encoding);
     if (!error.isEmpty()) {

@@ -1,11 +1,8 @@
 // Entry point of Kestrelpad.
-#include "foundation/Conversions.h"
+#include "app/ProgramRun.h"
 #include "shell/WidgetUserInteraction.h"
 
-#include <cstdio>
-
-int main() {
+int main(int argc, char** argv) {
   kp::RegisterWidgetUserInteraction();
-  std::printf("Kestrelpad %s\n", qPrintable(kp::VersionToText(KP_VERSION_NUMBER, true)));
-  return 0;
+  return kp::RunProgram(argc, argv);
 }

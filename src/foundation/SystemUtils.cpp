@@ -341,6 +341,12 @@ int LocaleToLCID(const QLocale& locale) {
   return firstOfLanguage != 0 ? firstOfLanguage : 1033;
 }
 
+QString LCIDToLocaleName(int lcid) {
+  for (const TLocaleId& id : kLocaleIds)
+    if (id.lcid == lcid) return QString::fromLatin1(id.name);
+  return {};
+}
+
 QStringList GetLocalIPv4Addresses() {
   QStringList result;
   ifaddrs* list = nullptr;

@@ -47,6 +47,8 @@ bool IsRemoteSession();
 // Windows locale identifier of the system locale (1033, en-US, when not in the table).
 int GetUserLCID();
 int LocaleToLCID(const QLocale& locale);
+// The language-territory name ("de_DE") of a Windows locale identifier; empty when unknown.
+QString LCIDToLocaleName(int lcid);
 // Addresses of the interfaces that are up, without loopback, 0.0.0.0 and 127.*, each once.
 QStringList GetLocalIPv4Addresses();
 // The message for errno, trimmed.

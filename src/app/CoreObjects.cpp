@@ -1,0 +1,282 @@
+#include "app/CoreObjects.h"
+
+#include "app/ProgramState.h"
+#include "app/SingleInstance.h"
+#include "barcode/AllBarcodes.h"
+#include "barcode/AllEci.h"
+#include "foundation/Conversions.h"
+#include "foundation/Fonts.h"
+#include "foundation/LangConst.h"
+#include "foundation/LogSaver.h"
+#include "foundation/UserInteraction.h"
+#include "model/AllFieldsMain.h"
+#include "model/AllTablesMain.h"
+#include "model/AppSettings.h"
+#include "model/DefaultPrinterName.h"
+#include "model/DownloadedImagesCache.h"
+#include "model/FolderMacros.h"
+#include "model/GlobalData.h"
+#include "model/GridSettings.h"
+#include "model/TaskTypes.h"
+#include "model/UsageInfo.h"
+#include "print/DesignerTemplateList.h"
+#include "print/DrawParamsCache.h"
+#include "print/PrintLayer.h"
+#include "print/PrintLogDatabase.h"
+#include "print/PrintPool.h"
+#include "print/PrinterList.h"
+#include "print/TemplateCache.h"
+#include "printdata/AllImportSettingsTypesMain.h"
+#include "printdata/ImportContext.h"
+#include "printdata/PrintDataFile.h"
+#include "printdata/TemplateImportSettings.h"
+#include "printserver/TriggerConditionFormulas.h"
+#include "render/RichTextDrawing.h"
+#include "scripting/content/ScriptHost.h"
+#include "scripting/formula/FormulaFunctionsMain.h"
+#include "scripting/formula/FormulaGlobalDataSource.h"
+#include "scripting/formula/FormulaServices.h"
+#include "template/TemplateServices.h"
+
+#include <QFile>
+#include <QGuiApplication>
+
+#include <memory>
+
+namespace kp {
+
+namespace {
+
+bool coreObjectsCreated = false;
+bool iconFontLoaded = false;
+std::unique_ptr<TGlobalData> globalData;
+std::unique_ptr<TImportContext> importContext;
+std::unique_ptr<TGridSettings> gridSettings;
+
+// Template services of the program: the configured folder macros, the user's unit of length
+// and the program's import settings; texts with formulas come back as written.
+class TProgramTemplateServices : public TPlainTemplateServices {
+ public:
+  bool IsUnitOfLengthInch() const override {
+    const TAppSettings* settings = AppSettings();
+    return settings && settings->UserSettings.UnitOfLengthClass.UnitOfLength() == uolInch;
+  }
+  QString ExpandFolderMacros(const QString& path) const override {
+    return kp::ExpandFolderMacros(path);
+  }
+  QString CollapseFolderMacros(const QString& path) const override {
+    return kp::CollapseFolderMacros(path);
+  }
+  QString ResolveTemplateLocation(const QString& location, TLocationKind kind,
+                                  const QString& baseLocation, bool checkExists) const override {
+    return kp::ResolveTemplateLocation(location, kind, baseLocation, checkExists);
+  }
+  std::unique_ptr<ILabelImportSettings> CreateImportSettings(TLabelTemplate* owner) const override {
+    return CreateLabelImportSettings(owner);
+  }
+};
+
+QString VersionText(int version) { return VersionToText(version, true); }
+
+// Runs one freeing step; an exception there is swallowed so that the next one runs.
+template <typename F>
+void Guarded(F&& step) {
+  try {
+    step();
+  } catch (...) {
+  }
+}
+
+void LoadIconFont() {
+  const QString file =
+      AppSettings()->Locations.Folders.CommonResources + QStringLiteral("FontAwesome.ttf");
+  QString error;
+  if (!QFile::exists(file))
+    error = QStringLiteral("the file does not exist");
+  else if (!LoadPrivateIconFont(file))
+    error = QStringLiteral("the font cannot be loaded");
+  if (error.isEmpty()) {
+    iconFontLoaded = true;
+    return;
+  }
+  AddToLog(QStringLiteral("Error loading \"") + file + QStringLiteral("\". [1] ") + error,
+           lmtError);
+}
+
+void RunCreateCoreObjects() {
+  TAppSettings& s = *AppSettings();
+  SetProgramTitle(QStringLiteral("Kestrelpad"));
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    app->setApplicationDisplayName(ProgramTitle());
+  AddToLog(QStringLiteral("Screen DPI: ") + QString::number(s.ScreenDPI));
+
+  StartDefaultPrinterNameLookup();
+  LoadIconFont();
+
+  FillAllBarcodes();
+  AllEci().FillAllEci();
+  FillAllBarcodesForRecognition();
+
+  if (!FormulaFunctionsMain()) CreateFormulaFunctionsMain();
+  if (!AllTablesMain()) CreateAllTablesMain();
+  if (!AllFieldsMain()) CreateAllFieldsMain();
+  AllTablesMain()->FillPrintJobsFields();
+
+  if (!GetDesignerTemplateList()) CreateDesignerTemplateList();
+  if (!DownloadedImagesCache()) CreateDownloadedImagesCache();
+  if (!AllImportSettingsTypesMain()) CreateAllImportSettingsTypesMain();
+  if (!AllTaskTypesMain()) CreateAllTaskTypesMain();
+  if (!PrinterList()) CreatePrinterList();
+  if (!TemplateCache()) CreateTemplateCache();
+  if (!DrawParamsCache()) CreateDrawParamsCache();
+  if (!globalData) {
+    globalData = std::make_unique<TGlobalData>();
+    SetFormulaGlobalData(std::make_unique<TFormulaGlobalDataSource>(*globalData));
+  }
+  // The seams the layers below need from the program.
+  SetTemplateServices(std::make_unique<TProgramTemplateServices>());
+  SetDefaultFontFamily(DefaultFontName());
+  RegisterPrintLayer();
+  RegisterRichTextDrawers();
+  RegisterTriggerConditionFormulas();
+  AddToLog(QStringLiteral("Core objects created."));
+
+  TUser* admin = s.Users.GetAdministrator();
+  if (admin && !QFile::exists(admin->GetFileName()))
+    admin->SaveToFile(admin->GetFileName(), satNone);
+  s.Users.LoadFromFolder();
+
+  if (s.StartParams.LaunchMode != lmLabels) {
+    const QString error = LogOnUnattended();
+    if (!error.isEmpty()) {
+      ExitCodeText = error;
+      return;
+    }
+    AddToLog(QStringLiteral("User: \"") + s.Users.CurrentUser->Name() + u'"');
+  }
+  if (s.Users.CurrentUser)
+    SetPrintDataUserFileSuffix(s.Users.CurrentUser->GetFileNameSuffixIfIndependent());
+
+  TUserSettings& user = s.UserSettings;
+  if (!QFile::exists(user.GetFileName())) {
+    AddToLog(QStringLiteral("User settings file does not exist. Creating a new one. File \"") +
+             user.GetFileName() + u'"');
+    user.SaveToFile(true);
+  }
+  const QString userError = user.LoadFromFile();
+  if (!userError.isEmpty()) ShowQuestion(QString(), userError, QString(), dbYes, 0, 0, dtError);
+  if (user.Version > 0 && user.Version < s.ProgramVersion) {
+    AddToLog(QStringLiteral("Migrating user settings from version %1 to %2.")
+                 .arg(VersionText(user.Version), VersionText(s.ProgramVersion)));
+    user.SaveToFile(true);
+  }
+  if (s.ProgramVersion < s.StoredVersion || s.ProgramVersion < user.Version) {
+    const int stored = s.ProgramVersion < s.StoredVersion ? s.StoredVersion : user.Version;
+    AddToLog(QStringLiteral("Program version (%1) is older than the the settings it is using (%2).")
+                 .arg(VersionText(s.ProgramVersion), VersionText(stored)),
+             lmtError);
+    ShowQuestion(QString(),
+                 GetLangConst(QStringLiteral("cMsg742"))
+                     .replace(QLatin1String("%s"), VersionText(s.ProgramVersion))
+                     .replace(QLatin1String("%s"), VersionText(stored)),
+                 QString(), dbYes, 0, 0, dtError);
+    RestartRequested = false;
+    ExitCodeText = QString::fromLatin1(kMandatoryUpdate);
+    return;
+  }
+
+  globalData->LoadFromFile();
+  if (user.LogPrintJobsToTheJournal) CreatePrintLogDatabase();
+  if (!importContext && !user.UseDifferentPrintDataForEachTemplate)
+    importContext = std::make_unique<TImportContext>();
+  if (!gridSettings) gridSettings = std::make_unique<TGridSettings>(QStringLiteral("print_data"));
+  AddToLog(QStringLiteral("Unit of length: ") + user.UnitOfLengthClass.EnglishName());
+  coreObjectsCreated = true;
+}
+
+}  // namespace
+
+TGlobalData* GlobalData() { return globalData.get(); }
+TImportContext* GlobalImportContext() { return importContext.get(); }
+TGridSettings* PrintDataGridSettings() { return gridSettings.get(); }
+bool CoreObjectsCreated() { return coreObjectsCreated; }
+
+QString LogOnUnattended() {
+  TUsers& users = AppSettings()->Users;
+  users.LastLoggedInUser.LoadFromFile();
+  TUser* user = users.LastLoggedInUser.Name.isEmpty()
+                    ? nullptr
+                    : users.FindByName(users.LastLoggedInUser.Name);
+  if (!user) user = users.GetAdministrator();
+  if (!user) return QStringLiteral("There is no user to log on.");
+  if (!user->Password.isEmpty())
+    return QStringLiteral("User \"") + user->Name() +
+           QStringLiteral(
+               "\" needs a password to log on, and no log-on window exists yet. "
+               "Remove the user's password or log on as a user without one.");
+  users.CurrentUser = user;
+  return {};
+}
+
+void CreateCoreObjects() {
+  if (!ExitCodeText.isEmpty() || coreObjectsCreated) return;
+  try {
+    RunCreateCoreObjects();
+  } catch (const std::exception& e) {
+    ExitCodeText = QString::fromUtf8(e.what());
+  } catch (...) {
+    ExitCodeText = QStringLiteral("Unknown error");
+  }
+}
+
+void ExitProgram(bool keepSettings) {
+  TAppSettings* settings = AppSettings();
+  Guarded([] { AddToLog(QStringLiteral("Exiting the program...")); });
+  Guarded([] { StopDefaultPrinterNameLookup(); });
+  Guarded([] {
+    if (iconFontLoaded) RemovePrivateIconFont();
+    iconFontLoaded = false;
+  });
+  Guarded([] { Progress::CloseForm(); });
+  Guarded([] { SetContentScriptHost(nullptr); });
+  // Saving needs a run that got as far as its settings: a refused or failed start saves none.
+  if (settings && coreObjectsCreated) {
+    Guarded([&] { settings->UserSettings.SaveToFile(false); });
+    Guarded([&] { settings->SaveToFile(false); });
+    Guarded([] {
+      if (globalData) globalData->SaveToFile();
+    });
+  }
+  Guarded([] {
+    AddToLog(QStringLiteral("Program exit completed."));
+    AddToLog(QStringLiteral("<-").repeated(6));
+  });
+  Guarded([] { TakeUsages(); });
+  // The caches and pools hold records and labels whose values point into the field catalogue
+  // and the formula catalogue: they go first, the catalogues after them.
+  Guarded([] { FreeDesignerTemplateList(); });
+  Guarded([] { FreeDownloadedImagesCache(); });
+  Guarded([] { importContext.reset(); });
+  Guarded([] { gridSettings.reset(); });
+  Guarded([] { FreePrintPool(); });
+  Guarded([] { FreeTemplateCache(); });
+  Guarded([] { FreeDrawParamsCache(); });
+  Guarded([] { FreePrinterList(); });
+  Guarded([] {
+    SetFormulaGlobalData(nullptr);
+    globalData.reset();
+  });
+  Guarded([] { FreeAllFieldsMain(); });
+  Guarded([] { FreeAllTablesMain(); });
+  Guarded([] { FreeFormulaFunctionsMain(); });
+  Guarded([] { FreeAllBarcodes(); });
+  Guarded([] { FreeAllBarcodesForRecognition(); });
+  if (!keepSettings) Guarded([] { FreeAppSettings(); });
+  Guarded([] { FreeAllTaskTypesMain(); });
+  Guarded([] { FreeAllImportSettingsTypesMain(); });
+  Guarded([] { FreeGlobalLogSaver(); });
+  Guarded([] { ReleaseInstanceLocks(); });
+  coreObjectsCreated = false;
+}
+
+}  // namespace kp

@@ -1,0 +1,31 @@
+// The program-wide objects of one run, created after the first stage in a fixed order, the
+// log-on, the user settings and the global data; and the program exit that frees them again.
+#pragma once
+
+#include <QString>
+
+namespace kp {
+
+class TGlobalData;
+class TImportContext;
+class TGridSettings;
+
+// Leaves its result in ExitCodeText: empty on success, "LogonCanceledByUser",
+// "MandatoryUpdate" or an error text. Does nothing when ExitCodeText is set or the objects
+// already exist.
+void CreateCoreObjects();
+bool CoreObjectsCreated();
+// Stops the threads, saves the settings and the global data and frees everything, the logger
+// last; keepSettings keeps the application settings for a post-exit operation. Never raises.
+void ExitProgram(bool keepSettings);
+
+// The core objects without an accessor of their own; null outside a run.
+TGlobalData* GlobalData();
+TImportContext* GlobalImportContext();
+TGridSettings* PrintDataGridSettings();
+
+// Logs a user on without a window: the last user who logged on (else the administrator),
+// when that user has no password. Error text; empty when a user is logged on.
+QString LogOnUnattended();
+
+}  // namespace kp

@@ -1,0 +1,412 @@
+#include "app/ProgramRun.h"
+
+#include "app/CoreObjects.h"
+#include "app/ProgramState.h"
+#include "app/SingleInstance.h"
+#include "app/StartUp.h"
+#include "foundation/CodePages.h"
+#include "foundation/Conversions.h"
+#include "foundation/LangConst.h"
+#include "foundation/LogSaver.h"
+#include "foundation/SafeFile.h"
+#include "foundation/SystemUtils.h"
+#include "foundation/UserInteraction.h"
+#include "model/AccessRights.h"
+#include "model/AppSettings.h"
+#include "model/DataRecords.h"
+#include "model/FolderMacros.h"
+#include "model/LangFormat.h"
+#include "model/StartRequest.h"
+#include "model/UsageInfo.h"
+#include "print/PrintHelper.h"
+#include "render/VisualLabel.h"
+#include "template/TemplateFolder.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
+
+namespace kp {
+
+bool IsUnattended() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return !app || !app->inherits("QApplication");
+}
+
+void ReportToConsole(const QString& text) {
+  if (!IsUnattended()) return;
+  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  std::fflush(stderr);
+}
+
+namespace {
+
+constexpr char kCollectInfoForSupport[] = "CollectInfoForSupport";
+
+bool IsOperation(const QString& text) {
+  return text == QLatin1String(kCollectInfoForSupport) || text == QLatin1String("BackupAll") ||
+         text == QLatin1String("RestoreAll") || text == QLatin1String(kMandatoryUpdate);
+}
+
+// An information or error box captioned with the program title; on standard error as well
+// when nobody can see it.
+void ShowMessage(const QString& text, TDlgType type) {
+  ShowQuestion(QString(), text, QString(), dbYes, 0, 0, type);
+  ReportToConsole(text);
+}
+
+QString NotBuilt(const QString& what) {
+  return what + QStringLiteral(
+                    " is not built yet. This version runs the commands print, allInOneFile, "
+                    "labels, lastPrintTime and userGuide.");
+}
+
+QString ClassName(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  const QString result = QString::fromLatin1(status == 0 && name ? name : type.name());
+  std::free(name);
+  return result;
+}
+
+[[noreturn]] void OnTerminate() {
+  QString className = QStringLiteral("unknown");
+  QString message;
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+      className = ClassName(typeid(e));
+      message = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+  }
+  WriteFatalLog(className, message);
+  std::abort();
+}
+
+// The bytes that open a text file of that code page.
+QByteArray Preamble(int codePage) {
+  if (codePage == 65001) return QByteArray("\xEF\xBB\xBF", 3);
+  if (codePage == 1200) return QByteArray("\xFF\xFE", 2);
+  return {};
+}
+
+// An output file given on the command line relative to the caller's folder, made absolute; file
+// names with a content-type marker, folder macros or an address stay as given.
+QString FromWorkingFolder(const QString& fileName) {
+  const QString name = fileName.trimmed();
+  if (name.isEmpty() || IsAbsoluteFilePath(name) || name.startsWith(u'#') ||
+      name.startsWith(u'<') || name.startsWith(u'[') || name.contains(QLatin1String("://")))
+    return fileName;
+  return MakeAbsolutePath(name, QDir::currentPath() + u'/');
+}
+
+// Writes the lines, each ending in CR LF, in the request's encoding; reports a failure.
+void WriteModeOutput(const QStringList& lines) {
+  const TAPIParams& request = AppSettings()->StartParams;
+  QString error;
+  if (request.OutputFile.trimmed().isEmpty()) {
+    error = QStringLiteral("No output file: give it with the option outputFile.");
+  } else {
+    QString text;
+    for (const QString& line : lines) text += line + QStringLiteral("\r\n");
+    const QString file =
+        MakeAbsolutePath(ExpandFolderMacros(request.OutputFile), QDir::currentPath() + u'/');
+    error = WriteFileSafely(file,
+                            Preamble(request.Encoding) + UnicodeToCodePage(text, request.Encoding));
+  }
+  if (error.isEmpty()) return;
+  PassFailed = true;
+  AddToLog(error, lmtError);
+  ShowMessage(error, dtError);
+}
+
+// Whether the current user may run the mode; reports the refusal.
+bool CheckRight(TLaunchMode mode) {
+  if (mode == lmUserGuide || mode == lmPrintServerDesktop) return true;
+  TAppSettings& s = *AppSettings();
+  const TUser* user = s.Users.CurrentUser ? s.Users.CurrentUser : s.Users.GetAdministrator();
+  const TUserRole role = mode == lmMainWindow ? urMainWindow : urCLIandAPI;
+  if (user && (user->HasRole(urAllRights) || user->HasRole(role))) return true;
+  TResult result;
+  ReportInsufficientRights(false, result, user);
+  ReportToConsole(result.ErrS);
+  PassFailed = true;
+  return false;
+}
+
+void RunPass() {
+  if (!InitMainConfig(pkDesigner).isEmpty() || RestartRequested) return;
+  const TLaunchMode mode = AppSettings()->StartParams.LaunchMode;
+  if (mode == lmUserGuide) {
+    RunUserGuideMode();
+    return;
+  }
+  if (mode == lmPrintServerDesktop) {
+    ExitCodeText =
+        NotBuilt(QStringLiteral("The desktop print server (its notification-area "
+                                "window)"));
+    return;
+  }
+  CreateCoreObjects();
+  if (!ExitCodeText.isEmpty() || RestartRequested) return;
+  if (!CheckRight(mode)) return;
+  switch (mode) {
+    case lmMainWindow:
+      ExitCodeText = NotBuilt(QStringLiteral("The main window"));
+      break;
+    case lmDesigner:
+      ExitCodeText = NotBuilt(QStringLiteral("The label designer window"));
+      break;
+    case lmPrintServerManager:
+      ExitCodeText = NotBuilt(QStringLiteral("The print-server manager window"));
+      break;
+    case lmBatch:
+      ExitCodeText = NotBuilt(QStringLiteral("The batch printing window"));
+      break;
+    case lmRunTask:
+      ExitCodeText = NotBuilt(QStringLiteral("Running tasks"));
+      break;
+    case lmLabels:
+      RunLabelsMode();
+      break;
+    case lmLastPrintTime:
+      RunLastPrintTimeMode();
+      break;
+    default:
+      RunPrintModes();
+      break;
+  }
+}
+
+}  // namespace
+
+void WriteFatalLog(const QString& className, const QString& message) {
+  try {
+    if (LogFolderCopy.isEmpty()) return;
+    QFile file(LogFolderCopy + QStringLiteral("fatal.log"));
+    if (!file.open(QIODevice::Append)) return;
+    const QString line =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
+        QStringLiteral("  Unhandled exception: ") + className + QStringLiteral(": ") + message +
+        QStringLiteral("\r\n");
+    QByteArray bytes;
+    for (const QChar c : line) {
+      bytes.append(static_cast<char>(c.unicode() & 0xFF));
+      bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    file.write(bytes);
+  } catch (...) {
+  }
+}
+
+void RunLabelsMode() {
+  QStringList lines;
+  ListLabelTemplates(lines);
+  WriteModeOutput(lines);
+}
+
+void RunLastPrintTimeMode() {
+  const TDateTime last = AppSettings()->UserSettings.LastPrintDateTime;
+  WriteModeOutput({last == 0 ? QString() : FormatDateTimeText(false, true, true, last)});
+}
+
+void RunUserGuideMode() {
+  const QString error = ShellOpen(0, QStringLiteral("open"), SiteAddress + QStringLiteral("/help"),
+                                  QString(), QString(), 1, false);
+  RegisterUsage(QStringLiteral("help::begin"));
+  if (error.isEmpty()) return;
+  PassFailed = true;
+  ShowMessage(error, dtError);
+}
+
+void RunPrintModes() {
+  TAppSettings& s = *AppSettings();
+  TAPIParams& request = s.StartParams;
+  if (request.LaunchMode == lmPrint) request.OutputFile = FromWorkingFolder(request.OutputFile);
+  if (request.LaunchMode == lmAllInOneFile) {
+    const QString error = RunRequestFile(request.Data, request.Encoding);
+    if (!error.isEmpty()) {
+      PassFailed = true;
+      ShowMessage(error, dtAuto);
+      return;
+    }
+    switch (request.LaunchMode) {
+      case lmPrint:
+        break;
+      case lmLabels:
+        RunLabelsMode();
+        return;
+      case lmLastPrintTime:
+        RunLastPrintTimeMode();
+        return;
+      case lmUserGuide:
+        RunUserGuideMode();
+        return;
+      case lmPreview:
+      case lmForm:
+        break;
+      default:
+        ExitCodeText = NotBuilt(QStringLiteral("The label designer window"));
+        return;
+    }
+  }
+  if (request.LaunchMode == lmPreview) {
+    ExitCodeText = NotBuilt(QStringLiteral("The print settings and preview window"));
+    return;
+  }
+  if (request.LaunchMode == lmForm) {
+    ExitCodeText = NotBuilt(QStringLiteral("The data-entry form window"));
+    return;
+  }
+  if (!request.Data.isEmpty() && request.PrintDataSource == pdsReady) {
+    request.PrintData = std::make_unique<TDataRecords>();
+    // Reading errors leave what was read; the operation reports a missing label or data.
+    if (IsAbsoluteFilePath(request.Data))
+      request.LoadFromFile(request.Data);
+    else
+      request.PrintData->FromJSON(TAPIParams::DecodeJSONParam(request.Data));
+  }
+  const TPrintResult result =
+      TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init()
+                                          .WithAPIParams(&request)
+                                          .WithShowSettingsBeforePrint(false)
+                                          .WithShowModal(true));
+  if (s.UserSettings.LogLevel == llDebug && request.ReturnPrintResult)
+    AddToLog(QStringLiteral("printResult: \r\n") + result.GetReport_JSON());
+  if (!result.ErrS().isEmpty()) {
+    TResult r = result.GetTResult();
+    if (request.ReturnPrintResult)
+      r.ErrS += QStringLiteral("\r\nprintResult: \r\n") + result.GetReport_JSON();
+    if (r.ErrS == kOperationCanceledByUser) {
+      ShowMessage(GetLangConst(QStringLiteral("cMsg257")), dtInfo);
+      return;
+    }
+    PassFailed = true;
+    ShowResultQuestion(QString(), r);
+    ReportToConsole(r.ErrS);
+    return;
+  }
+  if (request.ReturnPrintResult) {
+    const QString report = QStringLiteral("printResult: \r\n") + result.GetReport_JSON();
+    ShowQuestion(QString(), report, QString(), dbYes, 0, 0, dtInfo);
+    if (IsUnattended()) std::printf("%s\n", result.GetReport_JSON().toUtf8().constData());
+  }
+}
+
+QString RunPostExitOperation(const QString& operation) {
+  QString error;
+  if (operation == QLatin1String(kCollectInfoForSupport))
+    error = NotBuilt(QStringLiteral("Collecting support data"));
+  else if (operation == QLatin1String("BackupAll"))
+    error = NotBuilt(QStringLiteral("The backup of all program data"));
+  else if (operation == QLatin1String("RestoreAll"))
+    error = NotBuilt(QStringLiteral("The restore of all program data"));
+  else if (operation == QLatin1String(kMandatoryUpdate))
+    error = NotBuilt(QStringLiteral("The update window"));
+  if (!error.isEmpty()) ShowMessage(error, dtError);
+  try {
+    FreeAppSettings();
+  } catch (...) {
+  }
+  return error;
+}
+
+bool HandleProgramExit(int& exitCode) {
+  exitCode = 0;
+  const QString operation = IsOperation(ExitCodeText) ? ExitCodeText : QString();
+  if (InstanceConflict) {
+    bool forwarded = false;
+    if (RunningInstanceKind == QLatin1String("apiserver"))
+      forwarded = ForwardToRunningInstance().isEmpty();
+    if (!forwarded) {
+      ShowMessage(ExitCodeText, dtInfo);
+      exitCode = 1;
+    }
+    ExitProgram(false);
+    return false;
+  }
+  if (RestartRequested) {
+    AddToLog(QStringLiteral("Restarting the program..."));
+    ExitProgram(!operation.isEmpty());
+    if (!RunPostExitOperation(operation).isEmpty()) {
+      exitCode = 1;
+      return false;
+    }
+    return true;
+  }
+  if (ExitCodeText.isEmpty()) {
+    ExitProgram(false);
+    exitCode = PassFailed ? 1 : 0;
+    return false;
+  }
+  QString requested = operation;
+  if (ExitCodeText == QLatin1String(kExitZero) ||
+      ExitCodeText == QLatin1String(kLogonCanceledByUser) || !operation.isEmpty()) {
+    AddToLog(QStringLiteral("ExitCode: ") + ExitCodeText);
+    if (!operation.isEmpty()) exitCode = 1;
+  } else {
+    exitCode = 1;
+    const TAppSettings* settings = AppSettings();
+    const QString line = QString(44, u'=');
+    const QString report = FormatLangText(GetLangConst(QStringLiteral("cMsg077")),
+                                          {settings ? settings->ProgramVersionText : QString()}) +
+                           QStringLiteral("\r\n") + line + QStringLiteral("\r\n\r\n") +
+                           ExitCodeText + QStringLiteral("\r\n\r\n") + line +
+                           QStringLiteral("\r\n\r\n") + GetLangConst(QStringLiteral("cMsg078")) +
+                           QStringLiteral("\r\n\r\n") + GetLangConst(QStringLiteral("cMsg079")) +
+                           QStringLiteral("\r\n") + SiteAddress + QStringLiteral("/support\r\n") +
+                           GetLangConst(QStringLiteral("cMsg508"));
+    AddToLog(report);
+    if (IsUnattended()) {
+      // Nobody can collect support data: the reason goes to the caller.
+      ReportToConsole(ExitCodeText);
+    } else if (ShowQuestion(QString(), report, GetLangConst(QStringLiteral("cMsg023")), dbYesNo, 0,
+                            0, dtQuest) == mrOk) {
+      requested = QString::fromLatin1(kCollectInfoForSupport);
+    }
+  }
+  ExitProgram(!requested.isEmpty());
+  if (!RunPostExitOperation(requested).isEmpty()) exitCode = 1;
+  return false;
+}
+
+int RunProgram(int& argc, char** argv) {
+  std::set_terminate(OnTerminate);
+  // Without a display the program still prints: Qt draws off screen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  for (;;) {
+    int exitCode = 0;
+    bool repeat = false;
+    {
+      QGuiApplication app(argc, argv);
+      RestartRequested = false;
+      InstanceConflict = false;
+      PassFailed = false;
+      RunningInstanceKind.clear();
+      ExitCodeText.clear();
+      try {
+        RunPass();
+      } catch (const std::exception& e) {
+        ExitCodeText = QString::fromUtf8(e.what());
+      } catch (...) {
+        ExitCodeText = QStringLiteral("Unknown error");
+      }
+      repeat = HandleProgramExit(exitCode);
+    }
+    if (!repeat) return exitCode;
+  }
+}
+
+}  // namespace kp

@@ -1,0 +1,44 @@
+// The state one program run shares between its first stage, its core objects, its run mode and
+// its exit.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace kp {
+
+enum TProgramKind : std::uint8_t { pkDesigner = 0, pkPrintServer = 1 };
+
+// Why the pass ends: empty for a normal end, "0" for an end the user chose, one of the
+// post-exit operation names, "LogonCanceledByUser", or an error text.
+extern QString ExitCodeText;
+extern bool RestartRequested;
+// Set by the single-instance check when another instance runs; RunningInstanceKind is
+// "apiserver" when that instance is the desktop print server.
+extern bool InstanceConflict;
+extern QString RunningInstanceKind;
+// True when the pass ended with a failure that the exit code must report (a mode's error that
+// was shown to the user and left ExitCodeText empty).
+extern bool PassFailed;
+
+// The maker's web site, as a host and as an https address.
+extern QString SiteHost;
+extern QString SiteAddress;
+// "Kestrelpad_" + VersionYear + "_setup.exe".
+extern QString SetupFileName;
+extern QString MachineId;
+// The log folder, kept beyond the settings object for the writer of fatal.log.
+extern QString LogFolderCopy;
+
+// True when no person can answer a question (no window implementation runs).
+bool IsUnattended();
+// Shows an information or error text to a person: the message dialog, and on standard error
+// when the run is unattended so that a calling script sees it.
+void ReportToConsole(const QString& text);
+
+inline constexpr char kExitZero[] = "0";
+inline constexpr char kLogonCanceledByUser[] = "LogonCanceledByUser";
+inline constexpr char kMandatoryUpdate[] = "MandatoryUpdate";
+
+}  // namespace kp

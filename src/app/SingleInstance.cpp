@@ -1,0 +1,170 @@
+#include "app/SingleInstance.h"
+
+#include "foundation/HttpClient.h"
+#include "foundation/LangConst.h"
+#include "foundation/UserInteraction.h"
+#include "model/AppSettings.h"
+
+#include <QDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kp {
+
+namespace {
+
+int ownLock = -1;
+int setupLock = -1;
+
+int OpenLockFile(const QString& fileName) {
+  return ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+// Takes the lock of the file for this process; the descriptor, or -1 when another holds it.
+// `existed` tells that another process holds it.
+int TakeLock(const QString& fileName, bool& existed) {
+  existed = false;
+  const int fd = OpenLockFile(fileName);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    existed = errno == EWOULDBLOCK;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void Release(int& fd) {
+  if (fd < 0) return;
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  fd = -1;
+}
+
+int Major() {
+  const TAppSettings* settings = AppSettings();
+  return settings ? settings->MajorVersion : KP_VERSION_NUMBER / 100;
+}
+
+QString BaseName() { return QStringLiteral("Kestrelpad") + QString::number(Major()); }
+
+}  // namespace
+
+QString RuntimeFolder() {
+  QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (folder.isEmpty() || !QDir(folder).exists()) {
+    folder = QStringLiteral("/tmp/kestrelpad-") + QString::number(::getuid());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+  }
+  return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+QString GetMutexName(const QString& kind) { return BaseName() + QStringLiteral("_Mutex__") + kind; }
+
+QString GetMutexFileName(const QString& kind) {
+  return RuntimeFolder() + GetMutexName(kind) + QStringLiteral(".lock");
+}
+
+bool IsMutexPresent(const QString& kind) {
+  const QString fileName = GetMutexFileName(kind);
+  if (!QFile::exists(fileName)) return false;
+  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+QString CheckAlreadyRunning() {
+  const TAPIParams& request = AppSettings()->StartParams;
+  switch (request.LaunchMode) {
+    case lmDesigner:
+    case lmPrintServerDesktop:
+    case lmPrintServerManager:
+    case lmBatch:
+    case lmForm:
+    case lmMainWindow:
+      break;
+    default:
+      return {};
+  }
+  if (request.DontCheckIfAlreadyOpened) return {};
+  if (IsMutexPresent(QStringLiteral("general"))) return GetLangConst(QStringLiteral("cMsg080"));
+  if (IsMutexPresent(QStringLiteral("apiserver"))) {
+    RunningInstanceKind = QStringLiteral("apiserver");
+    return GetLangConst(QStringLiteral("cMsg081"));
+  }
+  const QString kind = request.LaunchMode == lmPrintServerDesktop ? QStringLiteral("apiserver")
+                                                                  : QStringLiteral("general");
+  Release(ownLock);
+  bool existed = false;
+  ownLock = TakeLock(GetMutexFileName(kind), existed);
+  // Another start took the lock between the tests and here.
+  if (ownLock < 0 && existed) return kind;
+  return {};
+}
+
+QString CheckSingleInstance(TProgramKind programKind) {
+  if (programKind != pkDesigner) return {};
+  const QString error = CheckAlreadyRunning();
+  if (!error.isEmpty()) {
+    InstanceConflict = true;
+    return error;
+  }
+  if (setupLock < 0) {
+    bool existed = false;
+    setupLock = TakeLock(
+        RuntimeFolder() + BaseName() + QStringLiteral("_Mutex_ForSetupDetect.lock"), existed);
+  }
+  return {};
+}
+
+void ReleaseInstanceLocks() {
+  Release(ownLock);
+  Release(setupLock);
+}
+
+QString ForwardToRunningInstance() {
+  try {
+    const TAppSettings& settings = *AppSettings();
+    const QString base = QStringLiteral("http://localhost:") +
+                         QString::number(settings.GetAPIServerPort()) + QStringLiteral("/api/v2");
+    THttpClient client;
+    client.ConnectTimeoutMs = 2000;
+    client.ReadTimeoutMs = 5000;
+    THttpAnswer answer;
+    const bool overHttp =
+        client.Get(base + QStringLiteral("/server/test"), answer).isEmpty() && answer.Status == 204;
+    QString path;
+    switch (settings.StartParams.LaunchMode) {
+      case lmMainWindow:
+      case lmDesigner:
+        path = QStringLiteral("/windows/designer");
+        break;
+      case lmUserGuide:
+        path = QStringLiteral("/windows/user-guide");
+        break;
+      default:
+        return QStringLiteral("Command not found.");
+    }
+    if (overHttp) {
+      THttpAnswer reply;
+      const QString error = client.Get(base + path, reply);
+      if (!error.isEmpty()) return error;
+      if (reply.Status != 200 && reply.Status != 204)
+        return QStringLiteral("Bad response code: ") + QString::number(reply.Status);
+      return {};
+    }
+    if (!UserInteraction().SetClipboardText(QStringLiteral("KestrelpadClipboardAPIRequest\r\n") +
+                                            path))
+      return QStringLiteral("The clipboard cannot be used to reach the running instance.");
+    return {};
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+}
+
+}  // namespace kp

@@ -1,0 +1,30 @@
+// One interactive instance per user session: lock files (flock) in the runtime folder, held
+// while the instance runs and released by the system when the process ends. A second start
+// of a window mode is refused, or its command handed to a running desktop print server.
+#pragma once
+
+#include "app/ProgramState.h"
+
+#include <QString>
+
+namespace kp {
+
+// XDG_RUNTIME_DIR, else a folder of the user's own under /tmp; with a trailing '/'.
+QString RuntimeFolder();
+// "Kestrelpad<major>_Mutex__<kind>"; kind "general" or "apiserver".
+QString GetMutexName(const QString& kind);
+QString GetMutexFileName(const QString& kind);
+// True when another process holds the lock of that kind.
+bool IsMutexPresent(const QString& kind);
+
+// Empty when this instance may run; else the refusal text (or the kind's name when another
+// instance took the lock at the same moment).
+QString CheckAlreadyRunning();
+QString CheckSingleInstance(TProgramKind programKind);
+// Releases this instance's locks.
+void ReleaseInstanceLocks();
+
+// Hands the start-up request to the running desktop print server; empty when it took it.
+QString ForwardToRunningInstance();
+
+}  // namespace kp

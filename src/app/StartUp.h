@@ -1,0 +1,27 @@
+// The first stage of a program run: settings, command line, data folder, config.json, the log,
+// resource folders, language, single instance, the start banner and the end-user agreement.
+#pragma once
+
+#include "app/ProgramState.h"
+
+#include <QString>
+
+namespace kp {
+
+// Runs the whole stage; its result is also left in ExitCodeText: empty when the run may go on,
+// "0" when the user ended the start, else the error text.
+QString InitMainConfig(TProgramKind programKind);
+
+QString InitDataFolder();
+QString InitLogFile(TProgramKind programKind);
+QString InitResourceLocations();
+void InitLanguage();
+void LogSystemInfo();
+
+// The per-machine data folder: /var/lib/<name> for root, the user's XDG data folder otherwise;
+// with a trailing '/'.
+QString MachineDataFolder(const QString& name);
+// "en" for 1033; a locale identifier without a language gives its number.
+QString LanguageCodeOf(int langId);
+
+}  // namespace kp

@@ -1,0 +1,287 @@
+// The program from the command line, run as a process of its own with a data folder of the
+// test: printing a label with records from a JSON file to a PDF, the list of labels and the
+// last print time it writes, the start banner and exit lines of log.log, the end-user
+// agreement that an unattended run cannot accept, and the exit code of failed runs.
+#include "app/ProgramRun.h"
+#include "app/ProgramState.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <poppler-qt6.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kp {
+
+namespace {
+
+const QString kSampleLabel = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
+const QString kSampleData = QStringLiteral(KP_SAMPLES_DIR "/sample-data.json");
+
+struct TRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    data = dir.path() + QStringLiteral("/data/");
+    runtime = dir.path() + QStringLiteral("/run");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+
+  // A data folder whose agreement is accepted, as the run script leaves it.
+  void AcceptAgreement() {
+    QFile config(data + QStringLiteral("config.json"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"({"iAgreeToTheEULA": true})");
+  }
+
+  TRun Run(QStringList arguments, bool withDataFolder = true) {
+    if (withDataFolder) arguments << QStringLiteral("--dataFolder") << data;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/xdg"));
+    for (const char* name : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"})
+      env.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(KP_PROGRAM), arguments);
+    TRun run;
+    if (!process.waitForFinished(120000)) {
+      process.kill();
+      process.waitForFinished();
+      return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+  }
+
+  TRun PrintSample(const QString& pdf, bool withData = true) {
+    QStringList args = {QStringLiteral("print"),
+                        QStringLiteral("--label"),
+                        kSampleLabel,
+                        QStringLiteral("--printer"),
+                        QStringLiteral("printToPdf"),
+                        QStringLiteral("--outputFile"),
+                        pdf};
+    if (withData)
+      args << QStringLiteral("--printDataSource") << QStringLiteral("ready")
+           << QStringLiteral("--data") << kSampleData;
+    return Run(args);
+  }
+
+  static QStringList PdfPageTexts(const QString& file) {
+    QStringList texts;
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file);
+    if (!document) return texts;
+    for (int i = 0; i < document->numPages(); ++i)
+      texts << document->page(i)->text(QRectF()).simplified();
+    return texts;
+  }
+
+  static QByteArray ReadAll(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  QString LogText() const {
+    return QString::fromUtf8(ReadAll(data + QStringLiteral("Logs/log.log")));
+  }
+
+  QTemporaryDir dir;
+  QString data;
+  QString runtime;
+};
+
+std::ostream& operator<<(std::ostream& os, const TRun& run) {
+  return os << "exit " << run.exitCode << "; stderr: " << run.err.toStdString();
+}
+
+TEST_F(ProgramTest, PrintsTheLabelToPdfOneLabelPerRecord) {
+  AcceptAgreement();
+  const QString pdf = dir.path() + QStringLiteral("/out.pdf");
+  const TRun run = PrintSample(pdf);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  const QStringList pages = PdfPageTexts(pdf);
+  ASSERT_EQ(pages.size(), 3);
+  EXPECT_TRUE(pages[0].contains(QLatin1String("Ada Lovelace"))) << pages[0].toStdString();
+  EXPECT_TRUE(pages[1].contains(QLatin1String("New York"))) << pages[1].toStdString();
+  EXPECT_TRUE(pages[2].contains(QLatin1String("KP-0003"))) << pages[2].toStdString();
+
+  // A relative output file lands in the caller's folder.
+  const TRun relative = PrintSample(QStringLiteral("relative.pdf"));
+  ASSERT_EQ(relative.exitCode, 0) << relative;
+  EXPECT_EQ(PdfPageTexts(dir.path() + QStringLiteral("/relative.pdf")).size(), 3);
+}
+
+TEST_F(ProgramTest, LogHoldsTheStartBannerAndTheExitInOrder) {
+  AcceptAgreement();
+  ASSERT_EQ(PrintSample(dir.path() + QStringLiteral("/out.pdf")).exitCode, 0);
+  const QStringList lines = LogText().split(u'\n');
+  const QStringList expected = {
+      QStringLiteral("->->->->->->"),
+      QStringLiteral("Running the program..."),
+      QStringLiteral("Folders:"),
+      QStringLiteral("Program data             ") + data,
+      QStringLiteral("Program version: "),
+      QStringLiteral("Language: \"en\", ID=1033"),
+      QStringLiteral("Time zone: ("),
+      QStringLiteral("System info: "),
+      QStringLiteral("Log detailing: 0"),
+      QStringLiteral("Core objects created."),
+      QStringLiteral("User: \"Administrator\""),
+      QStringLiteral("Unit of length: "),
+      QStringLiteral("Exiting the program..."),
+      QStringLiteral("Program exit completed."),
+      QStringLiteral("<-<-<-<-<-<-"),
+  };
+  int at = 0;
+  for (const QString& text : expected) {
+    while (at < lines.size() && !lines[at].contains(text)) ++at;
+    ASSERT_LT(at, lines.size()) << "missing or out of order: " << text.toStdString() << "\n"
+                                << LogText().toStdString();
+  }
+}
+
+TEST_F(ProgramTest, WritesTheListOfLabelsAndTheLastPrintTime) {
+  AcceptAgreement();
+  // The first run creates the data folders; the labels go into its Labels folder.
+  const QString last = dir.path() + QStringLiteral("/last.txt");
+  TRun run = Run({QStringLiteral("lastPrintTime"), QStringLiteral("--outputFile"), last});
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadAll(last), QByteArray("\xEF\xBB\xBF\r\n"));  // never printed: one empty line
+
+  ASSERT_TRUE(QFile::copy(kSampleLabel, data + QStringLiteral("Labels/Address.ktpl")));
+  ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("Labels/More")));
+  ASSERT_TRUE(QFile::copy(kSampleLabel, data + QStringLiteral("Labels/More/Parcel.ktpl")));
+  run = Run({QStringLiteral("labels"), QStringLiteral("--outputFile"), QStringLiteral("l.txt")});
+  ASSERT_EQ(run.exitCode, 0) << run;
+  const QByteArray list = ReadAll(dir.path() + QStringLiteral("/l.txt"));
+  ASSERT_TRUE(list.startsWith("\xEF\xBB\xBF"));
+  QStringList lines = QString::fromUtf8(list.mid(3)).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.takeLast(), QString());  // every line ends with CR LF
+  lines.sort();
+  ASSERT_EQ(lines.size(), 2) << list.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Address\t"))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Address.ktpl"))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Parcel\t"))) << lines[1].toStdString();
+
+  const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+  ASSERT_EQ(PrintSample(dir.path() + QStringLiteral("/out.pdf")).exitCode, 0);
+  run = Run({QStringLiteral("lastPrintDateTime"), QStringLiteral("--outputFile"), last});
+  ASSERT_EQ(run.exitCode, 0) << run;
+  const QString text = QString::fromUtf8(ReadAll(last).mid(3)).trimmed();
+  // ISO 8601 with milliseconds and the offset from UTC.
+  EXPECT_TRUE(QRegularExpression(
+                  QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d)$)"))
+                  .match(text)
+                  .hasMatch())
+      << text.toStdString();
+  const QDateTime printed = QDateTime::fromString(text, Qt::ISODateWithMs);
+  EXPECT_GE(printed, before) << text.toStdString();
+  EXPECT_LE(printed, QDateTime::currentDateTime());
+}
+
+TEST_F(ProgramTest, AnUnattendedRunDoesNotAcceptTheAgreement) {
+  const QString pdf = dir.path() + QStringLiteral("/out.pdf");
+  const TRun run = PrintSample(pdf);
+  EXPECT_NE(run.exitCode, 0) << run;
+  EXPECT_TRUE(run.err.contains(QLatin1String("End User License Agreement"))) << run;
+  EXPECT_FALSE(QFile::exists(pdf));
+  // The first start wrote its settings, the agreement still not given.
+  const QString config = QString::fromUtf8(ReadAll(data + QStringLiteral("config.json")));
+  EXPECT_TRUE(config.contains(QRegularExpression(QStringLiteral(R"("iAgreeToTheEULA":\s*false)"))))
+      << config.toStdString();
+  EXPECT_TRUE(
+      LogText().contains(QLatin1String("The user refused to agree to the license agreement")));
+}
+
+TEST_F(ProgramTest, FailedRunsEndWithANonZeroExitCode) {
+  AcceptAgreement();
+  QFile blocker(dir.path() + QStringLiteral("/file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  struct Case {
+    const char* name;
+    QStringList args;
+    bool withDataFolder;
+    QString message;
+  };
+  const Case cases[] = {
+      {"missing label",
+       {QStringLiteral("print"), QStringLiteral("--label"),
+        dir.path() + QStringLiteral("/none.ktpl"), QStringLiteral("--printer"),
+        QStringLiteral("printToPdf"), QStringLiteral("--outputFile"),
+        dir.path() + QStringLiteral("/x.pdf")},
+       true,
+       QStringLiteral("none.ktpl")},
+      {"data folder that cannot be made",
+       {QStringLiteral("labels"), QStringLiteral("--outputFile"), QStringLiteral("l.txt"),
+        QStringLiteral("--dataFolder"), dir.path() + QStringLiteral("/file/data")},
+       false,
+       QStringLiteral("Unsuccessful attempt to create")},
+      {"label without print data",
+       {QStringLiteral("print"), QStringLiteral("--label"), kSampleLabel,
+        QStringLiteral("--printer"), QStringLiteral("printToPdf"), QStringLiteral("--outputFile"),
+        dir.path() + QStringLiteral("/x.pdf")},
+       true,
+       QStringLiteral("No data for print.")},
+      {"window mode not built yet", {}, true, QStringLiteral("The main window is not built yet")},
+      {"labels without output file",
+       {QStringLiteral("labels")},
+       true,
+       QStringLiteral("outputFile")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRun run = Run(c.args, c.withDataFolder);
+    EXPECT_NE(run.exitCode, 0) << run;
+    EXPECT_NE(run.exitCode, -1) << "the program did not end";
+    EXPECT_TRUE(run.err.contains(c.message)) << run;
+  }
+}
+
+TEST(FatalLog, OneUtf16LineForEachUnhandledException) {
+  QTemporaryDir dir;
+  LogFolderCopy = dir.path() + u'/';
+  WriteFatalLog(QStringLiteral("std::runtime_error"), QStringLiteral("disk on fire"));
+  WriteFatalLog(QStringLiteral("std::bad_alloc"), QStringLiteral("std::bad_alloc"));
+  LogFolderCopy.clear();
+  QFile file(dir.path() + QStringLiteral("/fatal.log"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_EQ(bytes.size() % 2, 0);
+  ASSERT_NE(bytes.left(2), QByteArray("\xFF\xFE"));  // no byte-order mark
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  const QRegularExpression line(
+      QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  Unhandled exception: (.*)\r$)"));
+  const QStringList lines = text.split(u'\n');
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[2], QString());
+  const QRegularExpressionMatch first = line.match(lines[0]);
+  ASSERT_TRUE(first.hasMatch()) << lines[0].toStdString();
+  EXPECT_EQ(first.captured(1), QStringLiteral("std::runtime_error: disk on fire"));
+  EXPECT_TRUE(line.match(lines[1]).hasMatch()) << lines[1].toStdString();
+}
+
+}  // namespace
+
+}  // namespace kp

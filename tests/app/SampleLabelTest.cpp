@@ -1,0 +1,98 @@
+// The sample label in resources/samples is written by the program's own label writer: run
+// this test with KP_WRITE_SAMPLE=1 to write it again. Without it the test checks that the
+// committed file reads back with the fields the sample data fills.
+#include "model/AllFieldsMain.h"
+#include "model/AppSettings.h"
+#include "template/Design.h"
+#include "template/LabelElement.h"
+#include "template/LabelTemplate.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kp {
+
+namespace {
+
+TLabelElement* AddText(TDesign& design, const QString& text, float top, float height,
+                       float fontSize) {
+  auto element = std::make_unique<TLabelElement>(&design);
+  element->SetID(design.Elements().GetNextElementID());
+  element->SetElementType(eltRoundRectangle);
+  element->SetLeft(5);
+  element->SetTop(top);
+  element->SetWidth(90);
+  element->SetHeight(height);
+  element->SetBorderType(ebtClear);
+  element->SetBrushType(ebtClear);
+  element->SetFontName(QStringLiteral("Liberation Sans"));
+  element->SetFontSize(fontSize);
+  element->SetText(text);
+  return design.Elements().Add(std::move(element));
+}
+
+// An address label of 100 × 50 mm, one label per page: name, city and code of the record.
+std::unique_ptr<TLabelTemplate> MakeSampleLabel() {
+  auto label = std::make_unique<TLabelTemplate>();
+  label->SetGuid(QStringLiteral("5a3c1e2f-0d4b-4c6a-9e1f-sample000001"));
+  TDesign& design = *label->Designs().First();
+  design.SetName(QStringLiteral("Address"));
+  TLabelPrintSettings& s = design.ActualPrintSettings();
+  s.SetWidth(100);
+  s.SetHeight(50);
+  s.SetPaperWidth(100);
+  s.SetPaperHeight(50);
+  s.SetMarginsLeft(0);
+  s.SetMarginsTop(0);
+  s.SetMarginsRight(0);
+  s.SetMarginsBottom(0);
+  s.SetHorizontalCount(1);
+  s.SetVerticalCount(1);
+  s.SetAutoPlacement(false);
+  AddText(design, QStringLiteral("#formula#[Name]"), 5, 15, 18);
+  AddText(design, QStringLiteral("#formula#[City]"), 22, 10, 12);
+  AddText(design, QStringLiteral("#formula#[Code]"), 35, 10, 10);
+  return label;
+}
+
+class SampleLabelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreeAppSettings();
+    TAppSettings& settings = CreateAppSettings();
+    settings.Locations.Folders.Data = dir.path() + u'/';
+    settings.InitDefaultLocations();
+    CreateAllFieldsMain();
+  }
+  void TearDown() override {
+    FreeAllFieldsMain();
+    FreeAppSettings();
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(SampleLabelTest, CommittedSampleReadsBack) {
+  const QString committed = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
+  if (qEnvironmentVariable("KP_WRITE_SAMPLE") == QLatin1String("1")) {
+    ASSERT_EQ(MakeSampleLabel()->SaveToLocation(committed), QString());
+  }
+  TLabelTemplate label;
+  ASSERT_EQ(label.LoadFromLocation(committed), QString());
+  ASSERT_EQ(label.Designs().Count(), 1);
+  const TDesign& design = *label.Designs().First();
+  EXPECT_FLOAT_EQ(design.ActualPrintSettings().Width(), 100);
+  EXPECT_FLOAT_EQ(design.ActualPrintSettings().Height(), 50);
+  QStringList texts;
+  for (int i = 0; i < design.Elements().Count(); ++i) texts << design.Elements().Items(i)->Text();
+  EXPECT_EQ(texts,
+            (QStringList{QStringLiteral("#formula#[Name]"), QStringLiteral("#formula#[City]"),
+                         QStringLiteral("#formula#[Code]")}));
+}
+
+}  // namespace
+
+}  // namespace kp

@@ -1,0 +1,112 @@
+// The single-instance lock: a window-mode instance holds it, a second window-mode start is
+// refused, one-shot commands run beside it, and "dontCheckIfAlreadyOpened" takes no lock. The
+// other instance is this test process holding the lock; the second start is the program.
+#include "app/SingleInstance.h"
+#include "model/AppSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kp {
+
+namespace {
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    FreeAppSettings();
+    settings = &CreateAppSettings();
+    InstanceConflict = false;
+    RunningInstanceKind.clear();
+  }
+  void TearDown() override {
+    ReleaseInstanceLocks();
+    FreeAppSettings();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+  }
+  void Start(TLaunchMode mode, bool dontCheck = false) {
+    settings->StartParams.LaunchMode = mode;
+    settings->StartParams.DontCheckIfAlreadyOpened = dontCheck;
+  }
+
+  // The program started in a window mode beside this process; its exit code and messages.
+  std::pair<int, QString> SecondStart(const QStringList& args) {
+    const QString data = dir.path() + QStringLiteral("/data/");
+    QDir().mkpath(data);
+    QFile config(data + QStringLiteral("config.json"));
+    if (!config.exists() && config.open(QIODevice::WriteOnly))
+      config.write(R"({"iAgreeToTheEULA": true})");
+    config.close();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KP_PROGRAM), QStringList(args)
+                                                  << QStringLiteral("--dataFolder") << data);
+    if (!process.waitForFinished(60000)) return {-1, QString()};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
+  }
+
+  QTemporaryDir dir;
+  QByteArray savedRuntime;
+  TAppSettings* settings = nullptr;
+};
+
+TEST_F(SingleInstanceTest, ASecondWindowModeStartIsRefused) {
+  Start(lmMainWindow);
+  ASSERT_EQ(CheckSingleInstance(pkDesigner), QString());
+  EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Kestrelpad") +
+                            QString::number(settings->MajorVersion) +
+                            QStringLiteral("_Mutex__general.lock")));
+  EXPECT_TRUE(IsMutexPresent(QStringLiteral("general")));
+  EXPECT_FALSE(IsMutexPresent(QStringLiteral("apiserver")));
+
+  // Window modes are refused; one-shot commands and the print server program are not.
+  for (TLaunchMode mode : {lmDesigner, lmPrintServerDesktop, lmBatch, lmMainWindow}) {
+    Start(mode);
+    EXPECT_EQ(CheckAlreadyRunning(), QStringLiteral("Program window is already open."))
+        << int(mode);
+  }
+  Start(lmDesigner);
+  EXPECT_EQ(CheckSingleInstance(pkPrintServer), QString());
+  for (TLaunchMode mode : {lmPrint, lmLabels, lmLastPrintTime, lmAllInOneFile, lmUserGuide}) {
+    Start(mode);
+    EXPECT_EQ(CheckAlreadyRunning(), QString()) << int(mode);
+  }
+
+  const auto [code, message] = SecondStart({QStringLiteral("designer")});
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(message.contains(QLatin1String("Program window is already open.")))
+      << message.toStdString();
+
+  ReleaseInstanceLocks();
+  EXPECT_FALSE(IsMutexPresent(QStringLiteral("general")));
+}
+
+TEST_F(SingleInstanceTest, TheDesktopPrintServerIsNamedAndAnUncheckedStartTakesNoLock) {
+  Start(lmPrintServerDesktop);
+  ASSERT_EQ(CheckSingleInstance(pkDesigner), QString());
+  EXPECT_TRUE(IsMutexPresent(QStringLiteral("apiserver")));
+  Start(lmForm);
+  EXPECT_EQ(CheckSingleInstance(pkDesigner).left(40),
+            QStringLiteral("Program is already running in Print Server (Desktop) mode.").left(40));
+  EXPECT_TRUE(InstanceConflict);
+  EXPECT_EQ(RunningInstanceKind, QStringLiteral("apiserver"));
+  ReleaseInstanceLocks();
+
+  Start(lmMainWindow, true);
+  EXPECT_EQ(CheckSingleInstance(pkDesigner), QString());
+  EXPECT_FALSE(IsMutexPresent(QStringLiteral("general")));
+}
+
+}  // namespace
+
+}  // namespace kp

@@ -3,6 +3,7 @@
 // committed file reads back with the fields the sample data fills.
 #include "model/AllFieldsMain.h"
 #include "model/AppSettings.h"
+#include "support/PlainElement.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/LabelTemplate.h"
@@ -18,24 +19,19 @@ namespace kp {
 
 namespace {
 
-TLabelElement* AddText(TDesign& design, const QString& text, float top, float height,
-                       float fontSize) {
-  auto element = std::make_unique<TLabelElement>(&design);
-  element->SetID(design.Elements().GetNextElementID());
-  element->SetElementType(eltRoundRectangle);
-  element->SetLeft(5);
-  element->SetTop(top);
-  element->SetWidth(90);
-  element->SetHeight(height);
-  element->SetBorderType(ebtClear);
-  element->SetBrushType(ebtClear);
-  element->SetFontName(QStringLiteral("Liberation Sans"));
+constexpr int kQrCode = 58;
+
+TLabelElement* AddElement(TDesign& design, TElementType type, const QString& text, float left,
+                          float top, float width, float height, float fontSize) {
+  auto element = test::NewPlainElement(design, type, left, top, width, height,
+                                       QStringLiteral("Liberation Sans"));
   element->SetFontSize(fontSize);
   element->SetText(text);
   return design.Elements().Add(std::move(element));
 }
 
-// An address label of 100 × 50 mm, one label per page: name, city and code of the record.
+// An address label of 100 × 50 mm, one label per page: name, city and code of the record, and
+// the code as a QR code.
 std::unique_ptr<TLabelTemplate> MakeSampleLabel() {
   auto label = std::make_unique<TLabelTemplate>();
   label->SetGuid(QStringLiteral("5a3c1e2f-0d4b-4c6a-9e1f-sample000001"));
@@ -53,9 +49,12 @@ std::unique_ptr<TLabelTemplate> MakeSampleLabel() {
   s.SetHorizontalCount(1);
   s.SetVerticalCount(1);
   s.SetAutoPlacement(false);
-  AddText(design, QStringLiteral("#formula#[Name]"), 5, 15, 18);
-  AddText(design, QStringLiteral("#formula#[City]"), 22, 10, 12);
-  AddText(design, QStringLiteral("#formula#[Code]"), 35, 10, 10);
+  AddElement(design, eltRoundRectangle, QStringLiteral("#formula#[Name]"), 5, 5, 60, 15, 16);
+  AddElement(design, eltRoundRectangle, QStringLiteral("#formula#[City]"), 5, 22, 60, 10, 12);
+  AddElement(design, eltRoundRectangle, QStringLiteral("#formula#[Code]"), 5, 35, 60, 10, 10);
+  TLabelElement* code =
+      AddElement(design, eltBarcode, QStringLiteral("#formula#[Code]"), 68, 10, 28, 28, 8);
+  code->SetBarcodeType(kQrCode);
   return label;
 }
 
@@ -90,7 +89,8 @@ TEST_F(SampleLabelTest, CommittedSampleReadsBack) {
   for (int i = 0; i < design.Elements().Count(); ++i) texts << design.Elements().Items(i)->Text();
   EXPECT_EQ(texts,
             (QStringList{QStringLiteral("#formula#[Name]"), QStringLiteral("#formula#[City]"),
-                         QStringLiteral("#formula#[Code]")}));
+                         QStringLiteral("#formula#[Code]"), QStringLiteral("#formula#[Code]")}));
+  EXPECT_EQ(design.Elements().Items(3)->BarcodeType(), kQrCode);
 }
 
 }  // namespace

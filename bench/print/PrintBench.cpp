@@ -16,7 +16,7 @@
 #include "print/TemplateCache.h"
 #include "render/VisualLabel.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
-#include "support/PlainElement.h"
+#include "support/PlainLabel.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 
@@ -49,18 +49,7 @@ QString SaveBenchLabel(const QString& folder) {
   TLabelTemplate source;
   source.SetGuid(QStringLiteral("bench"));
   TDesign& design = *source.Designs().First();
-  TLabelPrintSettings& s = design.ActualPrintSettings();
-  s.SetWidth(100);
-  s.SetHeight(50);
-  s.SetPaperWidth(100);
-  s.SetPaperHeight(50);
-  s.SetMarginsLeft(0);
-  s.SetMarginsTop(0);
-  s.SetMarginsRight(0);
-  s.SetMarginsBottom(0);
-  s.SetHorizontalCount(1);
-  s.SetVerticalCount(1);
-  s.SetAutoPlacement(false);
+  test::SetOneLabelPerPage(design.ActualPrintSettings(), 100, 50);
   AddElement(design, eltRoundRectangle, QStringLiteral("#formula#[Name]"), 3, 3, 60, 8);
   AddElement(design, eltRoundRectangle, QStringLiteral("#formula#[City]"), 3, 12, 60, 6);
   AddElement(design, eltRoundRectangle, QStringLiteral("#formula#'Price: ' + [Price]"), 3, 19, 60,

@@ -3,7 +3,7 @@
 // committed file reads back with the fields the sample data fills.
 #include "model/AllFieldsMain.h"
 #include "model/AppSettings.h"
-#include "support/PlainElement.h"
+#include "support/PlainLabel.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/LabelTemplate.h"
@@ -37,18 +37,7 @@ std::unique_ptr<TLabelTemplate> MakeSampleLabel() {
   label->SetGuid(QStringLiteral("5a3c1e2f-0d4b-4c6a-9e1f-sample000001"));
   TDesign& design = *label->Designs().First();
   design.SetName(QStringLiteral("Address"));
-  TLabelPrintSettings& s = design.ActualPrintSettings();
-  s.SetWidth(100);
-  s.SetHeight(50);
-  s.SetPaperWidth(100);
-  s.SetPaperHeight(50);
-  s.SetMarginsLeft(0);
-  s.SetMarginsTop(0);
-  s.SetMarginsRight(0);
-  s.SetMarginsBottom(0);
-  s.SetHorizontalCount(1);
-  s.SetVerticalCount(1);
-  s.SetAutoPlacement(false);
+  test::SetOneLabelPerPage(design.ActualPrintSettings(), 100, 50);
   AddElement(design, eltRoundRectangle, QStringLiteral("#formula#[Name]"), 5, 5, 60, 15, 16);
   AddElement(design, eltRoundRectangle, QStringLiteral("#formula#[City]"), 5, 22, 60, 10, 12);
   AddElement(design, eltRoundRectangle, QStringLiteral("#formula#[Code]"), 5, 35, 60, 10, 10);

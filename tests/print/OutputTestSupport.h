@@ -9,7 +9,7 @@
 #include "foundation/Fonts.h"
 #include "model/APIPrintOptions.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
-#include "support/PlainElement.h"
+#include "support/PlainLabel.h"
 
 #include <QDir>
 #include <QProcess>

@@ -11,7 +11,7 @@
 #include "model/DownloadedImagesCache.h"
 #include "render/VisualLabel.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
-#include "support/PlainElement.h"
+#include "support/PlainLabel.h"
 #include "support/ScopedEnvironment.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"

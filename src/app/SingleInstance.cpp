@@ -6,6 +6,7 @@
 #include "model/AppSettings.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,7 +21,18 @@ int ownLock = -1;
 int setupLock = -1;
 
 int OpenLockFile(const QString& fileName) {
-  return ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  return ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                0600);
+}
+
+// A folder of this user's alone: a real folder (no link), owned by the user, that nobody else
+// may enter. Made when missing.
+bool IsPrivateFolder(const QString& folder) {
+  const QByteArray path = QFile::encodeName(folder);
+  ::mkdir(path.constData(), 0700);
+  struct stat st {};
+  return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 077) == 0;
 }
 
 // Takes the lock of the file for this process; the descriptor, or -1 when another holds it.
@@ -54,10 +66,22 @@ QString BaseName() { return QStringLiteral("Kestrelpad") + QString::number(Major
 }  // namespace
 
 QString RuntimeFolder() {
-  QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return RuntimeFolderOf(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                         QStringLiteral("/tmp/kestrelpad-") + QString::number(::getuid()),
+                         QDir::homePath() + QStringLiteral("/.cache/kestrelpad-runtime"));
+}
+
+QString RuntimeFolderOf(const QString& runtimeFolder, const QString& sharedFolder,
+                        const QString& homeFolder) {
+  QString folder = runtimeFolder;
   if (folder.isEmpty() || !QDir(folder).exists()) {
-    folder = QStringLiteral("/tmp/kestrelpad-") + QString::number(::getuid());
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    // Another user may have made the shared name first; the home folder then holds the locks.
+    folder = sharedFolder;
+    if (!IsPrivateFolder(folder)) {
+      folder = homeFolder;
+      QDir().mkpath(QFileInfo(folder).path());
+      IsPrivateFolder(folder);
+    }
   }
   return folder.endsWith(u'/') ? folder : folder + u'/';
 }
@@ -71,7 +95,7 @@ QString GetMutexFileName(const QString& kind) {
 bool IsMutexPresent(const QString& kind) {
   const QString fileName = GetMutexFileName(kind);
   if (!QFile::exists(fileName)) return false;
-  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);

@@ -11,6 +11,11 @@ namespace kp {
 
 // XDG_RUNTIME_DIR, else a folder of the user's own under /tmp; with a trailing '/'.
 QString RuntimeFolder();
+// The folder of the locks: the runtime folder when it exists, else the shared folder when it is
+// this user's alone (a real folder that nobody else may enter; made when missing), else the
+// folder in the home folder.
+QString RuntimeFolderOf(const QString& runtimeFolder, const QString& sharedFolder,
+                        const QString& homeFolder);
 // "Kestrelpad<major>_Mutex__<kind>"; kind "general" or "apiserver".
 QString GetMutexName(const QString& kind);
 QString GetMutexFileName(const QString& kind);

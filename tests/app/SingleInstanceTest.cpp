@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -105,6 +106,25 @@ TEST_F(SingleInstanceTest, TheDesktopPrintServerIsNamedAndAnUncheckedStartTakesN
   Start(lmMainWindow, true);
   EXPECT_EQ(CheckSingleInstance(pkDesigner), QString());
   EXPECT_FALSE(IsMutexPresent(QStringLiteral("general")));
+}
+
+TEST(RuntimeFolderTest, ASharedFolderOthersMayEnterIsNotUsed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString shared = dir.path() + QStringLiteral("/shared");
+  const QString home = dir.path() + QStringLiteral("/home/runtime");
+  // A missing runtime folder: the shared folder is made for this user alone.
+  EXPECT_EQ(RuntimeFolderOf(QString(), shared, home), shared + u'/');
+  EXPECT_EQ(QFileInfo(shared).permissions() &
+                (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup),
+            QFile::Permissions());
+  // Opened to others, or a link, it is passed over for the home folder.
+  ASSERT_TRUE(QFile::setPermissions(shared, QFile::Permissions(0x7755)));
+  EXPECT_EQ(RuntimeFolderOf(QString(), shared, home), home + u'/');
+  const QString link = dir.path() + QStringLiteral("/link");
+  ASSERT_TRUE(QFile::link(home, link));
+  EXPECT_EQ(RuntimeFolderOf(QString(), link, home), home + u'/');
+  EXPECT_EQ(RuntimeFolderOf(dir.path(), shared, home), dir.path() + u'/');
 }
 
 }  // namespace

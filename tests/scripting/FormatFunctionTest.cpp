@@ -94,6 +94,8 @@ TEST_F(FormatFunctionTest, FormatFunction) {
       // Older form of the options.
       {"1234.5 Format('ND=8', 'NFD=2')", "1,234.50"},
       {"7 Format('ND=3', 'NFD=0', 'NLZ=1', 'NGS=')", "007"},
+      {"1234.5 Format('ND=8', 'NFD=2', 'NDS=,', 'NGS= ')", "1 234,50"},
+      {"0 Format('ND=4', 'NFD=2', 'NZ=none')", "none"},
       {"5 Format('NIW=EN')", "five"},
       {"5 Format('DF=000&amp;')", "005&"},
   };

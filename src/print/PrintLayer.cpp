@@ -1,8 +1,12 @@
 #include "print/PrintLayer.h"
 
+#include "model/DataFieldList.h"
+#include "model/FieldProps.h"
 #include "model/PrinterNames.h"
 #include "print/PrintSettings.h"
 #include "print/PrintSettingsCache.h"
+#include "printdata/TemplateImportSettings.h"
+#include "render/VisualLabel.h"
 
 #include <atomic>
 
@@ -22,6 +26,11 @@ class TPrintLayerPrinterNames : public IPrinterNames {
 
 std::atomic<IPrintSettingsCache*> registeredCache{nullptr};
 
+const TImportSettings* SettingsOf(const ILabelImportSettings& settings) {
+  const auto* own = dynamic_cast<const TTemplateImportSettings*>(&settings);
+  return own ? &own->Settings() : nullptr;
+}
+
 }  // namespace
 
 IPrintSettingsCache* PrintSettingsCache() { return registeredCache.load(); }
@@ -32,6 +41,20 @@ void RegisterPrintLayer() {
   SetPrintTargetSettingsFactory(
       [](TVisualLabel* owner) { return std::make_unique<TPrintSettings>(owner); });
   SetPrinterNames(std::make_unique<TPrintLayerPrinterNames>());
+  // The designer's labels know the fields and the number of sources of their import settings.
+  SetImportSettingsFieldsProvider([](const ILabelImportSettings& settings, TDataFieldList& fields) {
+    const TImportSettings* own = SettingsOf(settings);
+    if (!own) return;
+    for (const TFieldProps* field : own->GetAllFields(-1, nullptr, false)) {
+      auto copy = std::make_unique<TFieldProps>();
+      copy->Assign(*field);
+      fields.Add(std::move(copy));
+    }
+  });
+  SetImportSettingsDataSourceCounter([](const ILabelImportSettings& settings) {
+    const TImportSettings* own = SettingsOf(settings);
+    return own ? static_cast<int>(own->Items.size()) : 0;
+  });
 }
 
 }  // namespace kp

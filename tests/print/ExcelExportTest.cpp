@@ -5,6 +5,7 @@
 
 #include "platform/spreadsheet/XlsxPictureSheet.h"
 #include "platform/spreadsheet/ZipArchive.h"
+#include "support/TestImages.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -151,15 +152,7 @@ TEST_F(ExcelExportTest, WorkbooksWrittenAtOnceKeepTheirOwnPictures) {
   // Two workbooks filled in turn, their pictures waiting in one folder under one prefix.
   const QString folder = dir.path() + QStringLiteral("/pictures");
   QDir().mkpath(folder);
-  const auto png = [](const QColor& color) {
-    QImage image(20, 10, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-  };
+  const auto png = [](const QColor& color) { return test::PngBytes(color, 20, 10); };
   TXlsxPictureSheet red(QStringLiteral("Labels"), false, 10, folder, QStringLiteral("user"));
   TXlsxPictureSheet blue(QStringLiteral("Labels"), false, 10, folder, QStringLiteral("user"));
   // Pictures of one colour differ a little: libxlsxwriter keeps equal pictures once.

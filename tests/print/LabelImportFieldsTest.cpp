@@ -13,6 +13,7 @@
 #include "render/VisualDesign.h"
 #include "render/VisualLabelElement.h"
 #include "render/VisualLabelElements.h"
+#include "support/ImportSettingsServices.h"
 #include "support/PlainLabel.h"
 #include "template/TemplateServices.h"
 
@@ -22,17 +23,10 @@ namespace {
 
 class LabelImportFieldsTest : public PrintJobTest {
  protected:
-  class Services : public TPlainTemplateServices {
-   public:
-    std::unique_ptr<ILabelImportSettings> CreateImportSettings(
-        TLabelTemplate* owner) const override {
-      return CreateLabelImportSettings(owner);
-    }
-  };
   void SetUp() override {
     PrintJobTest::SetUp();
     kinds = &CreateAllImportSettingsTypesMain();
-    SetTemplateServices(std::make_unique<Services>());
+    SetTemplateServices(std::make_unique<test::TImportSettingsTemplateServices>());
     RegisterPrintLayer();
   }
   void TearDown() override {

@@ -4,6 +4,7 @@
 #include "model/JsonFile.h"
 #include "printdata/ImportSettings.h"
 #include "printdata/TemplateImportSettings.h"
+#include "support/ImportSettingsServices.h"
 #include "template/LabelTemplate.h"
 #include "template/TemplateServices.h"
 
@@ -15,17 +16,9 @@ namespace {
 
 class ImportSettingsTest : public PrintDataTest {
  protected:
-  // Labels made while the test runs carry the import settings of the print-data layer.
-  class Services : public TPlainTemplateServices {
-   public:
-    std::unique_ptr<ILabelImportSettings> CreateImportSettings(
-        TLabelTemplate* owner) const override {
-      return CreateLabelImportSettings(owner);
-    }
-  };
   void SetUp() override {
     PrintDataTest::SetUp();
-    SetTemplateServices(std::make_unique<Services>());
+    SetTemplateServices(std::make_unique<test::TImportSettingsTemplateServices>());
   }
   void TearDown() override {
     SetTemplateServices(nullptr);

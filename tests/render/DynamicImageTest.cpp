@@ -4,6 +4,7 @@
 
 #include "foundation/LogSaver.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestImages.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -17,15 +18,7 @@ const QString kSvg = QStringLiteral(
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\">"
     "<rect width=\"100\" height=\"50\" fill=\"#00ff00\"/></svg>");
 
-QByteArray Png(const QColor& color, int w = 8, int h = 4) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+QByteArray Png(const QColor& color) { return test::PngBytes(color, 8, 4, QImage::Format_RGB32); }
 
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort() {

@@ -76,8 +76,6 @@ class TProgramTemplateServices : public TPlainTemplateServices {
   }
 };
 
-QString VersionText(int version) { return VersionToText(version, true); }
-
 // Runs one freeing step; an exception there is swallowed so that the next one runs.
 template <typename F>
 void Guarded(F&& step) {
@@ -167,18 +165,18 @@ void RunCreateCoreObjects() {
   if (!userError.isEmpty()) ShowQuestion(QString(), userError, QString(), dbYes, 0, 0, dtError);
   if (user.Version > 0 && user.Version < s.ProgramVersion) {
     AddToLog(QStringLiteral("Migrating user settings from version %1 to %2.")
-                 .arg(VersionText(user.Version), VersionText(s.ProgramVersion)));
+                 .arg(VersionToText(user.Version, true), VersionToText(s.ProgramVersion, true)));
     user.SaveToFile(true);
   }
   if (s.ProgramVersion < s.StoredVersion || s.ProgramVersion < user.Version) {
     const int stored = s.ProgramVersion < s.StoredVersion ? s.StoredVersion : user.Version;
     AddToLog(QStringLiteral("Program version (%1) is older than the the settings it is using (%2).")
-                 .arg(VersionText(s.ProgramVersion), VersionText(stored)),
+                 .arg(VersionToText(s.ProgramVersion, true), VersionToText(stored, true)),
              lmtError);
     ShowQuestion(QString(),
                  GetLangConst(QStringLiteral("cMsg742"))
-                     .replace(QLatin1String("%s"), VersionText(s.ProgramVersion))
-                     .replace(QLatin1String("%s"), VersionText(stored)),
+                     .replace(QLatin1String("%s"), VersionToText(s.ProgramVersion, true))
+                     .replace(QLatin1String("%s"), VersionToText(stored, true)),
                  QString(), dbYes, 0, 0, dtError);
     RestartRequested = false;
     ExitCodeText = QString::fromLatin1(kMandatoryUpdate);

@@ -118,8 +118,6 @@ void CreateMissingDataFolders(const TAppSettings& settings) {
   }
 }
 
-QString VersionText(int version) { return VersionToText(version, true); }
-
 }  // namespace
 
 QString MachineDataFolder(const QString& name) {
@@ -364,7 +362,7 @@ QString RunMainConfig(TProgramKind programKind) {
   }
   if (s.StoredVersion > 0 && s.StoredVersion < s.ProgramVersion) {
     AddToLog(QStringLiteral("Migrating main config from version %1 to %2.")
-                 .arg(VersionText(s.StoredVersion), VersionText(s.ProgramVersion)));
+                 .arg(VersionToText(s.StoredVersion, true), VersionToText(s.ProgramVersion, true)));
     s.SaveToFile(true);
   }
 

@@ -7,8 +7,6 @@ namespace kp {
 
 namespace {
 
-QString Lang(const char* key) { return GetLangConst(QLatin1String(key)); }
-
 // Entries "first" to "last" with their own numbers as values.
 void AddNumbers(TBarcodeOption& option, int first, int last) {
   for (int v = first; v <= last; ++v) option.Add(QString::number(v), v);
@@ -22,24 +20,24 @@ void AddNumbered(TBarcodeOption& option, std::initializer_list<const char*> capt
 
 void FillPdf417(TBarcode& b) {
   TBarcodeOption& level = b.Options[0];
-  level.Caption = Lang("cBarcode_ErrorCorrectionCapacity");
-  level.Add(Lang("cBarcode_Auto"), -1);
+  level.Caption = LangConst("cBarcode_ErrorCorrectionCapacity");
+  level.Add(LangConst("cBarcode_Auto"), -1);
   // Stored one above libzint's level 0 to 8; the drawing lowers it.
   for (int v = 1; v <= 9; ++v) level.Add(QString::number(1 << v) + QStringLiteral(" words"), v);
   TBarcodeOption& columns = b.Options[1];
-  columns.Caption = Lang("cBarcode_NumberofDataColumns");
-  columns.Add(Lang("cBarcode_Auto"), -1);
+  columns.Caption = LangConst("cBarcode_NumberofDataColumns");
+  columns.Add(LangConst("cBarcode_Auto"), -1);
   AddNumbers(columns, 1, 20);
 }
 
 void FillQr(TBarcode& b) {
   TBarcodeOption& level = b.Options[0];
-  level.Caption = Lang("cBarcode_ErrorCorrection");
+  level.Caption = LangConst("cBarcode_ErrorCorrection");
   AddNumbered(level, {"~20% (Level L)", "~37% (Level M)", "~55% (Level Q)", "~65% (Level H)"});
   level.DefValue = 1;
   TBarcodeOption& size = b.Options[1];
-  size.Caption = Lang("cBarcode_Size");
-  size.Add(Lang("cBarcode_Auto"), -1);
+  size.Caption = LangConst("cBarcode_Size");
+  size.Add(LangConst("cBarcode_Auto"), -1);
   for (int v = 1; v <= 40; ++v) {
     const QString n = QString::number(17 + 4 * v);
     size.Add(n + QStringLiteral(" x ") + n + QStringLiteral(" (Version ") + QString::number(v) +
@@ -50,8 +48,8 @@ void FillQr(TBarcode& b) {
 
 void FillDataMatrix(TBarcode& b) {
   TBarcodeOption& size = b.Options[1];
-  size.Caption = Lang("cBarcode_Size");
-  size.Add(Lang("cBarcode_Auto"), -1);
+  size.Caption = LangConst("cBarcode_Size");
+  size.Add(LangConst("cBarcode_Auto"), -1);
   AddNumbered(
       size,
       {"10 x 10",        "12 x 12",        "14 x 14",        "16 x 16",        "18 x 18",
@@ -65,21 +63,21 @@ void FillDataMatrix(TBarcode& b) {
        "20 x 44 (DMRE)", "20 x 64 (DMRE)", "22 x 48 (DMRE)", "24 x 48 (DMRE)", "24 x 64 (DMRE)",
        "26 x 40 (DMRE)", "26 x 48 (DMRE)", "26 x 64 (DMRE)"});
   TBarcodeOption& shape = b.Options[2];
-  shape.Caption = Lang("cBarcode_AdditionalsettingswhenthesizeisAuto");
-  shape.Add(Lang("cBarcode_None"), -1);
-  shape.Add(Lang("cBarcode_OnlySquare"), 100);  // libzint's DM_SQUARE
-  shape.Add(Lang("cBarcode_AllowDMRE"), 101);   // libzint's DM_DMRE
+  shape.Caption = LangConst("cBarcode_AdditionalsettingswhenthesizeisAuto");
+  shape.Add(LangConst("cBarcode_None"), -1);
+  shape.Add(LangConst("cBarcode_OnlySquare"), 100);  // libzint's DM_SQUARE
+  shape.Add(LangConst("cBarcode_AllowDMRE"), 101);   // libzint's DM_DMRE
   shape.DefValue = 100;
 }
 
 void FillAztec(TBarcode& b) {
   TBarcodeOption& level = b.Options[0];
-  level.Caption = Lang("cBarcode_MinimumErrorCorrection");
-  level.Add(Lang("cBarcode_Default"), -1);
+  level.Caption = LangConst("cBarcode_MinimumErrorCorrection");
+  level.Add(LangConst("cBarcode_Default"), -1);
   AddNumbered(level, {"10% + 3 words", "23% + 3 words", "36% + 3 words", "50% + 3 words"});
   TBarcodeOption& size = b.Options[1];
-  size.Caption = Lang("cBarcode_SymbolSize");
-  size.Add(Lang("cBarcode_Auto"), -1);
+  size.Caption = LangConst("cBarcode_SymbolSize");
+  size.Add(LangConst("cBarcode_Auto"), -1);
   AddNumbered(size, {"15 x 15 Compact", "19 x 19 Compact", "23 x 23 Compact", "27 x 27 Compact",
                      "19 x 19",         "23 x 23",         "27 x 27",         "31 x 31",
                      "37 x 37",         "41 x 41",         "45 x 45",         "49 x 49",
@@ -93,13 +91,13 @@ void FillAztec(TBarcode& b) {
 
 void FillRmqr(TBarcode& b) {
   TBarcodeOption& level = b.Options[0];
-  level.Caption = Lang("cBarcode_ErrorCorrection");
+  level.Caption = LangConst("cBarcode_ErrorCorrection");
   level.Add(QStringLiteral("~37% (Level M)"), 2);
   level.Add(QStringLiteral("~65% (Level H)"), 4);
   level.DefValue = 2;
   TBarcodeOption& size = b.Options[1];
-  size.Caption = Lang("cBarcode_Size");
-  size.Add(Lang("cBarcode_Auto"), -1);
+  size.Caption = LangConst("cBarcode_Size");
+  size.Add(LangConst("cBarcode_Auto"), -1);
   AddNumbered(size, {"R7x43",
                      "R7x59",
                      "R7x77",
@@ -146,8 +144,8 @@ void FillByType(TBarcode& b) {
   TBarcodeOption& o3 = b.Options[2];
   switch (b.BarcodeType) {
     case kBarcodeTypeAuto:
-      o1.Caption = Lang("cBarcode_IfimpossibletodetermineEANorUPC");
-      o1.Add(Lang("cBarcode_EANorUPCdependsontheunitoflength"), 0);
+      o1.Caption = LangConst("cBarcode_IfimpossibletodetermineEANorUPC");
+      o1.Add(LangConst("cBarcode_EANorUPCdependsontheunitoflength"), 0);
       o1.Add(QStringLiteral("EAN"), 1);
       o1.Add(QStringLiteral("UPC"), 2);
       o1.DefValue = 0;
@@ -155,13 +153,13 @@ void FillByType(TBarcode& b) {
     case 8:
     case 9:
     case 99:
-      o2.Caption = Lang("cBarcode_CheckDigits");
-      o2.Add(Lang("cBarcode_None"), -1);
+      o2.Caption = LangConst("cBarcode_CheckDigits");
+      o2.Add(LangConst("cBarcode_None"), -1);
       o2.Add(QStringLiteral("modulo-43"), 1);
       break;
     case 47:
-      o2.Caption = Lang("cBarcode_CheckDigit");
-      o2.Add(Lang("cBarcode_None"), 0);
+      o2.Caption = LangConst("cBarcode_CheckDigit");
+      o2.Add(LangConst("cBarcode_None"), 0);
       AddNumbered(o2, {"Mod-10", "Mod-10 & Mod-10", "Mod-11", "Mod-11 & Mod-10"});
       o2.DefValue = 0;
       break;
@@ -171,7 +169,7 @@ void FillByType(TBarcode& b) {
       FillPdf417(b);
       break;
     case 57:
-      o1.Caption = Lang("cBarcode_EncodingMode");
+      o1.Caption = LangConst("cBarcode_EncodingMode");
       o1.Add(QStringLiteral("Structured Carrier Message (Mode 2 or 3)"), 2);
       o1.Add(QStringLiteral("Standard Symbol, SEC (Mode 4)"), 4);
       o1.Add(QStringLiteral("Full ECC Symbol (Mode 5)"), 5);
@@ -187,28 +185,28 @@ void FillByType(TBarcode& b) {
       FillDataMatrix(b);
       break;
     case 74:
-      o1.Caption = Lang("cBarcode_Rows");
-      o1.Add(Lang("cBarcode_Default"), -1);
+      o1.Caption = LangConst("cBarcode_Rows");
+      o1.Add(LangConst("cBarcode_Default"), -1);
       AddNumbers(o1, 1, 25);
-      o2.Caption = Lang("cBarcode_Columns");
-      o2.Add(Lang("cBarcode_Default"), -1);
+      o2.Caption = LangConst("cBarcode_Columns");
+      o2.Add(LangConst("cBarcode_Default"), -1);
       AddNumbers(o2, 6, 25);
       break;
     case 81:
     case 139:
-      o2.Caption = Lang("cBarcode_NumberofColumns");
-      o2.Add(Lang("cBarcode_Auto"), -1);
+      o2.Caption = LangConst("cBarcode_NumberofColumns");
+      o2.Add(LangConst("cBarcode_Auto"), -1);
       AddNumbers(o2, 1, 9);
       break;
     case 84:
     case 108:
-      o2.Caption = Lang("cBarcode_NumberofDataColumns");
-      o2.Add(Lang("cBarcode_Auto"), -1);
+      o2.Caption = LangConst("cBarcode_NumberofDataColumns");
+      o2.Add(LangConst("cBarcode_Auto"), -1);
       AddNumbers(o2, 1, 4);
       break;
     case 89:
       // Used as the border width (bearer bars), not as option_3.
-      o3.Caption = Lang("cBarcode_Borderwidth");
+      o3.Caption = LangConst("cBarcode_Borderwidth");
       o3.ValueType = opttInteger;
       o3.DefValue = 5;
       break;
@@ -217,26 +215,26 @@ void FillByType(TBarcode& b) {
       FillAztec(b);
       break;
     case 97:
-      o1.Caption = Lang("cBarcode_ErrorCorrection");
-      o1.Add(Lang("cBarcode_Default"), -1);
+      o1.Caption = LangConst("cBarcode_ErrorCorrection");
+      o1.Add(LangConst("cBarcode_Default"), -1);
       AddNumbered(o1, {"~20% (Level L)", "~37% (Level M)", "~55% (Level Q)"});
-      o2.Caption = Lang("cBarcode_Size");
-      o2.Add(Lang("cBarcode_Auto"), -1);
+      o2.Caption = LangConst("cBarcode_Size");
+      o2.Add(LangConst("cBarcode_Auto"), -1);
       AddNumbered(o2, {"11 x 11 (Version M1)", "13 x 13 (Version M2)", "15 x 15 (Version M3)",
                        "17 x 17 (Version M4)"});
       break;
     case 115:
-      o2.Caption = Lang("cBarcode_NumberofDataColumns");
-      o2.Add(Lang("cBarcode_Auto"), -1);
+      o2.Caption = LangConst("cBarcode_NumberofDataColumns");
+      o2.Add(LangConst("cBarcode_Auto"), -1);
       AddNumbers(o2, 1, 50);
       b.DotSize = 0.8f;
       break;
     case 116:
-      o1.Caption = Lang("cBarcode_ErrorCorrection");
-      o1.Add(Lang("cBarcode_Default"), -1);
+      o1.Caption = LangConst("cBarcode_ErrorCorrection");
+      o1.Add(LangConst("cBarcode_Default"), -1);
       AddNumbered(o1, {"~8% (Level L1)", "~15% (Level L2)", "~23% (Level L3)", "~30% (Level L4)"});
-      o2.Caption = Lang("cBarcode_Size");
-      o2.Add(Lang("cBarcode_Auto"), -1);
+      o2.Caption = LangConst("cBarcode_Size");
+      o2.Add(LangConst("cBarcode_Auto"), -1);
       for (int v = 1; v <= 84; ++v) {
         const QString n = QString::number(21 + 2 * v);
         o2.Add(n + QStringLiteral(" x ") + n + QStringLiteral(" (Version ") + QString::number(v) +
@@ -245,25 +243,25 @@ void FillByType(TBarcode& b) {
       }
       break;
     case 140:
-      o2.Caption = Lang("cBarcode_NumberofChannels");
-      o2.Add(Lang("cBarcode_Auto"), 0);  // Channel Code's automatic choice is 0
+      o2.Caption = LangConst("cBarcode_NumberofChannels");
+      o2.Add(LangConst("cBarcode_Auto"), 0);  // Channel Code's automatic choice is 0
       AddNumbers(o2, 3, 8);
       break;
     case 141:
-      o2.Caption = Lang("cBarcode_SymbolSize");
-      o2.Add(Lang("cBarcode_Auto"), -1);
+      o2.Caption = LangConst("cBarcode_SymbolSize");
+      o2.Add(LangConst("cBarcode_Auto"), -1);
       AddNumbered(o2, {"16 x 18 (Version A)", "22 x 22 (Version B)", "28 x 32 (Version C)",
                        "40 x 42 (Version D)", "52 x 54 (Version E)", "70 x 76 (Version F)",
                        "104 x 98 (Version G)", "148 x 134 (Version H)", "8X height (Version S)",
                        "16X height (Version T)"});
       break;
     case 142:
-      o1.Caption = Lang("cBarcode_ErrorCorrectionCapacity");
-      o1.Add(Lang("cBarcode_Default"), -1);
+      o1.Caption = LangConst("cBarcode_ErrorCorrectionCapacity");
+      o1.Add(LangConst("cBarcode_Default"), -1);
       AddNumbered(o1, {"Approximately 10%", "Approximately 20%", "Approximately 30%",
                        "Approximately 40%", "Approximately 50%"});
-      o2.Caption = Lang("cBarcode_Size");
-      o2.Add(Lang("cBarcode_Default"), -1);
+      o2.Caption = LangConst("cBarcode_Size");
+      o2.Add(LangConst("cBarcode_Default"), -1);
       AddNumbered(o2,
                   {"18 x 18", "30 x 30", "42 x 42", "54 x 54", "66 x 66", "78 x 78", "90x 90",
                    "102 x 102", "114 x 114", "126 x 126", "138 x 138", "150 x 150", "162 x 162"});

@@ -90,6 +90,8 @@ class TLangConst {
 // The text of `key` in the current language. Unknown keys: strict raises
 // "No lang constant. [key]"; otherwise "[key]" is returned and an error line is logged.
 QString GetLangConst(const QString& key, bool strict = false);
+// The same for a key written as a Latin-1 literal.
+inline QString LangConst(const char* key) { return GetLangConst(QString::fromLatin1(key)); }
 
 // Registers the language files of <programFolder>/langs and, when it exists, of
 // <dataFolder>/langs with the program-wide manager, then selects `langId` again.

@@ -13,8 +13,6 @@ namespace {
 std::unique_ptr<TAllFieldsMain> globalAllFieldsOwner;
 std::atomic<TAllFieldsMain*> globalAllFields{nullptr};
 
-QString Lang(const char* key) { return GetLangConst(QString::fromLatin1(key)); }
-
 }  // namespace
 
 TFieldProps* TAllFieldsMain::AddBuiltIn(const QString& templateVarName, const QString& fieldName,
@@ -38,22 +36,25 @@ TAllFieldsMain::TAllFieldsMain() {
   const auto var = fptTemplateVar;
   const auto other = tvtOtherTemplateVar;
 
-  CurrentDate =
-      AddBuiltIn("CurrentDate", none, Lang("cVar_CurrentDate_Caption"), var, tvtDateTime, ptDate);
-  printer = AddBuiltIn("printer", "printer", Lang("cMsg736"), var, other, ptString, 500);
-  selectedPrinter = AddBuiltIn("_selectedPrinter", "_selectedPrinter", Lang("cMsg739"), var, other,
-                               ptString, 500);
-  label = AddBuiltIn("label", "label", Lang("cLabel_Location"), var, other, ptString, 500);
-  labelName = AddBuiltIn("_labelName", "_labelName", Lang("cMsg737"), var, other, ptString, 500);
-  designName = AddBuiltIn("_designName", "_designName", Lang("cMsg738"), var, other, ptString, 500);
-  outputFile = AddBuiltIn("outputFile", "outputFile", Lang("cMsg741"), var, other, ptString, 500);
+  CurrentDate = AddBuiltIn("CurrentDate", none, LangConst("cVar_CurrentDate_Caption"), var,
+                           tvtDateTime, ptDate);
+  printer = AddBuiltIn("printer", "printer", LangConst("cMsg736"), var, other, ptString, 500);
+  selectedPrinter = AddBuiltIn("_selectedPrinter", "_selectedPrinter", LangConst("cMsg739"), var,
+                               other, ptString, 500);
+  label = AddBuiltIn("label", "label", LangConst("cLabel_Location"), var, other, ptString, 500);
+  labelName =
+      AddBuiltIn("_labelName", "_labelName", LangConst("cMsg737"), var, other, ptString, 500);
+  designName =
+      AddBuiltIn("_designName", "_designName", LangConst("cMsg738"), var, other, ptString, 500);
+  outputFile =
+      AddBuiltIn("outputFile", "outputFile", LangConst("cMsg741"), var, other, ptString, 500);
   LabelCreateDate = AddBuiltIn("LabelCreateDate", "LabelCreateDate",
-                               Lang("cTemplates_CreateDateTime"), var, other, ptDate);
-  LabelCreateDate->TemplateVarCaption = Lang("cTemplates_CreateDateTime_Name");
+                               LangConst("cTemplates_CreateDateTime"), var, other, ptDate);
+  LabelCreateDate->TemplateVarCaption = LangConst("cTemplates_CreateDateTime_Name");
   LabelCreateDate->DefColWidth = 120;
-  UserName = AddBuiltIn("UserName", "UserName", Lang("cUserName"), var, other, ptString);
-  PrintQuantity = AddBuiltIn("PrintQuantity", "PrintQuantity", Lang("cParamPrintQuantity_Caption"),
-                             var, other, ptString, 30);
+  UserName = AddBuiltIn("UserName", "UserName", LangConst("cUserName"), var, other, ptString);
+  PrintQuantity = AddBuiltIn("PrintQuantity", "PrintQuantity",
+                             LangConst("cParamPrintQuantity_Caption"), var, other, ptString, 30);
   PrintQuantity->DefColWidth = 130;
   PrintQuantity->DefColVisible = true;
 
@@ -79,7 +80,7 @@ TAllFieldsMain::TAllFieldsMain() {
   ID = column("ID", ptString);
 
   ExcelEmbeddedImage =
-      AddBuiltIn(none, "ExcelEmbeddedImage", Lang("cVar_ExcelEmbeddedImage_Caption"),
+      AddBuiltIn(none, "ExcelEmbeddedImage", LangConst("cVar_ExcelEmbeddedImage_Caption"),
                  fptCatalogField, tvtDataField, ptString);
   ExcelEmbeddedImage->DefColWidth = 350;
   ExcelEmbeddedImage->DefColVisible = true;

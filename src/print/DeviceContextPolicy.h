@@ -36,5 +36,7 @@ struct TDeviceContextPolicy {
 // Set at start-up, before printing begins.
 TDeviceContextPolicy DeviceContextPolicy();
 void SetDeviceContextPolicy(const TDeviceContextPolicy& policy);
+// The print server asks nothing and shows nothing: no windows, no data entry, no file names.
+inline bool IsPrintServer() { return DeviceContextPolicy().PrintServer; }
 
 }  // namespace kp

@@ -8,6 +8,7 @@
 #include "model/FolderMacros.h"
 #include "model/LangFormat.h"
 #include "model/ProgramCriticalSection.h"
+#include "print/PrintOutputSupport.h"
 #include "print/TemplateCache.h"
 #include "render/VisualLabel.h"
 #include "scripting/content/ContentEvaluation.h"
@@ -31,10 +32,6 @@ TResult Evaluate(const QString& text, TDataRec* record) {
   TResult result;
   EvaluateContent(text, record, nullptr, GetContentTypeOfText(text), nullptr, nullptr, result);
   return result;
-}
-
-QString FieldText(const TDataRec& record, const TFieldProps* field) {
-  return field && record.IsValFilled(field) ? record.GetValue(field).toString() : QString();
 }
 
 }  // namespace
@@ -91,7 +88,7 @@ void TVisualMetaLabelStructure::Primary(const TDataRecords& input, int first, in
       Apply(*primary.First(), record, true, output);
       continue;
     }
-    const int times = StrToIntLenient(FieldText(*record, quantityField).trimmed());
+    const int times = StrToIntLenient(FieldText(record, quantityField).trimmed());
     for (int n = 0; n < times; ++n)
       for (const TMetaLabelStructureElement* element : primary)
         Apply(*element, record, false, output);
@@ -121,7 +118,7 @@ void TVisualMetaLabelStructure::Group(const TDataRecords& input, int level, int 
   int groupStart = -1;
   for (int i = first; i <= last; ++i) {
     const TDataRec* record = input.Items[static_cast<std::size_t>(i)].get();
-    const QString value = FieldText(*record, field);
+    const QString value = FieldText(record, field);
     if (value != previous) {
       if (groupStart >= 0) close(groupStart, i - 1);
       groupStart = i;

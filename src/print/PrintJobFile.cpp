@@ -8,6 +8,7 @@
 #include "model/AppSettings.h"
 #include "model/FolderMacros.h"
 #include "model/JsonFile.h"
+#include "print/PrintOutputSupport.h"
 #include "print/PrintSettings.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
@@ -26,12 +27,6 @@ namespace {
 
 const QString kReadingError = QStringLiteral("Error reading print object: ");
 constexpr int kBase64LineLength = 76;
-
-int ProgramVersion() {
-  const TAppSettings* settings = AppSettings();
-  return settings && settings->ProgramVersion > 0 ? settings->ProgramVersion
-                                                  : ProgramVersionNumber();
-}
 
 // The print settings of a label as the print layer keeps them; none for a label made before
 // the layer registered its settings.
@@ -140,7 +135,7 @@ const Json* ArrayMember(const Json& obj, const char* key) {
 
 QString TPrintObject::ToJSON(Json& json) const {
   json["Kestrelpad"] = "PrintJob";
-  json["version"] = ProgramVersion();
+  json["version"] = CurrentProgramVersion();
 
   Json templates = Json::array();
   for (const auto& t : PrintTemplates) {

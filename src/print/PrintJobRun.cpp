@@ -34,20 +34,9 @@ const QString kEmptyPathError = QStringLiteral(
     "\"enableUI\" parameter to \"true\"");
 const QString kSetErrorMarker = QStringLiteral("<SetError>");
 
-QString Lang(const char* key) { return GetLangConst(QString::fromLatin1(key)); }
-
-// The print server names no files and checks no allowed printers; it has no windows.
-bool IsPrintServer() { return DeviceContextPolicy().PrintServer; }
-
 bool IsDesktopPrintServer() {
   const TAppSettings* settings = AppSettings();
   return settings && settings->StartParams.LaunchMode == lmPrintServerDesktop;
-}
-
-// The folder of a path written with either separator, with its separator; empty for a bare
-// file name.
-QString FolderOf(const QString& path) {
-  return path.left(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
 }
 
 // The kind of printer a page's template prints to; printUnknown for a page without labels.
@@ -132,12 +121,12 @@ bool TPrintRun::CollectKinds() {
       if (TDrawParamsCache* cache = DrawParamsCache()) offline = cache->IsOffline(ps.PrinterName());
     }
     if (offline) {
-      result.NonPrintJobError = FormatLangText(Lang("cMsg074"), {ps.PrinterName()});
+      result.NonPrintJobError = FormatLangText(LangConst("cMsg074"), {ps.PrinterName()});
       return false;
     }
     if (checkAllowed && !settings->IsPrinterAllowed(ps.PrinterName())) {
       result.NonPrintJobError = FormatLangText(
-          Lang("cMsg721"), {TPrintSettings::GetPrinterNameForShowFromName(ps.PrinterName())});
+          LangConst("cMsg721"), {TPrintSettings::GetPrinterNameForShowFromName(ps.PrinterName())});
       return false;
     }
     const TAPIPrinterType kind = TPrintSettings::GetPrinterType(ps.PrinterName());
@@ -166,9 +155,9 @@ bool TPrintRun::NameOutputFiles(const QList<int>& pages, TAPIPrinterType kind, b
         job.EnableUI
             ? UserInteraction().SelectFileToSave(
                   SavedPath(),
-                  Lang("cMsg237") + u'_' +
+                  LangConst("cMsg237") + u'_' +
                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")),
-                  ext + QStringLiteral("|*.") + ext + u'|' + Lang("cMsg291") +
+                  ext + QStringLiteral("|*.") + ext + u'|' + LangConst("cMsg291") +
                       QStringLiteral("|*.*"),
                   u'.' + ext, TPrintObject::GetSaveAsFileMessage(EXT), parentWindow, chosen)
             : mrNone;
@@ -195,7 +184,7 @@ bool TPrintRun::NameOutputFiles(const QList<int>& pages, TAPIPrinterType kind, b
   if (!SavedPath().isEmpty()) return true;
   // Bare file names: they go to a folder the user picks.
   QString chosen;
-  const int answer = job.EnableUI ? UserInteraction().SelectFolder(Lang("cMsg282"), QString(),
+  const int answer = job.EnableUI ? UserInteraction().SelectFolder(LangConst("cMsg282"), QString(),
                                                                    parentWindow, chosen)
                                   : mrNone;
   if (answer == mrOk) {

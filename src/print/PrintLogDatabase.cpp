@@ -14,6 +14,7 @@
 #include "model/FolderMacros.h"
 #include "model/ProgramCriticalSection.h"
 #include "print/PrintObject.h"
+#include "print/PrintOutputSupport.h"
 #include "print/PrintSettings.h"
 #include "render/VisualLabel.h"
 #include "template/LabelFileReader.h"
@@ -85,12 +86,6 @@ QString InsertPrintJobStatement(const std::vector<TColumn>& columns) {
          parameters.join(QStringLiteral(", ")) + QStringLiteral(");");
 }
 
-int ProgramVersion() {
-  const TAppSettings* settings = AppSettings();
-  return settings && settings->ProgramVersion > 0 ? settings->ProgramVersion
-                                                  : ProgramVersionNumber();
-}
-
 QString PrintHistoryFolder() {
   const TAppSettings* settings = AppSettings();
   const QString folder = settings ? settings->Locations.Folders.PrintHistory : QString();
@@ -115,10 +110,6 @@ struct TPrintJobRow {
   QString printQuantity;
   QString error;
 };
-
-const TVisualLabel* PageTemplate(const TPrintPage& page) {
-  return page.Labels.empty() ? nullptr : page.Labels.front()->LabelTemplateSource;
-}
 
 // Per template: its display printer name, and for a built-in output the quoted output path of
 // each page that the template begins.
@@ -237,7 +228,8 @@ QString CreatePrintLogDatabase() {
       TSqliteStatement insert;
       error =
           insert.Prepare(db, QStringLiteral("INSERT INTO Version (Version) VALUES (:Version);"));
-      if (error.isEmpty()) error = insert.Bind(":Version", QString::number(ProgramVersion()));
+      if (error.isEmpty())
+        error = insert.Bind(":Version", QString::number(CurrentProgramVersion()));
       if (error.isEmpty()) error = insert.Step();
     }
     if (error.isEmpty()) error = db.Exec(CreatePrintJobsStatement(columns));

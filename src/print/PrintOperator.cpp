@@ -47,11 +47,6 @@ using TPrintConfig = TPrintHelper::TPrintConfig;
 
 namespace {
 
-QString Lang(const char* key) { return GetLangConst(QString::fromLatin1(key)); }
-
-// The print server asks nothing: no data entry, no record-by-record questions.
-bool IsPrintServer() { return DeviceContextPolicy().PrintServer; }
-
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 
 // A label of the template cache that was read from its file: a missing file gives one marked
@@ -325,7 +320,7 @@ QString TPrintOperation::LoadLabel(const QString& location) {
   if (!copy) {
     AddToLog(QStringLiteral("PrintOperator::Label does not exist::location=") + Quoted(location),
              lmtError);
-    return FormatLangText(Lang("cMsg646"), {location});
+    return FormatLangText(LangConst("cMsg646"), {location});
   }
   TLabelSlot slot;
   slot.label = copy.get();
@@ -457,9 +452,9 @@ TPrintResult TPrintOperation::PrintRecordByRecord(TLabelSlot& slot, TRecordList&
   for (int i = 0; i < count;) {
     const TDataRec& record = *list.records->Items[static_cast<std::size_t>(i)];
     const QString text = FormatLangText(
-        Lang("cMsg061"),
+        LangConst("cMsg061"),
         {QString::number(i + 1), QString::number(count), QString::number(record.RecordIndex)});
-    if (ShowQuestion(ProgramTitle(), text, Lang("cMsg062"), dbYesCancel, 0, 0, dtQuest, {}, {},
+    if (ShowQuestion(ProgramTitle(), text, LangConst("cMsg062"), dbYesCancel, 0, 0, dtQuest, {}, {},
                      config.HostWindowHandle) != mrOk) {
       result.Clear();
       result.NonPrintJobError = kOperationCanceledByUser;
@@ -540,8 +535,8 @@ TPrintResult TPrintOperation::PrintWithDataEntry(TLabelSlot& slot, TRecordList& 
           return cancelled();
       } else if (config.PrintQuantity.isEmpty()) {
         QString quantity = defaultQuantity.trimmed();
-        if (ShowInputQuestion(ProgramTitle(), quantity, Lang("cMsg551"), dbYesCancel, 0, 0, dtQuest,
-                              {}, false, {}, config.HostWindowHandle) != mrOk ||
+        if (ShowInputQuestion(ProgramTitle(), quantity, LangConst("cMsg551"), dbYesCancel, 0, 0,
+                              dtQuest, {}, false, {}, config.HostWindowHandle) != mrOk ||
             quantity.trimmed().isEmpty())
           return cancelled();
         SetQuantity(*entered, quantity.trimmed());
@@ -661,7 +656,7 @@ void TPrintHelper::LoadVisualLabels(const QString& locationText,
     std::unique_ptr<TVisualLabel> copy = CopyOfCachedLabel(path);
     if (!copy) {
       AddToLog(QStringLiteral("Label does not exist::location=") + Quoted(path), lmtError);
-      result.ErrS = FormatLangText(Lang("cMsg646"), {path});
+      result.ErrS = FormatLangText(LangConst("cMsg646"), {path});
       return;
     }
     labels.push_back(std::move(copy));

@@ -7,12 +7,14 @@
 #include "foundation/UserInteraction.h"
 #include "model/AccessRights.h"
 #include "model/AppSettings.h"
+#include "model/DataRec.h"
 #include "print/PrintObject.h"
 #include "print/PrintSettings.h"
 #include "render/GraphicsHelpers.h"
 #include "render/VisualLabel.h"
 #include "scripting/content/ScriptHost.h"
 #include "template/Design.h"
+#include "template/LabelFileReader.h"
 
 #include <QDir>
 #include <QPainter>
@@ -82,6 +84,21 @@ void RunDesignPrintScripts(TPrintObject& job, const QString& scriptName,
                  lmtInfo);
     }
   }
+}
+
+int CurrentProgramVersion() {
+  const TAppSettings* settings = AppSettings();
+  return settings && settings->ProgramVersion > 0 ? settings->ProgramVersion
+                                                  : ProgramVersionNumber();
+}
+
+QString FieldText(const TDataRec* record, const TFieldProps* field) {
+  if (record == nullptr || field == nullptr || !record->IsValFilled(field)) return {};
+  return record->GetValue(field).toString();
+}
+
+QString FolderOf(const QString& path) {
+  return path.left(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
 }
 
 QString NewTemporaryFileName(const QString& extension) {

@@ -13,7 +13,9 @@
 
 namespace kp {
 
+class TDataRec;
 class TDesign;
+class TFieldProps;
 class TPrintObject;
 struct TPrintJobResult;
 class TPrintPage;
@@ -43,6 +45,13 @@ void RunDesignPrintScripts(TPrintObject& job, const QString& scriptName,
 // A path in the system's temporary folder that no file has, ending in the extension (with its
 // dot); each call gives another.
 QString NewTemporaryFileName(const QString& extension);
+// The running program's version number: the settings', else the program file's.
+int CurrentProgramVersion();
+// The record's value of the field as text; empty without a record, a field or a value.
+QString FieldText(const TDataRec* record, const TFieldProps* field);
+// The folder of a path written with either separator, with its separator; empty for a bare
+// file name.
+QString FolderOf(const QString& path);
 // The program user's name, and "Kestrelpad" with the program's version (major.minor).
 QString ProgramUserName();
 QString CreatorText();

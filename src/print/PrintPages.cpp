@@ -48,17 +48,8 @@ const TUserSettings* CurrentUserSettings() {
   return settings ? &settings->UserSettings : nullptr;
 }
 
-QString FieldText(const TDataRec* DR, const TFieldProps* field) {
-  if (DR == nullptr || field == nullptr || !DR->IsValFilled(field)) return {};
-  return DR->GetValue(field).toString();
-}
-
 void SetNumber(TDataRec* DR, TFieldProps* field, qint64 value) {
   if (DR && field) DR->SetValue(field, QString::number(value));
-}
-
-QString FolderOf(const QString& path) {
-  return path.left(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
 }
 
 // One call of FillPrintPages.

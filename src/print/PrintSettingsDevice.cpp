@@ -50,11 +50,6 @@ const TStandardFormat kStandardFormats[] = {
     {"Ledger", 431.8f, 279.4f}, {"Tabloid", 279.4f, 431.8f},
 };
 
-bool IsInstalled(const QString& printerName) {
-  TPrinterList* list = PrinterList();
-  return list && list->IsPrinterInstalled(printerName);
-}
-
 bool OnApplicationThread() {
   const QCoreApplication* app = QCoreApplication::instance();
   return app && QThread::currentThread() == app->thread();
@@ -226,7 +221,7 @@ void TPrintSettings::ReadParamsFromDevMode(const TDevMode* devMode, quint32 devM
 }
 
 QString TPrintSettings::Printer_ReadDefaultParams() {
-  if (GetPrinterType(fPrinterName) == printPrinter && IsInstalled(fPrinterName)) {
+  if (GetPrinterType(fPrinterName) == printPrinter && IsPrinterInstalledInList(fPrinterName)) {
     try {
       std::unique_ptr<TCupsQueue> handle;
       QString error = Printer_GetPrinterHandle(fPrinterName, handle);
@@ -259,7 +254,7 @@ void TPrintSettings::FillStandartPageFormats() {
 
 void TPrintSettings::GetPageFormats(TPageFormats& pageFormats) const {
   pageFormats.Clear();
-  if (IsPrinterBuiltIn(fPrinterName) || !IsInstalled(fPrinterName)) {
+  if (IsPrinterBuiltIn(fPrinterName) || !IsPrinterInstalledInList(fPrinterName)) {
     pageFormats.Assign(StandartPageFormats);
     return;
   }
@@ -278,7 +273,7 @@ void TPrintSettings::GetPageFormats(TPageFormats& pageFormats) const {
 
 void TPrintSettings::GetPaperSources(TPaperSources& paperSources) const {
   paperSources.Clear();
-  if (IsPrinterBuiltIn(fPrinterName) || !IsInstalled(fPrinterName)) return;
+  if (IsPrinterBuiltIn(fPrinterName) || !IsPrinterInstalledInList(fPrinterName)) return;
   TCupsQueue queue;
   if (!TCupsQueue::Open(fPrinterName, queue).isEmpty()) return;
   for (const TQueueSource& source : queue.Sources) {
@@ -443,7 +438,7 @@ void TPrintSettings::FillDrawParams() {
       }
       break;
     default:
-      if (IsInstalled(fPrinterName))
+      if (IsPrinterInstalledInList(fPrinterName))
         FillDeviceMetrics();
       else
         SetDefaultMetrics();

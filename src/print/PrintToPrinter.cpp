@@ -37,15 +37,8 @@ namespace {
 constexpr int kIdleWriteTries = 50;
 constexpr std::chrono::milliseconds kIdleWritePause(20);
 
-QString Lang(const char* key) { return GetLangConst(QString::fromLatin1(key)); }
-
 QString CancelText() {
-  return Lang("cMsg238") + QStringLiteral(" (") + Lang("cMsg241") + QStringLiteral(").");
-}
-
-bool IsInstalled(const QString& printerName) {
-  TPrinterList* list = PrinterList();
-  return list && list->IsPrinterInstalled(printerName);
+  return LangConst("cMsg238") + QStringLiteral(" (") + LangConst("cMsg241") + QStringLiteral(").");
 }
 
 // The program's name and the milliseconds since the system started.
@@ -105,7 +98,7 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
   ProgressCancelRequested = false;
   QStringList simulationFiles;
   {
-    TOutputProgress progress(EnableUI, Lang("cMsg241"), pageCount);
+    TOutputProgress progress(EnableUI, LangConst("cMsg241"), pageCount);
     std::unique_ptr<ISpoolPrinter> printer;
     QString currentPrinter;
     bool documentOpen = false;
@@ -130,8 +123,8 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
                    QStringLiteral("::pageCount=") + QString::number(pageCount));
           LogMemoryMetrics();
         }
-        progress.ShowPage(Lang("cMsg241") + u' ' + printerName, QStringLiteral("\r\n"), index,
-                          pagesBegun, Lang("cMsg241"));
+        progress.ShowPage(LangConst("cMsg241") + u' ' + printerName, QStringLiteral("\r\n"), index,
+                          pagesBegun, LangConst("cMsg241"));
         if (ProgressCancelRequested) {
           result = CancelText();
           break;
@@ -139,8 +132,8 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
         const TTemplateType pageKind = source.TemplateType();
         // Meta and unknown templates produce no output here.
         if (pageKind != ttNormal && pageKind != ttPrinterLanguage) continue;
-        if (printerName.trimmed().isEmpty() || !IsInstalled(printerName)) {
-          result = Lang("cMsg240") + QStringLiteral("\r\n") + Lang("cMsg107") +
+        if (printerName.trimmed().isEmpty() || !IsPrinterInstalledInList(printerName)) {
+          result = LangConst("cMsg240") + QStringLiteral("\r\n") + LangConst("cMsg107") +
                    QStringLiteral(" \"") + source.GetName() + u'"';
           break;
         }
@@ -170,9 +163,9 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
               QString chosen;
               const int answer = UserInteraction().SelectFileToSave(
                   settings ? settings->UserSettings.PrintToFile_SavedPath : QString(),
-                  Lang("cMsg237") + u'_' +
+                  LangConst("cMsg237") + u'_' +
                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")),
-                  QStringLiteral(".prn|*.prn|") + Lang("cMsg291") + QStringLiteral("|*.*"),
+                  QStringLiteral(".prn|*.prn|") + LangConst("cMsg291") + QStringLiteral("|*.*"),
                   QStringLiteral(".prn"), GetSaveAsFileMessage(QStringLiteral(".PRN")), 0, chosen);
               // Without a window to ask (the print server) the document goes to the printer.
               if (answer == mrOk) {

@@ -49,4 +49,9 @@ void FreePrinterList() {
   globalList.reset();
 }
 
+bool IsPrinterInstalledInList(const QString& printerName) {
+  TPrinterList* list = PrinterList();
+  return list && list->IsPrinterInstalled(printerName);
+}
+
 }  // namespace kp

@@ -33,5 +33,7 @@ class TPrinterList {
 TPrinterList* PrinterList();
 TPrinterList& CreatePrinterList();
 void FreePrinterList();
+// Whether the program's list holds the printer; false without a list.
+bool IsPrinterInstalledInList(const QString& printerName);
 
 }  // namespace kp

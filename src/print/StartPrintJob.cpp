@@ -35,10 +35,6 @@ constexpr int kPdfDownloadTimeoutMs = 20000;
 constexpr int kWarningMsgType = 2;
 constexpr int kErrorMsgType = 3;
 
-QString Lang(const char* key) { return GetLangConst(QString::fromLatin1(key)); }
-
-bool IsPrintServer() { return DeviceContextPolicy().PrintServer; }
-
 // The document of a request's pdfFile (an absolute path, an address, or Base64 content) or of
 // the file; raises TException when it cannot be read.
 std::unique_ptr<Poppler::Document> OpenExternalPdf(const QString& requestPdf,
@@ -166,7 +162,7 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
       }
     }
     if (!pdf && (start.Records == nullptr || start.Records->Count() == 0)) {
-      result.NonPrintJobError = Lang("cMsg256");
+      result.NonPrintJobError = LangConst("cMsg256");
       return result;
     }
   }
@@ -200,7 +196,7 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
                               "PrintPool.Items.Count=") +
                    QString::number(running),
                lmtError);
-      result.NonPrintJobError = Lang("cMsg230");
+      result.NonPrintJobError = LangConst("cMsg230");
       result.ErrMsgType = kWarningMsgType;
       return result;
     }
@@ -263,7 +259,7 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
     job.SimulatePrint = start.SimulatePrint;
     if (request) ApplyRequest(job, *request);
     if (job.EnableUI && !IsPrintServer()) {
-      Progress::Execute(QString(), Lang(preview ? "cMsg073" : "cMsg072"));
+      Progress::Execute(QString(), LangConst(preview ? "cMsg073" : "cMsg072"));
       progressOpen = true;
     }
 
@@ -273,7 +269,7 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
       return result;
     }
     if (job.PrintTemplates.empty()) {
-      result.NonPrintJobError = Lang("cMsg268");
+      result.NonPrintJobError = LangConst("cMsg268");
       return result;
     }
     job.CounterPool.AddAllCounters(job.PrintTemplates);
@@ -293,7 +289,7 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
 
   if ((!job.PrintPages.empty() && job.PrintPages.front()->Labels.empty()) ||
       job.PrintTemplates.empty()) {
-    result.NonPrintJobError = Lang("cMsg260");
+    result.NonPrintJobError = LangConst("cMsg260");
     return result;
   }
   if (ready == nullptr && job.PrintData->Count() == 0 && !job.ExternalPdf) return result;

@@ -562,6 +562,11 @@ bool TAppSettings::IsPrinterAllowed(const QString& printerName) const {
 
 TAppSettings* AppSettings() { return GlobalSettings().get(); }
 
+const TUserSettings* CurrentUserSettings() {
+  const TAppSettings* settings = AppSettings();
+  return settings ? &settings->UserSettings : nullptr;
+}
+
 bool IsDebugLogLevel() {
   const TAppSettings* settings = AppSettings();
   return settings != nullptr && settings->UserSettings.LogLevel == llDebug;

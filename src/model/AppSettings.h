@@ -134,6 +134,8 @@ class TAppSettings {
 
 // The global settings; none before CreateAppSettings and after FreeAppSettings.
 TAppSettings* AppSettings();
+// The user settings of the program-wide settings; none without them.
+const TUserSettings* CurrentUserSettings();
 // The user settings of the program-wide settings ask for the debug log.
 bool IsDebugLogLevel();
 TAppSettings& CreateAppSettings();

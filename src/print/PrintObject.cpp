@@ -32,11 +32,6 @@ namespace {
 constexpr int kMaxUniqueNameTries = 10001;
 constexpr int kPdfLocationLength = 100;
 
-const TUserSettings* CurrentUserSettings() {
-  const TAppSettings* settings = AppSettings();
-  return settings ? &settings->UserSettings : nullptr;
-}
-
 // The folder (with its separator), the file name and its extension (with the dot) of a path
 // written with either separator.
 struct TPathParts {

@@ -43,11 +43,6 @@ constexpr int kMaxPages = 9999;
 constexpr int kDesktopServerLimitSec = 300;
 const QString kPathFormulaErrorMark = QStringLiteral("<ErrorToGetPathFromFormula>");
 
-const TUserSettings* CurrentUserSettings() {
-  const TAppSettings* settings = AppSettings();
-  return settings ? &settings->UserSettings : nullptr;
-}
-
 void SetNumber(TDataRec* DR, TFieldProps* field, qint64 value) {
   if (DR && field) DR->SetValue(field, QString::number(value));
 }

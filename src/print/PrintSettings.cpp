@@ -42,11 +42,6 @@ const TBuiltInPrinter kBuiltInPrinters[] = {
     {printImages, kBuiltInPrinterImages},
 };
 
-const TUserSettings* CurrentUserSettings() {
-  const TAppSettings* settings = AppSettings();
-  return settings ? &settings->UserSettings : nullptr;
-}
-
 // A JSON number that reads back as the same Single: whole values as integers, others in the
 // shortest text of the Single.
 Json SingleJson(float value) {

@@ -203,9 +203,9 @@ TEST_F(FormulaFunctionsTest, ComparisonAndLogic) {
       {"'\\t\\n' Empty", "True", ptBoolean},
       {"'x' Empty", "False", ptBoolean},
       {"'x' NotEmpty", "True", ptBoolean},
-      // A word operator takes a number only in parentheses; a bare "And 0" is one name.
-      {"true And (0)", "False", ptBoolean},
+      {"true And 0", "False", ptBoolean},
       {"true And (1)", "True", ptBoolean},
+      {"true And 1 Not", "False", ptBoolean},
       {"'x' Or true", "False", ptBoolean},
       {"0 Or true", "True", ptBoolean},
       {"'1' Or (0)", "True", ptBoolean},

@@ -34,6 +34,12 @@ TEST_F(FormulaParserTest, ValuesCallsAndOperands) {
       {"[A] + 'x', 2", "[A] +('x')"},
       {"[A] + Length([B]) * 2", "[A] +(_ Length()) *(2)"},
       {"[A] <= 5 And ([B] <> 'x')", "[A] <=(5) And([B] <>('x'))"},
+      // A known name ends at a blank: a number or a name after it is its operand.
+      {"true And 0", "true And(0)"},
+      {"[A] EndsWith Length() + 1", "[A] EndsWith(_ Length()) +(1)"},
+      {"[A] Length + 1", "[A] Length() +(1)"},
+      {"[A] Left 3", "[A] Left(3)"},
+      {"Format('0', Round = 1)", "_ Format('0'; Round=1)"},
       {"5 * (-2)", "5 *(-2)"},
       {"(5)", "_ (5)"},
       {".5", "0.5"},
@@ -73,9 +79,9 @@ TEST_F(FormulaParserTest, ErrorsCarryTheirColumn) {
   EXPECT_EQ(formula->Functions.size(), size_t{1});
   TDataRec record;
   EXPECT_EQ(formula->GetOutStr(&record), "Wrong function name=\"Foo\" [Col#14]");
-  // A bare name runs on to the next blank-separated word: only the end of the text ends it.
-  EXPECT_EQ(Parsed("[A] Trim Foo")->InitValue.toString(),
-            "Wrong function name=\"Trim Foo\" [Col#12]");
+  // A known name ends at a blank; an unknown one runs on to the next word.
+  EXPECT_EQ(Parsed("[A] Trim Foo")->InitValue.toString(), "Wrong function name=\"Foo\" [Col#12]");
+  EXPECT_EQ(Parsed("[A] Foo 5")->InitValue.toString(), "Wrong function name=\"Foo 5\" [Col#9]");
 }
 
 TEST_F(FormulaParserTest, AtMostNinetyNineParts) {

@@ -35,7 +35,7 @@ TEST_F(FormulaTextTest, WritesWhatReadsBack) {
       {"[a\\]b]", "[a\\]b]"},
       {"Format('0.00', decimalSeparator=\",\")", "Format('0.00', decimalSeparator=',')"},
       {"[A] + Length([B]) * 2", "[A] + Length() * 2"},
-      {"[A] +", "[A] + "},
+      {"[A] +", "[A] + ()"},
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -49,6 +49,51 @@ TEST_F(FormulaTextTest, WritesWhatReadsBack) {
   comma.thousandSeparator = '.';
   SetFormatSettings(comma);
   EXPECT_EQ(Parsed("1.5")->GetFormulaStr(), "1.5");
+}
+
+// Every text the writer produces reads back to the same formula: each operator with each kind
+// of operand, and each catalogue entry called with its default arguments.
+TEST_F(FormulaTextTest, EveryWrittenFormulaReadsBack) {
+  QStringList texts = {
+      "true And 0",
+      "[A] EndsWith Length()",
+      "[A] BeginsWith 'x' Or ([B] Empty ())",
+      "[A] + Length() * 2",
+      "[A] + (5) + ((5))",
+      "[A] + ([B] = 5)",
+      "If([A] EndsWith (= 5), 1, 2)",
+      "[A] + () Trim()",
+      "[A] And Not () Or false",
+      "Left(3) /* a\\\\b \\\\n */",
+      "Format('0.00', decimalSeparator=',', zero='-') + 'x'",
+      "-[A] * (-2.5) - (-[B])",
+      "(1 + 2) * 3",
+      "'it\\'s' + [a\\]b] + 'C:\\\\new'",
+  };
+  for (const auto& entry : catalogue->Entries) {
+    TFormulaFunc call;
+    call.Definition = entry.get();
+    call.AddMissingArgs();
+    call.SetDefaultArgValues();
+    texts.append(QStringLiteral("[A] ") + call.GetFuncStr());
+    if (!entry->IsOperator || entry->Params.empty()) continue;
+    for (const char* operand : {"5", "0.5", "true", "'x'", "[B]", "(-2)", "Length()", "Trim('L')",
+                                "([B] + 1)", "(Not ())", "()"})
+      texts.append(QStringLiteral("[A] ") + entry->Name + u' ' + QLatin1String(operand) +
+                   QStringLiteral(" Trim()"));
+  }
+  for (const QString& text : texts) {
+    auto parsed = Parsed(text);
+    if (parsed->InitValueType == ptError) {
+      ADD_FAILURE() << text.toStdString() << ": " << parsed->InitValue.toString().toStdString();
+      continue;
+    }
+    const QString written = parsed->GetFormulaStr();
+    auto back = Parsed(written);
+    EXPECT_EQ(Describe(*back), Describe(*parsed))
+        << text.toStdString() << " -> " << written.toStdString();
+    EXPECT_EQ(back->GetFormulaStr(), written) << text.toStdString();
+  }
 }
 
 TEST_F(FormulaTextTest, TextsKeepLineBreaksAndBackslashes) {

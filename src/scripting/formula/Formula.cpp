@@ -306,7 +306,12 @@ QString TFormula::GetFormulaStr() const {
     if (InitValueType != ptEmpty) text += u' ';
     text += calls.join(u' ');
   }
-  if (!Comment.isEmpty()) text += QStringLiteral(" /*") + Comment + QStringLiteral("*/");
+  if (!Comment.isEmpty()) {
+    // Comments are read with the escapes converted, like texts.
+    QString comment = Comment;
+    comment.replace(u'\\', QLatin1String("\\\\"));
+    text += QStringLiteral(" /*") + comment + QStringLiteral("*/");
+  }
   return text;
 }
 

@@ -8,16 +8,22 @@ namespace kp {
 
 namespace {
 
-// An argument written with parentheses around it when it stands as an operator's operand.
+bool IsEmptyArgument(const TFormula& argument) {
+  return argument.InitValueType == ptEmpty && argument.Functions.empty();
+}
+
+// An argument written with parentheses around it when it stands as an operator's operand. One
+// that begins with a bare parenthesis or a symbol operator is among them: written after the
+// operator it would read back as the operator's argument list or as part of its name.
 bool IsCompound(const TFormula& argument) {
   const size_t calls = argument.Functions.size();
+  if (argument.InitValueType == ptEmpty && calls >= 1) {
+    const TFormulaFunc* first = argument.Functions.front()->Definition;
+    if (first && (first->Name.isEmpty() || !first->Name.at(0).isLetter())) return true;
+  }
   return calls >= 2 || (argument.InitValueType != ptEmpty && calls == 1) ||
          argument.InitValueSign == -1 ||
          (argument.InitValueType == ptFloat && argument.InitValue.toDouble() < 0);
-}
-
-bool IsEmptyArgument(const TFormula& argument) {
-  return argument.InitValueType == ptEmpty && argument.Functions.empty();
 }
 
 }  // namespace
@@ -81,6 +87,8 @@ QString TFormulaFunc::GetFuncStr() const {
   const TFormulaFunc* entry = Definition ? Definition : this;
   QString text = entry->Name;
   bool parentheses = entry->RequiredArgCount == 0 || entry->AlwaysInParentheses;
+  // An operand left out is written as "()": bare, the next call would become the operand.
+  if (Args.empty() || IsEmptyArgument(*Args.front())) parentheses = true;
   for (const auto& argument : Args)
     if (!parentheses && IsCompound(*argument)) parentheses = true;
   if (parentheses)

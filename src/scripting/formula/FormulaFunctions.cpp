@@ -5,10 +5,8 @@
 namespace kp {
 
 const TFormulaFunc* TFormulaFunctions::GetFuncByName(const QString& name) const {
-  const QLocale locale;
-  const QString wanted = locale.toLower(name);
   for (const auto& entry : Entries)
-    if (locale.toLower(entry->Name) == wanted) return entry.get();
+    if (entry->Name.compare(name, Qt::CaseInsensitive) == 0) return entry.get();
   return nullptr;
 }
 

@@ -198,6 +198,17 @@ QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermo
         const bool inName = state == TState::Name;
         const bool pendingIsOperator =
             inName && !pending.isEmpty() && catalogue_.IsOperatorChar(pending.at(0));
+        // A known name followed by a blank is complete: a number or a name after the blank is
+        // its operand or the next call, as in "true And 0" and "[A] EndsWith Length()".
+        // Looked at only where rules 4 and 8 need it, so that long runs of words stay linear.
+        const auto pendingIsWord = [&] {
+          if (!inName || pendingIsOperator) return false;
+          qsizetype end = pending.size();
+          while (end > 0 && pending.at(end - 1).isSpace()) --end;
+          constexpr qsizetype kLongestName = 64;
+          if (end == pending.size() || end == 0 || end > kLongestName) return false;
+          return catalogue_.GetFuncByName(pending.left(end)) != nullptr;
+        };
         // 1, 2: the Boolean literals.
         const bool isTrue = StartsWithWord("true");
         if (isTrue || StartsWithWord("false")) {
@@ -229,7 +240,7 @@ QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermo
           break;
         }
         // 4: numbers.
-        if (IsDigitOrPoint(c) && (!inName || pendingIsOperator)) {
+        if (IsDigitOrPoint(c) && (!inName || pendingIsOperator || pendingIsWord())) {
           if (inName) {
             apply(TApplyForm::Operand);
             break;
@@ -271,7 +282,9 @@ QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermo
           ++pos_;
           break;
         }
-        if (pendingIsOperator && catalogue_.IsNameStartChar(c)) {
+        // "name =" inside a call stays a named argument.
+        if (catalogue_.IsNameStartChar(c) &&
+            (pendingIsOperator || (!(c == u'=' && part.ParentFunction) && pendingIsWord()))) {
           apply(TApplyForm::Operand);
           break;
         }

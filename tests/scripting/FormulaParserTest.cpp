@@ -21,15 +21,12 @@ TEST_F(FormulaParserTest, ValuesCallsAndOperands) {
       {"If([A] = Length([B]), 'x', 'y')", "_ If([A] =(_ Length()); 'x'; 'y')"},
       {"If([A]; true; false)", "_ If([A]; true; false)"},
       {"If([A], TRUE, False)", "_ If([A]; true; false)"},
-      // After the first ';' a ',' is an ordinary character: 'a' is replaced by 'b'.
-      {"If(true; 'a', 'b')", "_ If(true; 'b')"},
       {"Left()", "_ Left(_)"},
       {"COPY ([Code], 3)", "_ Copy([Code]; 3)"},
       {"[A] Trim", "[A] Trim(_)"},
       {"[A] +", "[A] +(_)"},
       {"[A] Empty", "[A] Empty()"},
       {"[A] Empty ()", "[A] Empty()"},
-      {"[A] # [B]", "[B]"},
       {"[A] /* note */", "[A] /* note */"},
       {"[A] + 'x', 2", "[A] +('x')"},
       {"[A] + Length([B]) * 2", "[A] +(_ Length()) *(2)"},
@@ -68,6 +65,14 @@ TEST_F(FormulaParserTest, ErrorsCarryTheirColumn) {
       {"1 /* note", "Unclosed comment=\" note\" [Col#9]"},
       {"'\\u00G1'", "Wrong character code=\"\\u00G1\" [Col#2]"},
       {"'x' + Left(Foo(1))", "Wrong function name=\"Foo\" [Col#15]"},
+      // A value after a value or a call has no operator to take it.
+      {"'ab' Padding(4, '*-'3, 'l')", "Missing operator before=\"3, 'l')\" [Col#21]"},
+      {"[A] # [B]", "Missing operator before=\"[B]\" [Col#7]"},
+      {"1 true", "Missing operator before=\"true\" [Col#3]"},
+      {"[A] Trim() 'x'", "Missing operator before=\"'x'\" [Col#12]"},
+      {"[A] + 'x''y'", "Missing operator before=\"'y'\" [Col#10]"},
+      // After the first ';' a ',' is an ordinary character.
+      {"If(true; 'a', 'b')", "Missing operator before=\"'b')\" [Col#15]"},
   };
   for (const auto& c : cases) {
     auto formula = Parsed(c.text);
@@ -82,6 +87,27 @@ TEST_F(FormulaParserTest, ErrorsCarryTheirColumn) {
   // A known name ends at a blank; an unknown one runs on to the next word.
   EXPECT_EQ(Parsed("[A] Trim Foo")->InitValue.toString(), "Wrong function name=\"Foo\" [Col#12]");
   EXPECT_EQ(Parsed("[A] Foo 5")->InitValue.toString(), "Wrong function name=\"Foo 5\" [Col#9]");
+}
+
+TEST_F(FormulaParserTest, ErrorsQuoteAShortPieceOfALongText) {
+  const QString longText(1000000, u'a');
+  const QString head(40, u'a');
+  struct Case {
+    QString text;
+    QString expected;
+  };
+  const Case cases[] = {
+      {u'\'' + longText, "Unclosed string=\"" + head + "...\" [Col#1000001]"},
+      {longText, "Wrong function name=\"" + head + "...\" [Col#1000000]"},
+      {"1 /*" + longText, "Unclosed comment=\"" + head + "...\" [Col#1000004]"},
+      {"1 " + longText.left(50) + "(", "Wrong function name=\"" + head + "...\" [Col#53]"},
+      {"1 '" + longText + "'", "Missing operator before=\"'" + head.left(39) + "...\" [Col#3]"},
+      // Words and blanks that make no name: read once, not once per word.
+      {QStringLiteral("a ").repeated(100000),
+       "Wrong function name=\"" + QStringLiteral("a ").repeated(20) + "...\" [Col#199999]"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Parsed(c.text)->InitValue.toString(), c.expected) << c.expected.toStdString();
 }
 
 TEST_F(FormulaParserTest, AtMostNinetyNineParts) {

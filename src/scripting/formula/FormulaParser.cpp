@@ -20,7 +20,15 @@ bool IsEmptyPart(const TFormula& part) {
   return part.InitValueType == ptEmpty && part.Functions.empty();
 }
 
-QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+// Error texts quote at most this much of the formula; the column tells where the scan stopped.
+constexpr qsizetype kMaxQuotedLength = 40;
+
+QString Quoted(const QString& text) {
+  if (text.size() <= kMaxQuotedLength) return u'"' + text + u'"';
+  qsizetype length = kMaxQuotedLength;
+  if (text.at(length - 1).isHighSurrogate()) --length;
+  return u'"' + text.left(length) + QStringLiteral("...\"");
+}
 
 }  // namespace
 
@@ -102,11 +110,6 @@ QString TFormulaParser::ReadEscapedChar(TState state, QString& result) {
   return {};
 }
 
-void TFormulaParser::DiscardCalls(TFormula& part, bool outermost) {
-  part.Functions.clear();
-  if (outermost) firstOutermostCall_ = nullptr;
-}
-
 QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermost) {
   ++partCounter_;
   if (partCounter_ > TFormula::kMaxFunctionCalls)
@@ -122,6 +125,12 @@ QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermo
     error = ApplyPendingName(part, pending, form, outermost);
     pending.clear();
     state = TState::BetweenTokens;
+  };
+  // A value may only begin a part: one after a value or a call has no operator to take it.
+  const auto valueMayBegin = [&] {
+    if (IsEmptyPart(part)) return true;
+    error = QStringLiteral("Missing operator before=") + Quoted(text_.mid(pos_ - 1));
+    return false;
   };
 
   while (!ended && error.isEmpty() && pos_ <= length) {
@@ -216,10 +225,10 @@ QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermo
             apply(TApplyForm::Operand);
             break;
           }
+          if (!valueMayBegin()) break;
           const int size = isTrue ? 4 : 5;
           token = text_.mid(pos_ - 1, size);
           part.InitValueType = ptBoolean;
-          DiscardCalls(part, outermost);
           state = TState::AfterBoolean;
           pos_ += size;
           break;
@@ -230,9 +239,9 @@ QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermo
             apply(TApplyForm::Operand);
             break;
           }
+          if (!valueMayBegin()) break;
           token.clear();
           part.InitValueType = c == u'[' ? ptParam : ptString;
-          DiscardCalls(part, outermost);
           state = c == u'"'    ? TState::DoubleQuoted
                   : c == u'\'' ? TState::SingleQuoted
                                : TState::FieldName;
@@ -245,9 +254,9 @@ QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermo
             apply(TApplyForm::Operand);
             break;
           }
+          if (!valueMayBegin()) break;
           token = c;
           part.InitValueType = ptFloat;
-          DiscardCalls(part, outermost);
           state = TState::Number;
           ++pos_;
           break;

@@ -46,7 +46,6 @@ class TFormulaParser {
   // Reads the character at the position with the escapes of the state; the position is left
   // on the last character read.
   QString ReadEscapedChar(TState state, QString& result);
-  void DiscardCalls(TFormula& part, bool outermost);
   void CompletePart(TFormula& part, const QString& token, bool outermost) const;
 
   const TFormulaFunctions& catalogue_;

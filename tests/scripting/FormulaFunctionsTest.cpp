@@ -80,6 +80,13 @@ TEST_F(FormulaFunctionsTest, Arithmetic) {
       {"5 Counter(1, 1, 2, 2)", "1", ptInteger},
       {"5 Counter(10, 0, 0, 0)", "14", ptInteger},
       {"5 Counter(1, 1)", "5", ptFloat},
+      // A whole number drops the fraction, never the decimal separator alone.
+      {"1.5 NumberToAlpha", "A", ptString},
+      {"27.9 NumberToAlpha", "AA", ptString},
+      {"'2.5' NumberToAlpha", "B", ptString},
+      {"5.5 Counter(1, 1, 2, 0)", "3", ptInteger},
+      {"5 Counter(1.9, 1, 2.5, 0)", "3", ptInteger},
+      {"'1e1' Counter(1, 1, 1, 0)", "10", ptInteger},
   };
   for (const auto& c : cases) Check(c);
   EXPECT_EQ(CounterValue(1, 100, -5, 1, 0), 100);
@@ -150,6 +157,15 @@ TEST_F(FormulaFunctionsTest, Text) {
       {"'123' Padding(2, '0', 'R')", "123", ptString},
       {"'ab' Padding(4, '', 'R')", "ab", ptString},
       {"'ab' Padding(4, '*')", "ab", ptString},
+      {"'x' Padding(4 / 6, '*', 'L')", "x", ptString},
+      {"'x' Padding(2.5, '*', 'L')", "x*", ptString},
+      {"'x' Padding(-3.5, '*', 'L')", "x", ptString},
+      {"'x' Padding('3.9', '*', 'R')", "**x", ptString},
+      {"'x' Padding(100000, '*', 'L') Length", "100000", ptFloat},
+      {"'x' Padding(100001, '*', 'L')",
+       "<<Error #Padding length 100001 is above the limit of 100000 characters>>", ptError},
+      {"'x' Padding(1 / 3 * 1000000000000, '*', 'L')",
+       "<<Error #Padding length 333333333333 is above the limit of 100000 characters>>", ptError},
       {"'Straße' Length", "6", ptFloat},
       {"'' Length", "0", ptFloat},
       {"2.5 String", "2.5", ptString},
@@ -164,6 +180,7 @@ TEST_F(FormulaFunctionsTest, Text) {
   SetFormatSettings(comma);
   Check({"2.5 String", "2,5", ptString});
   Check({"'Hello' Left('2,9')", "He", ptString});
+  Check({"'x' Padding('2,9', '*', 'L')", "x*", ptString});
 }
 
 TEST_F(FormulaFunctionsTest, ComparisonAndLogic) {

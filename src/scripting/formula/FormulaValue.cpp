@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -314,8 +315,21 @@ bool TryNumberOrDateOfValue(const QVariant& value, TFieldDataType type, double& 
 
 bool TryWholeNumberOfValue(const QVariant& value, TFieldDataType type, qint64& result) {
   if (type == ptInteger) return TryVariantToInt64(value, result);
+  // A fraction is cut off toward zero: the lenient integer reading alone would drop the
+  // decimal separator and take 2.5 for 25.
+  const auto truncated = [&result](double number) {
+    if (std::isnan(number)) return false;
+    constexpr double kLimit = 9.2e18;
+    result = static_cast<qint64>(std::trunc(std::clamp(number, -kLimit, kLimit)));
+    return true;
+  };
+  if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+    return truncated(value.toDouble());
   QString text;
   if (!TryValueText(value, text)) return false;
+  if (TryStrToInt64(text, result)) return true;
+  double number = 0;
+  if (TryStrToFloat(text, FormatSettings().decimalSeparator, number)) return truncated(number);
   result = StrToInt64Lenient(text, false);
   return true;
 }

@@ -44,7 +44,8 @@ QString DateTimeText(TDateTime dayCount);
 
 // The rules the functions name: "number of a value", "number or date of a value", "whole
 // number of a value", "integer of a value" and "truth of a value". Texts that hold no number
-// count as 0; false only where the value has no such reading.
+// count as 0; false only where the value has no such reading. A whole number drops the
+// fraction of a number (toward zero); other texts are read leniently.
 bool TryNumberOfValue(const QVariant& value, TFieldDataType type, double& result);
 bool TryNumberOrDateOfValue(const QVariant& value, TFieldDataType type, double& result);
 bool TryWholeNumberOfValue(const QVariant& value, TFieldDataType type, qint64& result);

@@ -221,6 +221,10 @@ void EvalMD5(TFunctionCall& call) {
   if (TryValueText(call.Value(), text)) call.SetResult(MD5Hex(text), ptString);
 }
 
+// Longer paddings fail with an error: a length taken from a wrong number would otherwise
+// build a text of gigabytes.
+constexpr qint64 kMaxPaddingLength = 100000;
+
 void EvalPadding(TFunctionCall& call) {
   if (call.ArgCount() < 3) return;
   QString text;
@@ -231,13 +235,20 @@ void EvalPadding(TFunctionCall& call) {
       !TryWholeNumberOfValue(call.Arg(0), call.ArgType(0), length) ||
       !TryValueText(call.Arg(1), fill) || !TryValueText(call.Arg(2), side))
     return;
+  if (length > kMaxPaddingLength) {
+    call.SetResult(QStringLiteral("Padding length %1 is above the limit of %2 characters")
+                       .arg(length)
+                       .arg(kMaxPaddingLength),
+                   ptError);
+    return;
+  }
   // PadText sides: 0 pads on the right, 1 on the left, 2 on both.
   int padSide = 1;
   if (side.compare(QLatin1String("L"), Qt::CaseInsensitive) == 0)
     padSide = 0;
   else if (side.compare(QLatin1String("C"), Qt::CaseInsensitive) == 0)
     padSide = 2;
-  const int width = static_cast<int>(std::clamp<qint64>(length, 0, INT32_MAX));
+  const int width = static_cast<int>(std::max<qint64>(length, 0));
   call.SetResult(PadText(text, width, fill, padSide), ptString);
 }
 

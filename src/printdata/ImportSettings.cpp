@@ -33,10 +33,12 @@ TFieldProps* GlobalFieldFor(TFieldProps* field) {
                                   field->FieldDataType(), field->FieldPurposeType);
 }
 
+// Letter case is ignored: settings edited by hand say "All" as often as "all".
 TMultiSourceMode MultiSourceModeOfText(const QString& text) {
-  if (text == QLatin1String("all")) return ldfsmlLoadAll;
-  if (text == QLatin1String("firstIsAFilter")) return ldfsmFilterByFirstSource;
-  if (text == QLatin1String("selectByUser")) return ldfsmSelectByUser;
+  const QString name = text.trimmed();
+  for (TMultiSourceMode mode : {ldfsmlLoadAll, ldfsmFilterByFirstSource, ldfsmSelectByUser})
+    if (name.compare(TImportSettings::FromMultiSourceModeToString(mode), Qt::CaseInsensitive) == 0)
+      return mode;
   return ldfsmUnknown;
 }
 
@@ -62,6 +64,7 @@ void TImportSettings::Clear() {
   LinkedImportSettingsLocation.clear();
   Items.clear();
   MultiSourceMode = ldfsmlLoadAll;
+  fUnknownMultiSourceModeText.clear();
   FilterByFirstSource_FilterField.clear();
   FilterByFirstSource_FilterField2.clear();
   FilterByFirstSource_Type = fifFilter;
@@ -82,6 +85,7 @@ void TImportSettings::Assign(const TCatalogItem& source) {
   TCatalogItem::Assign(source);
   LinkedImportSettingsLocation = other->LinkedImportSettingsLocation;
   MultiSourceMode = other->MultiSourceMode;
+  fUnknownMultiSourceModeText = other->fUnknownMultiSourceModeText;
   FilterByFirstSource_FilterField = other->FilterByFirstSource_FilterField;
   FilterByFirstSource_FilterField2 = other->FilterByFirstSource_FilterField2;
   FilterByFirstSource_Type = other->FilterByFirstSource_Type;
@@ -108,7 +112,11 @@ QString TImportSettings::ToJSON(Json& obj) const {
   const QString itemError = TCatalogItem::ToJSON(obj);
   if (!itemError.isEmpty()) return itemError;
   try {
-    obj["multiSourceMode"] = FromMultiSourceModeToString(MultiSourceMode).toStdString();
+    // A mode this version does not know is written back as it was read.
+    const QString mode = MultiSourceMode == ldfsmUnknown
+                             ? fUnknownMultiSourceModeText
+                             : FromMultiSourceModeToString(MultiSourceMode);
+    obj["multiSourceMode"] = mode.toStdString();
     obj["firstIsAFilter"] = {
         {"type", FromFilterByFirstSource_TypeToString(FilterByFirstSource_Type).toStdString()},
         {"filterField", FilterByFirstSource_FilterField.toStdString()},
@@ -162,7 +170,10 @@ QString TImportSettings::FromJSON(const Json& obj) {
 
 void TImportSettings::ReadImportSettingsFromJSON(const Json& obj) {
   QString text;
-  if (ReadKeyText(obj, "multiSourceMode", text)) MultiSourceMode = MultiSourceModeOfText(text);
+  if (ReadKeyText(obj, "multiSourceMode", text)) {
+    MultiSourceMode = MultiSourceModeOfText(text);
+    fUnknownMultiSourceModeText = MultiSourceMode == ldfsmUnknown ? text : QString();
+  }
   if (const auto filter = obj.find("firstIsAFilter"); filter != obj.end() && filter->is_object()) {
     if (ReadKeyText(*filter, "type", text)) FilterByFirstSource_Type = FilterTypeOfText(text);
     ReadKeyText(*filter, "filterField", FilterByFirstSource_FilterField);

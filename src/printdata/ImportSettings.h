@@ -99,6 +99,7 @@ class TImportSettings : public TCatalogItem, public IRecordDetailsOwner {
   void ReadImportSettingsFromJSON(const Json& obj);
 
   std::vector<TFieldProps*> fDataFieldsLoadedFromSource;  // not owned
+  QString fUnknownMultiSourceModeText;                    // the stored text of an ldfsmUnknown mode
   std::vector<Json> fUnreadDataSources;
   QString fUnreadDataSourceError;
   Json fOlderForm;  // null when none

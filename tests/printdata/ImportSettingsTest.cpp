@@ -101,7 +101,11 @@ TEST_F(ImportSettingsTest, ValuesOutsideTheirRangeAndTheVersionThresholds) {
     bool detailsEnabled;
   };
   const Case cases[] = {
-      {R"({"version":2634,"multiSourceMode":"All"})", ldfsmUnknown, ralpdClearAndAdd,
+      {R"({"version":2634,"multiSourceMode":"All"})", ldfsmlLoadAll, ralpdClearAndAdd,
+       TMarkForPrintingAction::Auto, false},
+      {R"({"version":2634,"multiSourceMode":"SELECTBYUSER"})", ldfsmSelectByUser, ralpdClearAndAdd,
+       TMarkForPrintingAction::Auto, false},
+      {R"({"version":2634,"multiSourceMode":"everyOther"})", ldfsmUnknown, ralpdClearAndAdd,
        TMarkForPrintingAction::Auto, false},
       {R"({"version":2634,"printDataSettings":{"type":7,"markForPrintingSettings":
           {"addedRecordsAction":9}}})",
@@ -126,9 +130,18 @@ TEST_F(ImportSettingsTest, ValuesOutsideTheirRangeAndTheVersionThresholds) {
     EXPECT_EQ(settings.PrintDataSettings->RecordDetailsSettings.Enabled(), c.detailsEnabled)
         << c.json;
   }
+  // A mode in another letter case is written back in the stored form; one this version does
+  // not know is written back as it was read, also from a copy.
+  TImportSettings other;
+  other.FromJSON(Json::parse(R"({"version":2634,"multiSourceMode":"All"})"));
+  EXPECT_EQ(Written(other)["multiSourceMode"], "all");
   TImportSettings unknown;
-  unknown.FromJSON(Json::parse(R"({"version":2634,"multiSourceMode":"All"})"));
-  EXPECT_EQ(Written(unknown)["multiSourceMode"], "");
+  unknown.FromJSON(Json::parse(R"({"version":2634,"multiSourceMode":"everyOther"})"));
+  TImportSettings copy;
+  copy.Assign(unknown);
+  EXPECT_EQ(Written(copy)["multiSourceMode"], "everyOther");
+  copy.MultiSourceMode = ldfsmSelectByUser;
+  EXPECT_EQ(Written(copy)["multiSourceMode"], "selectByUser");
 }
 
 TEST_F(ImportSettingsTest, AnUnreadableSourceIsReportedAndWrittenBackWithTheOnesAfterIt) {

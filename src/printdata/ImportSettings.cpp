@@ -214,23 +214,25 @@ std::vector<TFieldProps*> TImportSettings::GetAllFieldsWithoutRecordDetails() co
   return GetAllFields(-1, nullptr, true);
 }
 
+bool TImportSettings::GivesFields(int index, int importSettingsIndex) const {
+  const int count = static_cast<int>(Items.size());
+  if (index < 0 || index >= count) return false;
+  if (importSettingsIndex != -1) return index == importSettingsIndex;
+  // A source that only filters gives no fields.
+  if (index == 0 && count >= 2 && MultiSourceMode == ldfsmFilterByFirstSource &&
+      FilterByFirstSource_Type == fifFilter)
+    return false;
+  return count < 2 || ImportSettingsIndexSelectedByUser == -1 ||
+         index == ImportSettingsIndexSelectedByUser;
+}
+
 std::vector<TFieldProps*> TImportSettings::GetAllFields(
     int importSettingsIndex, const std::vector<TFieldProps*>* excludeFieldList,
     bool dontUseRecordDetails) const {
   std::vector<TFieldProps*> list;
   const int count = static_cast<int>(Items.size());
   for (int i = 0; i < count; ++i) {
-    if (importSettingsIndex == -1) {
-      // A source that only filters gives no fields.
-      if (i == 0 && count >= 2 && MultiSourceMode == ldfsmFilterByFirstSource &&
-          FilterByFirstSource_Type == fifFilter)
-        continue;
-      if (count >= 2 && ImportSettingsIndexSelectedByUser != -1 &&
-          i != ImportSettingsIndexSelectedByUser)
-        continue;
-    } else if (i != importSettingsIndex) {
-      continue;
-    }
+    if (!GivesFields(i, importSettingsIndex)) continue;
     const TImportDataSource& source = *Items[static_cast<size_t>(i)];
     if (!source.DataFields.empty()) {
       source.SetAllFieldsSettingsFromDataFields(&list);

@@ -56,6 +56,8 @@ class TImportSettings : public TCatalogItem, public IRecordDetailsOwner {
   // The catalogue fields of the sources (importSettingsIndex -1: every one that provides
   // fields; else only that one), then those of the record-details field set unless
   // dontUseRecordDetails, without those of the exclusion list. The list is the caller's.
+  // Whether the source at index gives fields to GetAllFields(importSettingsIndex).
+  bool GivesFields(int index, int importSettingsIndex) const;
   std::vector<TFieldProps*> GetAllFields(int importSettingsIndex,
                                          const std::vector<TFieldProps*>* excludeFieldList,
                                          bool dontUseRecordDetails) const;

@@ -131,9 +131,32 @@ TEST_F(AfterImportTest, FormulaFieldsSeeEachOtherInTheSecondPass) {
   TDataRec record;
   EXPECT_EQ(CalculateFormulaFields(empty, &record, nullptr, 0, -1, -1), "");
   EXPECT_TRUE(record.FieldsValues.empty());
-  const std::vector<TFieldProps*> formulaFields = GetImportFieldList(context, -1);
+  const std::vector<TFormulaField> formulaFields = GetImportFieldList(context, -1);
   ASSERT_EQ(formulaFields.size(), 2u);
-  EXPECT_EQ(formulaFields[0], Field(QStringLiteral("C")));
+  EXPECT_EQ(formulaFields[0].Field, Field(QStringLiteral("C")));
+  EXPECT_EQ(formulaFields[0].Formula, "#formula#[B] * 2");
+}
+
+TEST_F(AfterImportTest, AFormulaFieldTakesTheFormulaOfItsSource) {
+  TImportDataSource& first = AddInlineCSV(QStringLiteral("A\n2\n"));
+  AddDataField(first, "A");
+  AddDataField(first, "F").FormulaToGetFieldValue = QStringLiteral("#formula#[A] + 1");
+  ASSERT_EQ(Import(), "");
+  EXPECT_EQ(Column(QStringLiteral("F")), "3");
+
+  // A second source gives the same field name another formula.
+  TImportDataSource& second = AddInlineCSV(QStringLiteral("A\n2\n"));
+  AddDataField(second, "A");
+  AddDataField(second, "F").FormulaToGetFieldValue = QStringLiteral("#formula#[A] * 10");
+  const auto firstList = GetImportFieldList(context, 0);
+  const auto secondList = GetImportFieldList(context, 1);
+  TDataRec& record = *context.PrintData->Items[0];
+  CalculateFormulaFields(context, &record, &firstList, 0, -1, 0);
+  EXPECT_EQ(Text(record, QStringLiteral("F")), "3");
+  CalculateFormulaFields(context, &record, &secondList, 0, -1, 1);
+  EXPECT_EQ(Text(record, QStringLiteral("F")), "20");
+  CalculateFormulaFields(context, &record, nullptr, 0, -1, 0);
+  EXPECT_EQ(Text(record, QStringLiteral("F")), "3");
 }
 
 TEST_F(AfterImportTest, DetailRecordsFromRuns) {

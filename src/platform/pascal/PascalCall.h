@@ -45,6 +45,11 @@ class TPascalCall {
 
   TPascalRun& Run() const { return run_; }
 
+  // Work done besides the texts of the arguments and the result (which count by themselves),
+  // in characters of text handled: counted against the run's step limit after the call.
+  void AddWork(qint64 characters) { work_ += characters; }
+  qint64 Work() const { return work_; }
+
  private:
   TPascalRun& run_;
   std::vector<TPascalValue>& stack_;
@@ -53,6 +58,7 @@ class TPascalCall {
   const TPascalSignature* signature_;
   const TPascalValue* self_;
   const TPascalClass* constructs_;
+  qint64 work_ = 0;
 };
 
 // A host function, method, constructor or property accessor. It reports a script error by

@@ -31,8 +31,9 @@ void RegisterPascalExceptionClasses(TPascalLibrary& library) {
         if (auto* e = c.SelfAs<TPascalExceptionObject>()) e->message = c.StringArg(0);
         return TPascalValue();
       });
-  for (const char* name : {"EConvertError", "EDivByZero", "ERangeError", "EInvalidCast",
-                           "EInvalidOp", "EStackOverflow", "EVariantError"})
+  for (const char* name :
+       {"EConvertError", "EDivByZero", "ERangeError", "EInvalidCast", "EInvalidOp",
+        "EStackOverflow", "EVariantError", "EIntOverflow", "EOutOfMemory"})
     library.AddClass(QLatin1String(name), QStringLiteral("Exception"), nullptr);
 }
 

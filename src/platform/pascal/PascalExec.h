@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/pascal/PascalError.h"
+#include "platform/pascal/PascalLimits.h"
 #include "platform/pascal/PascalValue.h"
 
 #include <QString>
@@ -50,6 +51,14 @@ class TPascalExec {
     if (cancelFlag && cancelFlag->load(std::memory_order_relaxed))
       throw EPascalAbort{EPascalAbort::Reason::Cancelled, QString(), pos};
     if (++steps_ >= nextCheck_) SlowStep(pos);
+  }
+  // Counts the work of building, copying or scanning text inside one statement (built-in
+  // routines, concatenation) against the step limit: one step per kPascalCharsPerStep
+  // characters, so short texts cost nothing extra.
+  void ChargeText(qint64 characters, TPascalPos pos) {
+    if (characters < kPascalCharsPerStep) return;
+    steps_ += characters / kPascalCharsPerStep;
+    if (steps_ >= nextCheck_) SlowStep(pos);
   }
   qint64 Steps() const { return steps_; }
   void ResetSteps();

@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/FormatSettings.h"
+#include "platform/pascal/PascalLimits.h"
 #include "platform/pascal/PascalValue.h"
 
 #include <QDate>
@@ -86,6 +87,16 @@ QString GroupThousands(const QString& digits, QChar separator) {
       QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
 }
 
+// A width or precision given by digits or by an argument ('*').
+int CheckedWidth(qint64 width, const QString& specifier) {
+  if (width > kPascalMaxFormatWidth)
+    throw EConvertError(QStringLiteral("Format '%1': width or precision %2 too large (at most %3)")
+                            .arg(specifier)
+                            .arg(width)
+                            .arg(kPascalMaxFormatWidth));
+  return static_cast<int>(std::max<qint64>(width, std::numeric_limits<int>::min()));
+}
+
 }  // namespace
 
 double PascalRoundDecimal(double value, int decimals) {
@@ -124,16 +135,16 @@ QString PascalFormat(const QString& format, const std::vector<TPascalValue>& arg
     const TPascalValue& v = args[argIndex++];
     return v.Kind() == TPascalValueKind::Ref ? v.Deref() : v;
   };
+  // Digits past the largest width keep the value just above it, for the error.
   auto number = [&](qsizetype& j, bool& present) {
     qint64 v = 0;
     present = false;
     while (j < n && format[j].isDigit()) {
-      v = v * 10 + format[j].digitValue();
-      if (v > 1000000) v = 1000000;
+      v = std::min<qint64>(v * 10 + format[j].digitValue(), kPascalMaxFormatWidth + 1);
       present = true;
       ++j;
     }
-    return static_cast<int>(v);
+    return v;
   };
   while (i < n) {
     const QChar c = format[i];
@@ -154,7 +165,7 @@ QString PascalFormat(const QString& format, const std::vector<TPascalValue>& arg
     {
       bool hasIndex = false;
       qsizetype j = i;
-      const int index = number(j, hasIndex);
+      const qint64 index = number(j, hasIndex);
       if (hasIndex && j < n && format[j] == QLatin1Char(':')) {
         argIndex = static_cast<size_t>(index);
         i = j + 1;
@@ -167,22 +178,23 @@ QString PascalFormat(const QString& format, const std::vector<TPascalValue>& arg
     }
     int width = -1;
     if (i < n && format[i] == QLatin1Char('*')) {
-      width = static_cast<int>(takeArg(specifierText()).AsInt());
+      width = CheckedWidth(takeArg(specifierText()).AsInt(), specifierText());
       ++i;
     } else {
       bool has = false;
-      const int w = number(i, has);
-      if (has) width = w;
+      const qint64 w = number(i, has);
+      if (has) width = CheckedWidth(w, specifierText());
     }
     int prec = -1;
     if (i < n && format[i] == QLatin1Char('.')) {
       ++i;
       if (i < n && format[i] == QLatin1Char('*')) {
-        prec = static_cast<int>(takeArg(specifierText()).AsInt());
+        prec = CheckedWidth(takeArg(specifierText()).AsInt(), specifierText());
         ++i;
       } else {
         bool has = false;
-        prec = number(i, has);
+        const qint64 p = number(i, has);
+        prec = CheckedWidth(p, specifierText());
       }
     }
     if (i >= n) BadFormat(format.mid(start));
@@ -302,6 +314,7 @@ QString PascalFormat(const QString& format, const std::vector<TPascalValue>& arg
     }
     if (width > 0 && text.size() < width)
       text = left ? text.leftJustified(width) : text.rightJustified(width);
+    CheckPascalTextLength(out.size() + text.size());
     out += text;
   }
   return out;

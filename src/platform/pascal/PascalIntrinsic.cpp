@@ -2,6 +2,7 @@
 #include "platform/pascal/PascalNode.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kp {
 
@@ -27,8 +28,6 @@ qint64 Ordinal(TPascalExpr& e, TPascalExec& x) {
 // SetLength of a dynamic array, dimension by dimension.
 void ResizeArray(TPascalValue& place, const TPascalType* type, const qint64* lengths, int count) {
   const qint64 n = std::max<qint64>(lengths[0], 0);
-  if (n > 100000000)
-    throw EPascalError(QStringLiteral("Out of memory"), QStringLiteral("Exception"));
   TPascalArrayData* data = place.UniqueArray();
   if (!data) {
     place = TPascalValue::FromArray(std::make_shared<TPascalArrayData>(false, 0));
@@ -163,6 +162,7 @@ QString TIntrinsicExpr::EvalStr(TPascalExec& x) {
       if (index < 1) index = 1;
       if (index > s.size() || count <= 0) return QString();
       count = std::min<qint64>(count, s.size() - index + 1);
+      x.ChargeText(count, pos_);
       return s.mid(index - 1, count);
     }
     case TPascalIntrinsic::ClassName: {
@@ -231,6 +231,7 @@ TPascalValue TIntrinsicExpr::Eval(TPascalExec& x) {
       qint64 count = args_.size() > 2 ? args_[2]->EvalInt(x) : size;
       if (index < 0) index = 0;
       count = std::max<qint64>(0, std::min<qint64>(count, size - index));
+      x.ChargeText(count, pos_);
       auto copy = std::make_shared<TPascalArrayData>(false, 0);
       for (qint64 i = 0; i < count; ++i)
         copy->items.push_back(CopyForStorage(data->items[static_cast<size_t>(index + i)]));
@@ -253,15 +254,23 @@ TPascalValue TIntrinsicExpr::Eval(TPascalExec& x) {
       TPascalValue& place = args_[0]->Place(x);
       if (aux_->kind == TPascalTypeKind::String) {
         const qint64 n = std::max<qint64>(lengths[0], 0);
-        if (n > 1000000000)
-          throw EPascalError(QStringLiteral("Out of memory"), QStringLiteral("Exception"), pos_);
+        CheckPascalTextLength(n, pos_);
         if (place.Kind() != TPascalValueKind::String) place.SetString(place.AsString());
         QString& text = place.RawStringRef();
         const qsizetype old = text.size();
         text.resize(n);
         for (qsizetype i = old; i < n; ++i) text[i] = QChar(u' ');
+        x.ChargeText(std::max<qint64>(n - old, 0), pos_);
       } else {
+        // Nested dimensions multiply: the limit is on all the elements made.
+        qint64 total = 1;
+        for (const qint64 length : lengths) {
+          if (__builtin_mul_overflow(total, std::max<qint64>(length, 0), &total))
+            total = std::numeric_limits<qint64>::max();
+          CheckPascalElementCount(total, pos_);
+        }
         ResizeArray(place, aux_, lengths.data(), static_cast<int>(lengths.size()));
+        x.ChargeText(total, pos_);
       }
       return TPascalValue();
     }
@@ -281,16 +290,22 @@ TPascalValue TIntrinsicExpr::Eval(TPascalExec& x) {
       QString& text = place.RawStringRef();
       if (index < 1) index = 1;
       if (index > text.size()) index = text.size() + 1;
+      CheckPascalTextLength(text.size() + source.size(), pos_);
       text.insert(index - 1, source);
+      x.ChargeText(text.size(), pos_);
       return TPascalValue();
     }
     case TPascalIntrinsic::Write:
     case TPascalIntrinsic::WriteLn: {
       QString text;
-      for (const auto& a : args_) text += TextOf(a->Eval(x));
+      for (const auto& a : args_) {
+        text += TextOf(a->Eval(x));
+        CheckPascalTextLength(x.output.size() + text.size() + 2, pos_);
+      }
       if (which_ == TPascalIntrinsic::WriteLn && !x.output.isEmpty())
         x.output += QStringLiteral("\r\n");
       x.output += text;
+      x.ChargeText(text.size(), pos_);
       return TPascalValue();
     }
     case TPascalIntrinsic::Randomize:
@@ -298,7 +313,7 @@ TPascalValue TIntrinsicExpr::Eval(TPascalExec& x) {
       return TPascalValue();
     case TPascalIntrinsic::Free: {
       const TPascalValue v = args_[0]->Eval(x);
-      if (TPascalObject* object = v.Object()) object->Free();
+      if (TPascalObject* object = v.Object()) object->MarkFreed();
       return TPascalValue();
     }
   }

@@ -6,6 +6,7 @@
 #include "platform/pascal/PascalRun.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kp {
 
@@ -23,6 +24,21 @@ namespace {
 [[noreturn]] void NilObject(TPascalPos pos) {
   throw EPascalError(QStringLiteral("Access violation: the object is nil"),
                      QStringLiteral("Exception"), pos);
+}
+
+[[noreturn]] void FreedObject(TPascalPos pos) {
+  throw EPascalError(QStringLiteral("Access violation: the object has been freed"),
+                     QStringLiteral("Exception"), pos);
+}
+
+[[noreturn]] void IntegerOverflow(TPascalPos pos) {
+  throw EPascalError(QStringLiteral("Integer overflow"), QStringLiteral("EIntOverflow"), pos);
+}
+
+// Characters of a text argument or result of a call (var parameters, which may no longer
+// refer to anything after the call, are not counted).
+qint64 TextSizeOf(const TPascalValue& v) {
+  return v.Kind() == TPascalValueKind::String ? v.RawString().size() : 0;
 }
 
 // Errors of host code become script errors at the position of the call.
@@ -228,6 +244,7 @@ TPascalValue TNativeCallExpr::CallWith(TPascalExec& x, const TPascalNativeFuncti
   if (self_) {
     self = self_->Eval(x);
     if (!self.Object()) NilObject(pos_);
+    if (self.Object()->IsFreed()) FreedObject(pos_);
   }
   ArgStackGuard guard(x.argStack);
   const auto& params = signature_->params;
@@ -243,7 +260,14 @@ TPascalValue TNativeCallExpr::CallWith(TPascalExec& x, const TPascalNativeFuncti
   TPascalValue result;
   try {
     result = function(call);
-    if (type_->kind == TPascalTypeKind::Void) return TPascalValue();
+  } catch (...) {
+    RethrowAsScriptError(pos_);
+  }
+  qint64 work = call.Work() + TextSizeOf(result);
+  for (size_t i = guard.Base(); i < x.argStack.size(); ++i) work += TextSizeOf(x.argStack[i]);
+  x.ChargeText(work, pos_);
+  if (type_->kind == TPascalTypeKind::Void) return TPascalValue();
+  try {
     return ConvertToType(result, type_);
   } catch (...) {
     RethrowAsScriptError(pos_);
@@ -423,7 +447,19 @@ qint64 TIntBinaryExpr::EvalInt(TPascalExec& x) {
       return static_cast<qint64>(ua * ub);
     case TPascalOp::IntDivide:
       if (b == 0) DivisionByZero(pos_);
-      if (b == -1) return static_cast<qint64>(0 - ua);
+      if (b == -1) {
+        // The one quotient that does not fit: the lowest value of the division's width
+        // divided by -1. The width is 32 bits when each side is an Integer (or narrower) or a
+        // constant, which takes the width of the other side.
+        const auto narrow32 = [](const TPascalExpr& e) {
+          return e.Type()->bits <= 32 || e.IsConstant();
+        };
+        const bool narrow = narrow32(*left_) && narrow32(*right_);
+        if (a == std::numeric_limits<qint64>::min() ||
+            (narrow && a == std::numeric_limits<qint32>::min()))
+          IntegerOverflow(pos_);
+        return -a;
+      }
       return a / b;
     case TPascalOp::Modulo:
       if (b == 0) DivisionByZero(pos_);
@@ -622,7 +658,12 @@ bool TUnaryExpr::EvalBool(TPascalExec& x) {
 
 QString TConcatExpr::EvalStr(TPascalExec& x) {
   QString result = parts_[0]->EvalStr(x);
-  for (size_t i = 1; i < parts_.size(); ++i) result += parts_[i]->EvalStr(x);
+  for (size_t i = 1; i < parts_.size(); ++i) {
+    const QString part = parts_[i]->EvalStr(x);
+    CheckPascalTextLength(result.size() + part.size(), pos_);
+    result += part;
+  }
+  x.ChargeText(result.size(), pos_);
   return result;
 }
 
@@ -780,21 +821,30 @@ TPascalFlow TAssignScalarStmt::Exec(TPascalExec& x) {
   return TPascalFlow::Normal;
 }
 
+// Appending in place costs the appended characters only (the text grows by doubling).
 TPascalFlow TAppendStmt::Exec(TPascalExec& x) {
   if (parts_.size() == 1) {
     const QString tail = parts_[0]->EvalStr(x);
     TPascalValue& place = target_->Place(x);
     if (place.Kind() != TPascalValueKind::String) place.SetString(place.AsString());
+    CheckPascalTextLength(place.RawString().size() + tail.size(), Pos());
     place.RawStringRef().append(tail);
+    x.ChargeText(tail.size(), Pos());
     return TPascalFlow::Normal;
   }
   std::vector<QString> tails;
   tails.reserve(parts_.size());
-  for (const auto& p : parts_) tails.push_back(p->EvalStr(x));
+  qint64 added = 0;
+  for (const auto& p : parts_) {
+    tails.push_back(p->EvalStr(x));
+    added += tails.back().size();
+  }
   TPascalValue& place = target_->Place(x);
   if (place.Kind() != TPascalValueKind::String) place.SetString(place.AsString());
   QString& text = place.RawStringRef();
+  CheckPascalTextLength(text.size() + added, Pos());
   for (const QString& t : tails) text.append(t);
+  x.ChargeText(added, Pos());
   return TPascalFlow::Normal;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/FormatSettings.h"
 #include "platform/pascal/PascalFormat.h"
 #include "platform/pascal/PascalLibrary.h"
+#include "platform/pascal/PascalLimits.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,7 +19,6 @@ namespace kp {
 namespace {
 
 constexpr qint64 kMsPerDay = 86400000;
-constexpr qsizetype kMaxBuiltText = 256 * 1024 * 1024;
 
 using V = TPascalValue;
 using C = TPascalCall;
@@ -43,8 +43,29 @@ QString CopyText(const QString& s, qint64 index, qint64 count) {
 
 QString Repeat(const QString& s, qint64 count) {
   if (count <= 0 || s.isEmpty()) return QString();
-  if (count > kMaxBuiltText / s.size()) throw TException(QStringLiteral("Out of memory"));
+  qint64 length = 0;
+  if (__builtin_mul_overflow(count, qint64(s.size()), &length))
+    length = std::numeric_limits<qint64>::max();
+  CheckPascalTextLength(length);
   return s.repeated(count);
+}
+
+// StringReplace, with the length of the result checked before it is built.
+QString ReplaceText(QString s, const QString& oldPattern, const QString& newPattern, bool all,
+                    Qt::CaseSensitivity cs) {
+  if (oldPattern.isEmpty()) return s;
+  if (!all) {
+    const qsizetype at = s.indexOf(oldPattern, 0, cs);
+    if (at >= 0) {
+      CheckPascalTextLength(s.size() - oldPattern.size() + newPattern.size());
+      s.replace(at, oldPattern.size(), newPattern);
+    }
+    return s;
+  }
+  if (newPattern.size() > oldPattern.size())
+    CheckPascalTextLength(s.size() +
+                          s.count(oldPattern, cs) * (newPattern.size() - oldPattern.size()));
+  return s.replace(oldPattern, newPattern, cs);
 }
 
 qsizetype LastDelimiterOf(const QString& path) {
@@ -121,8 +142,16 @@ bool StrToBoolValue(const QString& text, bool& value) {
 
 QStringList RegisterPascalRtl(TPascalLibrary& lib) {
   QStringList errors;
+  // Routines that build texts check their length where it can grow a lot; every text result
+  // is checked here too, so none longer than a script may build gets through.
   auto add = [&](const char* declaration, TPascalNativeFunction function) {
-    const QString error = lib.AddFunction(QLatin1String(declaration), std::move(function), true);
+    auto checked = [function = std::move(function)](C& c) {
+      V result = function(c);
+      if (result.Kind() == TPascalValueKind::String)
+        CheckPascalTextLength(result.RawString().size());
+      return result;
+    };
+    const QString error = lib.AddFunction(QLatin1String(declaration), std::move(checked), true);
     if (!error.isEmpty()) errors << QLatin1String(declaration) + QStringLiteral(": ") + error;
   };
   auto type = [&](const char* name, const char* declaration) {
@@ -225,18 +254,11 @@ QStringList RegisterPascalRtl(TPascalLibrary& lib) {
   add("function StringReplace(const S, OldPattern, NewPattern: string; Flags: TReplaceFlags): "
       "string;",
       [](C& c) {
-        QString s = c.StringArg(0);
-        const QString oldPattern = c.StringArg(1);
-        const QString newPattern = c.StringArg(2);
         const TPascalValue flags = c.Arg(3);
         const bool all = flags.Set() && flags.Set()->bits.test(0);
         const Qt::CaseSensitivity cs =
             flags.Set() && flags.Set()->bits.test(1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        if (oldPattern.isEmpty()) return V(s);
-        if (all) return V(s.replace(oldPattern, newPattern, cs));
-        const qsizetype at = s.indexOf(oldPattern, 0, cs);
-        if (at >= 0) s.replace(at, oldPattern.size(), newPattern);
-        return V(s);
+        return V(ReplaceText(c.StringArg(0), c.StringArg(1), c.StringArg(2), all, cs));
       });
   add("function LastDelimiter(const Delimiters, S: string): Integer;", [](C& c) {
     const QString delimiters = c.StringArg(0);

@@ -2,8 +2,10 @@
 
 #include "platform/pascal/PascalError.h"
 #include "platform/pascal/PascalLibrary.h"
+#include "platform/pascal/PascalLimits.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace kp {
 
@@ -17,6 +19,13 @@ TPascalStringList& ListOf(TPascalCall& c) {
   return *list;
 }
 
+// Operations that walk the whole list count one character of work per line.
+TPascalStringList& WalkedListOf(TPascalCall& c) {
+  TPascalStringList& list = ListOf(c);
+  c.AddWork(list.items.size());
+  return list;
+}
+
 int CheckedIndex(const TPascalStringList& list, qint64 index, bool allowEnd = false) {
   const qint64 limit = list.items.size() + (allowEnd ? 1 : 0);
   if (index < 0 || index >= limit)
@@ -28,7 +37,11 @@ int CheckedIndex(const TPascalStringList& list, qint64 index, bool allowEnd = fa
 }  // namespace
 
 QString TPascalStringList::Text() const {
+  qint64 length = 0;
+  for (const QString& line : items) length += line.size() + 2;
+  CheckPascalTextLength(length);
   QString text;
+  text.reserve(length);
   for (const QString& line : items) text += line + QStringLiteral("\r\n");
   return text;
 }
@@ -40,6 +53,7 @@ void TPascalStringList::SetText(const QString& text) {
   for (qsizetype i = 0; i < n; ++i) {
     const QChar c = text[i];
     if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+      CheckPascalElementCount(items.size() + 1);
       items << text.mid(start, i - start);
       if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n')) ++i;
       start = i + 1;
@@ -64,6 +78,7 @@ QString TPascalStringList::DelimitedText(QChar delim, QChar quote, bool strict) 
     } else {
       out += item;
     }
+    CheckPascalTextLength(out.size());
   }
   return out;
 }
@@ -94,6 +109,7 @@ void TPascalStringList::SetDelimitedText(const QString& text, QChar delim, QChar
     } else {
       while (i < n && text[i] != delim && !isBlank(text[i])) item += text[i++];
     }
+    CheckPascalElementCount(items.size() + 1);
     items << item;
     while (i < n && isBlank(text[i])) ++i;
     if (i < n && text[i] == delim) {
@@ -114,6 +130,7 @@ int TPascalStringList::Compare(const QString& a, const QString& b) const {
 }
 
 int TPascalStringList::Add(const QString& text) {
+  CheckPascalElementCount(items.size() + 1);
   if (!sorted) {
     items << text;
     return static_cast<int>(items.size() - 1);
@@ -173,12 +190,13 @@ void RegisterPascalStringListClasses(TPascalLibrary& library) {
   });
   strings->AddMethod(QStringLiteral("procedure Insert(Index: Integer; const S: string);"),
                      [](TPascalCall& c) {
-                       TPascalStringList& l = ListOf(c);
+                       TPascalStringList& l = WalkedListOf(c);
+                       CheckPascalElementCount(l.items.size() + 1);
                        l.items.insert(CheckedIndex(l, c.IntArg(0), true), c.StringArg(1));
                        return TPascalValue();
                      });
   strings->AddMethod(QStringLiteral("procedure Delete(Index: Integer);"), [](TPascalCall& c) {
-    TPascalStringList& l = ListOf(c);
+    TPascalStringList& l = WalkedListOf(c);
     l.items.removeAt(CheckedIndex(l, c.IntArg(0)));
     return TPascalValue();
   });
@@ -194,31 +212,36 @@ void RegisterPascalStringListClasses(TPascalLibrary& library) {
       });
   strings->AddMethod(
       QStringLiteral("function IndexOf(const S: string): Integer;"),
-      [](TPascalCall& c) { return TPascalValue(ListOf(c).IndexOf(c.StringArg(0))); });
+      [](TPascalCall& c) { return TPascalValue(WalkedListOf(c).IndexOf(c.StringArg(0))); });
   strings->AddMethod(
       QStringLiteral("function IndexOfName(const Name: string): Integer;"),
-      [](TPascalCall& c) { return TPascalValue(ListOf(c).IndexOfName(c.StringArg(0))); });
+      [](TPascalCall& c) { return TPascalValue(WalkedListOf(c).IndexOfName(c.StringArg(0))); });
   strings->AddMethod(
       QStringLiteral("procedure AddStrings(Strings: TStrings);"), [](TPascalCall& c) {
-        TPascalStringList& l = ListOf(c);
-        if (const auto* other = dynamic_cast<const TPascalStringList*>(c.Arg(0).Object()))
+        TPascalStringList& l = WalkedListOf(c);
+        if (const auto* other = dynamic_cast<const TPascalStringList*>(c.Arg(0).Object())) {
+          c.AddWork(other->items.size());
           for (const QString& s : QStringList(other->items)) l.Add(s);
+        }
         return TPascalValue();
       });
   strings->AddMethod(QStringLiteral("procedure Assign(Source: TStrings);"), [](TPascalCall& c) {
     TPascalStringList& l = ListOf(c);
     const auto* other = dynamic_cast<const TPascalStringList*>(c.Arg(0).Object());
     l.items = other ? other->items : QStringList();
+    c.AddWork(l.items.size());
     if (l.sorted) l.Sort();
     return TPascalValue();
   });
   strings->AddMethod(QStringLiteral("procedure Sort;"), [](TPascalCall& c) {
-    ListOf(c).Sort();
+    TPascalStringList& l = WalkedListOf(c);
+    c.AddWork(l.items.size() * std::bit_width(static_cast<quint64>(l.items.size())));
+    l.Sort();
     return TPascalValue();
   });
   strings->AddMethod(QStringLiteral("function Find(const S: string; var Index: Integer): Boolean;"),
                      [](TPascalCall& c) {
-                       TPascalStringList& l = ListOf(c);
+                       TPascalStringList& l = WalkedListOf(c);
                        const QString s = c.StringArg(0);
                        int i = 0;
                        while (i < l.items.size() && l.Compare(l.items[i], s) < 0) ++i;
@@ -330,12 +353,12 @@ void RegisterPascalStringListClasses(TPascalLibrary& library) {
   strings->AddProperty(
       QStringLiteral("property Values[const Name: string]: string"),
       [](TPascalCall& c) {
-        TPascalStringList& l = ListOf(c);
+        TPascalStringList& l = WalkedListOf(c);
         const int i = l.IndexOfName(c.StringArg(0));
         return TPascalValue(i >= 0 ? l.ValueAt(i) : QString());
       },
       [](TPascalCall& c) {
-        TPascalStringList& l = ListOf(c);
+        TPascalStringList& l = WalkedListOf(c);
         const QString name = c.StringArg(0);
         const QString value = c.StringArg(1);
         const int i = l.IndexOfName(name);

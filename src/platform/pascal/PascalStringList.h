@@ -23,7 +23,8 @@ class TPascalStringList : public TPascalObject {
   QChar quoteChar = QLatin1Char('"');
   QChar nameValueSeparator = QLatin1Char('=');
 
-  // Every line followed by CR LF; setting splits at CR LF, LF or CR.
+  // Every line followed by CR LF; setting splits at CR LF, LF or CR. Texts and lists longer
+  // than a script may build fail with the script error EOutOfMemory.
   QString Text() const;
   void SetText(const QString& text);
   QString DelimitedText(QChar delimiter, QChar quote, bool strict) const;
@@ -37,6 +38,9 @@ class TPascalStringList : public TPascalObject {
   void Sort();
   bool Equal(const QString& a, const QString& b) const;
   int Compare(const QString& a, const QString& b) const;
+
+ protected:
+  void Free() override { items.clear(); }
 };
 
 // TStrings and TStringList, with Create, Add, Insert, Delete, Clear, Count, Strings[] (default),

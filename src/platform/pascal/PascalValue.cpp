@@ -5,6 +5,7 @@
 #include "foundation/FormatSettings.h"
 #include "platform/pascal/PascalError.h"
 #include "platform/pascal/PascalFormat.h"
+#include "platform/pascal/PascalLimits.h"
 
 #include <cmath>
 #include <limits>
@@ -365,7 +366,12 @@ TPascalValue VariantBinary(TPascalVariantOp op, const TPascalValue& left,
   if (op == TPascalVariantOp::Add) {
     const bool leftText = IsTextLike(left) || (left.IsUnassigned() && IsTextLike(right));
     const bool rightText = IsTextLike(right) || (right.IsUnassigned() && IsTextLike(left));
-    if (leftText && rightText) return TPascalValue(left.AsString() + right.AsString());
+    if (leftText && rightText) {
+      const QString a = left.AsString();
+      const QString b = right.AsString();
+      CheckPascalTextLength(a.size() + b.size());
+      return TPascalValue(a + b);
+    }
   }
   if (op == TPascalVariantOp::And || op == TPascalVariantOp::Or || op == TPascalVariantOp::Xor) {
     if (left.Kind() == TPascalValueKind::Boolean || right.Kind() == TPascalValueKind::Boolean) {
@@ -388,10 +394,12 @@ TPascalValue VariantBinary(TPascalVariantOp op, const TPascalValue& left,
     const qint64 y = b.AsInt();
     if (y == 0)
       throw EPascalError(QStringLiteral("Division by zero"), QStringLiteral("EDivByZero"));
-    if (y == -1)
-      return TPascalValue(op == TPascalVariantOp::IntDivide
-                              ? static_cast<qint64>(0ULL - static_cast<quint64>(x))
-                              : qint64(0));
+    if (y == -1) {
+      if (op == TPascalVariantOp::Modulo) return TPascalValue(qint64(0));
+      if (x == std::numeric_limits<qint64>::min())
+        throw EPascalError(QStringLiteral("Integer overflow"), QStringLiteral("EIntOverflow"));
+      return TPascalValue(-x);
+    }
     return TPascalValue(op == TPascalVariantOp::IntDivide ? x / y : x % y);
   }
   if (op != TPascalVariantOp::Divide && a.Kind() == TPascalValueKind::Integer &&

@@ -182,12 +182,23 @@ class TPascalObject : public TPascalHeap {
  public:
   explicit TPascalObject(const TPascalClass* cls) : class_(cls) {}
   const TPascalClass* Class() const { return class_; }
-  // The script called Free. Memory is released when the last reference goes; an object
-  // may release what it holds here.
+  // The script called Free: the object releases what it holds, and its methods and
+  // properties fail from then on, as on a freed object. The memory itself goes with the last
+  // reference; freeing twice does nothing more.
+  void MarkFreed() {
+    if (freed_) return;
+    freed_ = true;
+    Free();
+  }
+  bool IsFreed() const { return freed_; }
+
+ protected:
+  // What an object of a host class releases when the script frees it.
   virtual void Free() {}
 
  private:
   const TPascalClass* class_;
+  bool freed_ = false;
 };
 
 // Copies `source` for storage in a new place: value-semantics aggregates are cloned.

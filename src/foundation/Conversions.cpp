@@ -131,6 +131,19 @@ bool TryStrToInt(const QString& text, int& value) {
   return true;
 }
 
+bool TryFloatToInt(double value, int& result) {
+  // Both bounds are exact doubles; everything strictly between them truncates into range.
+  if (!(value > -2147483649.0 && value < 2147483648.0)) return false;
+  result = static_cast<int>(value);
+  return true;
+}
+
+bool TryFloatToInt64(double value, qint64& result) {
+  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return false;
+  result = static_cast<qint64>(value);
+  return true;
+}
+
 bool TryStrToInt64(const QString& text, qint64& value) {
   return ParseIntLiteral(text, std::numeric_limits<qint64>::min(),
                          std::numeric_limits<qint64>::max(), std::numeric_limits<quint64>::max(),
@@ -470,7 +483,9 @@ TDateTime DayEndTime(TDateTime value) {
 
 qint64 DateTimeToUnixSeconds(TDateTime value) {
   if (!(value > kUnixDateDelta) || !std::isfinite(value)) return 0;
-  return static_cast<qint64>(std::nearbyint((value - kUnixDateDelta) * 86400.0));
+  qint64 seconds = 0;
+  if (!TryFloatToInt64(std::nearbyint((value - kUnixDateDelta) * 86400.0), seconds)) return 0;
+  return seconds;
 }
 
 // --- rounding ---------------------------------------------------------------------------------

@@ -29,6 +29,10 @@ bool TryStrToInt(const QString& text, int& value);
 bool TryStrToInt64(const QString& text, qint64& value);
 // Standard floating-point literal with the given decimal separator.
 bool TryStrToFloat(const QString& text, QChar decimalSeparator, double& value);
+// A number from outside (a file, a script, a spreadsheet) as an integer, cut toward zero as a
+// plain conversion would; false for NaN, infinities and values whose whole part does not fit.
+bool TryFloatToInt(double value, int& result);
+bool TryFloatToInt64(double value, qint64& result);
 
 TDateTime TextToDateTime(const QString& text, bool keepUTC, bool assumeZoned = false);
 QString FormatDateTimeText(bool dateOnly, bool withMilliseconds, bool iso, TDateTime value);

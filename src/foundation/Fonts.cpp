@@ -1,5 +1,6 @@
 #include "foundation/Fonts.h"
 
+#include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/UnresolvedFontsCache.h"
@@ -107,9 +108,12 @@ TFontStatus MakeFont(const QString& familyName, int style, int unit, float emSiz
       break;
     case kFontUnitWorld:
     case kFontUnitDisplay:
-    case kFontUnitPixel:
-      font.setPixelSize(std::max(1, static_cast<int>(std::lround(emSize))));
+    case kFontUnitPixel: {
+      int pixels = 0;
+      if (!TryFloatToInt(std::round(emSize), pixels)) return TFontStatus::InvalidParameter;
+      font.setPixelSize(std::max(1, pixels));
       break;
+    }
     default:
       return TFontStatus::InvalidParameter;
   }

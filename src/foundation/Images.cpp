@@ -1,5 +1,6 @@
 #include "foundation/Images.h"
 
+#include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/HttpClient.h"
@@ -53,7 +54,9 @@ std::optional<QColor> ParseRgbFunction(const QString& value) {
   for (int i = 0; i < 3; ++i) {
     const double number = match.captured(1 + 2 * i).toDouble();
     const bool percent = !match.captured(2 + 2 * i).isEmpty();
-    parts[i] = std::clamp(static_cast<int>(std::lround(percent ? number * 2.55 : number)), 0, 255);
+    // Clamped before rounding: a huge number has no integer form.
+    parts[i] =
+        static_cast<int>(std::lround(std::clamp(percent ? number * 2.55 : number, 0.0, 255.0)));
   }
   return QColor(parts[0], parts[1], parts[2]);
 }
@@ -291,7 +294,12 @@ QImage GetImageFromSVG(const QString& svg, const QSizeF& size, TColor color, QSi
     const QSizeF own = renderer.defaultSize();
     if (own.width() > 1 && own.height() > 1) target = FitSizeKeepingAspect(own, size);
     if (fittedSize) *fittedSize = target;
-    const QSize pixels(std::max(1, qRound(target.width())), std::max(1, qRound(target.height())));
+    int width = 0;
+    int height = 0;
+    if (!TryFloatToInt(std::round(target.width()), width) ||
+        !TryFloatToInt(std::round(target.height()), height))
+      throw TException(QStringLiteral("Invalid image size"));
+    const QSize pixels(std::max(1, width), std::max(1, height));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) throw TException(QStringLiteral("Out of memory"));
     image.fill(Qt::transparent);

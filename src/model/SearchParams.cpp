@@ -24,7 +24,8 @@ void ReadDay(const Json& obj, const char* key, QVariant& value) {
   QString text;
   if (!JSONKeyText(obj, key, text) || text.trimmed().isEmpty()) return;
   const TDateTime dateTime = TextToDateTime(text, false);
-  if (dateTime != 0) value = static_cast<qint64>(std::trunc(dateTime));
+  qint64 day = 0;
+  if (dateTime != 0 && TryFloatToInt64(dateTime, day)) value = day;
 }
 
 template <typename Convert>

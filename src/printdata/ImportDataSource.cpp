@@ -54,9 +54,13 @@ void ReadFieldSettings(const Json& element, TFieldProps& field, int version) {
   ReadKeyBoolLenient(element, "isBarcodeField", field.IsBarcodeField);
   if (const auto it = element.find("convertRichTextToHTML"); it != element.end()) {
     if (version > kLastVersionWithRichTextFlag) {
-      // A text that is no number raises: the source cannot be read.
-      const int number = it->is_number() ? static_cast<int>(it->get<double>())
-                                         : StrToIntLenient(JSONValueText(*it), true);
+      // A text that is no number raises: the source cannot be read. A number out of range is
+      // no known value.
+      int number = crtNone;
+      if (!it->is_number())
+        number = StrToIntLenient(JSONValueText(*it), true);
+      else if (!JSONNumberToInt(*it, number))
+        number = crtNone;
       field.ConvertRichTextToHTML = number >= crtNone && number <= crtFull
                                         ? static_cast<TConvertRichTextToHTML>(number)
                                         : crtNone;

@@ -1,6 +1,7 @@
 #include "printdata/ImportPrintDataSettings.h"
 
 #include "foundation/Conversions.h"
+#include "foundation/Exceptions.h"
 #include "printdata/JsonReading.h"
 
 namespace kp {
@@ -8,11 +9,14 @@ namespace kp {
 namespace {
 
 // A number, or a text read by the lenient integer reading, which raises on a text that is no
-// number.
+// number and on a number out of the 32-bit range.
 int StrictNumber(const Json& value) {
-  if (value.is_number_integer()) return static_cast<int>(value.get<qint64>());
-  if (value.is_number()) return static_cast<int>(value.get<double>());
-  return StrToIntLenient(JSONValueText(value), true);
+  if (!value.is_number()) return StrToIntLenient(JSONValueText(value), true);
+  int number = 0;
+  if (!JSONNumberToInt(value, number))
+    throw EConvertError(
+        QStringLiteral("'%1' is not a valid integer value").arg(JSONValueText(value)));
+  return number;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "foundation/Conversions.h"
 
+#include <limits>
+
 namespace kp {
 
 bool ReadKeyText(const Json& obj, const char* key, QString& value) {
@@ -24,18 +26,29 @@ void ReadKeyBoolLenient(const Json& obj, const char* key, bool& value) {
     value = StrToBoolLenient(QString::fromStdString(it->get<std::string>()));
 }
 
+bool JSONNumberToInt(const Json& number, int& value) {
+  qint64 whole = 0;
+  if (number.is_number_unsigned()) {
+    if (number.get<quint64>() > quint64(std::numeric_limits<int>::max())) return false;
+    whole = static_cast<qint64>(number.get<quint64>());
+  } else if (number.is_number_integer()) {
+    whole = number.get<qint64>();
+  } else if (number.is_number()) {
+    return TryFloatToInt(number.get<double>(), value);
+  } else {
+    return false;
+  }
+  if (whole < std::numeric_limits<int>::min() || whole > std::numeric_limits<int>::max())
+    return false;
+  value = static_cast<int>(whole);
+  return true;
+}
+
 bool ReadKeyIntLenient(const Json& obj, const char* key, int& value) {
   if (!obj.is_object()) return false;
   const auto it = obj.find(key);
   if (it == obj.end()) return false;
-  if (it->is_number_integer()) {
-    value = static_cast<int>(it->get<qint64>());
-    return true;
-  }
-  if (it->is_number()) {
-    value = static_cast<int>(it->get<double>());
-    return true;
-  }
+  if (it->is_number()) return JSONNumberToInt(*it, value);
   if (!it->is_string()) return false;
   try {
     value = StrToIntLenient(QString::fromStdString(it->get<std::string>()), true);

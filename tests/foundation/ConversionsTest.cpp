@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace kp {
 namespace {
@@ -46,6 +47,40 @@ TEST(LenientIntegers, ReadPlainThenRebuilt) {
   for (const auto& c : cases) {
     EXPECT_EQ(StrToIntLenient(c.text, false), c.expected32) << c.text;
     EXPECT_EQ(StrToInt64Lenient(c.text, false), c.expected64) << c.text;
+  }
+}
+
+TEST(LenientIntegers, NumbersFromOutsideAreRangeChecked) {
+  struct Case {
+    double value;
+    bool fits32;
+    int expected32;
+    bool fits64;
+    qint64 expected64;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {7.9, true, 7, true, 7},
+      {-7.9, true, -7, true, -7},
+      {2147483647.9, true, 2147483647, true, 2147483647},
+      {2147483648.0, false, 0, true, 2147483648LL},
+      {-2147483648.9, true, -2147483647 - 1, true, -2147483648LL},
+      {-2147483649.0, false, 0, true, -2147483649LL},
+      {1e18, false, 0, true, 1000000000000000000LL},
+      {9223372036854775808.0, false, 0, false, 0},
+      {-9223372036854775808.0, false, 0, true, std::numeric_limits<qint64>::min()},
+      {1e300, false, 0, false, 0},
+      {nan, false, 0, false, 0},
+      {-inf, false, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    int i = 0;
+    qint64 l = 0;
+    EXPECT_EQ(TryFloatToInt(c.value, i), c.fits32) << c.value;
+    EXPECT_EQ(i, c.expected32) << c.value;  // left alone when it does not fit
+    EXPECT_EQ(TryFloatToInt64(c.value, l), c.fits64) << c.value;
+    EXPECT_EQ(l, c.expected64) << c.value;
   }
 }
 
@@ -148,6 +183,7 @@ TEST(Dates, DayEndAndUnixSeconds) {
   EXPECT_EQ(DateTimeToUnixSeconds(kUnixDateDelta), 0);
   EXPECT_EQ(DateTimeToUnixSeconds(kUnixDateDelta + 1), 86400);
   EXPECT_EQ(DateTimeToUnixSeconds(1000), 0);
+  EXPECT_EQ(DateTimeToUnixSeconds(1e300), 0);  // no second count of its own
   // Beyond 2038 the value is still exact (64-bit arithmetic).
   const TDateTime y2100 = QDate(2100, 1, 1).toJulianDay() - QDate(1899, 12, 30).toJulianDay();
   EXPECT_EQ(DateTimeToUnixSeconds(y2100), 4102444800LL);

@@ -128,6 +128,7 @@ TEST_F(FontsTest, SizesAndUnits) {
   ASSERT_TRUE(pixels);
   EXPECT_EQ(pixels->pixelSize(), 20);
   EXPECT_TRUE(pixels->underline());
+  EXPECT_FALSE(CreateGPFont(family, 0, kFontUnitPixel, 3e38f));  // no pixel count of its own
 
   // An invalid size is no font, and only a failing fall-back is logged.
   std::optional<QFont> zero, missingZero;

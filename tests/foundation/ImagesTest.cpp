@@ -74,6 +74,11 @@ TEST(ImagesTest, SvgColoursAndRecolouring) {
   const QImage drawn = GetImageFromSVG(recoloured, QSizeF(20, 10));
   EXPECT_EQ(drawn.pixelColor(8, 2), QColor(Qt::white));
 
+  // Numbers past 255 count as 255, however large.
+  EXPECT_EQ(GetSVGColors(QStringLiteral(
+                "<svg><rect style=\"fill: rgb(99999999999999999999, 0, 300)\"/></svg>")),
+            GetSVGColors(QStringLiteral("<svg><rect style=\"fill: rgb(255, 0, 255)\"/></svg>")));
+
   // Text that does not parse stays as it was.
   QString broken = QStringLiteral("<svg width=\"1\"><path fill=\"#ff0000\"></svg>");
   RecolorSVG(broken, 0, 0x0000FF, 0x00FF00);
@@ -92,6 +97,7 @@ TEST(ImagesTest, SvgDrawnFittedOrRecolouredAndFailuresLogged) {
   EXPECT_EQ(image.pixelColor(25, 12), QColor(Qt::red));
   EXPECT_EQ(GetImageFromSVG(svg, QSizeF(50, 50), 0xFF0000).pixelColor(25, 12), QColor(Qt::blue));
   EXPECT_TRUE(GetImageFromSVG(QStringLiteral("<svg"), QSizeF(10, 10)).isNull());
+  EXPECT_TRUE(GetImageFromSVG(svg, QSizeF(1e300, 1e300)).isNull());
 }
 
 TEST(ImagesTest, FitSizeKeepingAspect) {

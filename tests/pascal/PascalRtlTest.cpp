@@ -134,6 +134,15 @@ TEST(PascalRtlTest, ConversionFailuresRaiseConvertErrors) {
       {"EncodeDate(2023, 2, 29)", "Invalid argument to date encode"},
       {"Format('%d', ['x'])", "Format '%d' invalid or incompatible with argument"},
       {"Format('%s %s', ['x'])", "Format '%s' invalid or incompatible with argument"},
+      // Date-times outside the calendar have no date to show or count with.
+      {"DateToStr(1e300)", "'1E300' is not a valid date and time"},
+      {"FormatDateTime('yyyy', -1e18)", "'-1E18' is not a valid date and time"},
+      {"YearOf(0 / 0)", "'NAN' is not a valid date and time"},
+      {"TimeToStr(2958466)", "'2958466' is not a valid date and time"},
+      {"DateTimeToUnix(1e300)", "'1E300' is not a valid date and time"},
+      {"HoursBetween(1e300, 0)", "'1E300' is not a valid date and time"},
+      {"IncSecond(0, 9223372036854775807)", "Invalid argument to date encode"},
+      {"IncYear(0, 2000000000)", "Invalid argument to date encode"},
   };
   for (const auto& c : cases) {
     const test::TScriptOutcome outcome =

@@ -123,6 +123,19 @@ TEST_F(ImportDataSourceTest, ReadingFollowsTheVersionAndTheKind) {
       {R"({"version":2634,"source":"pdf","encoding":"65001"})", kinds->edtPDF, false, 0, 1252},
       {R"({"version":2634,"source":"csv","encoding":"UTF-16"})", kinds->edtCSV, false, 2, 1200},
       {R"({"version":2634,"source":"csv","encoding":"abc"})", kinds->edtCSV, false, 2, 1252},
+      // Numbers that are no 32-bit integer are ignored; fractions are cut.
+      {R"({"version":2634,"source":"script","dataFirstRow":1e18})", kinds->edtScript, false, 0,
+       65001},
+      {R"({"version":2634,"source":"script","dataFirstRow":-1e18})", kinds->edtScript, false, 0,
+       65001},
+      {R"({"version":2634,"source":"script","dataFirstRow":4294967297})", kinds->edtScript, false,
+       0, 65001},
+      {R"({"version":2634,"source":"script","dataFirstRow":18446744073709551615})",
+       kinds->edtScript, false, 0, 65001},
+      {R"({"version":2634,"source":"script","dataFirstRow":2147483647})", kinds->edtScript, false,
+       2147483647, 65001},
+      {R"({"version":2634,"source":"script","dataFirstRow":7.9})", kinds->edtScript, false, 7,
+       65001},
   };
   for (const Case& c : cases) {
     TImportDataSource source;

@@ -55,6 +55,8 @@ TEST(NumberFormatTest, FormatsNumbersAsSpreadsheetsShowThem) {
       {"mm:ss.0", 1.2 / 86400, "00:01.2"},
       {"hh:mm:ss", 0.99999999, "00:00:00"},  // rounds to the next day's midnight
       {"[$-409]d\\-mmm\\-yyyy;@", 1462, "1-Jan-1904"},
+      {"yyyy-mm-dd", 3e6, "3000000"},  // past 9999-12-31: the number as it is
+      {"yyyy-mm-dd", 1e300, "1E+300"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TNumberFormat(QString::fromUtf8(c.code)).FormatNumber(c.value),

@@ -473,6 +473,7 @@ namespace {
 
 // Whole milliseconds of a date-time, rounded once, so the day and the time agree.
 void Split(double dateTime, qint64& days, qint64& msOfDay) {
+  PascalCheckDateTime(dateTime);
   const double whole = std::floor(dateTime);
   double fraction = std::fabs(dateTime - whole);
   if (dateTime < 0 && fraction != 0) fraction = 1 - fraction;  // Delphi: time is |fraction|
@@ -485,6 +486,18 @@ void Split(double dateTime, qint64& days, qint64& msOfDay) {
 }
 
 }  // namespace
+
+void PascalCheckDateTime(double dateTime) {
+  // Day -693593 is 0001-01-01, day 2958466 the day after 9999-12-31.
+  if (!(dateTime > -693594.0 && dateTime < 2958466.0))
+    throw EConvertError(
+        QStringLiteral("'%1' is not a valid date and time").arg(PascalFloatToStr(dateTime)));
+}
+
+qint64 PascalDateTimeToMs(double dateTime) {
+  PascalCheckDateTime(dateTime);
+  return std::llround(dateTime * kMsPerDay);
+}
 
 void PascalDecodeDate(double dateTime, int& year, int& month, int& day) {
   qint64 days = 0;

@@ -35,7 +35,12 @@ bool PascalTryStrToDateTime(const QString& text, bool wantDate, bool wantTime, d
 // Day count since 1899-12-30 from a calendar date (false when the date does not exist).
 bool PascalTryEncodeDate(int year, int month, int day, double& value);
 bool PascalTryEncodeTime(int hour, int minute, int second, int ms, double& value);
+// Decoding and formatting raise kp::EConvertError for a date-time outside the years 1 to 9999
+// (and for NaN or an infinity).
 void PascalDecodeDate(double dateTime, int& year, int& month, int& day);
 void PascalDecodeTime(double dateTime, int& hour, int& minute, int& second, int& ms);
+// Raises as decoding does; PascalDateTimeToMs gives whole milliseconds since 1899-12-30.
+void PascalCheckDateTime(double dateTime);
+qint64 PascalDateTimeToMs(double dateTime);
 
 }  // namespace kp

@@ -95,11 +95,14 @@ void CheckedTime(int h, int n, int s, int ms, double& value) {
 double Combine(double date, double time) { return date < 0 ? date - time : date + time; }
 
 // A date-time as a whole number of milliseconds.
-qint64 ToMs(double dateTime) { return std::llround(dateTime * kMsPerDay); }
+qint64 ToMs(double dateTime) { return PascalDateTimeToMs(dateTime); }
 
 double IncMonths(double dateTime, qint64 months) {
   int y = 0, m = 0, d = 0;
   PascalDecodeDate(dateTime, y, m, d);
+  // Further than the calendar reaches cannot be encoded (and must not overflow on the way).
+  if (months < -12 * 10000 || months > 12 * 10000)
+    throw EConvertError(QStringLiteral("Invalid argument to date encode"));
   const qint64 total = static_cast<qint64>(y) * 12 + (m - 1) + months;
   const int ny = static_cast<int>(total / 12);
   const int nm = static_cast<int>(total % 12) + 1;
@@ -598,11 +601,13 @@ QStringList RegisterPascalRtl(TPascalLibrary& lib) {
       [](C& c) { return V(c.FloatArg(0) + static_cast<double>(c.IntArg(1))); });
   add("function IncWeek(const AValue: TDateTime; const ANumberOfWeeks: Integer = 1): TDateTime;",
       [](C& c) { return V(c.FloatArg(0) + 7.0 * static_cast<double>(c.IntArg(1))); });
-  auto incMs = [](double perUnit) {
+  auto incMs = [](qint64 perUnit) {
     return [perUnit](C& c) {
-      return V(
-          static_cast<double>(ToMs(c.FloatArg(0)) + static_cast<qint64>(perUnit) * c.IntArg(1)) /
-          kMsPerDay);
+      qint64 ms = 0;
+      if (__builtin_mul_overflow(perUnit, c.IntArg(1), &ms) ||
+          __builtin_add_overflow(ToMs(c.FloatArg(0)), ms, &ms))
+        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+      return V(static_cast<double>(ms) / kMsPerDay);
     };
   };
   add("function IncHour(const AValue: TDateTime; const ANumberOfHours: Int64 = 1): TDateTime;",
@@ -617,7 +622,10 @@ QStringList RegisterPascalRtl(TPascalLibrary& lib) {
   add("function IncMonth(const DateTime: TDateTime; NumberOfMonths: Integer = 1): TDateTime;",
       [](C& c) { return V(IncMonths(c.FloatArg(0), c.IntArg(1))); });
   add("function IncYear(const AValue: TDateTime; const ANumberOfYears: Integer = 1): TDateTime;",
-      [](C& c) { return V(IncMonths(c.FloatArg(0), 12 * c.IntArg(1))); });
+      [](C& c) {
+        const qint64 years = std::clamp<qint64>(c.IntArg(1), -100000, 100000);
+        return V(IncMonths(c.FloatArg(0), 12 * years));
+      });
   auto between = [](qint64 msPerUnit) {
     return [msPerUnit](C& c) {
       return V(std::llabs(ToMs(c.FloatArg(0)) - ToMs(c.FloatArg(1))) / msPerUnit);
@@ -656,8 +664,11 @@ QStringList RegisterPascalRtl(TPascalLibrary& lib) {
     double v = 0;
     return PascalTryStrToDateTime(c.StringArg(0), true, true, v) ? V(v) : V(c.FloatArg(1));
   });
-  add("function DateTimeToUnix(const AValue: TDateTime): Int64;",
-      [](C& c) { return V(std::llround((c.FloatArg(0) - kUnixDateDelta) * 86400.0)); });
+  add("function DateTimeToUnix(const AValue: TDateTime): Int64;", [](C& c) {
+    const double value = c.FloatArg(0);
+    PascalCheckDateTime(value);
+    return V(std::llround((value - kUnixDateDelta) * 86400.0));
+  });
   add("function UnixToDateTime(const AValue: Int64): TDateTime;",
       [](C& c) { return V(static_cast<double>(c.IntArg(0)) / 86400.0 + kUnixDateDelta); });
   return errors;

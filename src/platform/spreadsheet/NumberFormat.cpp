@@ -587,7 +587,8 @@ QString TNumberFormat::FormatNumber(double value) const {
 QString TNumberFormat::FormatWithSection(const TSection& section, double value,
                                          bool showMinus) const {
   if (section.isDate) {
-    if (value < 0) return General(value);
+    // Past 9999-12-31 (or not a number) there is no date to show.
+    if (!(value >= 0 && value < 2958466.0)) return General(value);
     return FormatDate(section, value);
   }
   const bool negative = value < 0;

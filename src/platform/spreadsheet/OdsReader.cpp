@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/OdsReader.h"
 
+#include "foundation/Conversions.h"
 #include "platform/spreadsheet/CellReference.h"
 #include "platform/spreadsheet/ReadContext.h"
 #include "platform/spreadsheet/XmlPushParser.h"
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 namespace kp {
@@ -29,7 +31,7 @@ QString Utf8(const char* text) { return text ? QString::fromUtf8(text) : QString
 
 int Count(const char* text) {
   if (!text) return 1;
-  const long long n = std::atoll(text);
+  const long long n = std::strtoll(text, nullptr, 10);
   return n < 1 ? 1 : static_cast<int>(std::min<long long>(n, kMaxSheetRows));
 }
 
@@ -47,7 +49,8 @@ qint64 LengthToEmu(const char* text) {
                          : unit == "pc" ? 152400
                          : unit == "px" ? 9525
                                         : 0;
-  return static_cast<qint64>(value * perUnit);
+  qint64 emu = 0;
+  return TryFloatToInt64(value * perUnit, emu) ? emu : 0;
 }
 
 TDateTime IsoToDateTime(const QString& text) {

@@ -3,11 +3,16 @@
 #include "foundation/LogSaver.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -73,6 +78,73 @@ TEST(LangConstTest, MissingKeyGivesBracketedKeyAndOneErrorLine) {
   ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
   EXPECT_TRUE(lines[0].endsWith("ERROR  No lang constant: [cNoSuchKey]."))
       << lines[0].toStdString();
+}
+
+// The key families of the built-in table: a key's letters up to its first '_' or digit.
+QString FamilyOf(const QString& key) {
+  qsizetype end = 1;
+  while (end < key.size() && key[end].isLetter()) ++end;
+  return key.left(end);
+}
+
+TEST(LangConstTest, EveryKeyTheSourcesNameHasAnEnglishText) {
+  const QString top = QDir::cleanPath(QStringLiteral(KP_TEST_DATA_DIR "/../../.."));
+  TLanguageTexts builtIn;
+  ASSERT_TRUE(ReadLanguageFile(top + "/resources/lang/builtin_en.txt", builtIn).IsOk());
+  QSet<QString> families;
+  for (auto it = builtIn.texts.cbegin(); it != builtIn.texts.cend(); ++it)
+    families.insert(FamilyOf(it.key()));
+
+  // A string literal of a known family is a key; one ending in '_' starts a composed key.
+  static const QRegularExpression literal(QStringLiteral("\"(c[A-Z][A-Za-z0-9_]*)\""));
+  const TLangConst manager;
+  int keys = 0;
+  QStringList missing;
+  QDirIterator files(top + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString source = QString::fromUtf8(file.readAll());
+    for (const QRegularExpressionMatch& m : literal.globalMatch(source)) {
+      const QString key = m.captured(1);
+      if (!families.contains(FamilyOf(key))) continue;
+      ++keys;
+      QString text;
+      const bool found = key.endsWith('_')
+                             ? std::any_of(builtIn.texts.keyBegin(), builtIn.texts.keyEnd(),
+                                           [&](const QString& k) { return k.startsWith(key); })
+                             : manager.Find(key, text) && !text.isEmpty();
+      if (!found) missing << key + " (" + QFileInfo(file.fileName()).fileName() + ")";
+    }
+  }
+  EXPECT_GT(keys, 100);
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+}
+
+// Keys the windows pick by the chosen entry, and texts they fill with "%s": each has its
+// English text, with as many "%s" as the caller fills.
+TEST(LangConstTest, TextsOfChosenEntriesAndFilledMessagesAreComplete) {
+  struct Case {
+    const char* key;
+    int placeholders;
+  };
+  const Case cases[] = {
+      {"cFirstSourceIsFilter_Type_Filter_Descr", 0},
+      {"cFirstSourceIsFilter_Type_LeftJoin_Descr", 0},
+      {"cFirstSourceIsFilter_Type_Join_Descr", 0},
+      {"cFirstSourceIsFilter_Type_RightJoin_Descr", 0},
+      {"cMsg034", 0},  // the Google Sheets note and the hint of its help button
+      {"cMsg035", 0},
+      {"cMsg024", 1},  // the support archive, saved only or also sent
+      {"cMsg089", 1},
+  };
+  const TLangConst manager;
+  for (const Case& c : cases) {
+    QString text;
+    EXPECT_TRUE(manager.Find(c.key, text)) << c.key;
+    EXPECT_FALSE(text.trimmed().isEmpty()) << c.key;
+    EXPECT_EQ(text.count(QStringLiteral("%s")), c.placeholders) << c.key;
+  }
 }
 
 TEST(LangConstTest, LanguageFileOverridesAndFallsBackToEnglish) {

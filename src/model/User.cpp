@@ -4,6 +4,7 @@
 #include "foundation/Crypto.h"
 #include "foundation/FileUtils.h"
 #include "foundation/LangConst.h"
+#include "foundation/LogSaver.h"
 #include "model/AppSettings.h"
 #include "model/FolderMacros.h"
 
@@ -34,6 +35,11 @@ const TRoleName kRoleNames[] = {
 
 constexpr int kLastVersionWithOlderRoleNames = 1506;
 constexpr int kPasswordIterations = 200000;
+// Round counts a stored digest may give: far enough around ours for other settings, yet a
+// crafted count cannot keep the log-on busy for long.
+constexpr int kMinPasswordIterations = 1000;
+constexpr int kMaxPasswordIterations = 2000000;
+constexpr int kPasswordDigestBytes = 32;
 constexpr int kSaltBytes = 16;
 const QLatin1String kPasswordPrefix("pbkdf2-sha256$");
 const QLatin1String kKeyPrefix("sha256$");
@@ -46,7 +52,7 @@ QByteArray RandomBytes(int count) {
 }
 
 QByteArray Pbkdf2(const QByteArray& secret, const QByteArray& salt, int iterations) {
-  QByteArray out(32, '\0');
+  QByteArray out(kPasswordDigestBytes, '\0');
   if (PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
                         reinterpret_cast<const unsigned char*>(salt.constData()),
                         static_cast<int>(salt.size()), iterations, EVP_sha256(),
@@ -255,14 +261,22 @@ bool TUser::CheckPassword(const QString& typed) {
     SetPassword(trimmed);
     return true;
   }
-  if (!Password.startsWith(kPasswordPrefix)) return false;
+  // A digest that cannot be read matches no password.
+  const auto unreadable = [this] {
+    AddToLog(QStringLiteral("The password digest of the user \"%1\" cannot be read.").arg(Name()),
+             lmtError);
+    return false;
+  };
+  if (!Password.startsWith(kPasswordPrefix)) return unreadable();
   const QStringList parts = Password.mid(kPasswordPrefix.size()).split(u'$');
   bool ok = false;
   const int iterations = parts.size() == 3 ? parts[0].toInt(&ok) : 0;
-  if (!ok || iterations < 1) return false;
+  if (!ok || iterations < kMinPasswordIterations || iterations > kMaxPasswordIterations)
+    return unreadable();
   const QByteArray salt = QByteArray::fromHex(parts[1].toLatin1());
-  return ConstantTimeEqual(Pbkdf2(trimmed.toUtf8(), salt, iterations),
-                           QByteArray::fromHex(parts[2].toLatin1()));
+  const QByteArray digest = QByteArray::fromHex(parts[2].toLatin1());
+  if (salt.isEmpty() || digest.size() != kPasswordDigestBytes) return unreadable();
+  return ConstantTimeEqual(Pbkdf2(trimmed.toUtf8(), salt, iterations), digest);
 }
 
 QString TUser::CreateAPIKey() {

@@ -50,7 +50,8 @@ class TUser : public TCatalogItem {
   // Stores a salted digest; an empty password removes it.
   void SetPassword(const QString& password);
   // True when the typed password matches. A digest in the older form that matches is replaced
-  // by the current form (the caller saves the user).
+  // by the current form (the caller saves the user). A stored digest that cannot be read (also
+  // one whose round count is outside a sane range) matches nothing.
   bool CheckPassword(const QString& typed);
   // Makes a new random key, stores only its digest and returns the key: it is shown once.
   QString CreateAPIKey();

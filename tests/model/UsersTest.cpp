@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include <openssl/evp.h>
+
 namespace kp {
 namespace {
 
@@ -105,6 +107,34 @@ TEST_F(UsersTest, PasswordsAndTheOlderDigest) {
   EXPECT_FALSE(none.CheckPassword("x"));
   a.SetPassword("");
   EXPECT_TRUE(a.Password.isEmpty());
+}
+
+// A stored digest: "pbkdf2-sha256$", the round count as written, "$", the salt, "$", the
+// digest of "pw" formed with `rounds`.
+QString StoredDigest(const QString& roundsText, int rounds, const QByteArray& salt,
+                     int digestBytes = 32) {
+  QByteArray digest(digestBytes, '\0');
+  PKCS5_PBKDF2_HMAC("pw", 2, reinterpret_cast<const unsigned char*>(salt.constData()),
+                    static_cast<int>(salt.size()), rounds, EVP_sha256(), digestBytes,
+                    reinterpret_cast<unsigned char*>(digest.data()));
+  return "pbkdf2-sha256$" + roundsText + "$" + QString::fromLatin1(salt.toHex()) + "$" +
+         QString::fromLatin1(digest.toHex());
+}
+
+TEST_F(UsersTest, StoredDigestsThatCannotBeReadMatchNothing) {
+  const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+  TUser user;
+  user.Password = StoredDigest("1000", 1000, salt);
+  EXPECT_TRUE(user.CheckPassword("pw"));  // the lowest round count that is read
+  // A huge count would keep the log-on busy for an hour.
+  for (const char* rounds : {"2000000000", "2147483647", "99999999999", "999", "0", "-1", "x"}) {
+    user.Password = StoredDigest(rounds, 1000, salt);
+    EXPECT_FALSE(user.CheckPassword("pw")) << rounds;
+  }
+  user.Password = StoredDigest("1000", 1000, QByteArray());
+  EXPECT_FALSE(user.CheckPassword("pw"));  // no salt
+  user.Password = StoredDigest("1000", 1000, salt, 16);
+  EXPECT_FALSE(user.CheckPassword("pw"));  // a cut digest
 }
 
 TEST_F(UsersTest, SavedUserReadsBack) {

@@ -82,5 +82,15 @@ TEST(XlsReaderTest, ReadsValues) {
   EXPECT_EQ(book.CellValue(1, 2, 1).number, 10);
 }
 
+// damaged.xls is book.xls with one byte changed: libfreexl reads past a buffer while opening
+// it and crashes.
+TEST(XlsReaderTest, DamagedFileGivesAnErrorNotACrash) {
+  TWorkbook book;
+  const TResult result = book.Open(test::DataPath("damaged.xls"));
+  EXPECT_TRUE(result.ErrS.startsWith("Cannot read the Excel 97-2003 workbook"))
+      << result.ErrS.toStdString();
+  EXPECT_EQ(book.SheetCount(), 0);
+}
+
 }  // namespace
 }  // namespace kp

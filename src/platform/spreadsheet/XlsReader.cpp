@@ -1,23 +1,41 @@
 #include "platform/spreadsheet/XlsReader.h"
 
+#include "platform/spreadsheet/CellReference.h"
 #include "platform/spreadsheet/ReadContext.h"
+#include "platform/spreadsheet/XlsHelperProtocol.h"
 
-#include <freexl.h>
-
+#include <QCoreApplication>
 #include <QDate>
-#include <QFile>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTime>
 
-#include <memory>
+#include <sys/resource.h>
+
+#include <charconv>
+#include <string>
 
 namespace kp {
 
 namespace {
 
-struct TFreeXLCloser {
-  void operator()(const void* handle) const { freexl_close(handle); }
-};
-using TFreeXLHandle = std::unique_ptr<const void, TFreeXLCloser>;
+// Address-space limits and the sanitizers' shadow memory do not go together.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kLimitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+
+// A cell text is at most 32767 characters, escaped at most twice as long in UTF-8.
+constexpr qint64 kMaxLineBytes = 1024 * 1024;
 
 // freexl gives dates as "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS".
 TDateTime DateTextToDateTime(const QString& text) {
@@ -33,78 +51,219 @@ TDateTime DateTextToDateTime(const QString& text) {
   return value;
 }
 
+bool ReadInt(std::string_view text, int& value) {
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+QString TextOf(std::string_view escaped, bool& ok) {
+  std::string text;
+  ok = xls_helper::UnescapeText(escaped, text);
+  return QString::fromStdString(text);
+}
+
+// One run of the helper: its lines, within the time limit.
+class THelperRun {
+ public:
+  THelperRun(const QString& helperPath, const QString& path, const TXlsReader::TLimits& limits)
+      : limits_(limits) {
+    process_.setProgram(helperPath);
+    process_.setArguments({path});
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    // Runs in the child between fork and exec: only async-signal-safe calls.
+    const rlim_t memory = static_cast<rlim_t>(limits.memoryBytes);
+    const rlim_t cpu = static_cast<rlim_t>(limits.cpuSeconds);
+    process_.setChildProcessModifier([memory, cpu] {
+      const rlimit none{0, 0};
+      setrlimit(RLIMIT_CORE, &none);
+      setrlimit(RLIMIT_FSIZE, &none);
+      const rlimit cpuLimit{cpu, cpu};
+      setrlimit(RLIMIT_CPU, &cpuLimit);
+      if (kLimitAddressSpace) {
+        const rlimit memoryLimit{memory, memory};
+        setrlimit(RLIMIT_AS, &memoryLimit);
+      }
+    });
+  }
+  ~THelperRun() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+
+  bool Start() {
+    RestartClock();
+    process_.start();
+    return process_.waitForStarted(static_cast<int>(deadline_.remainingTime()));
+  }
+  void RestartClock() { deadline_.setRemainingTime(limits_.timeoutMs); }
+
+  // The next line without its line break; false when the helper ended, took too long or
+  // sends a line longer than any cell text can make it.
+  bool ReadLine(std::string& line) {
+    while (!process_.canReadLine()) {
+      if (process_.state() == QProcess::NotRunning) return false;
+      if (process_.bytesAvailable() > kMaxLineBytes) {
+        overlong_ = true;
+        return false;
+      }
+      if (deadline_.hasExpired()) {
+        timedOut_ = true;
+        return false;
+      }
+      process_.waitForReadyRead(static_cast<int>(deadline_.remainingTime()));
+    }
+    QByteArray bytes = process_.readLine();
+    if (bytes.endsWith('\n')) bytes.chop(1);
+    line.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    return true;
+  }
+
+  bool Write(const QByteArray& bytes) {
+    process_.write(bytes);
+    return process_.waitForBytesWritten(static_cast<int>(deadline_.remainingTime()));
+  }
+
+  // Why the helper gave no (complete) answer.
+  QString FailureText() {
+    if (overlong_) return QStringLiteral("the reader's answer cannot be read");
+    if (timedOut_) return QStringLiteral("it took longer than %1 s").arg(limits_.timeoutMs / 1000);
+    if (process_.state() != QProcess::NotRunning) process_.waitForFinished(1000);
+    if (process_.error() == QProcess::FailedToStart)
+      return QStringLiteral("the reader could not be started: ") + process_.errorString();
+    if (process_.exitStatus() == QProcess::CrashExit)
+      return QStringLiteral("the reader stopped (the file may be damaged or too large)");
+    if (process_.exitCode() != 0)
+      return QStringLiteral("the reader ended with code %1").arg(process_.exitCode());
+    return QStringLiteral("the reader's answer is incomplete");
+  }
+
+ private:
+  QProcess process_;
+  TXlsReader::TLimits limits_;
+  QDeadlineTimer deadline_;
+  bool timedOut_ = false;
+  bool overlong_ = false;
+};
+
 }  // namespace
 
+QString TXlsReader::HelperPath() {
+  const QString name = QStringLiteral("kp-xls-reader");
+  if (QCoreApplication::instance()) {
+    const QString beside = QCoreApplication::applicationDirPath() + u'/' + name;
+    if (QFileInfo(beside).isExecutable()) return beside;
+  }
+#ifdef KP_XLS_READER_BUILD_PATH
+  const QString built = QStringLiteral(KP_XLS_READER_BUILD_PATH);
+  if (QFileInfo(built).isExecutable()) return built;
+#endif
+  return QString();
+}
+
 TResult TXlsReader::Read(const QString& path, TReadContext& context) {
+  return Read(path, context, HelperPath(), TLimits());
+}
+
+TResult TXlsReader::Read(const QString& path, TReadContext& context, const QString& helperPath,
+                         const TLimits& limits) {
   TResult result;
-  const void* raw = nullptr;
-  const int opened = freexl_open(QFile::encodeName(path).constData(), &raw);
-  TFreeXLHandle handle(raw);
-  if (opened != FREEXL_OK) {
-    result.ErrS = QStringLiteral("Cannot read the Excel 97-2003 workbook \"%1\" (FreeXL error %2).")
-                      .arg(path)
-                      .arg(opened);
+  auto fail = [&](const QString& reason) {
+    result.ErrS =
+        QStringLiteral("Cannot read the Excel 97-2003 workbook \"%1\": %2.").arg(path, reason);
     return result;
-  }
-  unsigned int info = 0;
-  if (freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
-      info == FREEXL_BIFF_OBFUSCATED) {
-    result.ErrS = QStringLiteral("The workbook \"%1\" is protected by a password.").arg(path);
-    return result;
-  }
-  unsigned int sheetCount = 0;
-  freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
+  };
+  if (helperPath.isEmpty()) return fail(QStringLiteral("the reader kp-xls-reader is missing"));
+  THelperRun helper(helperPath, path, limits);
+  if (!helper.Start()) return fail(helper.FailureText());
+
+  // The sheet names.
   TWorkbook& book = context.Book();
-  for (unsigned int i = 0; i < sheetCount; ++i) {
-    const char* name = nullptr;
-    freexl_get_worksheet_name(raw, static_cast<unsigned short>(i), &name);
-    book.AddSheet(name ? QString::fromUtf8(name) : QString());
+  std::string line;
+  bool ok = true;
+  while (true) {
+    if (!helper.ReadLine(line)) return fail(helper.FailureText());
+    if (line == "sheets") break;
+    if (line.starts_with("sheet ")) {
+      book.AddSheet(TextOf(std::string_view(line).substr(6), ok));
+      if (!ok) return fail(QStringLiteral("the reader's answer cannot be read"));
+    } else if (line.starts_with("error ")) {
+      result.ErrS =
+          QStringLiteral("Cannot read the Excel 97-2003 workbook \"%1\" (FreeXL error %2).")
+              .arg(path, QString::fromStdString(line.substr(6)));
+      return result;
+    } else if (line == "password") {
+      result.ErrS = QStringLiteral("The workbook \"%1\" is protected by a password.").arg(path);
+      return result;
+    } else {
+      return fail(QStringLiteral("the reader's answer cannot be read"));
+    }
   }
   if (!context.ChooseSheets()) return result;
 
-  for (int sheet = 0; sheet < book.SheetCount() && !context.Stopped(); ++sheet) {
-    if (!context.WantsSheet(sheet)) continue;
-    if (freexl_select_active_worksheet(raw, static_cast<unsigned short>(sheet)) != FREEXL_OK)
+  QByteArray wanted;
+  for (int sheet = 0; sheet < book.SheetCount(); ++sheet)
+    if (context.WantsSheet(sheet)) wanted += QByteArray::number(sheet) + ' ';
+  helper.RestartClock();
+  if (!helper.Write(wanted + '\n')) return fail(helper.FailureText());
+
+  // The cells: "select <sheet>", then "<row> <col> <kind> <value>" lines, then "end".
+  int sheet = -1;
+  while (!context.Stopped()) {
+    if (!helper.ReadLine(line)) return fail(helper.FailureText());
+    if (line == "end") return result;
+    const std::string_view text(line);
+    if (text.starts_with("select ")) {
+      if (!ReadInt(text.substr(7), sheet) || sheet < 0 || sheet >= book.SheetCount() ||
+          !context.WantsSheet(sheet))
+        return fail(QStringLiteral("the reader's answer cannot be read"));
       continue;
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_worksheet_dimensions(raw, &rows, &cols) != FREEXL_OK) continue;
-    // The dimensions are counts; cells past them answer with an error and are skipped.
-    for (unsigned int r = 0; r < rows && !context.Stopped(); ++r) {
-      for (unsigned int c = 0; c < cols; ++c) {
-        FreeXL_CellValue cell;
-        if (freexl_get_cell_value(raw, r, static_cast<unsigned short>(c), &cell) != FREEXL_OK)
-          continue;
-        TCellValue value;
-        QString shown;
-        switch (cell.type) {
-          case FREEXL_CELL_INT:
-            value = TCellValue::Number(cell.value.int_value);
-            break;
-          case FREEXL_CELL_DOUBLE:
-            value = TCellValue::Number(cell.value.double_value);
-            break;
-          case FREEXL_CELL_TEXT:
-          case FREEXL_CELL_SST_TEXT:
-            value = TCellValue::Text(QString::fromUtf8(cell.value.text_value));
-            break;
-          case FREEXL_CELL_DATE:
-          case FREEXL_CELL_DATETIME:
-          case FREEXL_CELL_TIME:
-            shown = QString::fromUtf8(cell.value.text_value);
-            value = TCellValue::Number(DateTextToDateTime(shown), true);
-            break;
-          default:
-            break;
-        }
-        if (value.IsEmpty()) continue;
-        const int row = static_cast<int>(r);
-        const int col = static_cast<int>(c);
-        if (!context.AddCell(sheet, row, col, std::move(value))) break;
-        if (!shown.isEmpty() && !context.IsVirtual())
-          book.MutableSheet(sheet).SetShownText(row, col, shown);
-      }
     }
+    const size_t first = text.find(' ');
+    const size_t second = first == std::string_view::npos ? first : text.find(' ', first + 1);
+    int row = -1;
+    int col = -1;
+    if (sheet < 0 || second == std::string_view::npos || text.size() < second + 3 ||
+        text[second + 2] != ' ' || !ReadInt(text.substr(0, first), row) ||
+        !ReadInt(text.substr(first + 1, second - first - 1), col) || row < 0 ||
+        row >= kMaxSheetRows || col < 0 || col >= kMaxSheetColumns)
+      return fail(QStringLiteral("the reader's answer cannot be read"));
+    const char kind = text[second + 1];
+    const std::string_view payload = text.substr(second + 3);
+    TCellValue value;
+    QString shown;
+    ok = true;
+    switch (kind) {
+      case 'i': {
+        int number = 0;
+        ok = ReadInt(payload, number);
+        value = TCellValue::Number(number);
+        break;
+      }
+      case 'n': {
+        double number = 0;
+        const auto parsed =
+            std::from_chars(payload.data(), payload.data() + payload.size(), number);
+        ok = parsed.ec == std::errc() && parsed.ptr == payload.data() + payload.size();
+        value = TCellValue::Number(number);
+        break;
+      }
+      case 't':
+        value = TCellValue::Text(TextOf(payload, ok));
+        break;
+      case 'd':
+        shown = TextOf(payload, ok);
+        value = TCellValue::Number(DateTextToDateTime(shown), true);
+        break;
+      default:
+        ok = false;
+    }
+    if (!ok) return fail(QStringLiteral("the reader's answer cannot be read"));
+    if (value.IsEmpty()) continue;
+    if (!context.AddCell(sheet, row, col, std::move(value))) break;
+    if (!shown.isEmpty() && !context.IsVirtual())
+      book.MutableSheet(sheet).SetShownText(row, col, shown);
   }
   return result;
 }

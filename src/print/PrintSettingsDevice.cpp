@@ -448,7 +448,11 @@ void TPrintSettings::FillDrawParams() {
 
   const bool landscape = fOrientationIsLandscape;
   SetMarginsByNonPrintFields(landscape);
-  p.SetMargins(PageMargins, landscape);
+  // A picture of one label is the label itself: the paper's margins would only push the label
+  // off it. The settings keep their margins for the other outputs.
+  const bool pictureIsTheLabel =
+      PrinterType == printImages && SaveAsImages_EachLabelInASeparateImage;
+  p.SetMargins(pictureIsTheLabel ? TRectF{} : PageMargins, landscape);
   p.SetGaps(Layout_Gap, landscape);
 
   if (UsePrintOptionsFromTemplate && label) {

@@ -70,6 +70,45 @@ TEST_F(ImageExportTest, SizesAndBackgroundsPerFormat) {
   }
 }
 
+TEST_F(ImageExportTest, OneImagePerLabelHoldsTheWholeLabelWhateverTheMargins) {
+  // A frame of 1 mm strips along the label's four edges.
+  auto label = MakeSheetLabel(QStringLiteral("Frame"), TSheet{.labelWidth = 40, .labelHeight = 20});
+  AddFill(*label, 0x0000FF, 0, 0, 40, 1);
+  AddFill(*label, 0x0000FF, 0, 19, 40, 1);
+  AddFill(*label, 0x0000FF, 0, 0, 1, 20);
+  AddFill(*label, 0x0000FF, 39, 0, 1, 20);
+  const QString location = SaveLabel(*label, QStringLiteral("Frame"));
+  TDataRecords records;
+  NameRecords(records, location, {QStringLiteral("1")});
+  auto job = MakeOutputJob(records, kBuiltInPrinterImages, QStringLiteral("frame"),
+                           [](TAPIPrintOptions& o) {
+                             o.DPIAuto = false;
+                             o.Other.DPI = 254;
+                             o.Other.ImageFormat = QStringLiteral("png");
+                             o.PageMargins.Auto = false;
+                             o.PageMargins.Left = 2;
+                             o.PageMargins.Top = 7;
+                           });
+  QStringList saved;
+  QString error;
+  job->ExportToImages(AllPages(*job), saved, error);
+  ASSERT_EQ(error, QString());
+  ASSERT_EQ(saved.size(), 1);
+  const QImage image(saved.front());
+  ASSERT_EQ(image.size(), QSize(400, 200));
+  const auto isRed = [&](int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return c.alpha() > 220 && c.red() > 220 && c.green() + c.blue() < 40;
+  };
+  // Each edge's strip at its own place, the inside clear.
+  EXPECT_TRUE(isRed(200, 4)) << "top";
+  EXPECT_TRUE(isRed(200, 195)) << "bottom";
+  EXPECT_TRUE(isRed(4, 100)) << "left";
+  EXPECT_TRUE(isRed(395, 100)) << "right";
+  EXPECT_LT(image.pixelColor(200, 100).alpha(), 3);
+  EXPECT_LT(image.pixelColor(15, 30).alpha(), 3);
+}
+
 TEST_F(ImageExportTest, APathTakenBeforeIsNumberedAsACopy) {
   const QString location = SaveHalfRedLabel();
   TDataRecords records;

@@ -82,7 +82,9 @@ class TPageFiller {
   QStringList GetPrintToFilePath(TVisualLabel& t);
   QStringList CollectGroupingValues(const TVisualLabel& t, const TFieldProps* groupField) const;
   const TFieldProps* GroupingFieldOf(TVisualLabel& t) const;
-  void GetPrintSettingsForLabel(TVisualLabel& t, const QString& printerName);
+  // False when the printer's metrics could not be read: the job's error says why, and
+  // nothing more is placed.
+  bool GetPrintSettingsForLabel(TVisualLabel& t, const QString& printerName);
   bool IsPlaced(const TVisualLabel& t, const TDataRec& record, const TFieldProps* groupField,
                 const QString& groupValue, const QString& path, const QStringList& paths) const;
   void Finish();
@@ -162,7 +164,7 @@ TResult TPageFiller::Run() {
 void TPageFiller::FillPdfJob() {
   TVisualLabel& t = *job.PrintTemplates.front();
   t.IsLabelUsedForPrint = true;
-  GetPrintSettingsForLabel(t, GetPrintSettingsForPrint(t).PrinterName());
+  if (!GetPrintSettingsForLabel(t, GetPrintSettingsForPrint(t).PrinterName())) return;
   job.PrintData->Clear();
   job.PrintData->Add(std::make_unique<TDataRec>());
   const QStringList paths = GetPrintToFilePath(t);
@@ -264,7 +266,7 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
       printer = !previewPrinter.isEmpty()
                     ? previewPrinter
                     : GetPrintSettingsForPrint(*job.PrintTemplates.front()).PrinterName();
-    GetPrintSettingsForLabel(t, printer);
+    if (!GetPrintSettingsForLabel(t, printer)) return;
   }
 
   printerLanguage = t.TemplateType() == ttPrinterLanguage;
@@ -608,7 +610,7 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
   return paths;
 }
 
-void TPageFiller::GetPrintSettingsForLabel(TVisualLabel& t, const QString& printerName) {
+bool TPageFiller::GetPrintSettingsForLabel(TVisualLabel& t, const QString& printerName) {
   TPrintSettings& ps = GetPrintSettingsForPrint(t);
   const TVisualDesign* design = t.GetDesign();
   const QString designName = design ? design->Source->Name() : QString();
@@ -641,7 +643,12 @@ void TPageFiller::GetPrintSettingsForLabel(TVisualLabel& t, const QString& print
   try {
     ps.FillDrawParams();
   } catch (...) {
+    result.ErrS = QStringLiteral("The printer \"%1\" cannot be used: %2")
+                      .arg(ps.PrinterName(), CurrentExceptionMessage());
+    stopped = true;
+    return false;
   }
+  return true;
 }
 
 void TPageFiller::Finish() {

@@ -207,6 +207,18 @@ TEST_F(PageFillingTest, NewPageWhenThePrinterChanges) {
   }
 }
 
+TEST_F(PageFillingTest, APrinterThatCannotBeMeasuredEndsFillingWithItsError) {
+  // The list holds the queue, the print system does not: the metrics cannot be read.
+  PrinterList()->ReadPrinterNames = [] { return QStringList{QStringLiteral("Vanished")}; };
+  const QString location = SaveSheetLabel(QStringLiteral("Gone"), TSheet{});
+  TDataRecords records;
+  AddRecord(records, location)->SetValue(AllFieldsMain()->printer, QStringLiteral("Vanished"));
+  auto job = MakeJob(records, false);
+  const TResult filled = Fill(*job);
+  EXPECT_TRUE(filled.ErrS.contains(QStringLiteral("Vanished"))) << filled.ErrS.toStdString();
+  EXPECT_TRUE(job->PrintPages.empty());
+}
+
 TEST_F(PageFillingTest, OutputPathsByFormula) {
   const QString location = SaveSheetLabel(QStringLiteral("Out"), TSheet{.across = 3});
   TFieldProps* name = Field(QStringLiteral("Name"));

@@ -98,7 +98,7 @@ void TPrintObject::ExportToExcel(const QList<int>& pageNumberList, QStringList& 
         source = page.PrintToFilePath;
         path = NewOutputPath(*this, source, savedFilePathList, false);
         if (path.isEmpty()) throw TException(QStringLiteral("No output file is named for Excel."));
-        if (!path.endsWith(QStringLiteral(".xlsx")))
+        if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
           throw TException(QStringLiteral("Excel 97-2003 workbooks (.xls) cannot be written here. "
                                           "Choose a file name ending in \".xlsx\" instead: \"%1\".")
                                .arg(path));

@@ -43,6 +43,25 @@ constexpr int kMaxPages = 9999;
 constexpr int kDesktopServerLimitSec = 300;
 const QString kPathFormulaErrorMark = QStringLiteral("<ErrorToGetPathFromFormula>");
 
+// Whether the file name's own extension names the output's format (given with its dot): in
+// any letter case, and in either spelling of the formats that have two. ".xls" counts for
+// Excel, so that the Excel output can refuse it and name ".xlsx" instead.
+bool NameEndsInFormat(const QString& fileName, const QString& extension) {
+  const qsizetype dot = fileName.lastIndexOf(u'.');
+  if (dot < 0 || extension.size() < 2) return false;
+  const QString own = fileName.mid(dot + 1).toLower();
+  const QString format = extension.mid(1).toLower();
+  static const QList<QStringList> kSpellings = {
+      {QStringLiteral("jpeg"), QStringLiteral("jpg")},
+      {QStringLiteral("tiff"), QStringLiteral("tif")},
+      {QStringLiteral("xlsx"), QStringLiteral("xls")},
+  };
+  if (own == format) return true;
+  for (const QStringList& spellings : kSpellings)
+    if (spellings.contains(format) && spellings.contains(own)) return true;
+  return false;
+}
+
 void SetNumber(TDataRec* DR, TFieldProps* field, qint64 value) {
   if (DR && field) DR->SetValue(field, QString::number(value));
 }
@@ -597,12 +616,13 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
     }
     const QString folder = FolderOf(name);
     QString fileName = name.mid(folder.size());
-    if (!extension.isEmpty()) {
+    const bool named = NameEndsInFormat(fileName, extension);
+    if (!extension.isEmpty() && !named) {
       const qsizetype at = fileName.indexOf(extension);
       if (at >= 0) fileName.remove(at, extension.size());
     }
     fileName = SanitizeFileName(fileName, QStringLiteral("-"), true);
-    const QString path = folder + fileName + extension;
+    const QString path = folder + fileName + (named ? QString() : extension);
     if (!paths.contains(path)) paths << path;
     record.PrintToFilePath = path;
   }

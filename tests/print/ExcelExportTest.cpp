@@ -138,7 +138,7 @@ TEST_F(ExcelExportTest, OldWorkbooksNameTheFormatToChoose) {
         o.DPIAuto = false;
         o.Other.DPI = 72;
       });
-  job->PrintPages.front()->PrintToFilePath = out + QStringLiteral("old.XLSX");
+  job->PrintPages.front()->PrintToFilePath = out + QStringLiteral("old.xls");
   QStringList saved;
   QString error;
   job->ExportToExcel(AllPages(*job), saved, error);
@@ -146,6 +146,13 @@ TEST_F(ExcelExportTest, OldWorkbooksNameTheFormatToChoose) {
       << error.toStdString();
   EXPECT_TRUE(saved.isEmpty());
   EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+
+  // The extension's letter case does not matter.
+  job->PrintPages.front()->PrintToFilePath = out + QStringLiteral("new.XLSX");
+  job->ExportToExcel(AllPages(*job), saved, error);
+  EXPECT_EQ(error, QString());
+  EXPECT_EQ(saved, QStringList{out + QStringLiteral("new.XLSX")});
+  EXPECT_TRUE(QFile::exists(out + QStringLiteral("new.XLSX")));
 }
 
 TEST_F(ExcelExportTest, WorkbooksWrittenAtOnceKeepTheirOwnPictures) {

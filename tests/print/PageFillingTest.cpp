@@ -255,6 +255,49 @@ TEST_F(PageFillingTest, OutputPathsByFormula) {
   EXPECT_EQ(job->TotalLabels, 6);
 }
 
+TEST_F(PageFillingTest, AnOutputNameThatNamesTheFormatIsKept) {
+  const QString location = SaveSheetLabel(QStringLiteral("Named"), TSheet{});
+  const QString folder = dir.path() + QStringLiteral("/out/");
+  struct Case {
+    QString printer;
+    const char* imageFormat;
+    const char* given;
+    const char* written;
+  };
+  const Case cases[] = {
+      {kBuiltInPrinterPDF, nullptr, "a.pdf", "a.pdf"},
+      {kBuiltInPrinterPDF, nullptr, "b.PDF", "b.PDF"},
+      {kBuiltInPrinterPDF, nullptr, "x.png", "x.png.pdf"},
+      {kBuiltInPrinterPDF, nullptr, "plain", "plain.pdf"},
+      {kBuiltInPrinterImages, "jpeg", "out.jpg", "out.jpg"},
+      {kBuiltInPrinterImages, "jpeg", "b.JPG", "b.JPG"},
+      {kBuiltInPrinterImages, "jpeg", "c.Jpeg", "c.Jpeg"},
+      {kBuiltInPrinterImages, "jpeg", "d.png", "d.png.jpeg"},
+      {kBuiltInPrinterImages, "png", "d.PNG", "d.PNG"},
+      {kBuiltInPrinterImages, "bmp", "e", "e.bmp"},
+      // An Excel 97-2003 name stays, for the Excel output to refuse it with the name to use.
+      {kBuiltInPrinterExcel, nullptr, "labels.xls", "labels.xls"},
+      {kBuiltInPrinterExcel, nullptr, "f.XLSX", "f.XLSX"},
+  };
+  for (const Case& c : cases) {
+    TDataRecords records;
+    AddRecord(records, location);
+    auto job = std::make_unique<TPrintObject>(&records, nullptr);
+    job->APIPrinter = c.printer;
+    job->EnableUI = false;
+    job->APIOutputFile = folder + QString::fromLatin1(c.given);
+    job->APIPrintOptions = std::make_unique<TAPIPrintOptions>();
+    job->APIPrintOptions->PrintSettingsSource = QStringLiteral("cache");
+    if (c.imageFormat) job->APIPrintOptions->Other.ImageFormat = QString::fromLatin1(c.imageFormat);
+    ASSERT_EQ(job->FillPrintTemplates(), QString());
+    ASSERT_EQ(Fill(*job).ErrS, QString()) << c.given;
+    ASSERT_EQ(job->PrintPages.size(), 1u) << c.given;
+    EXPECT_EQ(job->PrintPages[0]->PrintToFilePath.toStdString(),
+              QString(folder + QString::fromLatin1(c.written)).toStdString())
+        << c.printer.toStdString();
+  }
+}
+
 TEST_F(PageFillingTest, TemplatesPerDesignGroup) {
   auto label = MakeSheetLabel(QStringLiteral("Designs"), TSheet{.designs = 3});
   label->Designs().Items(2)->SetDesignType(dtForm);

@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QIODevice>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -145,31 +147,141 @@ QString TImagesPdfWriter::Finish() {
                  : QString();
 }
 
-QString AddPdfDocumentInfo(QByteArray& pdf, const TPdfDocumentInfo& info) {
+namespace {
+
+// What an update appended to a PDF takes over from the last trailer.
+struct TTrailer {
+  int size = 0;
+  QByteArray root;      // "n g R"
+  QByteArray info;      // "n g R", or empty
+  QByteArray previous;  // the offset of the last cross-reference section
+};
+
+// Error text.
+QString ReadTrailer(const QByteArray& pdf, TTrailer& trailer) {
   const qsizetype startxref = pdf.lastIndexOf("startxref");
-  const qsizetype trailer = pdf.lastIndexOf("trailer");
-  if (startxref < 0 || trailer < 0 || trailer > startxref)
+  const qsizetype at = pdf.lastIndexOf("trailer");
+  if (startxref < 0 || at < 0 || at > startxref)
     return QStringLiteral("The PDF has no cross-reference table to add to.");
-  const QString tail = QString::fromLatin1(pdf.mid(trailer, startxref - trailer));
+  const QString tail = QString::fromLatin1(pdf.mid(at, startxref - at));
   const QString last = QString::fromLatin1(pdf.mid(startxref + 9, 32)).trimmed();
   const QRegularExpressionMatch size =
       QRegularExpression(QStringLiteral("/Size\\s+(\\d+)")).match(tail);
   const QRegularExpressionMatch root =
       QRegularExpression(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)")).match(tail);
+  const QRegularExpressionMatch info =
+      QRegularExpression(QStringLiteral("/Info\\s+(\\d+\\s+\\d+\\s+R)")).match(tail);
   const QRegularExpressionMatch previous =
       QRegularExpression(QStringLiteral("^(\\d+)")).match(last);
   if (!size.hasMatch() || !root.hasMatch() || !previous.hasMatch())
     return QStringLiteral("The PDF's trailer cannot be read.");
-  const QByteArray object = size.captured(1).toLatin1();
+  trailer.size = size.captured(1).toInt();
+  trailer.root = root.captured(1).toLatin1();
+  trailer.info = info.hasMatch() ? info.captured(1).toLatin1() : QByteArray();
+  trailer.previous = previous.captured(1).toLatin1();
+  return {};
+}
+
+// The body of object n of generation 0 (between "obj" and "endobj"), the last one written; empty
+// when there is none.
+QByteArray ObjectBody(const QByteArray& pdf, int n) {
+  const QByteArray head = QByteArray::number(n) + " 0 obj";
+  qsizetype at = pdf.size();
+  while ((at = pdf.lastIndexOf(head, at - 1)) >= 0)
+    if (at == 0 || pdf[at - 1] == '\n' || pdf[at - 1] == '\r') break;
+  if (at < 0) return {};
+  const qsizetype begin = at + head.size();
+  const qsizetype end = pdf.indexOf("endobj", begin);
+  return end < 0 ? QByteArray() : pdf.mid(begin, end - begin);
+}
+
+}  // namespace
+
+QString AddPdfDocumentInfo(QByteArray& pdf, const TPdfDocumentInfo& info) {
+  TTrailer trailer;
+  const QString error = ReadTrailer(pdf, trailer);
+  if (!error.isEmpty()) return error;
+  const QByteArray object = QByteArray::number(trailer.size);
   if (!pdf.endsWith('\n')) pdf += '\n';
   const qint64 offset = pdf.size();
   pdf += object + " 0 obj\n" + InfoDictionary(info) + "\nendobj\n";
   const qint64 xref = pdf.size();
   pdf += "xref\n" + object + " 1\n" + XrefEntry(offset) + "trailer\n<< /Size " +
-         QByteArray::number(object.toInt() + 1) + " /Root " + root.captured(1).toLatin1() +
-         " /Info " + object + " 0 R /Prev " + previous.captured(1).toLatin1() + " >>\nstartxref\n" +
-         QByteArray::number(xref) + "\n%%EOF\n";
+         QByteArray::number(trailer.size + 1) + " /Root " + trailer.root + " /Info " + object +
+         " 0 R /Prev " + trailer.previous + " >>\nstartxref\n" + QByteArray::number(xref) +
+         "\n%%EOF\n";
   return {};
+}
+
+QString SetPdfPageSizes(QByteArray& pdf, const QList<QSizeF>& pageSizesPt) {
+  TTrailer trailer;
+  QString error = ReadTrailer(pdf, trailer);
+  if (!error.isEmpty()) return error;
+  // The catalogue names the page tree, whose kids are the pages in order.
+  const QRegularExpression reference(QStringLiteral("(\\d+)\\s+0\\s+R"));
+  const QString catalog = QString::fromLatin1(ObjectBody(pdf, trailer.root.split(' ')[0].toInt()));
+  const QRegularExpressionMatch pages =
+      QRegularExpression(QStringLiteral("/Pages\\s+(\\d+)\\s+0\\s+R")).match(catalog);
+  if (!pages.hasMatch()) return QStringLiteral("The PDF has no page tree.");
+  const QString tree = QString::fromLatin1(ObjectBody(pdf, pages.captured(1).toInt()));
+  const QRegularExpressionMatch kids =
+      QRegularExpression(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]")).match(tree);
+  if (!kids.hasMatch()) return QStringLiteral("The PDF's page tree has no pages.");
+  QList<int> pageObjects;
+  for (auto it = reference.globalMatch(kids.captured(1)); it.hasNext();)
+    pageObjects << it.next().captured(1).toInt();
+  if (pageObjects.size() != pageSizesPt.size())
+    return QStringLiteral("The PDF has %1 pages, not %2.")
+        .arg(pageObjects.size())
+        .arg(pageSizesPt.size());
+
+  const QRegularExpression box(QStringLiteral(
+      "/MediaBox\\s*\\[\\s*([-+.\\d]+)\\s+([-+.\\d]+)\\s+([-+.\\d]+)\\s+([-+.\\d]+)\\s*\\]"));
+  QByteArray update;
+  QByteArray table;
+  if (!pdf.endsWith('\n')) pdf += '\n';
+  for (qsizetype i = 0; i < pageObjects.size(); ++i) {
+    QString body = QString::fromLatin1(ObjectBody(pdf, pageObjects[i]));
+    const QRegularExpressionMatch m = box.match(body);
+    if (!m.hasMatch()) return QStringLiteral("A page of the PDF has no media box.");
+    const double left = m.captured(1).toDouble();
+    const double top = m.captured(4).toDouble();
+    const QSizeF& size = pageSizesPt[i];
+    const QByteArray exact = "/MediaBox [" + Number(left) + ' ' + Number(top - size.height()) +
+                             ' ' + Number(left + size.width()) + ' ' + Number(top) + ']';
+    body.replace(m.capturedStart(), m.capturedLength(), QString::fromLatin1(exact));
+    const QByteArray n = QByteArray::number(pageObjects[i]);
+    table += n + " 1\n" + XrefEntry(pdf.size() + update.size());
+    update += n + " 0 obj" + body.toLatin1() + "endobj\n";
+  }
+  pdf += update;
+  const qint64 xref = pdf.size();
+  pdf += "xref\n" + table + "trailer\n<< /Size " + QByteArray::number(trailer.size) + " /Root " +
+         trailer.root + (trailer.info.isEmpty() ? QByteArray() : " /Info " + trailer.info) +
+         " /Prev " + trailer.previous + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  return error;
+}
+
+QSizeF ExactPageSizePt(const QPageLayout& layout) {
+  const QPageSize page = layout.pageSize();
+  const QSizeF defined = page.definitionSize();
+  double pointsPerUnit = 0;
+  switch (page.definitionUnits()) {
+    case QPageSize::Millimeter:
+      pointsPerUnit = 72 / 25.4;
+      break;
+    case QPageSize::Inch:
+      pointsPerUnit = 72;
+      break;
+    case QPageSize::Point:
+      pointsPerUnit = 1;
+      break;
+    default:
+      break;
+  }
+  if (pointsPerUnit == 0 || defined.isEmpty()) return layout.fullRect(QPageLayout::Point).size();
+  const QSizeF size = defined * pointsPerUnit;
+  return layout.orientation() == QPageLayout::Landscape ? size.transposed() : size;
 }
 
 }  // namespace kp

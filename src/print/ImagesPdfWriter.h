@@ -1,6 +1,6 @@
 // A PDF writer for documents whose pages are one JPEG picture each, written object by object
-// onto a device (PDF 1.5, page contents Flate-compressed), and the document information that
-// such a PDF, or one that QPdfWriter made, carries.
+// onto a device (PDF 1.5, page contents Flate-compressed), and the document information and
+// exact page sizes that such a PDF, or one that QPdfWriter made, carries.
 #pragma once
 
 #include <QByteArray>
@@ -8,9 +8,11 @@
 #include <QList>
 #include <QRectF>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 class QIODevice;
+class QPageLayout;
 
 namespace kp {
 
@@ -49,5 +51,15 @@ class TImagesPdfWriter {
 // Gives a finished PDF with a cross-reference table the document information, as an update
 // appended to it (its earlier information dictionary is replaced). Error text.
 QString AddPdfDocumentInfo(QByteArray& pdf, const TPdfDocumentInfo& info);
+
+// Gives the pages of a PDF that QPdfWriter made their exact sizes in points, one size per page in
+// page order, as an update appended to it. QPdfWriter rounds its pages to whole points and
+// places the drawing from the rounded page's top edge: the exact box keeps that top-left corner.
+// Error text.
+QString SetPdfPageSizes(QByteArray& pdf, const QList<QSizeF>& pageSizesPt);
+
+// The exact size in points of a page of the layout, turned as the layout is; QPageLayout's own
+// point sizes are whole points.
+QSizeF ExactPageSizePt(const QPageLayout& layout);
 
 }  // namespace kp

@@ -185,7 +185,8 @@ class TImagesPdfRun : public TPdfRun {
   std::unique_ptr<TImagesPdfWriter> writer;
 };
 
-// The pages drawn as vectors at the picture resolution, on pages of whole millimetres.
+// The pages drawn as vectors at the picture resolution, on pages of whole millimetres (exactly
+// so: the writer's own pages are whole points).
 class TVectorPdfRun : public TPdfRun {
  public:
   using TPdfRun::TPdfRun;
@@ -201,6 +202,7 @@ class TVectorPdfRun : public TPdfRun {
     writer->setCreator(CreatorText());
     writer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     pageBegun = false;
+    pageSizesPt.clear();
   }
 
   void AddPage(int index) override {
@@ -209,9 +211,10 @@ class TVectorPdfRun : public TPdfRun {
     const double dpiX = p.DpiX > 0 ? p.DpiX : 72;
     const double dpiY = p.DpiY > 0 ? p.DpiY : 72;
     const double scale = ps.SaveAsImages_DPI > 0 ? ps.SaveAsImages_DPI / dpiX : 1;
-    const QPageSize size(QSizeF(std::nearbyint(p.PageWidth * 25.4 / dpiX),
-                                std::nearbyint(p.PageHeight * 25.4 / dpiY)),
-                         QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    const QSizeF sizeMm(std::nearbyint(p.PageWidth * 25.4 / dpiX),
+                        std::nearbyint(p.PageHeight * 25.4 / dpiY));
+    const QPageSize size(sizeMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    pageSizesPt << sizeMm * (72 / 25.4);
     if (!pageBegun) {
       writer->setResolution(static_cast<int>(std::lround(dpiX * scale)));
       writer->setPageSize(size);
@@ -233,6 +236,8 @@ class TVectorPdfRun : public TPdfRun {
     writer.reset();
     QByteArray pdf = buffer->data();
     buffer.reset();
+    const QString sizes = SetPdfPageSizes(pdf, pageSizesPt);
+    if (!sizes.isEmpty()) throw TException(kPdfErrorMark + QStringLiteral(": ") + sizes);
     const QString info = AddPdfDocumentInfo(pdf, DocumentInfo());
     if (!info.isEmpty()) throw TException(kPdfErrorMark + QStringLiteral(": ") + info);
     const QString error = WriteFileSafely(finishedPath, pdf);
@@ -250,6 +255,7 @@ class TVectorPdfRun : public TPdfRun {
   std::unique_ptr<QPdfWriter> writer;
   QPainter painter;
   bool pageBegun = false;
+  QList<QSizeF> pageSizesPt;  // exact, of the pages begun
 };
 
 }  // namespace

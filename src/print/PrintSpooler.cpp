@@ -5,6 +5,7 @@
 
 #include "foundation/SafeFile.h"
 #include "print/CupsQueue.h"
+#include "print/ImagesPdfWriter.h"
 #include "print/PrintSettings.h"
 #include "print/PrinterDC.h"
 
@@ -18,6 +19,7 @@
 #include <QPrinter>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <utility>
 
 namespace kp {
@@ -174,10 +176,19 @@ class TCupsSpoolPrinter : public ISpoolPrinter {
     std::unique_ptr<QTemporaryFile> pdf = std::move(fPdf);
     if (!ended || failed)
       return DrawnFailure(QStringLiteral("The printer \"%1\" did not end the document."));
-    QFile content(pdf->fileName());
-    if (!content.open(QIODevice::ReadOnly))
-      return QStringLiteral("The document's temporary file cannot be read: ") +
-             content.errorString();
+    QFile file(pdf->fileName());
+    if (!file.open(QIODevice::ReadOnly))
+      return QStringLiteral("The document's temporary file cannot be read: ") + file.errorString();
+    QByteArray bytes = file.readAll();
+    file.close();
+    // Every page has the paper's size, exactly.
+    const QSizeF pageSize = ExactPageSizePt(fDC->Printer().pageLayout());
+    const QString sized = SetPdfPageSizes(bytes, QList<QSizeF>(std::max(fPages, 1), pageSize));
+    if (!sized.isEmpty())
+      return QStringLiteral("The document for the printer \"%1\" cannot be made: %2")
+          .arg(fQueue->Name, sized);
+    QBuffer content(&bytes);
+    content.open(QIODevice::ReadOnly);
     return Deliver(CUPS_FORMAT_PDF, content);
   }
 

@@ -150,6 +150,23 @@ TEST_F(CupsOutputTest, DrawnPagesReachTheQueueAsOneJob) {
   cupsFreeJobs(count, jobs);
 }
 
+TEST_F(CupsOutputTest, TheQueuesPdfHasExactlyThePapersSize) {
+  AddQueue("KpExact", KP_TEST_DATA_DIR "/label-printer.ppd");
+  const QString location = SaveNameLabel(QStringLiteral("Exact"), 50, 25);
+  TDataRecords records;
+  NameRecords(records, location, {QStringLiteral("Kestrel"), QStringLiteral("Merlin")});
+  auto job = QueueJob(records, QStringLiteral("KpExact"));
+  // A printer file holds the PDF that the queue would be given.
+  GetPrintSettingsForPrint(*job->PrintTemplates.front()).PrintToPrnFile = true;
+  job->APIOutputFile = out + QStringLiteral("exact.prn");
+  ASSERT_EQ(job->PrintToPrinter(AllPages(*job)), QString());
+  const QString file = out + QStringLiteral("exact.prn");
+  EXPECT_EQ(PdfInfo(file, QStringLiteral("Pages")), "2");
+  const QString size = PdfInfo(file, QStringLiteral("Page size"));
+  EXPECT_TRUE(size == "141.732 x 70.8661 pts" || size == "70.8661 x 141.732 pts")
+      << size.toStdString();
+}
+
 TEST_F(CupsOutputTest, RawLabelsReachTheNetworkPrinterByteForByte) {
   TRawListener printer;
   ASSERT_GT(printer.Port(), 0);

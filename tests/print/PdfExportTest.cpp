@@ -8,7 +8,10 @@
 #include "model/UsageInfo.h"
 
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
+
+#include <poppler-qt6.h>
 
 namespace kp {
 
@@ -87,12 +90,51 @@ TEST_F(PdfExportTest, VectorPagesCarryTheLabelTexts) {
   ASSERT_GE(pages.size(), 2) << text.toStdString();
   EXPECT_TRUE(pages[0].contains(QStringLiteral("Kestrel"))) << text.toStdString();
   EXPECT_TRUE(pages[1].contains(QStringLiteral("Merlin"))) << text.toStdString();
-  // Pages of whole millimetres; the document information as for pictures.
-  EXPECT_EQ(PdfInfo(file, QStringLiteral("Page size")), "283 x 142 pts");
+  // Pages of exactly 100 × 50 mm; the document information as for pictures.
+  EXPECT_EQ(PdfInfo(file, QStringLiteral("Page size")), "283.465 x 141.732 pts");
   EXPECT_EQ(PdfInfo(file, QStringLiteral("Creator")), "Kestrelpad26.34");
   EXPECT_FALSE(PdfInfo(file, QStringLiteral("CreationDate")).isEmpty());
   // No picture: the texts are vectors.
   EXPECT_EQ(Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}).count(u'\n'), 2);
+}
+
+TEST_F(PdfExportTest, VectorPagesAreExactlyThePageSizeWithTheDrawingInPlace) {
+  struct Case {
+    float width, height;
+    const char* pageSize;
+  };
+  const Case cases[] = {{10, 10, "28.3465 x 28.3465 pts"},
+                        {100, 50, "283.465 x 141.732 pts"},
+                        {210, 297, "595.276 x 841.89 pts (A4)"}};
+  for (const Case& c : cases) {
+    const QString name = QStringLiteral("Exact%1").arg(c.width);
+    auto label = MakeSheetLabel(name, TSheet{.labelWidth = c.width, .labelHeight = c.height});
+    // A black square in the top-left corner, 5 mm wide.
+    AddFill(*label, 0x000000, 0, 0, 5, 5);
+    const QString location = SaveLabel(*label, name);
+    TDataRecords records;
+    NameRecords(records, location, {QStringLiteral("x")});
+    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, name);
+    QStringList saved;
+    QString error;
+    job->ExportToPDF(AllPages(*job), saved, error);
+    ASSERT_EQ(error, QString());
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(PdfInfo(saved[0], QStringLiteral("Page size")), c.pageSize);
+    if (c.width != 10) continue;
+
+    // At 2540 dpi (100 pixels a millimetre) the square covers rows and columns 0 to 499; a
+    // page box that lost the top edge the drawing hangs from would move it by 12 pixels.
+    const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(saved[0]);
+    ASSERT_TRUE(pdf);
+    const QImage page = pdf->page(0)->renderToImage(2540, 2540);
+    ASSERT_EQ(page.size(), QSize(1000, 1000));
+    const auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 100; };
+    // The square's corners are rounded: its edges are looked at half-way.
+    EXPECT_TRUE(dark(250, 3) && dark(250, 496));
+    EXPECT_TRUE(dark(3, 250) && dark(496, 250));
+    EXPECT_FALSE(dark(250, 504) || dark(504, 250));
+  }
 }
 
 TEST_F(PdfExportTest, OneFilePerRunOfPagesWithTheSamePath) {

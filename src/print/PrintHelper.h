@@ -36,6 +36,8 @@ struct TPrintJobStart {
   bool ShowModal = false;
   TOnAfterPrint OnAfterPrint;
   bool SimulatePrint = false;
+  // The files the operation's earlier jobs wrote (TPrintObject::EarlierOutputFiles).
+  QStringList EarlierOutputFiles;
   // A job that is already built; it stays its owner's.
   TPrintObject* PrintObject = nullptr;
 

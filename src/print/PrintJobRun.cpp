@@ -49,13 +49,16 @@ TAPIPrinterType PageKind(const TPrintPage& page) {
 class TPrintRun {
  public:
   TPrintRun(TPrintObject& job, TPrintResult& result, TWindowHandle parentWindow)
-      : job(job), result(result), parentWindow(parentWindow) {
+      : savedFiles(job.EarlierOutputFiles), job(job), result(result), parentWindow(parentWindow) {
     if (TAppSettings* settings = AppSettings()) user = &settings->UserSettings;
   }
 
   // Every kind printed without a stop.
   bool Run();
+  // The files this job wrote.
+  QStringList OwnFiles() const { return savedFiles.mid(job.EarlierOutputFiles.size()); }
 
+  // The files of the operation: its earlier jobs' first, then this job's.
   QStringList savedFiles;
 
  private:
@@ -304,8 +307,8 @@ TPrintResult TPrintObject::Print(TWindowHandle parentWindow) {
   TPrintRun run(*this, result, parentWindow);
   const bool completed = run.Run();
   AddPrintLogRecord(result.ErrS(), this);
-  if (completed && EnableUI && !run.savedFiles.isEmpty() && !IsPrintServer())
-    UserInteraction().ShowSavedFiles(run.savedFiles);
+  if (completed && EnableUI && !run.OwnFiles().isEmpty() && !IsPrintServer())
+    UserInteraction().ShowSavedFiles(run.OwnFiles());
   return result;
 }
 

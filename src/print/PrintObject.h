@@ -174,6 +174,9 @@ class TPrintObject {
   TDataRecords* PrintData = nullptr;
   TVisualLabel* ReadyLabelTemplate = nullptr;
   QString APIOutputFile;
+  // The files that earlier jobs of the same print operation wrote: a page whose path is among
+  // them gets the next free name, as one whose path this job wrote already does.
+  QStringList EarlierOutputFiles;
   std::unique_ptr<Poppler::Document> ExternalPdf;
   QString ExternalPdfFileName;  // the file the document was opened from, when one
   QString APIPDFFileBase64;

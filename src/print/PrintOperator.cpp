@@ -185,6 +185,8 @@ class TPrintOperation {
   std::unique_ptr<TDataRecords> printData;
   std::vector<TLabelSlot> labels;
   std::unique_ptr<TAPIParams> ownRequest;  // made when a data-entry form chose a printer
+  // The files the operation's jobs wrote so far: a later job gives its pages other names.
+  QStringList writtenFiles;
   // Set while a request's field settings are in the catalogue; gives them back at the end.
   std::unique_ptr<TRequestFieldSettingsScope> requestFieldSettings;
 };
@@ -597,12 +599,16 @@ TPrintResult TPrintOperation::PrintDataRecords(TRecordList& list, TLabelSlot* sl
   start.ShowModal = config.ShowModal || forceModal;
   start.OnAfterPrint = config.OnAfterPrint;
   start.SimulatePrint = config.SimulatePrint;
+  start.EarlierOutputFiles = writtenFiles;
   try {
     result = TPrintHelper::StartPrintJob(std::move(start));
   } catch (...) {
     result.Clear();
     result.NonPrintJobError = CurrentExceptionMessage();
   }
+  for (const TPrintJobResult& entry : result.PrintJobs)
+    for (const QString& file : entry.SavedFilePathList)
+      if (!writtenFiles.contains(file)) writtenFiles << file;
   return result;
 }
 

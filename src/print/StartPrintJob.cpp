@@ -257,6 +257,7 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
       job.PrintSelectedDesignOnly = settings->UserSettings.PrintSelectedDesignOnly;
     }
     job.SimulatePrint = start.SimulatePrint;
+    job.EarlierOutputFiles = start.EarlierOutputFiles;
     if (request) ApplyRequest(job, *request);
     if (job.EnableUI && !IsPrintServer()) {
       Progress::Execute(QString(), LangConst(preview ? "cMsg073" : "cMsg072"));

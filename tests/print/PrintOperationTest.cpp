@@ -201,10 +201,18 @@ TEST_F(PrintOperationTest, TwoLabelsPrintAsTwoJobsInOrder) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (QStringList{QStringLiteral("First"), QString()}));
   EXPECT_EQ(rows[1], (QStringList{QStringLiteral("Second"), QString()}));
-  // Both jobs wrote the request's file; the second one's pages are left.
-  const std::vector<QSizeF> pages = PdfPagesMm(out + QStringLiteral("both.pdf"));
-  ASSERT_EQ(pages.size(), 3u);
-  ExpectSizeMm(pages[0], 60, 40);
+  // The second job takes the next free name: each file keeps its own label's pages, and the
+  // operation's result lists both.
+  const QString both = out + QStringLiteral("both.pdf");
+  const QString second2 = out + QStringLiteral("both{2}.pdf");
+  ASSERT_EQ(result.PrintJobs.size(), 1u);
+  EXPECT_EQ(result.PrintJobs[0].SavedFilePathList, (QStringList{both, second2}));
+  for (const auto& [file, width, height] :
+       {std::tuple{both, 100, 50}, std::tuple{second2, 60, 40}}) {
+    const std::vector<QSizeF> pages = PdfPagesMm(file);
+    ASSERT_EQ(pages.size(), 3u) << file.toStdString();
+    for (const QSizeF& page : pages) ExpectSizeMm(page, width, height);
+  }
 }
 
 TEST_F(PrintOperationTest, AMissingLabelPrintsNothing) {

@@ -40,6 +40,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QStringList>
 
 #include <memory>
 
@@ -227,7 +228,7 @@ void CreateCoreObjects() {
   }
 }
 
-void ExitProgram(bool keepSettings) {
+QString ExitProgram(bool keepSettings) {
   TAppSettings* settings = AppSettings();
   Guarded([] { AddToLog(QStringLiteral("Exiting the program...")); });
   Guarded([] { StopDefaultPrinterNameLookup(); });
@@ -238,11 +239,19 @@ void ExitProgram(bool keepSettings) {
   Guarded([] { Progress::CloseForm(); });
   Guarded([] { SetContentScriptHost(nullptr); });
   // Saving needs a run that got as far as its settings: a refused or failed start saves none.
+  QStringList saveErrors;
   if (settings && coreObjectsCreated) {
-    Guarded([&] { settings->UserSettings.SaveToFile(false); });
-    Guarded([&] { settings->SaveToFile(false); });
-    Guarded([] {
-      if (globalData) globalData->SaveToFile();
+    const auto keep = [&saveErrors](const QString& what, const QString& error) {
+      if (error.isEmpty()) return;
+      saveErrors << what + QStringLiteral(" could not be saved: ") + error;
+      AddToLog(saveErrors.back(), lmtError);
+    };
+    Guarded([&] {
+      keep(QStringLiteral("The user settings"), settings->UserSettings.SaveToFile(false));
+    });
+    Guarded([&] { keep(QStringLiteral("The program settings"), settings->SaveToFile(false)); });
+    Guarded([&] {
+      if (globalData) keep(QStringLiteral("The global data"), globalData->SaveToFile());
     });
   }
   Guarded([] {
@@ -275,6 +284,7 @@ void ExitProgram(bool keepSettings) {
   Guarded([] { FreeGlobalLogSaver(); });
   Guarded([] { ReleaseInstanceLocks(); });
   coreObjectsCreated = false;
+  return saveErrors.join(u'\n');
 }
 
 }  // namespace kp

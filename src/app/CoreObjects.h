@@ -17,7 +17,8 @@ void CreateCoreObjects();
 bool CoreObjectsCreated();
 // Stops the threads, saves the settings and the global data and frees everything, the logger
 // last; keepSettings keeps the application settings for a post-exit operation. Never raises.
-void ExitProgram(bool keepSettings);
+// The errors of the saves, one a line (logged already); empty when all were saved.
+QString ExitProgram(bool keepSettings);
 
 // The core objects without an accessor of their own; null outside a run.
 TGlobalData* GlobalData();

@@ -321,6 +321,18 @@ QString RunPostExitOperation(const QString& operation) {
   return error;
 }
 
+namespace {
+
+// Ends the run; settings that could not be saved fail it, and the caller learns why.
+bool ExitProgramSaved(bool keepSettings) {
+  const QString error = ExitProgram(keepSettings);
+  if (error.isEmpty()) return true;
+  ReportToConsole(error);
+  return false;
+}
+
+}  // namespace
+
 bool HandleProgramExit(int& exitCode) {
   exitCode = 0;
   const QString operation = IsOperation(ExitCodeText) ? ExitCodeText : QString();
@@ -332,12 +344,12 @@ bool HandleProgramExit(int& exitCode) {
       ShowMessage(ExitCodeText, dtInfo);
       exitCode = 1;
     }
-    ExitProgram(false);
+    if (!ExitProgramSaved(false)) exitCode = 1;
     return false;
   }
   if (RestartRequested) {
     AddToLog(QStringLiteral("Restarting the program..."));
-    ExitProgram(!operation.isEmpty());
+    if (!ExitProgramSaved(!operation.isEmpty())) exitCode = 1;
     if (!RunPostExitOperation(operation).isEmpty()) {
       exitCode = 1;
       return false;
@@ -345,8 +357,8 @@ bool HandleProgramExit(int& exitCode) {
     return true;
   }
   if (ExitCodeText.isEmpty()) {
-    ExitProgram(false);
-    exitCode = PassFailed ? 1 : 0;
+    const bool saved = ExitProgramSaved(false);
+    exitCode = PassFailed || !saved ? 1 : 0;
     return false;
   }
   QString requested = operation;
@@ -375,7 +387,7 @@ bool HandleProgramExit(int& exitCode) {
       requested = QString::fromLatin1(kCollectInfoForSupport);
     }
   }
-  ExitProgram(!requested.isEmpty());
+  if (!ExitProgramSaved(!requested.isEmpty())) exitCode = 1;
   if (!RunPostExitOperation(requested).isEmpty()) exitCode = 1;
   return false;
 }

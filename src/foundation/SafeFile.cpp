@@ -5,27 +5,97 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace kp {
 
-QString WriteFileSafely(const QString& fileName, const QByteArray& content) {
-  if (fileName.isEmpty()) return QStringLiteral("No file name given.");
-  // QSaveFile writes a temporary file beside the target and renames it on commit; the direct
-  // write fall-back (used where no file can be created beside the target) stays off.
-  QSaveFile file(fileName);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly))
-    return QStringLiteral("Cannot write the file \"%1\": %2").arg(fileName, file.errorString());
-  if (file.write(content) != content.size()) {
-    const QString error = file.errorString();
-    file.cancelWriting();
-    return QStringLiteral("Cannot write the file \"%1\": %2").arg(fileName, error);
+namespace {
+
+// The system's reason for the last failure: errno when the call set it, else the device's text.
+QString Reason(const QFileDevice& file, int error) {
+  if (error != 0) return QString::fromLocal8Bit(std::strerror(error));
+  const QString text = file.errorString();
+  return text.isEmpty() ? QStringLiteral("the reason is unknown") : text;
+}
+
+}  // namespace
+
+TSafeFile::TSafeFile(QString fileName) : fFileName(std::move(fileName)) {}
+
+TSafeFile::~TSafeFile() { Cancel(); }
+
+QString TSafeFile::Open() {
+  Cancel();
+  if (fFileName.isEmpty()) return QStringLiteral("No file name given.");
+  const QFileInfo target(fFileName);
+  if (target.isDir()) return QStringLiteral("\"%1\" is a folder, not a file.").arg(fFileName);
+  if (target.exists() && !target.isFile())
+    return QStringLiteral("\"%1\" is a device or another special file, not a file.").arg(fFileName);
+  auto file = std::make_unique<QSaveFile>(fFileName);
+  // No writing into the target itself where no file can be made beside it.
+  file->setDirectWriteFallback(false);
+  errno = 0;
+  if (!file->open(QIODevice::WriteOnly)) {
+    const int error = errno;
+    return QStringLiteral("The file \"%1\" cannot be written: %2.")
+        .arg(fFileName, Reason(*file, error));
   }
-  if (!file.commit())
-    return QStringLiteral("Cannot write the file \"%1\": %2").arg(fileName, file.errorString());
+  fFile = std::move(file);
   return {};
+}
+
+QIODevice& TSafeFile::Device() {
+  Q_ASSERT(fFile);
+  return *fFile;
+}
+
+QString TSafeFile::Commit() {
+  if (!fFile) return QStringLiteral("The file \"%1\" is not open.").arg(fFileName);
+  // QSaveFile::commit() succeeds when only the flush of its buffer failed: small files would
+  // replace the target empty. So every step is checked here first.
+  errno = 0;
+  if (!fFile->flush()) return Failure(Reason(*fFile, errno));
+  if (fFile->error() != QFileDevice::NoError) return Failure(Reason(*fFile, 0));
+  const qint64 written = fFile->pos();
+  const qint64 size = fFile->size();
+  if (size < written)
+    return Failure(QStringLiteral("only %1 of %2 bytes reached it").arg(size).arg(written));
+  errno = 0;
+  if (::fsync(fFile->handle()) != 0) return Failure(Reason(*fFile, errno));
+  errno = 0;
+  if (!fFile->commit()) {
+    const QString reason = Reason(*fFile, errno);
+    fFile.reset();
+    return QStringLiteral("The file \"%1\" could not be written: %2.").arg(fFileName, reason);
+  }
+  fFile.reset();
+  return {};
+}
+
+void TSafeFile::Cancel() {
+  if (!fFile) return;
+  fFile->cancelWriting();
+  fFile.reset();
+}
+
+QString TSafeFile::Failure(const QString& reason) {
+  Cancel();
+  return QStringLiteral("The file \"%1\" could not be written: %2.").arg(fFileName, reason);
+}
+
+QString WriteFileSafely(const QString& fileName, const QByteArray& content) {
+  TSafeFile file(fileName);
+  const QString error = file.Open();
+  if (!error.isEmpty()) return error;
+  // A failed write shows in the checks of Commit.
+  file.Device().write(content);
+  return file.Commit();
 }
 
 QString ForceFolder(const QString& folder) {

@@ -5,6 +5,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
+#include "foundation/SafeFile.h"
 #include "foundation/UserInteraction.h"
 #include "model/UsageInfo.h"
 #include "print/PrintOutputSupport.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -103,15 +103,17 @@ void TPrintObject::ExportToImages(const QList<int>& pageNumberList, QStringList&
       if (!drawError.isEmpty()) throw TException(drawError);
 
       const QString target = SimulatePrint ? NewTemporaryFileName(u'.' + extension) : path;
-      QSaveFile file(target);
-      if (!file.open(QIODevice::WriteOnly))
-        throw TException(QStringLiteral("Cannot write \"%1\": %2").arg(target, file.errorString()));
-      QImageWriter writer(&file, WriterFormat(ps->SaveAsImages_Format));
-      if (!writer.write(image) || !file.commit())
-        throw TException(QStringLiteral("Cannot write \"%1\": %2")
-                             .arg(target, writer.error() != QImageWriter::UnknownError
-                                              ? writer.errorString()
-                                              : file.errorString()));
+      TSafeFile file(target);
+      QString writeError = file.Open();
+      if (writeError.isEmpty()) {
+        QImageWriter writer(&file.Device(), WriterFormat(ps->SaveAsImages_Format));
+        if (writer.write(image))
+          writeError = file.Commit();
+        else
+          writeError = QStringLiteral("The picture \"%1\" could not be written: %2.")
+                           .arg(target, writer.errorString());
+      }
+      if (!writeError.isEmpty()) throw TException(writeError);
       if (SimulatePrint) QFile::remove(target);
       savedFilePathList << target;
       RegisterUsage(QStringLiteral("printToImages::done::printed=") + QString::number(labelsDrawn) +

@@ -18,7 +18,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <cmath>
 #include <memory>
@@ -134,11 +133,10 @@ class TImagesPdfRun : public TPdfRun {
   }
 
   void BeginFile() override {
-    file = std::make_unique<QSaveFile>(TargetPath());
-    if (!file->open(QIODevice::WriteOnly))
-      throw TException(
-          QStringLiteral("Cannot write \"%1\": %2").arg(file->fileName(), file->errorString()));
-    writer = std::make_unique<TImagesPdfWriter>(*file, DocumentInfo());
+    file = std::make_unique<TSafeFile>(TargetPath());
+    const QString error = file->Open();
+    if (!error.isEmpty()) throw TException(error);
+    writer = std::make_unique<TImagesPdfWriter>(file->Device(), DocumentInfo());
   }
 
   void AddPage(int index) override {
@@ -165,23 +163,21 @@ class TImagesPdfRun : public TPdfRun {
     if (!added.isEmpty()) throw TException(added);
   }
 
-  void WriteFile(const QString& finishedPath) override {
+  void WriteFile(const QString& /*finishedPath*/) override {
     QString error = writer->Finish();
     writer.reset();
-    if (error.isEmpty() && !file->commit())
-      error = QStringLiteral("Cannot write \"%1\": %2").arg(finishedPath, file->errorString());
+    if (error.isEmpty()) error = file->Commit();
     file.reset();
     if (!error.isEmpty()) throw TException(error);
   }
 
   void DropFile() override {
     writer.reset();
-    if (file) file->cancelWriting();
     file.reset();
   }
 
  private:
-  std::unique_ptr<QSaveFile> file;
+  std::unique_ptr<TSafeFile> file;
   std::unique_ptr<TImagesPdfWriter> writer;
 };
 

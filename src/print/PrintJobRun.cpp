@@ -306,7 +306,14 @@ TPrintResult TPrintObject::Print(TWindowHandle parentWindow) {
 
   TPrintRun run(*this, result, parentWindow);
   const bool completed = run.Run();
-  AddPrintLogRecord(result.ErrS(), this);
+  // A print that the history does not hold has not fully succeeded.
+  const QString historyError = AddPrintLogRecord(result.ErrS(), this);
+  if (!historyError.isEmpty()) {
+    const QString text =
+        QStringLiteral("The print could not be recorded in the print history: ") + historyError;
+    AddToLog(text, lmtError);
+    if (result.IsOK()) result.NonPrintJobError = text;
+  }
   if (completed && EnableUI && !run.OwnFiles().isEmpty() && !IsPrintServer())
     UserInteraction().ShowSavedFiles(run.OwnFiles());
   return result;

@@ -255,17 +255,20 @@ QString AddPrintLogRecord(const QString& jobError, const TPrintObject* printObje
     const TProgramLock lock(ProgramCriticalSection());
     if (!QFileInfo::exists(fileName)) return {};
     const QString jobCopy = JobCopyFileName(*printObject, PrintHistoryFolder());
-    printObject->SaveToFile(jobCopy);  // the row is written without its copy too
+    // The row is written without its copy too; the copy's failure is still the caller's to know.
+    const QString copyError = printObject->SaveToFile(jobCopy);
+    if (!copyError.isEmpty()) AddToLog(copyError, lmtError);
     const TPrintJobRow row = MakeRow(*printObject, jobError, jobCopy);
 
     TSqliteDatabase db;
     QString error = db.Open(fileName);
     if (error.isEmpty()) error = db.Exec(QStringLiteral("BEGIN;"));
-    if (!error.isEmpty()) return error;
-    error = InsertRow(db, columns, row);
-    const QString commitError = db.Exec(QStringLiteral("COMMIT;"));
-    if (error.isEmpty()) error = commitError;
-    return error;
+    if (error.isEmpty()) {
+      error = InsertRow(db, columns, row);
+      const QString commitError = db.Exec(QStringLiteral("COMMIT;"));
+      if (error.isEmpty()) error = commitError;
+    }
+    return error.isEmpty() ? copyError : error;
   } catch (...) {
     return CurrentExceptionMessage();
   }

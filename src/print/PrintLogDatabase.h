@@ -19,8 +19,9 @@ QString GetPrintLogDatabaseFileName();
 QString CreatePrintLogDatabase();
 
 // Records the job when the user settings ask for it and the database exists: writes the job
-// copy "<label names>__printlog_<time>.kpjb" beside the database (a failure to write it is
-// ignored) and adds the job's row with its error text. Error text.
+// copy "<label names>__printlog_<time>.kpjb" beside the database and adds the job's row with
+// its error text (also when the copy could not be written). Error text: the row's, else the
+// copy's.
 QString AddPrintLogRecord(const QString& jobError, const TPrintObject* printObject);
 
 // Deletes every row and compacts the file; the job copies stay. Error text.

@@ -19,7 +19,11 @@
 #include <QPrinter>
 #include <QTemporaryFile>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace kp {
@@ -93,6 +97,10 @@ QString DeliverToFile(const QString& outputFile, bool append, QIODevice& content
       return QStringLiteral("Cannot write the printer file \"%1\": %2")
           .arg(outputFile, file.errorString());
   }
+  // The last bytes wait in the file's buffer: their failure shows only here.
+  if (!file.flush() || ::fsync(file.handle()) != 0)
+    return QStringLiteral("Cannot write the printer file \"%1\": %2")
+        .arg(outputFile, QString::fromLocal8Bit(std::strerror(errno)));
   return {};
 }
 

@@ -5,8 +5,12 @@
 #include "app/ProgramRun.h"
 #include "app/ProgramState.h"
 
+#include "support/FullDisk.h"
+
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace kp {
@@ -256,6 +261,59 @@ TEST_F(ProgramTest, FailedRunsEndWithANonZeroExitCode) {
     EXPECT_NE(run.exitCode, -1) << "the program did not end";
     EXPECT_TRUE(run.err.contains(c.message)) << run;
   }
+}
+
+TEST_F(ProgramTest, AFullDiskFailsTheRunAndKeepsEveryFile) {
+  test::TFullDisk disk(data, 4096);
+  if (!disk.IsMounted()) GTEST_SKIP() << disk.Reason().toStdString();
+  AcceptAgreement();
+  // A first run makes the settings, the history and a job copy; the second one prints over an
+  // existing small PDF on the full disk, the third one to a file elsewhere.
+  ASSERT_EQ(PrintSample(dir.path() + QStringLiteral("/first.pdf")).exitCode, 0);
+  const QString old = data + QStringLiteral("old.pdf");
+  {
+    QFile file(old);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 old");
+  }
+  // Each file of the data folder with its size and digest; not the log, nor the journal files
+  // that SQLite keeps beside the history while it is open.
+  const auto files = [&] {
+    std::map<std::string, std::string> contents;
+    QDirIterator it(data, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      if (file.contains(QLatin1String("/Logs/")) || file.endsWith(QLatin1String(".filler")) ||
+          file.endsWith(QLatin1String("-wal")) || file.endsWith(QLatin1String("-shm")))
+        continue;
+      const QByteArray bytes = ReadAll(file);
+      contents[file.mid(data.size()).toStdString()] =
+          std::to_string(bytes.size()) + ' ' +
+          QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
+    }
+    return contents;
+  };
+  const std::map<std::string, std::string> before = files();
+  ASSERT_EQ(before.count("User settings/settings.json"), 1u);
+  ASSERT_NE(before.at("User settings/settings.json").rfind("0 ", 0), 0u);
+  ASSERT_TRUE(disk.Fill());
+
+  const TRun over = PrintSample(old);
+  EXPECT_NE(over.exitCode, 0) << over;
+  EXPECT_TRUE(over.err.contains(
+      QStringLiteral("The file \"%1\" could not be written: No space left on device.").arg(old)))
+      << over;
+
+  const QString elsewhere = dir.path() + QStringLiteral("/elsewhere.pdf");
+  const TRun unrecorded = PrintSample(elsewhere);
+  EXPECT_NE(unrecorded.exitCode, 0) << unrecorded;
+  EXPECT_EQ(PdfPageTexts(elsewhere).size(), 3);
+  EXPECT_TRUE(unrecorded.err.contains(QLatin1String("print history"))) << unrecorded;
+  EXPECT_TRUE(unrecorded.err.contains(QLatin1String("The user settings could not be saved")))
+      << unrecorded;
+
+  // Every file of the data folder is as it was; none was added.
+  EXPECT_EQ(files(), before);
 }
 
 TEST(FatalLog, OneUtf16LineForEachUnhandledException) {

@@ -16,6 +16,7 @@
 #include "print/PrintPool.h"
 #include "print/PrintWindows.h"
 #include "printdata/AllImportSettingsTypesMain.h"
+#include "support/FullDisk.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -277,6 +278,24 @@ TEST_F(PrintOperationTest, NoOutputFileWithoutUserInterface) {
   const std::vector<QStringList> rows = HistoryRows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0], (QStringList{QStringLiteral("NoFile"), expected}));
+}
+
+TEST_F(PrintOperationTest, APrintTheHistoryCannotHoldIsNotOk) {
+  test::TFullDisk disk(dir.path() + QStringLiteral("/history"));
+  if (!disk.IsMounted()) GTEST_SKIP() << disk.Reason().toStdString();
+  settings->Locations.Folders.PrintHistory = disk.Folder() + u'/';
+  ASSERT_EQ(CreatePrintLogDatabase(), QString());
+  ASSERT_TRUE(disk.Fill());
+  const QString location = SaveNameLabel(QStringLiteral("Unrecorded"));
+  const QString file = out + QStringLiteral("unrecorded.pdf");
+  const TPrintResult result = PrintRequest(Request(location, QStringLiteral("printToPdf"), file));
+  EXPECT_FALSE(result.IsOK());
+  EXPECT_TRUE(result.ErrS().startsWith(
+      QStringLiteral("The print could not be recorded in the print history: ")))
+      << result.ErrS().toStdString();
+  // The labels are printed; no empty job copy stands in the history's folder.
+  EXPECT_EQ(PdfPagesMm(file).size(), 3u);
+  EXPECT_TRUE(QDir(disk.Folder()).entryList({QStringLiteral("*.kpjb")}, QDir::Files).isEmpty());
 }
 
 TEST_F(PrintOperationTest, ExternalPdfToPictures) {

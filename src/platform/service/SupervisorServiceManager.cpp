@@ -1,12 +1,13 @@
 #include "platform/service/SupervisorServiceManager.h"
 
+#include "foundation/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -171,11 +172,7 @@ QString TSupervisorServiceManager::SaveRecord(const TRecord& record) const {
                       {QStringLiteral("userName"), c.userName},
                       {QStringLiteral("restartDelaysMs"), delays},
                       {QStringLiteral("markedForDeletion"), record.markedForDeletion}};
-  QSaveFile file(RecordFileName(c.serviceName));
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  file.write(QJsonDocument(o).toJson());
-  if (!file.commit()) return file.errorString();
-  return {};
+  return WriteFileSafely(RecordFileName(c.serviceName), QJsonDocument(o).toJson());
 }
 
 bool TSupervisorServiceManager::LoadRunInfo(const QString& serviceName, TRunInfo& info) const {
@@ -201,13 +198,10 @@ bool TSupervisorServiceManager::LoadRunInfo(const QString& serviceName, TRunInfo
 
 QString TSupervisorServiceManager::SaveRunInfo(const QString& serviceName,
                                                const TRunInfo& info) const {
-  QSaveFile file(PidFileName(serviceName));
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  file.write("pid=" + QByteArray::number(info.pid) +
-             "\nstartTime=" + QByteArray::number(info.startTime) + "\nbootId=" + info.bootId +
-             "\nstopping=" + (info.stopping ? "1" : "0") + "\n");
-  if (!file.commit()) return file.errorString();
-  return {};
+  return WriteFileSafely(
+      PidFileName(serviceName),
+      "pid=" + QByteArray::number(info.pid) + "\nstartTime=" + QByteArray::number(info.startTime) +
+          "\nbootId=" + info.bootId + "\nstopping=" + (info.stopping ? "1" : "0") + "\n");
 }
 
 bool TSupervisorServiceManager::IsAlive(const TRunInfo& info, int& exitCode) const {

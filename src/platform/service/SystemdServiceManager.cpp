@@ -1,9 +1,10 @@
 #include "platform/service/SystemdServiceManager.h"
 
+#include "foundation/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 
 namespace kp {
 
@@ -168,10 +169,8 @@ TServiceError TSystemdServiceManager::Create(const TServiceConfig& config) {
   QString error;
   const QString text = UnitFileText(config, error);
   if (!error.isEmpty()) return TServiceError::Other(error);
-  QSaveFile file(UnitFileName(config.serviceName));
-  if (!file.open(QIODevice::WriteOnly)) return TServiceError::Other(file.errorString());
-  file.write(text.toUtf8());
-  if (!file.commit()) return TServiceError::Other(file.errorString());
+  const QString written = WriteFileSafely(UnitFileName(config.serviceName), text.toUtf8());
+  if (!written.isEmpty()) return TServiceError::Other(written);
   const TServiceError reloaded = Run({QStringLiteral("daemon-reload")});
   if (!reloaded.IsOk()) return reloaded;
   return Run({QStringLiteral("enable"), QStringLiteral("--"), UnitName(config.serviceName)});

@@ -121,9 +121,11 @@ void TPrintObject::ExportToImages(const QList<int>& pageNumberList, QStringList&
       if (begun == pageNumberList.size()) SetLastPrintDateTimeNow();
     }
   } catch (...) {
-    errorText = QStringLiteral("printToImages::error::error=") + CurrentExceptionMessage() +
-                QStringLiteral("::fileName=") + path;
-    AddToLog(errorText, lmtError);
+    // The log line carries the output's mark and the file; the user gets the sentence.
+    errorText = CurrentExceptionMessage();
+    AddToLog(QStringLiteral("printToImages::error::error=") + errorText +
+                 QStringLiteral("::fileName=") + path,
+             lmtError);
   }
 }
 

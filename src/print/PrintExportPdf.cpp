@@ -79,9 +79,9 @@ class TPdfRun {
       if (haveFile) FinishFile();
     } catch (...) {
       DropFile();
-      const QString error =
-          ErrorPrefix() + CurrentExceptionMessage() + QStringLiteral("::fileName=") + currentPath;
-      AddToLog(error, lmtError);
+      // The log line carries the output's mark and the file; the user gets the sentence.
+      const QString error = CurrentExceptionMessage();
+      AddToLog(ErrorPrefix() + error + QStringLiteral("::fileName=") + currentPath, lmtError);
       return error;
     }
     return {};

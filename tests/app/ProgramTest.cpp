@@ -303,6 +303,7 @@ TEST_F(ProgramTest, AFullDiskFailsTheRunAndKeepsEveryFile) {
   EXPECT_TRUE(over.err.contains(
       QStringLiteral("The file \"%1\" could not be written: No space left on device.").arg(old)))
       << over;
+  EXPECT_FALSE(over.err.contains(QLatin1String("::"))) << over;
 
   const QString elsewhere = dir.path() + QStringLiteral("/elsewhere.pdf");
   const TRun unrecorded = PrintSample(elsewhere);

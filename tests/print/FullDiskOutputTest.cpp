@@ -1,5 +1,5 @@
 // The file outputs on a full disk: an existing output file keeps its content, the error says
-// why, and no temporary file is left.
+// why in a sentence (not the log line's form), and no temporary file is left.
 #include "OutputTestSupport.h"
 
 #include "support/FullDisk.h"
@@ -60,10 +60,10 @@ TEST_F(FullDiskOutputTest, AnExistingOutputFileKeepsItsContent) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << c.name;
     EXPECT_EQ(kept.readAll(), "old") << c.name;
     if (printer != kBuiltInPrinterExcel) {
-      EXPECT_TRUE(error.contains(
-          QStringLiteral("The file \"%1\" could not be written: No space left on device.")
-              .arg(target)))
-          << c.name << ": " << error.toStdString();
+      EXPECT_EQ(error, QStringLiteral("The file \"%1\" could not be written: No space left on "
+                                      "device.")
+                           .arg(target))
+          << c.name;
     }
   }
   QStringList left = QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden);

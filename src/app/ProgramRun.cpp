@@ -300,6 +300,16 @@ void RunPrintModes() {
     const QString report = QStringLiteral("printResult: \r\n") + result.GetReport_JSON();
     ShowQuestion(QString(), report, QString(), dbYes, 0, 0, dtInfo);
     if (IsUnattended()) std::printf("%s\n", result.GetReport_JSON().toUtf8().constData());
+  } else if (IsUnattended() && !result.SimulatePrint) {
+    // The names actually written can differ from the one asked for (an extension added, a
+    // number for a name taken already).
+    QStringList written;
+    for (const TPrintJobResult& entry : result.PrintJobs)
+      for (const QString& file : entry.SavedFilePathList)
+        if (!written.contains(file)) written << file;
+    for (const QString& file : written)
+      std::printf("Written: %s\n", QDir::toNativeSeparators(file).toLocal8Bit().constData());
+    std::fflush(stdout);
   }
 }
 

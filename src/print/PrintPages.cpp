@@ -29,6 +29,8 @@
 #include "scripting/formula/Formula.h"
 #include "template/Design.h"
 
+#include <QFileInfo>
+
 #include <poppler-qt6.h>
 
 #include <algorithm>
@@ -60,6 +62,24 @@ bool NameEndsInFormat(const QString& fileName, const QString& extension) {
   for (const QStringList& spellings : kSpellings)
     if (spellings.contains(format) && spellings.contains(own)) return true;
   return false;
+}
+
+// Why an output file cannot be written at the path, or empty: the name as given, or the path
+// made of it, is a folder or a device. A bare file name is not looked at: its folder comes later.
+QString OutputPathRefusal(const QString& given, const QString& path) {
+  for (const QString& name : {given, path}) {
+    if (FolderOf(name).isEmpty()) continue;
+    const QFileInfo info(name);
+    if (info.isDir())
+      return QStringLiteral("The output file \"%1\" is a folder. Name a file in it instead.")
+          .arg(name);
+    if (info.exists() && !info.isFile())
+      return QStringLiteral(
+                 "The output file \"%1\" is a device or another special file, not a "
+                 "file.")
+          .arg(name);
+  }
+  return {};
 }
 
 void SetNumber(TDataRec* DR, TFieldProps* field, qint64 value) {
@@ -623,6 +643,11 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
     }
     fileName = SanitizeFileName(fileName, QStringLiteral("-"), true);
     const QString path = folder + fileName + (named ? QString() : extension);
+    const QString refusal = OutputPathRefusal(name, path);
+    if (!refusal.isEmpty()) {
+      result.ErrS = refusal;
+      return {};
+    }
     if (!paths.contains(path)) paths << path;
     record.PrintToFilePath = path;
   }

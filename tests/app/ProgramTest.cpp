@@ -7,6 +7,8 @@
 
 #include "support/FullDisk.h"
 
+#include <sys/stat.h>
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -315,6 +317,32 @@ TEST_F(ProgramTest, AFullDiskFailsTheRunAndKeepsEveryFile) {
 
   // Every file of the data folder is as it was; none was added.
   EXPECT_EQ(files(), before);
+}
+
+TEST_F(ProgramTest, TheFilesWrittenAreNamedAndFoldersOrDevicesRefused) {
+  AcceptAgreement();
+  const TRun png = PrintSample(dir.path() + QStringLiteral("/x.png"));
+  ASSERT_EQ(png.exitCode, 0) << png;
+  EXPECT_EQ(png.out, QStringLiteral("Written: %1/x.png.pdf\n").arg(dir.path()));
+  EXPECT_EQ(PdfPageTexts(dir.path() + QStringLiteral("/x.png.pdf")).size(), 3);
+
+  // A pipe of the test's own stands for the devices (/dev/full): a mistake touches nothing of
+  // the system's.
+  ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/sub")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.path() + QStringLiteral("/pipe")).constData(), 0600), 0);
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  const Case cases[] = {{"sub", "is a folder"}, {"pipe", "is a device or another special file"}};
+  for (const Case& c : cases) {
+    const QString given = dir.path() + u'/' + QString::fromLatin1(c.name);
+    const TRun run = PrintSample(given);
+    EXPECT_NE(run.exitCode, 0) << run;
+    EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.message))) << run;
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_FALSE(QFile::exists(given + QStringLiteral(".pdf"))) << c.name;
+  }
 }
 
 TEST(FatalLog, OneUtf16LineForEachUnhandledException) {

@@ -66,15 +66,15 @@ class OutputTest : public PrintJobTest {
     return records;
   }
 
-  // A job on the built-in printer whose file is the output folder's "name"; the options are
-  // taken over the cached print settings. Pages filled.
+  // A job on the built-in printer whose file is the output folder's "name" (none without a
+  // name); the options are taken over the cached print settings. Pages filled.
   std::unique_ptr<TPrintObject> MakeOutputJob(
       TDataRecords& records, const QString& printer, const QString& name,
       const std::function<void(TAPIPrintOptions&)>& options = {}) {
     auto job = std::make_unique<TPrintObject>(&records, nullptr);
     job->APIPrinter = printer;
     job->EnableUI = false;
-    job->APIOutputFile = out + name;
+    job->APIOutputFile = name.isEmpty() ? QString() : out + name;
     job->APIPrintOptions = std::make_unique<TAPIPrintOptions>();
     job->APIPrintOptions->PrintSettingsSource = QStringLiteral("cache");
     if (options) options(*job->APIPrintOptions);

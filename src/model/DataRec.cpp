@@ -77,17 +77,20 @@ bool TryValueToBool(const QVariant& value, bool& result) {
 
 }  // namespace
 
-TFieldValue* TDataRec::GetFieldValue(const TFieldProps* field) const {
-  if (!field) return nullptr;
-  for (const auto& value : FieldsValues)
-    if (value->Field == field) return value.get();
-  return nullptr;
+TFieldValue* TDataRec::GetFieldValue(const TFieldProps* field) {
+  const int index = GetFieldValueIndex(field);
+  return index < 0 ? nullptr : &FieldsValues[static_cast<size_t>(index)];
+}
+
+const TFieldValue* TDataRec::GetFieldValue(const TFieldProps* field) const {
+  const int index = GetFieldValueIndex(field);
+  return index < 0 ? nullptr : &FieldsValues[static_cast<size_t>(index)];
 }
 
 int TDataRec::GetFieldValueIndex(const TFieldProps* field) const {
   if (!field) return -1;
   for (size_t i = 0; i < FieldsValues.size(); ++i)
-    if (FieldsValues[i]->Field == field) return static_cast<int>(i);
+    if (FieldsValues[i].Field == field) return static_cast<int>(i);
   return -1;
 }
 
@@ -110,24 +113,21 @@ void TDataRec::SetValue(TFieldProps* field, const QVariant& value) {
     existing->Value = value;
     return;
   }
-  auto created = std::make_unique<TFieldValue>();
-  created->Field = field;
-  created->Value = value;
-  FieldsValues.push_back(std::move(created));
+  FieldsValues.emplace_back(field, value);
 }
 
 const QByteArray* TDataRec::GetValueBinary(const TFieldProps* field) const {
   const TFieldValue* value = GetFieldValue(field);
-  return value ? &value->Binary : nullptr;
+  return value ? &value->Binary() : nullptr;
 }
 
 QVariant TDataRec::GetError(const TFieldProps* field) const {
   const TFieldValue* value = GetFieldValue(field);
-  return value ? value->Error : QVariant();
+  return value ? value->Error() : QVariant();
 }
 
 void TDataRec::SetError(const TFieldProps* field, const QVariant& error) {
-  if (TFieldValue* value = GetFieldValue(field)) value->Error = error;
+  if (TFieldValue* value = GetFieldValue(field)) value->SetError(error);
 }
 
 void TDataRec::ClearValue(const TFieldProps* field) {
@@ -141,21 +141,15 @@ void TDataRec::DeleteValue(const TFieldProps* field) {
 
 TFieldValue* TDataRec::CreateValueIfNotExists(TFieldProps* field) {
   if (TFieldValue* existing = GetFieldValue(field)) return existing;
-  auto created = std::make_unique<TFieldValue>();
-  created->Field = field;
-  FieldsValues.push_back(std::move(created));
-  return FieldsValues.back().get();
+  return &FieldsValues.emplace_back(field);
 }
 
 void TDataRec::CopyStructure(const TDataRec* source) {
   FieldsValues.clear();
   RecordDetails.CLear();
   if (!source) return;
-  for (const auto& value : source->FieldsValues) {
-    auto created = std::make_unique<TFieldValue>();
-    created->Field = value->Field;
-    FieldsValues.push_back(std::move(created));
-  }
+  FieldsValues.reserve(source->FieldsValues.size());
+  for (const TFieldValue& value : source->FieldsValues) FieldsValues.emplace_back(value.Field);
 }
 
 void TDataRec::ClearFieldsValues(bool dontFree) {
@@ -163,33 +157,32 @@ void TDataRec::ClearFieldsValues(bool dontFree) {
     FieldsValues.clear();
     return;
   }
-  for (const auto& value : FieldsValues) value->Clear();
+  for (TFieldValue& value : FieldsValues) value.Clear();
 }
 
 void TDataRec::Assign(const TDataRec* source,
                       bool replaceFieldValuesOnlyIfSourceValuesExistsAndNotEmpty,
                       bool dontReplaceFieldValues) {
   if (!source || source == this) return;
-  const auto copyOf = [](const TFieldValue& value) {
-    auto copy = std::make_unique<TFieldValue>();
-    copy->Assign(&value);
-    return copy;
+  const auto append = [this](const TFieldValue& value) {
+    FieldsValues.emplace_back().Assign(&value);
   };
   if (!replaceFieldValuesOnlyIfSourceValuesExistsAndNotEmpty && !dontReplaceFieldValues) {
     FieldsValues.clear();
-    for (const auto& value : source->FieldsValues) FieldsValues.push_back(copyOf(*value));
+    FieldsValues.reserve(source->FieldsValues.size());
+    for (const TFieldValue& value : source->FieldsValues) append(value);
   } else {
-    for (const auto& value : source->FieldsValues) {
-      if (!value->Field) continue;
-      const int own = GetFieldValueIndex(value->Field);
+    for (const TFieldValue& value : source->FieldsValues) {
+      if (!value.Field) continue;
+      const int own = GetFieldValueIndex(value.Field);
       if (own < 0) {
-        FieldsValues.push_back(copyOf(*value));
+        append(value);
         continue;
       }
       if (dontReplaceFieldValues) continue;
-      if (IsVariantEmpty(value->Value) && value->Binary.isEmpty()) continue;
+      if (IsVariantEmpty(value.Value) && value.Binary().isEmpty()) continue;
       FieldsValues.erase(FieldsValues.begin() + own);
-      FieldsValues.push_back(copyOf(*value));
+      append(value);
     }
   }
   RecordIndex = source->RecordIndex;

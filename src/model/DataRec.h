@@ -21,13 +21,17 @@ enum TImportStatus : std::uint8_t { isAdded, isUpdated, isSkipped, isUnknown };
 // Values are looked up by the identity of their field definition; the first value of a field
 // is the one every lookup finds. The built-in IsSelectedForPrint reads and writes
 // SelectedForPrint, and an empty CurrentDate reads as the current time.
+//
+// The values are held side by side in FieldsValues: a pointer to one stays valid only until
+// values are added to or removed from the record.
 class TDataRec {
  public:
   TDataRec() = default;
   TDataRec(const TDataRec&) = delete;
   TDataRec& operator=(const TDataRec&) = delete;
 
-  TFieldValue* GetFieldValue(const TFieldProps* field) const;
+  TFieldValue* GetFieldValue(const TFieldProps* field);
+  const TFieldValue* GetFieldValue(const TFieldProps* field) const;
   int GetFieldValueIndex(const TFieldProps* field) const;
   bool IsValueExists(const TFieldProps* field) const { return GetFieldValue(field) != nullptr; }
   int ValuesCount() const { return static_cast<int>(FieldsValues.size()); }
@@ -66,7 +70,7 @@ class TDataRec {
                                               bool doEmptyVarToNull, bool doBoolToInt,
                                               bool doNothingWithDate);
 
-  std::vector<std::unique_ptr<TFieldValue>> FieldsValues;
+  std::vector<TFieldValue> FieldsValues;
   TRecordDetails RecordDetails;
   int RecordIndex = -1;  // 1-based after TDataRecords::ResetRecordIndexes
   bool SelectedForPrint = false;

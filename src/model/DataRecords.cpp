@@ -222,7 +222,7 @@ class TRecordsReader {
     const QString text = StripDataURIPrefix(JSONValueText(content));
     TFieldValue* value = record.CreateValueIfNotExists(field);
     value->Clear();
-    value->Binary = QByteArray::fromBase64(text.toLatin1());
+    value->SetBinary(QByteArray::fromBase64(text.toLatin1()));
   }
 
   // Numbers and Booleans keep their JSON type and texts their characters, whatever type an
@@ -323,8 +323,8 @@ std::vector<TFieldProps*> TDataRecords::GetAllFields() const {
   std::unordered_set<const TFieldProps*> seen;
   const size_t recordCount = std::min<size_t>(Items.size(), 101);
   for (size_t i = 0; i < recordCount; ++i)
-    for (const auto& value : Items[i]->FieldsValues)
-      if (value->Field && seen.insert(value->Field).second) fields.push_back(value->Field);
+    for (const TFieldValue& value : Items[i]->FieldsValues)
+      if (value.Field && seen.insert(value.Field).second) fields.push_back(value.Field);
   return fields;
 }
 
@@ -392,19 +392,19 @@ QString TDataRecords::ToJSON(Json& target, bool allFields) const {
   try {
     for (const auto& record : Items) {
       Json obj = Json::object();
-      for (const auto& value : record->FieldsValues) {
-        const TFieldProps* field = value->Field;
+      for (const TFieldValue& value : record->FieldsValues) {
+        const TFieldProps* field = value.Field;
         if (!field) continue;
         const QString name = field->TemplateVarName();
         if (name.isEmpty()) continue;
         if (field->TemplateVarType == tvtCounter && !allFields) continue;
-        const bool hasBinary = !value->Binary.isEmpty();
-        if (IsVariantEmpty(value->Value) && !hasBinary) continue;
+        const bool hasBinary = !value.Binary().isEmpty();
+        if (IsVariantEmpty(value.Value) && !hasBinary) continue;
         if (hasBinary) {
-          obj[Utf8(name)] = {{"source", "base64"}, {"data", Utf8(Base64Lines(value->Binary))}};
+          obj[Utf8(name)] = {{"source", "base64"}, {"data", Utf8(Base64Lines(value.Binary()))}};
           continue;
         }
-        Json json = ValueJson(value->Value, field->FieldDataType());
+        Json json = ValueJson(value.Value, field->FieldDataType());
         if (!json.is_null()) obj[Utf8(name)] = std::move(json);
       }
       target.push_back(std::move(obj));

@@ -28,11 +28,11 @@ TDownloadedImagesCache::TDownloadedImagesCache() : Clock(SteadyMs) {}
 TDownloadedImagesCache::~TDownloadedImagesCache() { Clear(); }
 
 qint64 TDownloadedImagesCache::SizeOf(const TFieldValue& value) {
-  return value.Binary.size() + value.Text.size() * 2;
+  return value.Binary().size() + value.Text().size() * 2;
 }
 
 bool TDownloadedImagesCache::IsFailed(const TFieldValue& value) {
-  return value.Binary.isEmpty() && value.Text.isEmpty();
+  return value.Binary().isEmpty() && value.Text().isEmpty();
 }
 
 void TDownloadedImagesCache::Add(TEntry value) {
@@ -47,8 +47,8 @@ TDownloadedImagesCache::TEntry TDownloadedImagesCache::Add(const QString& key,
                                                            const QString& text) {
   auto value = std::make_shared<TFieldValue>();
   value->SetValue(key);
-  value->Binary = binary;
-  value->Text = text;
+  value->SetBinary(binary);
+  value->SetText(text);
   Add(value);
   return value;
 }

@@ -118,11 +118,11 @@ QString TGlobalData::ToJSON(Json& obj) const {
         ModifiedDate == 0 ? QString() : FormatDateTimeText(false, true, true, ModifiedDate),
         RunningComputerName());
     Json values = Json::array();
-    for (const auto& value : Persistent.FieldsValues) {
-      if (!value->Field) continue;
+    for (const TFieldValue& value : Persistent.FieldsValues) {
+      if (!value.Field) continue;
       values.push_back(
-          Json::object({{"name", RemoveScope(value->Field->TemplateVarName()).toStdString()},
-                        {"value", VariantToText(value->Value).toStdString()}}));
+          Json::object({{"name", RemoveScope(value.Field->TemplateVarName()).toStdString()},
+                        {"value", VariantToText(value.Value).toStdString()}}));
     }
     obj["values"] = std::move(values);
   } catch (...) {

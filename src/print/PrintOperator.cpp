@@ -443,8 +443,8 @@ void TPrintOperation::ApplyDataRecToRecords(TDataRecords& records, const TDataRe
   if (dataRec == nullptr) return;
   if (records.Count() == 0) AddEmptyRecord(records);
   for (const auto& record : records.Items)
-    for (const auto& value : dataRec->FieldsValues)
-      if (value->Field) record->SetValue(value->Field, value->Value);
+    for (const TFieldValue& value : dataRec->FieldsValues)
+      if (value.Field) record->SetValue(value.Field, value.Value);
 }
 
 TPrintResult TPrintOperation::PrintRecordByRecord(TLabelSlot& slot, TRecordList& list) {

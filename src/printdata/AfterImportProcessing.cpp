@@ -90,8 +90,14 @@ QString RunOnAfterImportScript(TImportContext& context, int firstIndex, int last
   TAllFieldsMain* catalogue = AllFieldsMain();
   if (catalogue) {
     qint64 number = 0;
-    for (const auto& record : records.Items)
+    for (const auto& record : records.Items) {
+      // Room for the counter and the print quantity set below, made in one step where the
+      // reader kept none.
+      const size_t added = !record->IsValueExists(catalogue->DataRecordCounter) +
+                           !record->IsValueExists(catalogue->PrintQuantity);
+      record->FieldsValues.reserve(record->FieldsValues.size() + added);
       record->SetValue(catalogue->DataRecordCounter, ++number);
+    }
   }
 
   // The filter formula, parsed once.
@@ -133,10 +139,10 @@ QString RunOnAfterImportScript(TImportContext& context, int firstIndex, int last
     if (!dataFolder.isEmpty()) record.ImportedFileFolderPath = dataFolder;
     if (!source->StringTriming) continue;
     try {
-      for (const auto& value : record.FieldsValues) {
-        if (!value->Field || value->Field->FieldDataType() != ptString) continue;
-        if (value->Value.typeId() != QMetaType::QString) continue;
-        value->Value = TrimBlanksAndControls(value->Value.toString());
+      for (TFieldValue& value : record.FieldsValues) {
+        if (!value.Field || value.Field->FieldDataType() != ptString) continue;
+        if (value.Value.typeId() != QMetaType::QString) continue;
+        value.Value = TrimBlanksAndControls(value.Value.toString());
       }
     } catch (...) {
       // The rest of this record stays untrimmed.

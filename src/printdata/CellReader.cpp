@@ -8,6 +8,7 @@
 #include "model/AllFieldsMain.h"
 #include "model/DataRec.h"
 #include "model/LangFormat.h"
+#include "printdata/AfterImportProcessing.h"
 #include "printdata/ImportContext.h"
 #include "printdata/TextRowReader.h"
 
@@ -123,7 +124,11 @@ TFieldProps* TCellReader::ColumnField(int column, const QString& headerText, boo
 
 TDataRec& TCellReader::RecordAt(int position) {
   TDataRecords& records = *context_.PrintData;
-  while (records.Count() <= firstRecord_ + position) records.Add(std::make_unique<TDataRec>());
+  while (records.Count() <= firstRecord_ + position) {
+    auto record = std::make_unique<TDataRec>();
+    record->FieldsValues.reserve(columns_.size() + kValuesAddedAfterImport);
+    records.Add(std::move(record));
+  }
   return *records.Items[static_cast<size_t>(firstRecord_ + position)];
 }
 
@@ -166,12 +171,8 @@ bool TCellReader::OnCellRead(const TWorkbook& workbook, const TVirtualCell& cell
   if (column > static_cast<int>(columns_.size())) return true;
   TFieldProps* field = columns_[static_cast<size_t>(column - 1)];
   auto& values = record.FieldsValues;
-  while (static_cast<int>(values.size()) < column) {
-    auto value = std::make_unique<TFieldValue>();
-    value->Field = columns_[values.size()];
-    values.push_back(std::move(value));
-  }
-  TFieldValue& value = *values[static_cast<size_t>(column - 1)];
+  while (static_cast<int>(values.size()) < column) values.emplace_back(columns_[values.size()]);
+  TFieldValue& value = values[static_cast<size_t>(column - 1)];
   value.Field = field;
   value.Value = CellToFieldValue(cell.value, *field);
 

@@ -87,11 +87,9 @@ QString JoinKey(const TDataRec& record, const TFieldProps* field) {
 
 // Adds to the target the values of fields it has no value for; its own values stay.
 void MergeJoinedRecord(const TDataRec& from, TDataRec& target) {
-  for (const auto& value : from.FieldsValues) {
-    if (!value->Field || target.IsValueExists(value->Field)) continue;
-    auto copy = std::make_unique<TFieldValue>();
-    copy->Assign(value.get());
-    target.FieldsValues.push_back(std::move(copy));
+  for (const TFieldValue& value : from.FieldsValues) {
+    if (!value.Field || target.IsValueExists(value.Field)) continue;
+    target.FieldsValues.emplace_back().Assign(&value);
   }
 }
 

@@ -57,11 +57,9 @@ void AlignFieldValuesWithTable(TDataRec& record, const TTableProperties& table) 
     const int found = record.GetFieldValueIndex(field);
     const size_t position = std::min(i, values.size());
     if (found < 0) {
-      auto value = std::make_unique<TFieldValue>();
-      value->Field = field;
-      values.insert(values.begin() + static_cast<std::ptrdiff_t>(position), std::move(value));
+      values.insert(values.begin() + static_cast<std::ptrdiff_t>(position), TFieldValue(field));
     } else if (static_cast<size_t>(found) != position) {
-      auto value = std::move(values[static_cast<size_t>(found)]);
+      TFieldValue value = std::move(values[static_cast<size_t>(found)]);
       values.erase(values.begin() + found);
       values.insert(values.begin() + static_cast<std::ptrdiff_t>(position), std::move(value));
     }

@@ -27,10 +27,10 @@ bool IsBlankOrEmptyText(const QVariant& value) {
   return hasText && text.isEmpty();
 }
 
-std::unique_ptr<TFieldValue> CopyOf(const TFieldValue& value, TFieldProps* field) {
-  auto copy = std::make_unique<TFieldValue>();
-  copy->Assign(&value);
-  copy->Field = field;
+TFieldValue CopyOf(const TFieldValue& value, TFieldProps* field) {
+  TFieldValue copy;
+  copy.Assign(&value);
+  copy.Field = field;
   return copy;
 }
 
@@ -98,10 +98,10 @@ void BuildFromColumns(TDataRecords& records, const TRecordDetailsSettings& setti
     const auto& values = record->FieldsValues;
     for (int group = 0; group < settings.RepeatCount(); ++group) {
       const size_t first = static_cast<size_t>(group) * width + static_cast<size_t>(position);
-      if (first >= values.size() || IsBlankOrEmptyText(values[first]->Value)) break;
+      if (first >= values.size() || IsBlankOrEmptyText(values[first].Value)) break;
       auto detail = std::make_unique<TDataRec>();
       for (size_t k = 0; k < width && first + k < values.size(); ++k)
-        detail->FieldsValues.push_back(CopyOf(*values[first + k], fieldSet[k]));
+        detail->FieldsValues.push_back(CopyOf(values[first + k], fieldSet[k]));
       record->RecordDetails.Add(std::move(detail));
     }
     SortDetails(record->RecordDetails, sortBy);
@@ -114,10 +114,10 @@ void BuildFromRows(TImportContext& context, const std::vector<TFieldProps*>& fie
       context.ImportSettings->GetAllFields(-1, &fieldSet, false);
   const auto keyOf = [&others](const TDataRec& record) {
     QStringList parts;
-    for (const auto& value : record.FieldsValues) {
-      if (!Contains(others, value->Field)) continue;
+    for (const TFieldValue& value : record.FieldsValues) {
+      if (!Contains(others, value.Field)) continue;
       bool hasText = true;
-      const QString text = VariantToText(value->Value, &hasText);
+      const QString text = VariantToText(value.Value, &hasText);
       parts.append(hasText ? text : kUnconvertibleKeyPart);
     }
     return parts.join(u'_');
@@ -154,7 +154,7 @@ void BuildFromNestedRecords(TDataRecords& records, const std::vector<TFieldProps
     auto& details = record->RecordDetails.Items;
     for (const auto& detail : details)
       std::erase_if(detail->FieldsValues,
-                    [&fieldSet](const auto& value) { return !Contains(fieldSet, value->Field); });
+                    [&fieldSet](const auto& value) { return !Contains(fieldSet, value.Field); });
     TDataRecords layout;
     layout.Items.swap(details);
     EqualizeRecordFields(layout, false, &fieldSet, true);

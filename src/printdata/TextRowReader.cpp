@@ -5,6 +5,7 @@
 #include "foundation/UserInteraction.h"
 #include "model/AllFieldsMain.h"
 #include "model/DataRec.h"
+#include "printdata/AfterImportProcessing.h"
 #include "printdata/ImportContext.h"
 
 #include <algorithm>
@@ -84,14 +85,12 @@ bool TTextRowReader::ReadRow(int row, const QStringList& cells, QString& error) 
   if (isHeadersRow) return true;
 
   auto record = std::make_unique<TDataRec>();
+  record->FieldsValues.reserve(columns_.size() + kValuesAddedAfterImport);
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (skipped_[i]) continue;
-    auto value = std::make_unique<TFieldValue>();
-    value->Field = columns_[i];
     const QString text =
         i < static_cast<size_t>(cells.size()) ? cells[static_cast<int>(i)] : QString();
-    value->Value = TextToFieldValue(text, *columns_[i]);
-    record->FieldsValues.push_back(std::move(value));
+    record->FieldsValues.emplace_back(columns_[i], TextToFieldValue(text, *columns_[i]));
   }
   context_.PrintData->Add(std::move(record));
   Progress::IncPos(1);

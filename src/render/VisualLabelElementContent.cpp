@@ -57,9 +57,7 @@ bool LayerHidesElement(const TVisualLabel& label, const TVisualDesign& design,
 }
 
 void CopyValueInto(TDataRec& record, const TFieldValue& value) {
-  auto copy = std::make_unique<TFieldValue>();
-  copy->Assign(&value);
-  record.FieldsValues.push_back(std::move(copy));
+  record.FieldsValues.emplace_back().Assign(&value);
 }
 
 }  // namespace
@@ -284,14 +282,14 @@ void TVisualLabelElement::FillRecordDetailsElements(bool isPrinting) {
 
     TDataRec row;
     const TDataRec& detail = *main->RecordDetails.Items[static_cast<std::size_t>(i)];
-    for (const auto& value : detail.FieldsValues) CopyValueInto(row, *value);
+    for (const TFieldValue& value : detail.FieldsValues) CopyValueInto(row, value);
     if (catalogue) {
       row.SetValue(catalogue->DataRecordCounter, n + 1);
       row.SetValue(catalogue->DataRecordCounterDec, end - n);
       row.SetValue(catalogue->TotalDataRecords, end);
     }
-    for (const auto& value : main->FieldsValues)
-      if (!row.IsValueExists(value->Field)) CopyValueInto(row, *value);
+    for (const TFieldValue& value : main->FieldsValues)
+      if (!row.IsValueExists(value.Field)) CopyValueInto(row, value);
     row.ImportedFileFolderPath = main->ImportedFileFolderPath;
 
     drawn->RecordDetailsDynamicData = &row;

@@ -92,8 +92,8 @@ void TVisualLabelElement::GetDynamicImage() {
                                    : (label ? label->DynamicData() : nullptr);
       if (const TFieldValue* value = record ? record->GetFieldValue(field) : nullptr) {
         const QString text = value->Value.toString();
-        if (!value->Binary.isEmpty()) {
-          DynamicLoadingImage = LoadGPImageFromStream(value->Binary);
+        if (!value->Binary().isEmpty()) {
+          DynamicLoadingImage = LoadGPImageFromStream(value->Binary());
         } else if (!text.isEmpty() && IsSVGText(text)) {
           DynamicLoadingImage = GetImageFromSVG(text, GetImageTargetSize());
           DynamicLoadingImageAsText = text;
@@ -115,13 +115,13 @@ void TVisualLabelElement::LoadDynamicImageFromLocation(const QString& location) 
   if (!isMarkup && cache) {
     if (const TDownloadedImagesCache::TEntry entry = cache->FindByURL(key)) {
       try {
-        if (!entry->Binary.isEmpty()) {
-          DynamicLoadingImage = LoadGPImageFromStream(entry->Binary);
+        if (!entry->Binary().isEmpty()) {
+          DynamicLoadingImage = LoadGPImageFromStream(entry->Binary());
           return;
         }
-        if (IsSVGFileName(location) && !entry->Text.isEmpty()) {
-          DynamicLoadingImage = GetImageFromSVG(entry->Text, GetImageTargetSize());
-          DynamicLoadingImageAsText = entry->Text;
+        if (IsSVGFileName(location) && !entry->Text().isEmpty()) {
+          DynamicLoadingImage = GetImageFromSVG(entry->Text(), GetImageTargetSize());
+          DynamicLoadingImageAsText = entry->Text();
           return;
         }
         // A file that was missing is read once it exists; a failed address stays failed

@@ -56,7 +56,7 @@ TEST(DownloadedImagesCacheTest, FindRemoveAndClear) {
   const auto held = cache.FindByURL(QStringLiteral("https://host/logo.png"));
   cache.Clear();
   EXPECT_EQ(cache.Count(), 0);
-  EXPECT_EQ(held->Binary, QByteArray("data"));
+  EXPECT_EQ(held->Binary(), QByteArray("data"));
 }
 
 TEST(DownloadedImagesCacheTest, BoundedAndFailuresExpire) {

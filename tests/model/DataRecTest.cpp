@@ -58,7 +58,7 @@ TEST_F(DataRecTest, ValueOperations) {
   EXPECT_EQ(record.GetFieldValueIndex(b), 1);
   record.SetError(a, "bad");
   EXPECT_EQ(record.GetError(a).toString(), "bad");
-  record.GetFieldValue(a)->Binary = "bytes";
+  record.GetFieldValue(a)->SetBinary("bytes");
   EXPECT_EQ(*record.GetValueBinary(a), "bytes");
 
   record.ClearValue(a);
@@ -70,7 +70,7 @@ TEST_F(DataRecTest, ValueOperations) {
   TDataRec shape;
   shape.CopyStructure(&record);
   ASSERT_EQ(shape.ValuesCount(), 2);
-  EXPECT_EQ(shape.FieldsValues[1]->Field, b);
+  EXPECT_EQ(shape.FieldsValues[1].Field, b);
   EXPECT_FALSE(shape.GetValue(b).isValid());
 
   record.DeleteValue(a);

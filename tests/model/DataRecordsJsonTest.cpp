@@ -193,7 +193,7 @@ TEST_F(DataRecordsJson, BinaryValues) {
   TDataRecords big;
   auto image = std::make_unique<TDataRec>();
   const QByteArray bytes(100, '\x7f');
-  image->CreateValueIfNotExists(const_cast<TFieldProps*>(img))->Binary = bytes;
+  image->CreateValueIfNotExists(const_cast<TFieldProps*>(img))->SetBinary(bytes);
   big.Add(std::move(image));
   Json array = Json::array();
   ASSERT_EQ(big.ToJSON(array, false), "");
@@ -310,7 +310,7 @@ TEST_F(DataRecordsJson, WritingLeavesOutCountersAndEmptyValues) {
   record->SetValue(name, "Bolt");
   record->SetValue(price, 2.5);
   record->SetValue(count, 3);
-  record->CreateValueIfNotExists(image)->Binary = "PNG";
+  record->CreateValueIfNotExists(image)->SetBinary("PNG");
   record->SetValue(fields->LabelCounter, 4);
   record->SetValue(fields->AuxiliaryInteger, 1);         // no name
   record->CreateValueIfNotExists(fields->UserName);      // empty

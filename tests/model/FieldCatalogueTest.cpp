@@ -382,26 +382,28 @@ TEST_F(FieldCatalogue, FieldValueAssignCopiesContentButNotTheError) {
   TFieldValue source;
   source.Field = fields->ExcelEmbeddedImage;
   source.Value = "img";
-  source.Text = "<svg/>";
-  source.Binary = QByteArray(3 * 1024 * 1024 + 17, 'x');
-  source.Binary[source.Binary.size() - 1] = 'y';
-  source.Error = "broken";
+  source.SetText("<svg/>");
+  QByteArray binary(3 * 1024 * 1024 + 17, 'x');
+  binary[binary.size() - 1] = 'y';
+  source.SetBinary(binary);
+  source.SetError("broken");
 
   TFieldValue copy;
-  copy.Error = "own";
+  copy.SetError("own");
   copy.Assign(&source);
-  EXPECT_EQ(copy.Binary, source.Binary);
+  EXPECT_EQ(copy.Binary(), source.Binary());
   EXPECT_EQ(copy.Field, fields->ExcelEmbeddedImage);
-  EXPECT_EQ(copy.Text, "<svg/>");
+  EXPECT_EQ(copy.Text(), "<svg/>");
   EXPECT_EQ(copy.Value.toString(), "img");
-  EXPECT_EQ(copy.Error.toString(), "own");
-  source.Binary[0] = 'z';
-  EXPECT_EQ(copy.Binary[0], 'x');
+  EXPECT_EQ(copy.Error().toString(), "own");
+  binary[0] = 'z';
+  source.SetBinary(binary);
+  EXPECT_EQ(copy.Binary()[0], 'x');
 
   copy.Assign(nullptr);
   EXPECT_FALSE(copy.Value.isValid());
-  EXPECT_TRUE(copy.Binary.isEmpty());
-  EXPECT_FALSE(copy.Error.isValid());
+  EXPECT_TRUE(copy.Binary().isEmpty());
+  EXPECT_FALSE(copy.Error().isValid());
 }
 
 }  // namespace

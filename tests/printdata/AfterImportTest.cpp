@@ -206,7 +206,7 @@ TEST_F(AfterImportTest, DetailRecordsFromColumnGroupsAndNestedRecords) {
   EXPECT_EQ(DetailsText(0, {"Item", "Qty", "Extra"}), "p,,<none>;q,2,<none>");
   const auto& second = context.PrintData->Items[0]->RecordDetails.Items[1]->FieldsValues;
   ASSERT_EQ(second.size(), 2u);
-  EXPECT_EQ(second[0]->Field, Field(QStringLiteral("Item")));  // in field-set order
+  EXPECT_EQ(second[0].Field, Field(QStringLiteral("Item")));  // in field-set order
 }
 
 }  // namespace

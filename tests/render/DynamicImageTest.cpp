@@ -80,7 +80,7 @@ class DynamicImageTest : public DataRenderTest {
 TEST_F(DynamicImageTest, PicturesHeldInFields) {
   TDataRec record;
   TFieldProps* photo = fields->GetOrAddField("Photo", "Photo", ptBLOB, fptCatalogField);
-  record.CreateValueIfNotExists(photo)->Binary = Png(Qt::red);
+  record.CreateValueIfNotExists(photo)->SetBinary(Png(Qt::red));
   SetField(record, "Drawing", kSvg);
   SetField(record, "Path", WriteFile("blue.png", Png(Qt::blue)));
 
@@ -167,7 +167,7 @@ TEST_F(DynamicImageTest, AddressesAreDownloadedOnceAndFailuresLoggedOnce) {
 TEST_F(DynamicImageTest, ContentNamingAnUnknownVariableShowsNoPictureInTheDesigner) {
   TDataRec record;
   TFieldProps* photo = fields->GetOrAddField("Photo", "Photo", ptBLOB, fptCatalogField);
-  record.CreateValueIfNotExists(photo)->Binary = Png(Qt::red);
+  record.CreateValueIfNotExists(photo)->SetBinary(Png(Qt::red));
   picture->Source()->SetText("#formula#[Photo] + [NoSuchVariable]");
   label->EditMode = true;
   Prepare(record);

@@ -167,16 +167,12 @@ TEST_F(ContentEvaluationTest, EqualizesRecordLayouts) {
   TFieldProps* c = fields->GetOrAddField("C", "C", ptString, fptCatalogField);
   const auto makeRecord = [](std::initializer_list<TFieldProps*> layout) {
     auto record = std::make_unique<TDataRec>();
-    for (TFieldProps* field : layout) {
-      auto value = std::make_unique<TFieldValue>();
-      value->Field = field;
-      record->FieldsValues.push_back(std::move(value));
-    }
+    for (TFieldProps* field : layout) record->FieldsValues.emplace_back(field);
     return record;
   };
   const auto layoutOf = [](const TDataRec& record) {
     std::vector<TFieldProps*> layout;
-    for (const auto& value : record.FieldsValues) layout.push_back(value->Field);
+    for (const auto& value : record.FieldsValues) layout.push_back(value.Field);
     return layout;
   };
   TDataRecords records;

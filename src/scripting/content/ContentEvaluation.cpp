@@ -265,10 +265,10 @@ void GetFieldPropertiesUsedInTemplate(const TLabelTemplate& labelTemplate, TOwne
   std::function<bool(const TFieldProps&)> removed;
   if (entry.FieldDisplayMode() == fdOnlyEmpty && DR) {
     removed = [DR](const TFieldProps& field) {
-      for (const auto& value : DR->FieldsValues)
-        if (value->Field && value->Field->TemplateVarName().compare(field.TemplateVarName(),
-                                                                    Qt::CaseInsensitive) == 0)
-          return DR->IsValFilled(value->Field);
+      for (const TFieldValue& value : DR->FieldsValues)
+        if (value.Field && value.Field->TemplateVarName().compare(field.TemplateVarName(),
+                                                                  Qt::CaseInsensitive) == 0)
+          return DR->IsValFilled(value.Field);
       return false;
     };
   } else if (entry.FieldDisplayMode() == fdUserDefined) {
@@ -304,8 +304,7 @@ QString EqualizeRecordFields(TDataRecords& records, bool byCount,
     for (const auto& record : records.Items)
       longest = std::max(longest, record->FieldsValues.size());
     for (auto& record : records.Items)
-      while (record->FieldsValues.size() < longest)
-        record->FieldsValues.push_back(std::make_unique<TFieldValue>());
+      record->FieldsValues.resize(longest);  // never shorter: longest is the largest size
     return QString();
   }
   std::vector<TFieldProps*> layout;
@@ -314,30 +313,25 @@ QString EqualizeRecordFields(TDataRecords& records, bool byCount,
   };
   if (!skipCollect)
     for (const auto& record : records.Items)
-      for (const auto& value : record->FieldsValues) addToLayout(value->Field);
+      for (const TFieldValue& value : record->FieldsValues) addToLayout(value.Field);
   if (fieldList)
     for (TFieldProps* field : *fieldList) addToLayout(field);
 
   for (auto& record : records.Items) {
     auto& values = record->FieldsValues;
     for (TFieldProps* field : layout) {
-      const bool present = std::any_of(values.begin(), values.end(), [field](const auto& value) {
-        return value->Field == field;
-      });
-      if (!present) {
-        auto value = std::make_unique<TFieldValue>();
-        value->Field = field;
-        values.push_back(std::move(value));
-      }
+      const bool present = std::any_of(values.begin(), values.end(),
+                                       [field](const auto& value) { return value.Field == field; });
+      if (!present) values.emplace_back(field);
     }
     // Each value moves to its field's place in the layout; a swap brings another value to
     // position i, which is examined again. The swap count is bounded as a guard.
     size_t swaps = 0;
     for (size_t i = 0; i < values.size() && swaps <= values.size() * values.size();) {
-      TFieldProps* field = values[i]->Field;
+      TFieldProps* field = values[i].Field;
       const auto at = field ? std::find(layout.begin(), layout.end(), field) : layout.end();
       const size_t k = static_cast<size_t>(at - layout.begin());
-      if (at != layout.end() && k != i && k < values.size() && values[k]->Field != field) {
+      if (at != layout.end() && k != i && k < values.size() && values[k].Field != field) {
         std::swap(values[i], values[k]);
         ++swaps;
         continue;

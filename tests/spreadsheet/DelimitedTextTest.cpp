@@ -91,6 +91,55 @@ TEST(DelimitedTextTest, DecodesByEncodingAndByteOrderMark) {
   EXPECT_FALSE(book.OpenData("a", unknown).IsOk());
 }
 
+// Read in pieces of any size, a text gives the cells it gives read whole, though a piece may
+// end inside a character, between doubled quotes or between CR and LF.
+TEST(DelimitedTextTest, PiecesOfAnySizeReadAsTheWholeText) {
+  const QString pattern = QString::fromUtf8(
+      "\"a\"\"b\",\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\n"
+      "\"x\r\ny\",\xEF\xBB\xBFz\r\r\n,\"\"\n");
+  const QString text = pattern + pattern + pattern;
+  QStringList expected;
+  for (int i = 0; i < 3; ++i)
+    expected << QString::fromUtf8("a\"b|\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80")
+             << QString::fromUtf8("x\r\ny|\xEF\xBB\xBFz") << "|"
+             << "|";
+  expected.resize(expected.size() - 2);  // rows without a cell after the last one are no rows
+
+  QByteArray utf16le("\xFF\xFE", 2);
+  for (const QChar c : text) {
+    utf16le.append(static_cast<char>(c.unicode() & 0xFF));
+    utf16le.append(static_cast<char>(c.unicode() >> 8));
+  }
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    int codePage;
+    bool checkRows;  // the whole read gives the expected rows
+  };
+  const Case cases[] = {
+      {"UTF-8", "\xEF\xBB\xBF" + text.toUtf8(), 65001, true},
+      {"UTF-16", utf16le, 1200, true},
+      {"bytes that are no UTF-8", text.toUtf8() + "\xFF,x\xE2\x82", 65001, false},
+  };
+  for (const Case& c : cases) {
+    const auto rowsRead = [&c](qint64 blockBytes) {
+      TOpenOptions options;
+      options.format = TSpreadsheetFormat::sfDelimitedText;
+      options.text.codePage = c.codePage;
+      options.text.blockBytes = blockBytes;
+      TWorkbook book;
+      EXPECT_TRUE(book.OpenData(c.bytes, options).IsOk()) << c.name;
+      return Rows(book);
+    };
+    const QStringList whole = rowsRead(1 << 20);
+    if (c.checkRows) {
+      EXPECT_EQ(whole, expected) << c.name;
+    }
+    for (qint64 blockBytes = 16; blockBytes <= 48; ++blockBytes)
+      EXPECT_EQ(rowsRead(blockBytes), whole) << c.name << ", pieces of " << blockBytes;
+  }
+}
+
 TEST(DelimitedTextTest, ReadsAFileAsOneSheetNamedAfterIt) {
   QTemporaryDir dir;
   const QString path = dir.filePath("prices.csv");

@@ -5,6 +5,7 @@
 #include "platform/spreadsheet/Workbook.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 namespace kp {
@@ -14,6 +15,9 @@ class TReadContext;
 class TDelimitedTextReader {
  public:
   static TResult Read(const QByteArray& bytes, const QString& sheetName,
+                      const TDelimitedTextOptions& options, TReadContext& context);
+  // The same from an open device, read piece by piece.
+  static TResult Read(QIODevice& input, const QString& sheetName,
                       const TDelimitedTextOptions& options, TReadContext& context);
   // The bytes as text by the options' encoding and byte-order-mark rule.
   static TResult Decode(const QByteArray& bytes, const TDelimitedTextOptions& options,

@@ -79,19 +79,18 @@ TResult TWorkbook::Read(const QString& path, const QByteArray* data, const TOpen
   TSpreadsheetFormat format = options.format;
 
   if (format == TSpreadsheetFormat::sfDelimitedText) {
-    QByteArray bytes;
     if (data) {
-      bytes = *data;
+      result = TDelimitedTextReader::Read(*data, QStringLiteral("Sheet1"), options.text, context);
     } else {
+      // Read from the file piece by piece: a large file is never held whole.
       QFile file(path);
       if (!file.open(QIODevice::ReadOnly)) {
         result.ErrS = QStringLiteral("Cannot open \"%1\": %2").arg(path, file.errorString());
         return result;
       }
-      bytes = file.readAll();
+      result = TDelimitedTextReader::Read(file, QFileInfo(path).completeBaseName(), options.text,
+                                          context);
     }
-    const QString name = data ? QStringLiteral("Sheet1") : QFileInfo(path).completeBaseName();
-    result = TDelimitedTextReader::Read(bytes, name, options.text, context);
   } else {
     QByteArray head;
     if (data) {

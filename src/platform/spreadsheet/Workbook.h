@@ -44,6 +44,9 @@ struct TDelimitedTextOptions {
   // A byte-order mark at the start chooses the encoding over codePage. Without detection a
   // mark of the chosen encoding is still skipped, never read as text.
   bool detectByteOrderMark = false;
+  // UTF-8 and UTF-16 text is read and decoded in pieces of about this many bytes, so that
+  // reading a large file holds one piece at a time; other code pages are decoded whole.
+  qint64 blockBytes = 1 << 20;
 };
 
 struct TOpenOptions {

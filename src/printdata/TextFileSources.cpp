@@ -123,13 +123,16 @@ QString LoadFixedLengthFile(TImportContext& context) {
   const TResult decoded = TDelimitedTextReader::Decode(file.readAll(), options, text);
   if (!decoded.IsOk()) return ReadFileError(source->LoadPath);
   text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-  QStringList lines = text.split(u'\n');
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-
-  reader.Begin(static_cast<int>(lines.size()));
+  // One line at a time: a large file is not split into a list of all its lines.
+  const qsizetype lineCount = text.isEmpty() ? 0 : text.count(u'\n') + !text.endsWith(u'\n');
+  reader.Begin(static_cast<int>(lineCount));
   QString error;
-  for (int row = 0; row < lines.size(); ++row) {
-    const QString& line = lines[row];
+  qsizetype lineStart = 0;
+  for (int row = 0; row < lineCount; ++row) {
+    qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+    if (lineEnd < 0) lineEnd = text.size();
+    const QString line = text.mid(lineStart, lineEnd - lineStart);
+    lineStart = lineEnd + 1;
     QStringList cells;
     int start = 0;
     for (const int width : widths) {

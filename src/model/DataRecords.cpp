@@ -8,8 +8,12 @@
 #include "model/FieldTypes.h"
 #include "model/RecordDetailsSettings.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 
 namespace kp {
 
@@ -202,17 +206,21 @@ class TRecordsReader {
   }
 
   // The catalogue's field for the path (added as a text template variable when new), or none
-  // when the data source does not take it.
+  // when the data source does not take it. The answer for a path is kept for the rest of the
+  // read: records repeat the same paths, and the catalogue's lookup walks all its fields.
   TFieldProps* FieldFor(const QString& path) {
     if (path.isEmpty() || !catalogue_) return nullptr;
+    if (const auto known = fieldsByPath_.constFind(path); known != fieldsByPath_.cend())
+      return known.value();
     TFieldProps* field = catalogue_->GetFieldByTemplateVarName(path);
     if (!field) field = catalogue_->GetOrAddField(path, QString(), ptString, fptTemplateVar);
     if (source_) {
       source_->AddDataFieldLoadedFromSource(field);
       if (!source_->IsRetriveingDataFieldsFromSourceMode() && source_->HasDataFields() &&
           !source_->GetDataFieldByTemplateVarName(path, true))
-        return nullptr;
+        field = nullptr;
     }
+    fieldsByPath_.insert(path, field);
     return field;
   }
 
@@ -268,6 +276,138 @@ class TRecordsReader {
   IImportDataSource* const source_;
   TAllFieldsMain* const catalogue_;
   int detailNesting_ = 0;
+  QHash<QString, TFieldProps*> fieldsByPath_;  // none: the source does not take the path
+};
+
+// The reading of the elements of one array of records into a list, one element at a time.
+class TRecordsLoad {
+ public:
+  enum TStep { Added, Skipped, Stop };
+
+  // Frees the list's records.
+  TRecordsLoad(TDataRecords& records, bool checkCancel, IImportDataSource* source,
+               int spareValues = 0)
+      : records_(records),
+        reader_(DetailsArrayName(source), checkCancel, source),
+        firstRow_(source ? source->DataFirstRow() : 0),
+        lastRow_(source ? source->DataLastRow() : 0),
+        spareValues_(std::max(spareValues, 0)) {
+    records_.Items.clear();
+  }
+
+  bool ReadsNothing() const { return firstRow_ > 0 && lastRow_ > 0 && lastRow_ < firstRow_; }
+
+  // The element at the 0-based position. Stop comes with kOperationCanceledByUser as the
+  // error, or with none past the last row. Raises EConvertError for an element that is no
+  // object.
+  TStep Read(int position, const Json& element, QString& error) {
+    if (reader_.CancelRequested()) {
+      error = kOperationCanceledByUser;
+      return Stop;
+    }
+    const int number = position + 1;
+    if (lastRow_ > 0 && number > lastRow_) return Stop;
+    if (firstRow_ > 0 && number < firstRow_) return Skipped;
+    if (!element.is_object())
+      throw EConvertError(QStringLiteral("A print-data record is not an object."));
+    auto record = std::make_unique<TDataRec>();
+    record->FieldsValues.reserve(element.size() + static_cast<size_t>(spareValues_));
+    reader_.ReadRecord(element, 0, QString(), *record);
+    records_.Items.push_back(std::move(record));
+    return Added;
+  }
+
+ private:
+  static QString DetailsArrayName(IImportDataSource* source) {
+    if (!source) return {};
+    const TRecordDetailsSettings* details = source->OwnerRecordDetailsSettings();
+    if (details && details->Enabled() && details->GenerationMethod() == dgmNestedRecords)
+      return details->DetailsArrayName().trimmed();
+    return {};
+  }
+
+  TDataRecords& records_;
+  TRecordsReader reader_;
+  const int firstRow_;
+  const int lastRow_;
+  const int spareValues_;
+};
+
+// Receives the parser's events for a JSON text that holds an array and hands each element of
+// that array, built as the library's own parser builds values, to a function; the function
+// returns false to stop the reading. Only the element being built is held.
+class TArrayElementsSax {
+ public:
+  using TElementFunction = std::function<bool(Json&)>;
+  explicit TArrayElementsSax(TElementFunction onElement) : onElement_(std::move(onElement)) {}
+
+  // Whether the text held an array.
+  bool SawArray() const { return sawArray_; }
+
+  bool null() { return Value(nullptr); }
+  bool boolean(bool value) { return Value(value); }
+  bool number_integer(Json::number_integer_t value) { return Value(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return Value(value); }
+  bool number_float(Json::number_float_t value, const Json::string_t&) { return Value(value); }
+  bool string(Json::string_t& value) { return Value(std::move(value)); }
+  bool binary(Json::binary_t&) { return false; }  // JSON text holds none
+  bool start_object(std::size_t) { return Open(Json::object()); }
+  bool key(Json::string_t& name) {
+    slot_ = &(*open_.back())[std::move(name)];
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) {
+    if (!sawArray_ && open_.empty()) {
+      sawArray_ = true;
+      return true;
+    }
+    return Open(Json::array());
+  }
+  bool end_array() { return open_.empty() ? true : Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+ private:
+  // A value outside any open container is an element, or the whole text when that is no array.
+  bool Value(Json value) {
+    if (open_.empty()) return sawArray_ && onElement_(value);
+    Place(std::move(value));
+    return true;
+  }
+  bool Open(Json container) {
+    if (open_.empty()) {
+      if (!sawArray_) return false;
+      element_ = std::move(container);
+      open_.push_back(&element_);
+      return true;
+    }
+    open_.push_back(Place(std::move(container)));
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    if (!open_.empty()) return true;
+    const bool more = onElement_(element_);
+    element_ = Json();
+    return more;
+  }
+  Json* Place(Json value) {
+    Json& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    *slot_ = std::move(value);
+    return slot_;
+  }
+
+  TElementFunction onElement_;
+  Json element_;             // the element being built
+  std::vector<Json*> open_;  // its open containers, innermost last
+  Json* slot_ = nullptr;     // the value of the last key read
+  bool sawArray_ = false;
 };
 
 }  // namespace
@@ -342,35 +482,33 @@ QString TDataRecords::FromJSON(const Json& value, const TShowProcessCallback& sh
   } else if (!value.is_array()) {
     return QStringLiteral("The print data must be a JSON array or object.");
   }
-  Items.clear();
-  QString detailsArrayName;
-  if (importDataSource) {
-    const TRecordDetailsSettings* details = importDataSource->OwnerRecordDetailsSettings();
-    if (details && details->Enabled() && details->GenerationMethod() == dgmNestedRecords)
-      detailsArrayName = details->DetailsArrayName().trimmed();
-  }
-  TRecordsReader reader(detailsArrayName, checkTheCancelProcess, importDataSource);
-
+  TRecordsLoad load(*this, checkTheCancelProcess, importDataSource);
   const int count = static_cast<int>(array->size());
-  const int firstRow = importDataSource ? importDataSource->DataFirstRow() : 0;
-  const int lastRow = importDataSource ? importDataSource->DataLastRow() : 0;
   if (showProcessCallback) showProcessCallback(count - 1, true);
-  if (firstRow > 0 && lastRow > 0 && lastRow < firstRow) return {};
+  if (load.ReadsNothing()) return {};
   const int step = count < 10 ? 1 : count / 10;
   for (int position = 0; position < count; ++position) {
-    if (reader.CancelRequested()) return kOperationCanceledByUser;
-    const int number = position + 1;
-    if (lastRow > 0 && number > lastRow) break;
-    if (firstRow > 0 && number < firstRow) continue;
-    const Json& element = (*array)[static_cast<size_t>(position)];
-    if (!element.is_object())
-      throw EConvertError(QStringLiteral("A print-data record is not an object."));
-    auto record = std::make_unique<TDataRec>();
-    reader.ReadRecord(element, 0, QString(), *record);
-    Items.push_back(std::move(record));
-    if (showProcessCallback && position % step == 0) showProcessCallback(position, false);
+    QString error;
+    const TRecordsLoad::TStep read =
+        load.Read(position, (*array)[static_cast<size_t>(position)], error);
+    if (read == TRecordsLoad::Stop) return error;
+    if (read == TRecordsLoad::Added && showProcessCallback && position % step == 0)
+      showProcessCallback(position, false);
   }
   return {};
+}
+
+QString TDataRecords::FromJSONArray(std::istream& input, bool checkTheCancelProcess,
+                                    IImportDataSource* importDataSource, int spareValues) {
+  TRecordsLoad load(*this, checkTheCancelProcess, importDataSource, spareValues);
+  if (load.ReadsNothing()) return {};
+  QString error;
+  int position = 0;
+  TArrayElementsSax sax(
+      [&](Json& element) { return load.Read(position++, element, error) != TRecordsLoad::Stop; });
+  Json::sax_parse(input, &sax);
+  if (!sax.SawArray()) return QStringLiteral("The print data must be a JSON array or object.");
+  return error;
 }
 
 QString TDataRecords::FromJSON(const QString& jsonData,

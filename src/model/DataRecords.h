@@ -7,6 +7,7 @@
 #include "model/ImportDataSourceLink.h"
 
 #include <functional>
+#include <istream>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,13 @@ class TDataRecords {
   QString FromJSON(const QString& jsonData, const TShowProcessCallback& showProcessCallback = {},
                    bool checkTheCancelProcess = false,
                    IImportDataSource* importDataSource = nullptr);
+  // As FromJSON of the parsed text, for a UTF-8 JSON text that holds an array of records, read
+  // one element at a time: only the element being read is held, never the whole document. The
+  // text must be valid JSON (Json::accept), which the caller checks first; one that holds no
+  // array gives an error text. Raises EConvertError like FromJSON. Each record keeps room for
+  // spareValues more values, those the caller adds to every record afterwards.
+  QString FromJSONArray(std::istream& input, bool checkTheCancelProcess = false,
+                        IImportDataSource* importDataSource = nullptr, int spareValues = 0);
 
   // Appends one object per record to the array; a target that is not an array is left alone.
   // Counter values are written only with allFields. Returns the error text.

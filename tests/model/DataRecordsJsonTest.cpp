@@ -1,11 +1,13 @@
 #include "ModelTestSupport.h"
 
+#include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/UserInteraction.h"
 #include "model/DataRecords.h"
 #include "model/RecordDetailsSettings.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace kp {
 namespace {
@@ -298,6 +300,64 @@ TEST_F(DataRecordsJson, ProgressAndCancel) {
   EXPECT_EQ(records.FromJSON(json, {}, false), "");
   ProgressCancelRequested = false;
   EXPECT_EQ(records.Count(), 25);
+}
+
+// Everything the reading gave, field types included: each record's values in order, with
+// their types and binary content, then its details.
+QString Dump(const TDataRec& record) {
+  QStringList parts;
+  for (const TFieldValue& value : record.FieldsValues)
+    parts << (value.Field ? value.Field->TemplateVarName() : QStringLiteral("-")) + u':' +
+                 QString::number(value.Field ? value.Field->FieldDataType() : -1) + u':' +
+                 QString::fromLatin1(value.Value.typeName() ? value.Value.typeName() : "none") +
+                 u'=' + VariantToText(value.Value) + u'/' +
+                 QString::fromLatin1(value.Binary().toBase64());
+  for (const auto& detail : record.RecordDetails.Items) parts << u'{' + Dump(*detail) + u'}';
+  return parts.join(u',');
+}
+
+// Read element by element, a JSON array gives exactly what reading the parsed document gives:
+// the records, their values and the types the fields take.
+TEST_F(DataRecordsJson, AnArrayReadElementByElementReadsAsTheParsedDocument) {
+  const char* const documents[] = {
+      R"([])",
+      R"([{"Item":"A1","Size":{"W":10,"H":"20"},"Tags":["x","y",[1,[2]]],"n":null}])",
+      R"([{"a":"1","a":2,"b":{"c":1,"c":{"d":"x"}}},{"a":"text"},{}])",  // repeated keys
+      R"([{"u":18446744073709551615,"i":-9223372036854775807,"f":1.5e300,"e":"\u00e9\ud83d\ude00"}])",
+      R"([{"img":{"source":"base64","data":"QUJD"},"pic":{"sourceType":"x","source":"REVG"}}])",
+      R"([{"id":"1","recordDetails":[{"Lot":"7","recordDetails":[{"Sub":"s"}]},3]},{"id":"2"}])",
+      R"( [ {"n":"1"} , {"n":"2"} , {"n":"3"} , {"n":"4"} ] )",
+  };
+  FakeSource source;
+  source.firstRow = 2;
+  source.lastRow = 3;
+  for (const char* document : documents) {
+    for (FakeSource* link : {static_cast<FakeSource*>(nullptr), &source}) {
+      FreeAllFieldsMain();
+      fields = &CreateAllFieldsMain();
+      TDataRecords parsed;
+      ASSERT_EQ(parsed.FromJSON(Json::parse(document), {}, false, link), "") << document;
+      QStringList expected;
+      for (const auto& record : parsed.Items) expected << Dump(*record);
+
+      FreeAllFieldsMain();
+      fields = &CreateAllFieldsMain();
+      TDataRecords streamed;
+      std::istringstream input(document);
+      ASSERT_EQ(streamed.FromJSONArray(input, false, link), "") << document;
+      QStringList read;
+      for (const auto& record : streamed.Items) read << Dump(*record);
+      EXPECT_EQ(read, expected) << document;
+    }
+  }
+
+  // An element that is no object fails as in FromJSON; a text that holds no array reads nothing.
+  TDataRecords records;
+  std::istringstream mixed(R"([{"a":"1"},7])");
+  EXPECT_THROW(records.FromJSONArray(mixed), EConvertError);
+  std::istringstream object(R"({"data":[{"a":"1"}]})");
+  EXPECT_FALSE(records.FromJSONArray(object).isEmpty());
+  EXPECT_EQ(records.Count(), 0);
 }
 
 TEST_F(DataRecordsJson, WritingLeavesOutCountersAndEmptyValues) {

@@ -7,6 +7,7 @@
 #include "model/AllFieldsMain.h"
 #include "model/FieldTypes.h"
 #include "model/RecordDetailsSettings.h"
+#include "model/TextPool.h"
 
 #include <QHash>
 
@@ -205,13 +206,19 @@ class TRecordsReader {
     --detailNesting_;
   }
 
+  // What a read knows of a path: its field, and the texts its values share.
+  struct TPath {
+    TFieldProps* field = nullptr;  // none: the data source does not take the path
+    TTextPool texts;
+  };
+
   // The catalogue's field for the path (added as a text template variable when new), or none
   // when the data source does not take it. The answer for a path is kept for the rest of the
-  // read: records repeat the same paths, and the catalogue's lookup walks all its fields.
-  TFieldProps* FieldFor(const QString& path) {
+  // read: records repeat the same paths, and the catalogue's lookup walks all its fields. The
+  // entry is valid until the next call.
+  TPath* PathFor(const QString& path) {
     if (path.isEmpty() || !catalogue_) return nullptr;
-    if (const auto known = fieldsByPath_.constFind(path); known != fieldsByPath_.cend())
-      return known.value();
+    if (const auto known = paths_.find(path); known != paths_.end()) return &known.value();
     TFieldProps* field = catalogue_->GetFieldByTemplateVarName(path);
     if (!field) field = catalogue_->GetOrAddField(path, QString(), ptString, fptTemplateVar);
     if (source_) {
@@ -220,12 +227,14 @@ class TRecordsReader {
           !source_->GetDataFieldByTemplateVarName(path, true))
         field = nullptr;
     }
-    fieldsByPath_.insert(path, field);
-    return field;
+    TPath& known = paths_[path];
+    known.field = field;
+    return &known;
   }
 
   void StoreBinary(const QString& path, const Json& content, TDataRec& record) {
-    TFieldProps* field = FieldFor(path);
+    const TPath* known = PathFor(path);
+    TFieldProps* field = known ? known->field : nullptr;
     if (!field) return;
     const QString text = StripDataURIPrefix(JSONValueText(content));
     TFieldValue* value = record.CreateValueIfNotExists(field);
@@ -236,7 +245,8 @@ class TRecordsReader {
   // Numbers and Booleans keep their JSON type and texts their characters, whatever type an
   // earlier record gave the field; a text field meeting a number or Boolean takes that type.
   void StoreScalar(const QString& path, const Json& json, TDataRec& record) {
-    TFieldProps* field = FieldFor(path);
+    TPath* known = PathFor(path);
+    TFieldProps* field = known ? known->field : nullptr;
     if (!field) return;
     QVariant value;
     const TFieldDataType type = field->FieldDataType();
@@ -249,7 +259,7 @@ class TRecordsReader {
           field->SetFieldDataType(ptBoolean);
           value = json.get<bool>();
         } else {
-          value = ScalarText(json);
+          value = known->texts.Shared(ScalarText(json));
         }
         break;
       case ptFloat:
@@ -276,7 +286,7 @@ class TRecordsReader {
   IImportDataSource* const source_;
   TAllFieldsMain* const catalogue_;
   int detailNesting_ = 0;
-  QHash<QString, TFieldProps*> fieldsByPath_;  // none: the source does not take the path
+  QHash<QString, TPath> paths_;
 };
 
 // The reading of the elements of one array of records into a list, one element at a time.

@@ -20,15 +20,16 @@ QString DateText(TDateTime value) {
   return value == 0 ? QString() : FormatDateTimeText(true, false, false, value);
 }
 
-// The value of a cell handed over while reading, by the field's data type.
-QVariant CellToFieldValue(const TCellValue& cell, const TFieldProps& field) {
+// The value of a cell handed over while reading, by the field's data type; a text shares an
+// equal one of its column.
+QVariant CellToFieldValue(const TCellValue& cell, const TFieldProps& field, TTextPool& texts) {
   const TFieldDataType type = field.FieldDataType();
   const bool number = cell.type == TCellType::ctNumber;
   const bool boolean = cell.type == TCellType::ctBoolean;
   const QString plain = cell.PlainText();
   switch (type) {
     case ptString:
-      return plain;
+      return texts.Shared(plain);
     case ptFloat:
       if (number) return cell.number;
       if (boolean) return cell.AsBoolean() ? 1.0 : 0.0;
@@ -174,7 +175,8 @@ bool TCellReader::OnCellRead(const TWorkbook& workbook, const TVirtualCell& cell
   while (static_cast<int>(values.size()) < column) values.emplace_back(columns_[values.size()]);
   TFieldValue& value = values[static_cast<size_t>(column - 1)];
   value.Field = field;
-  value.Value = CellToFieldValue(cell.value, *field);
+  if (texts_.size() < columns_.size()) texts_.resize(columns_.size());
+  value.Value = CellToFieldValue(cell.value, *field, texts_[static_cast<size_t>(column - 1)]);
 
   if (row > MaxRow) {
     PrevMaxRow = MaxRow;

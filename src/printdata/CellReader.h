@@ -2,6 +2,7 @@
 // it, and turns them into records of the import context (one record per data row).
 #pragma once
 
+#include "model/TextPool.h"
 #include "platform/spreadsheet/Workbook.h"
 
 #include <QString>
@@ -54,6 +55,7 @@ class TCellReader {
   TImportDataSource& source_;
   int firstRecord_;                    // index in the print data of this source's first record
   std::vector<TFieldProps*> columns_;  // by column; none while unnamed
+  std::vector<TTextPool> texts_;       // by column
   QString error_;
 };
 

@@ -41,6 +41,7 @@ void TTextRowReader::BuildFieldList(const QStringList& cells, bool isHeadersRow)
   if (!catalogue) return;
   columns_.clear();
   skipped_.clear();
+  texts_.clear();
   source_.DataFieldsLoadedFromSource.clear();
   source_.FieldIndexesToSkip.clear();
   const int count = std::min<int>(static_cast<int>(cells.size()), kMaxColumns);
@@ -60,6 +61,7 @@ void TTextRowReader::BuildFieldList(const QStringList& cells, bool isHeadersRow)
     skipped_.push_back(skip);
     if (skip) source_.FieldIndexesToSkip.push_back(i);
   }
+  texts_.resize(columns_.size());
 }
 
 bool TTextRowReader::ReadRow(int row, const QStringList& cells, QString& error) {
@@ -90,7 +92,10 @@ bool TTextRowReader::ReadRow(int row, const QStringList& cells, QString& error) 
     if (skipped_[i]) continue;
     const QString text =
         i < static_cast<size_t>(cells.size()) ? cells[static_cast<int>(i)] : QString();
-    record->FieldsValues.emplace_back(columns_[i], TextToFieldValue(text, *columns_[i]));
+    TFieldProps& field = *columns_[i];
+    record->FieldsValues.emplace_back(&field, field.FieldDataType() == ptString
+                                                  ? QVariant(texts_[i].Shared(text))
+                                                  : TextToFieldValue(text, field));
   }
   context_.PrintData->Add(std::move(record));
   Progress::IncPos(1);

@@ -2,6 +2,8 @@
 // library): data-row limits, the headers row, the field list and one record per data row.
 #pragma once
 
+#include "model/TextPool.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +36,7 @@ class TTextRowReader {
   TImportDataSource& source_;
   std::vector<TFieldProps*> columns_;  // one catalogue field per column
   std::vector<bool> skipped_;
+  std::vector<TTextPool> texts_;  // by column
 };
 
 // The value of a cell text by the field's data type: lenient numbers and Booleans, texts and

@@ -1,0 +1,28 @@
+// JSON print data: an array of records, the array a data source names, or a whole request.
+#include "FuzzSupport.h"
+
+#include "model/AllFieldsMain.h"
+#include "model/DataRecords.h"
+#include "printdata/ImportDataSource.h"
+#include "printdata/ImportSettings.h"
+#include "printdata/JSONPrintDataReader.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kp::fuzz::InitFuzzing(false);
+  kp::CreateAllFieldsMain();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QString text = kp::fuzz::Text(data, size);
+  {
+    kp::TDataRecords records;
+    kp::ReadPrintDataFromJSONText(records, nullptr, text, false);
+  }
+  kp::TImportSettings settings;
+  kp::TImportDataSource source(&settings);
+  source.PrintDataArrayName = QStringLiteral("items");
+  kp::TDataRecords records;
+  kp::ReadPrintDataFromJSONText(records, &source, text, false);
+  return 0;
+}

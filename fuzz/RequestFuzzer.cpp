@@ -1,0 +1,25 @@
+// Print requests: a JSON body of either API version (or detected from the body), and start
+// request files with their request path.
+#include "FuzzSupport.h"
+
+#include "model/APIParams.h"
+#include "model/AllFieldsMain.h"
+#include "model/StartRequest.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kp::fuzz::InitFuzzing(false);
+  kp::CreateAllFieldsMain();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QString text = kp::fuzz::Text(data, size);
+  for (const int version : {0, 1, 2}) {
+    kp::TAPIParams request;
+    request.APIVersion = version;
+    request.FromJSONText(text);
+  }
+  kp::TAPIParams request;
+  kp::RunStartRequestJSON(text, request);
+  return 0;
+}

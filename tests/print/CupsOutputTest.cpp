@@ -87,8 +87,7 @@ class CupsOutputTest : public OutputTest {
  protected:
   void SetUp() override {
     OutputTest::SetUp();
-    if (TestCupsServer() == nullptr)
-      GTEST_SKIP() << "no cupsd of the test's own: " << TestCupsServerReason().toStdString();
+    KP_REQUIRE_CUPS();
   }
   void TearDown() override {
     for (const std::string& queue : queues) TestCupsServer()->RemoveQueue(queue);

@@ -18,8 +18,7 @@ class CupsPrintersTest : public PrintTest {
  protected:
   void SetUp() override {
     PrintTest::SetUp();
-    if (TestCupsServer() == nullptr)
-      GTEST_SKIP() << "no cupsd of the test's own: " << TestCupsServerReason().toStdString();
+    KP_REQUIRE_CUPS();
   }
   void TearDown() override {
     SetDeviceContextPolicy({});

@@ -11,6 +11,7 @@
 #include "print/PrinterList.h"
 #include "render/VisualLabel.h"
 #include "support/CupsTestServer.h"
+#include "support/RequiredInCi.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 
@@ -35,11 +36,10 @@ inline void PrintTo(const QString& text, std::ostream* os) {
   *os << '"' << text.toStdString() << '"';
 }
 
-#define KP_REQUIRE_CUPS()                                                                     \
-  do {                                                                                        \
-    if (TestCupsServer() == nullptr)                                                          \
-      GTEST_SKIP() << "no cupsd of the test's own: " << TestCupsServerReason().toStdString(); \
-  } while (0)
+// Ends a test that needs the cupsd when it is not running: a failure under CI, else a skip.
+#define KP_REQUIRE_CUPS()                       \
+  KP_REQUIRE_IN_CI(TestCupsServer() != nullptr, \
+                   "no cupsd of the test's own: " + TestCupsServerReason().toStdString())
 
 class PrintTest : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@ namespace {
 
 std::unique_ptr<test::CupsTestServer> server;
 bool serverRunning = false;
+QString serverReason;
 
 class TPrintTestEnvironment : public ::testing::Environment {
  public:
@@ -26,7 +27,12 @@ class TPrintTestEnvironment : public ::testing::Environment {
     if (serverRunning) {
       serverRunning = server->AddQueue(kLabelQueue, KP_TEST_DATA_DIR "/label-printer.ppd") &&
                       server->AddQueue(kRawQueue, "") && server->SetDefault(kLabelQueue);
-      if (!serverRunning) server->Stop();
+      if (!serverRunning) {
+        serverReason = QStringLiteral("lpadmin could not set up the test queues");
+        server->Stop();
+      }
+    } else {
+      serverReason = QString::fromStdString(server->Reason());
     }
     static int argc = 1;
     static char name[] = "kp_print_tests";
@@ -50,8 +56,6 @@ const auto* const registered = ::testing::AddGlobalTestEnvironment(new TPrintTes
 
 test::CupsTestServer* TestCupsServer() { return serverRunning ? server.get() : nullptr; }
 
-QString TestCupsServerReason() {
-  return server ? QString::fromStdString(server->Reason()) : QStringLiteral("not started");
-}
+QString TestCupsServerReason() { return server ? serverReason : QStringLiteral("not started"); }
 
 }  // namespace kp

@@ -1,11 +1,11 @@
 #include "platform/spreadsheet/FunctionsLibrary.h"
 
 #include "TestSupport.h"
+#include "support/RequiredInCi.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -94,24 +94,30 @@ TEST_P(WrittenBookTest, ReadsBackWithTypesAndPicture) {
   EXPECT_EQ(book.Sheet(0).Images()[0].data, FixtureImage());
 }
 
-// Where LibreOffice is installed, it must open what we write.
-TEST_P(WrittenBookTest, LibreOfficeConvertsIt) {
-  const QString soffice = QStandardPaths::findExecutable("soffice");
-  if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+// An outside reader (openpyxl for .xlsx, odfpy for .ods) must open what we write and find the
+// values in their cells.
+TEST_P(WrittenBookTest, AnOutsideReaderReadsIt) {
   const QString path = dir.filePath("export." + Extension());
   TFunctionsLibrary library;
   QString error;
   ASSERT_TRUE(WriteExport(library, path, GetParam(), error)) << error.toStdString();
+  // Debian's own Python, where python3-openpyxl and python3-odf install their modules.
+  const QString python = QStringLiteral("/usr/bin/python3");
+  KP_REQUIRE_IN_CI(QFile::exists(python), "Python 3 is not installed");
   QProcess process;
-  process.start(soffice, {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
-                          "--convert-to", "csv", "--outdir", dir.filePath("out"), path});
-  ASSERT_TRUE(process.waitForFinished(120000));
-  EXPECT_EQ(process.exitCode(), 0);
-  QFile csv(dir.filePath("out/export.csv"));
-  ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << process.readAllStandardError().toStdString();
-  const QByteArray text = csv.readAll();
-  EXPECT_TRUE(text.contains("Apple,1234.5")) << text.toStdString();
-  EXPECT_TRUE(text.contains("line|||break")) << text.toStdString();
+  process.start(python, {test::DataPath("read_back.py"), path});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const QString messages = QString::fromUtf8(process.readAllStandardError());
+  KP_REQUIRE_IN_CI(process.exitCode() != 3,
+                   "the outside reader is not installed: " + messages.toStdString());
+  ASSERT_EQ(process.exitCode(), 0) << messages.toStdString();
+  const QStringList rows = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+  ASSERT_GE(rows.size(), 3) << rows.join(u'\n').toStdString();
+  EXPECT_EQ(rows[0], "Name,Price,When,Qty,Note");
+  EXPECT_TRUE(rows[1].startsWith("Apple,1234.5,2024-01-31")) << rows[1].toStdString();
+  EXPECT_TRUE(rows[1].endsWith(",42,line|||break")) << rows[1].toStdString();
+  EXPECT_TRUE(rows[2].startsWith("  two  blanks,not a number,2024-02-29")) << rows[2].toStdString();
+  EXPECT_TRUE(rows[2].contains(",9007199254740993")) << rows[2].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WrittenBookTest,

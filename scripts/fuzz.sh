@@ -21,7 +21,7 @@ while [ $# -gt 0 ]; do
     -t) seconds="$2"; shift 2 ;;
     -j) parallel="$2"; shift 2 ;;
     --build-only) build_only=true; shift ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac

@@ -269,12 +269,15 @@ void RunPrintModes() {
     return;
   }
   if (!request.Data.isEmpty() && request.PrintDataSource == pdsReady) {
-    request.PrintData = std::make_unique<TDataRecords>();
-    // Reading errors leave what was read; the operation reports a missing label or data.
-    if (IsAbsoluteFilePath(request.Data))
-      request.LoadFromFile(request.Data);
-    else
-      request.PrintData->FromJSON(TAPIParams::DecodeJSONParam(request.Data));
+    // Data that does not read prints nothing, not even the records read before the error.
+    const QString error = request.ReadReadyDataText(request.Data, QDir::currentPath() + u'/');
+    if (!error.isEmpty()) {
+      request.PrintData.reset();
+      PassFailed = true;
+      AddToLog(error, lmtError);
+      ShowMessage(error, dtError);
+      return;
+    }
   }
   const TPrintResult result =
       TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init()

@@ -201,6 +201,28 @@ bool ParseJSONText(const QString& text, Json& value, QString& error) {
   return true;
 }
 
+bool ParseJSONTextWithReason(const QString& text, Json& value, QString& reason) {
+  const QString body = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+  try {
+    Json parsed = Json::parse(body.toStdString());
+    value = std::move(parsed);
+  } catch (const Json::parse_error& e) {
+    // what() reads "[json.exception.parse_error.101] parse error at line 1, column 14: ...".
+    QString message = QString::fromUtf8(e.what());
+    const qsizetype at = message.indexOf(QLatin1String("line "));
+    if (at >= 0) {
+      message = message.mid(at);
+    } else {
+      const qsizetype bracket = message.indexOf(QLatin1String("] "));
+      if (bracket >= 0) message = message.mid(bracket + 2);
+    }
+    reason = message;
+    return false;
+  }
+  reason.clear();
+  return true;
+}
+
 QString JSONReadingError(const QString& typeName, const QString& message) {
   return QStringLiteral("Error reading ") % typeName % QStringLiteral(": ") % message;
 }

@@ -9,7 +9,9 @@
 #include "model/FieldTypes.h"
 #include "model/FolderMacros.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace kp {
@@ -252,6 +254,36 @@ QString TAPIParams::LoadFromFile(const QString& fileName,
   const QString error = FromJSONText(text, showProcessCallback, importDataSource);
   --fileDepth;
   return error;
+}
+
+QString TAPIParams::ReadReadyDataText(const QString& data, const QString& baseFolder) {
+  PrintData = std::make_unique<TDataRecords>();
+  const QString text = data.trimmed();
+  if (text.isEmpty()) return {};
+  const QString path = QDir::cleanPath(MakeAbsolutePath(text, baseFolder));
+  const QFileInfo info(path);
+  if (info.isFile()) return LoadFromFile(path);
+  if (info.isDir()) return QStringLiteral("The print data file \"%1\" is a folder.").arg(path);
+  const bool braced = (text.startsWith(u'{') && text.endsWith(u'}')) ||
+                      (text.startsWith(u'[') && text.endsWith(u']'));
+  if (!braced) {
+    // Base64 only when it decodes cleanly into something that opens like JSON; any other text
+    // was meant as a file name.
+    const auto decoded = QByteArray::fromBase64Encoding(
+        text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const QString json = decoded ? QString::fromUtf8(*decoded).trimmed() : QString();
+    if (!json.startsWith(u'{') && !json.startsWith(u'['))
+      return QStringLiteral("The print data file \"%1\" does not exist.").arg(path);
+  }
+  Json value;
+  QString reason;
+  if (!ParseJSONTextWithReason(DecodeJSONParam(text), value, reason))
+    return QStringLiteral("The print data is not valid JSON: ") + reason;
+  try {
+    return PrintData->FromJSON(value);
+  } catch (...) {
+    return CurrentExceptionMessage();
+  }
 }
 
 QString TAPIParams::URLDecode(const QString& text) {

@@ -83,6 +83,11 @@ class TAPIParams {
                        IImportDataSource* importDataSource = nullptr);
   // Raises EConvertError on a repeated name or a malformed percent escape in a value.
   void FromURLQuery(const QString& url);
+  // Ready print data given as text (the command line's "data"): a text that names an existing
+  // file, absolute or relative to baseFolder, is that file, read as a whole request; any other
+  // is JSON, or Base64 of JSON, read as records. PrintData is made anew. The error text names
+  // the file that does not exist or gives the parser's reason.
+  QString ReadReadyDataText(const QString& data, const QString& baseFolder);
 
   TPrintDataSource StrToPrintDataSource(const QString& text) const;
 

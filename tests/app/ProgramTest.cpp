@@ -94,6 +94,23 @@ class ProgramTest : public ::testing::Test {
     return Run(args);
   }
 
+  // A file of the test's folder (the caller's folder of every run); its path.
+  QString WriteFile(const QString& name, const QByteArray& bytes) const {
+    const QString path = dir.path() + u'/' + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+    return path;
+  }
+
+  // The sample label printed to the PDF with ready data given as the text.
+  TRun PrintSampleData(const QString& pdf, const QString& data) {
+    return Run({QStringLiteral("print"), QStringLiteral("--label"), kSampleLabel,
+                QStringLiteral("--printer"), QStringLiteral("printToPdf"),
+                QStringLiteral("--outputFile"), pdf, QStringLiteral("--printDataSource"),
+                QStringLiteral("ready"), QStringLiteral("--data"), data});
+  }
+
   static QStringList PdfPageTexts(const QString& file) {
     QStringList texts;
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file);
@@ -136,6 +153,67 @@ TEST_F(ProgramTest, PrintsTheLabelToPdfOneLabelPerRecord) {
   const TRun relative = PrintSample(QStringLiteral("relative.pdf"));
   ASSERT_EQ(relative.exitCode, 0) << relative;
   EXPECT_EQ(PdfPageTexts(dir.path() + QStringLiteral("/relative.pdf")).size(), 3);
+}
+
+TEST_F(ProgramTest, ReadyDataNamesAFileOfTheCallersFolderOrIsJsonText) {
+  AcceptAgreement();
+  ASSERT_TRUE(QFile::copy(kSampleData, dir.path() + QStringLiteral("/records.json")));
+  TRun run = PrintSampleData(QStringLiteral("file.pdf"), QStringLiteral("records.json"));
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(PdfPageTexts(dir.path() + QStringLiteral("/file.pdf")).size(), 3);
+
+  const QByteArray records = R"([{"Name":"Ada"},{"Name":"Alan"}])";
+  struct Case {
+    const char* name;
+    QString data;
+  };
+  const Case texts[] = {
+      {"JSON", QString::fromUtf8(records)},
+      {"Base64", QString::fromLatin1(records.toBase64())},
+  };
+  for (const Case& c : texts) {
+    SCOPED_TRACE(c.name);
+    const QString pdf = dir.path() + QStringLiteral("/%1.pdf").arg(QLatin1String(c.name));
+    run = PrintSampleData(pdf, c.data);
+    ASSERT_EQ(run.exitCode, 0) << run;
+    EXPECT_EQ(PdfPageTexts(pdf).size(), 2);
+  }
+
+  // A request file named relative to the caller's folder is read as well.
+  WriteFile(QStringLiteral("request.json"),
+            QStringLiteral(R"({"request":"/labels/print","label":"%1","printer":"printToPdf",)"
+                           R"("outputFile":"%2","printData":{"source":"ready","data":%3}})")
+                .arg(kSampleLabel, dir.path() + QStringLiteral("/request.pdf"),
+                     QString::fromUtf8(records))
+                .toUtf8());
+  run = Run({QStringLiteral("allInOneFile"), QStringLiteral("request.json")});
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(PdfPageTexts(dir.path() + QStringLiteral("/request.pdf")).size(), 2);
+}
+
+TEST_F(ProgramTest, ReadyDataThatIsNeitherAFileNorJsonSaysWhy) {
+  AcceptAgreement();
+  struct Case {
+    const char* name;
+    QString data;
+    QString message;
+  };
+  const Case cases[] = {
+      {"missing file", QStringLiteral("missing.json"),
+       QStringLiteral("The print data file \"%1/missing.json\" does not exist.").arg(dir.path())},
+      {"folder", QStringLiteral("."), QStringLiteral("is a folder")},
+      {"broken JSON", QStringLiteral(R"([{"Name":"A",])"),
+       QStringLiteral("The print data is not valid JSON: line 1, column ")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString pdf = dir.path() + QStringLiteral("/out.pdf");
+    const TRun run = PrintSampleData(pdf, c.data);
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_TRUE(run.err.contains(c.message)) << run;
+    EXPECT_FALSE(run.err.contains(QLatin1String("No data for print."))) << run;
+    EXPECT_FALSE(QFile::exists(pdf));
+  }
 }
 
 TEST_F(ProgramTest, LogHoldsTheStartBannerAndTheExitInOrder) {

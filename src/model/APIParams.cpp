@@ -250,8 +250,16 @@ QString TAPIParams::LoadFromFile(const QString& fileName,
     return GetLangConst(QStringLiteral("cMsg253")) +
            QStringLiteral(" Request files nest too deeply");
   const QString text = CodePageToUnicode(file.readAll(), Encoding);
+  // The reason names the file and, for a parse error, where the parser stopped.
+  Json value;
+  QString reason;
+  if (text.trimmed().isEmpty() || text.trimmed() == QChar(0xFEFF))
+    reason = QStringLiteral("the file is empty");
+  else if (!ParseJSONTextWithReason(text, value, reason))
+    reason = QStringLiteral("not valid JSON: ") + reason;
+  if (!reason.isEmpty()) return QStringLiteral("Error reading JSON: \"%1\": %2").arg(name, reason);
   ++fileDepth;
-  const QString error = FromJSONText(text, showProcessCallback, importDataSource);
+  const QString error = FromJSON(value, showProcessCallback, importDataSource);
   --fileDepth;
   return error;
 }

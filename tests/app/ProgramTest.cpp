@@ -216,6 +216,29 @@ TEST_F(ProgramTest, ReadyDataThatIsNeitherAFileNorJsonSaysWhy) {
   }
 }
 
+TEST_F(ProgramTest, AMalformedDataFileIsTheAnswerAndNothingPrints) {
+  AcceptAgreement();
+  struct Case {
+    const char* file;
+    QByteArray text;
+  };
+  const Case cases[] = {
+      {"cut.json", R"([{"Name":"A",)"},
+      {"comma.json", R"([{"Name":"A"},{"Name":"B"},])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString path = WriteFile(QString::fromLatin1(c.file), c.text);
+    const QString pdf = dir.path() + QStringLiteral("/out.pdf");
+    const TRun run = PrintSampleData(pdf, QString::fromLatin1(c.file));
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_TRUE(
+        run.err.contains(u'"' + path + QStringLiteral("\": not valid JSON: line 1, column ")))
+        << run;
+    EXPECT_FALSE(QFile::exists(pdf));
+  }
+}
+
 TEST_F(ProgramTest, LogHoldsTheStartBannerAndTheExitInOrder) {
   AcceptAgreement();
   ASSERT_EQ(PrintSample(dir.path() + QStringLiteral("/out.pdf")).exitCode, 0);

@@ -95,9 +95,15 @@ QString TAPIParams::FromJSON(const Json& value, const TShowProcessCallback& show
                              IImportDataSource* importDataSource) {
   if (value.is_null()) return {};
   try {
-    if (value.is_array()) {
+    // Bare print data: an array, or the array the source names anywhere in the value.
+    const QString arrayName =
+        importDataSource ? importDataSource->PrintDataArrayName().trimmed() : QString();
+    const Json* named =
+        !value.is_array() && !arrayName.isEmpty() ? FindJSONValueByName(value, arrayName) : nullptr;
+    if (value.is_array() || named) {
       if (!PrintData) PrintData = std::make_unique<TDataRecords>();
-      return PrintData->FromJSON(value, showProcessCallback, false, importDataSource);
+      return PrintData->FromJSON(named ? *named : value, showProcessCallback, false,
+                                 importDataSource);
     }
     if (!value.is_object()) return {};
     if (APIVersion == 0) {
@@ -172,10 +178,19 @@ QString TAPIParams::ReadPrintData(const Json& printData,
   const QString dataText = JSONValueText(*data);
   switch (PrintDataSource) {
     case pdsReady: {
+      if (IsAbsoluteFilePath(dataText)) {
+        // The file holds a bare array of records, the array the source names, or a whole
+        // request; what gives no print data at all is an error, not an empty print.
+        PrintData.reset();
+        const QString error = LoadFromFile(dataText, showProcessCallback, importDataSource);
+        if (!PrintData) {
+          PrintData = std::make_unique<TDataRecords>();
+          if (error.isEmpty())
+            return QStringLiteral("The print data file \"%1\" holds no print data.").arg(dataText);
+        }
+        return error;
+      }
       PrintData = std::make_unique<TDataRecords>();
-      // The file may hold a bare array of records or a whole request.
-      if (IsAbsoluteFilePath(dataText))
-        return LoadFromFile(dataText, showProcessCallback, importDataSource);
       return PrintData->FromJSON(*data, showProcessCallback, EnableUI, importDataSource);
     }
     case pdsPdf:

@@ -29,6 +29,9 @@ class IImportDataSource {
                                                            bool useOriginalName) const = 0;
   // Records a catalogue definition met while loading; each definition is kept once.
   virtual void AddDataFieldLoadedFromSource(TFieldProps* field) = 0;
+  // The name of the array that holds the source's records inside a larger JSON value; empty
+  // when the records are the value itself.
+  virtual QString PrintDataArrayName() const { return {}; }
 };
 
 }  // namespace kp

@@ -127,6 +127,7 @@ class TImportDataSource::TRecordsSource : public IImportDataSource {
     auto& list = source_.DataFieldsLoadedFromSource;
     if (field && std::find(list.begin(), list.end(), field) == list.end()) list.push_back(field);
   }
+  QString PrintDataArrayName() const override { return source_.PrintDataArrayName.trimmed(); }
 
  private:
   TImportDataSource& source_;

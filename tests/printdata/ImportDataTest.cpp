@@ -230,6 +230,26 @@ TEST_F(ImportDataTest, SourcesThatCannotBeLoaded) {
                                         "cannot be read: Unknown data type")));
 }
 
+// A request's ready data may name a file; the array the source names is found in it as in the
+// request itself, and a file that gives no print data at all says so.
+TEST_F(ImportDataTest, ReadyDataFileHoldingTheSourcesNamedArray) {
+  const QString items =
+      WriteFile(QStringLiteral("items.json"), R"({"shop":{"items":[{"Code":"1"},{"Code":"2"}]}})");
+  const QString other = WriteFile(QStringLiteral("other.json"), R"({"shop":{"name":"x"}})");
+  const auto request = [](const QString& file) {
+    return QStringLiteral(R"({"printData":{"source":"ready","data":"%1"}})").arg(file);
+  };
+  TImportDataSource& source = AddSource(kinds->edtJSON, request(items));
+  source.IsInline = true;
+  source.PrintDataArrayName = QStringLiteral("items");
+  ASSERT_EQ(Import(), "");
+  EXPECT_EQ(Column(QStringLiteral("Code")), "1|2");
+
+  source.ConnStr = request(other);
+  EXPECT_EQ(Import(), QStringLiteral("The print data file \"%1\" holds no print data.").arg(other));
+  EXPECT_EQ(Count(), 0);
+}
+
 TEST_F(ImportDataTest, AScriptSourceAddsItsRecordsThroughTheHost) {
   TImportDataSource& source = AddSource(kinds->edtScript);
   source.Script = QStringLiteral("#pascal#begin end.");

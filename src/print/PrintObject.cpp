@@ -220,6 +220,7 @@ QString TPrintObject::FillPrintTemplates() {
 
 QString TPrintObject::AddTemplatesForLocation(const QString& location, const TDataRec* DR) {
   TVisualLabel* label = nullptr;
+  QString readError;
   if (HasOldPrintJobData(ReadyLabelTemplate)) {
     label = ReadyLabelTemplate;
   } else {
@@ -229,13 +230,15 @@ QString TPrintObject::AddTemplatesForLocation(const QString& location, const TDa
       if (own.compare(asked, Qt::CaseInsensitive) == 0) return {};
     }
     if (TTemplateCache* cache = TemplateCache())
-      label = cache->GetTemplate(location, ReadyLabelTemplate);
+      label = cache->GetTemplate(location, ReadyLabelTemplate, &readError);
   }
   if (label && label->IsLabelMissing()) {
     AddToLog(QStringLiteral("PrintObject::Label does not exist::location=\"%1\"").arg(location),
              lmtError);
     return FormatLangText(GetLangConst(QStringLiteral("cMsg646")), {location});
   }
+  if (label == nullptr && !readError.isEmpty())
+    return QStringLiteral("The label \"%1\" could not be read. %2").arg(location, readError);
   if (label == nullptr) return QStringLiteral("Label \"%1\" is not found.").arg(location);
 
   const bool separateDesigns =

@@ -55,16 +55,27 @@ bool IsLoadedLabel(const TVisualLabel* label) {
   return label && !label->IsLabelMissing() && !label->Location().isEmpty();
 }
 
-// A copy of the cached template of the file, made under the program-wide critical section;
-// none when the file holds no label.
-std::unique_ptr<TVisualLabel> CopyOfCachedLabel(const QString& path) {
+// A copy of the cached template of the file, made under the program-wide critical section.
+// None when the file holds no label: `error` then says why, unless the file is missing.
+std::unique_ptr<TVisualLabel> CopyOfCachedLabel(const QString& path, QString& error) {
+  error.clear();
+  if (QFileInfo(path).isDir()) {
+    error = QStringLiteral("\"%1\" is a folder, not a label file.").arg(path);
+    return nullptr;
+  }
   const TProgramLock lock(ProgramCriticalSection());
   TTemplateCache* cache = TemplateCache();
-  const TVisualLabel* master = cache ? cache->GetTemplate(path) : nullptr;
+  const TVisualLabel* master = cache ? cache->GetTemplate(path, nullptr, &error) : nullptr;
   if (!IsLoadedLabel(master)) return nullptr;
   auto copy = std::make_unique<TVisualLabel>();
   copy->Assign(master);
   return copy;
+}
+
+// The answer for a label that did not come: not found, or the reason it could not be read.
+QString LabelNotLoadedText(const QString& location, const QString& error) {
+  if (error.isEmpty()) return FormatLangText(LangConst("cMsg646"), {location});
+  return QStringLiteral("The label \"%1\" could not be read. %2").arg(location, error);
 }
 
 // A label of the working list, and whether the operation still owns it.
@@ -228,6 +239,12 @@ TPrintResult TPrintOperation::Run() {
   } else {
     QStringList locations = TPrintHelper::ExpandLabelLocations(config.TemplateLocation);
     if (locations.isEmpty()) locations = config.Locations;
+    const QString folder = ExpandFolderMacros(config.TemplateLocation.trimmed());
+    if (locations.isEmpty() && !folder.isEmpty() && QFileInfo(folder).isDir()) {
+      result.NonPrintJobError =
+          QStringLiteral("The folder \"%1\" holds no label files.").arg(folder);
+      return result;
+    }
     for (const QString& location : locations) {
       const QString error = LoadLabel(location);
       if (!error.isEmpty()) {
@@ -318,11 +335,16 @@ QString TPrintOperation::LoadLabel(const QString& location) {
   const QString resolved =
       TemplateServices().ResolveTemplateLocation(location, lkLabelTemplate, QString(), true);
   const QString path = ExpandFolderMacros(resolved.isEmpty() ? location : resolved);
-  std::unique_ptr<TVisualLabel> copy = CopyOfCachedLabel(path);
+  // A name that only with the label extension names a folder is a folder as well.
+  const QString withExtension = AddDefaultExtension(path, kLocationLabelTemplate);
+  QString error;
+  std::unique_ptr<TVisualLabel> copy =
+      CopyOfCachedLabel(QFileInfo(withExtension).isDir() ? withExtension : path, error);
   if (!copy) {
-    AddToLog(QStringLiteral("PrintOperator::Label does not exist::location=") + Quoted(location),
+    AddToLog(QStringLiteral("PrintOperator::Label does not exist::location=") + Quoted(location) +
+                 (error.isEmpty() ? QString() : QStringLiteral("::error=") + error),
              lmtError);
-    return FormatLangText(LangConst("cMsg646"), {location});
+    return LabelNotLoadedText(location, error);
   }
   TLabelSlot slot;
   slot.label = copy.get();
@@ -659,10 +681,11 @@ void TPrintHelper::LoadVisualLabels(const QString& locationText,
                                     TResult& result) {
   result.CLear();
   for (const QString& path : ExpandLabelLocations(locationText)) {
-    std::unique_ptr<TVisualLabel> copy = CopyOfCachedLabel(path);
+    QString error;
+    std::unique_ptr<TVisualLabel> copy = CopyOfCachedLabel(path, error);
     if (!copy) {
       AddToLog(QStringLiteral("Label does not exist::location=") + Quoted(path), lmtError);
-      result.ErrS = FormatLangText(LangConst("cMsg646"), {path});
+      result.ErrS = LabelNotLoadedText(path, error);
       return;
     }
     labels.push_back(std::move(copy));

@@ -86,11 +86,14 @@ TCachedTemplate* TTemplateCache::FindCachedTemplate(const QString& location) con
   return nullptr;
 }
 
-TVisualLabel* TTemplateCache::GetTemplate(const QString& location, const TVisualLabel* label) {
+TVisualLabel* TTemplateCache::GetTemplate(const QString& location, const TVisualLabel* label,
+                                          QString* error) {
+  if (error) error->clear();
   if (location.isEmpty()) return nullptr;
   TCachedTemplate* entry = FindCachedTemplate(location);
   const bool ownLabel = label != nullptr && SameName(label->Location(), location);
-  bool reload = entry == nullptr || ownLabel;
+  // An entry whose last reload failed holds no label: it is read again.
+  bool reload = entry == nullptr || ownLabel || !entry->VisualLabel;
   if (!reload) {
     const TDateTime now = Now();
     // Whole milliseconds: a day number holds fractions of a second only approximately.
@@ -120,6 +123,7 @@ TVisualLabel* TTemplateCache::GetTemplate(const QString& location, const TVisual
       loaded = TVisualLabel::CreateFromLocation(file);
     }
   } catch (...) {
+    if (error) *error = CurrentExceptionMessage();
     return nullptr;
   }
   if (entry == nullptr) {

@@ -59,8 +59,10 @@ class TTemplateCache : public IPrintSettingsCache {
   TCachedTemplate* FindCachedTemplate(const QString& location) const;
   // The master label of the location, loaded or reloaded when needed. A label given whose
   // own location is this one replaces the master on every call (the designer's open label).
-  // None for an empty location or when loading fails.
-  TVisualLabel* GetTemplate(const QString& location, const TVisualLabel* label = nullptr);
+  // None for an empty location or when loading fails; then `error`, when given, holds the
+  // reader's reason.
+  TVisualLabel* GetTemplate(const QString& location, const TVisualLabel* label = nullptr,
+                            QString* error = nullptr);
   // The settings of that design and printer, made on first use; raises TException for a
   // location that is not cached.
   TPrintSettings* GetPrintSettings(const QString& location, const QString& designName,

@@ -265,7 +265,9 @@ void ReadStaticPicture(const QString& base64, TLabelImage& image) {
   // The format is known before reading; afterwards the reader no longer reports it.
   const QByteArray format = reader.format();
   const QImage picture = reader.read();
-  if (picture.isNull()) throw TException(reader.errorString());
+  if (picture.isNull())
+    throw TException(QStringLiteral("A picture of the label cannot be decoded: ") +
+                     reader.errorString());
   image.Clear();
   image.SetGPImage(picture, format);
 }

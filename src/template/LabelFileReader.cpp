@@ -266,9 +266,17 @@ QString ReadLabelFileJSON(const QString& fileName, Json& obj) {
   if (!file.open(QIODevice::ReadOnly)) return file.errorString();
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return file.errorString();
-  QString error;
-  if (!ParseJSONText(QString::fromUtf8(bytes), obj, error) || !obj.is_object())
-    return GetLangConst(QStringLiteral("cMsg253")) + u' ' + QStringLiteral("Error parsing JSON");
+  const QString failed = GetLangConst(QStringLiteral("cMsg253")) + u' ';
+  if ((bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes).trimmed().isEmpty())
+    return failed + QStringLiteral("The file is empty.");
+  // JSON text in UTF-8 never holds a NUL byte; UTF-16 text of ASCII characters is full of them.
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0'))
+    return failed + QStringLiteral("The file is not UTF-8 text (UTF-16?); label files are UTF-8.");
+  QString reason;
+  if (!ParseJSONTextWithReason(QString::fromUtf8(bytes), obj, reason))
+    return failed + QStringLiteral("Error parsing JSON: ") + reason;
+  if (!obj.is_object())
+    return failed + QStringLiteral("Error parsing JSON: the file holds no JSON object.");
   return {};
 }
 

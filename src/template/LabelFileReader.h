@@ -26,7 +26,8 @@ QString LabelTemplateFromJSONText(const QString& text, TLabelTemplate& label);
 
 // Shared with the older forms.
 // The whole file as UTF-8 text parsed into a JSON object; the system's message when the file
-// cannot be read, cMsg253 and "Error parsing JSON" when it holds no JSON object.
+// cannot be read, else cMsg253 and why it holds no JSON object: an empty file, UTF-16 text, or
+// "Error parsing JSON" with the parser's line, column and reason.
 QString ReadLabelFileJSON(const QString& fileName, Json& obj);
 // The print settings keys of `obj` (capitalised in the older form, which has no paper source
 // and no stock layout location), then ValidateAndAdjustParameters.

@@ -4,6 +4,7 @@
 // agreement that an unattended run cannot accept, and the exit code of failed runs.
 #include "app/ProgramRun.h"
 #include "app/ProgramState.h"
+#include "foundation/JsonHelpers.h"
 
 #include "support/FullDisk.h"
 
@@ -235,6 +236,63 @@ TEST_F(ProgramTest, AMalformedDataFileIsTheAnswerAndNothingPrints) {
     EXPECT_TRUE(
         run.err.contains(u'"' + path + QStringLiteral("\": not valid JSON: line 1, column ")))
         << run;
+    EXPECT_FALSE(QFile::exists(pdf));
+  }
+}
+
+// The sample label's JSON, changed by the test.
+Json SampleLabelJson() {
+  QFile file(kSampleLabel);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray bytes = file.readAll();
+  if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+  return Json::parse(bytes.toStdString());
+}
+
+QByteArray Bytes(const Json& label) { return QByteArray::fromStdString(label.dump()); }
+
+TEST_F(ProgramTest, ALabelThatCannotBeReadSaysWhy) {
+  AcceptAgreement();
+  const QByteArray sample = Bytes(SampleLabelJson());
+  QByteArray utf16("\xFF\xFE", 2);
+  const QString text = QString::fromUtf8(sample);
+  utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  Json surrogate = SampleLabelJson();
+  surrogate["guid"] = "@";
+  Json picture = SampleLabelJson();
+  picture["designs"][0]["elements"][0]["backgroundImage"]["staticBinaryBase64"] =
+      QByteArray("not a picture").toBase64().toStdString();
+  ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/folder.ktpl")));
+  ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/no labels")));
+
+  struct Case {
+    const char* name;
+    QByteArray bytes;  // written as <name>.ktpl unless null
+    QString message;
+  };
+  const Case cases[] = {
+      {"empty", "", QStringLiteral("The file is empty.")},
+      {"truncated", sample.left(300), QStringLiteral("Error parsing JSON: line 1, column ")},
+      {"utf16", utf16, QStringLiteral("The file is not UTF-8 text")},
+      {"surrogate", Bytes(surrogate).replace("\"@\"", "\"\\ud800\""),
+       QStringLiteral("surrogate U+D800..U+DBFF")},
+      {"picture", Bytes(picture), QStringLiteral("A picture of the label cannot be decoded")},
+      {"folder", QByteArray(), QStringLiteral("folder.ktpl\" is a folder, not a label file.")},
+      {"no labels", QByteArray(), QStringLiteral("no labels\" holds no label files.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = QString::fromLatin1(c.name);
+    if (!c.bytes.isNull()) WriteFile(name + QStringLiteral(".ktpl"), c.bytes);
+    const QString pdf = dir.path() + QStringLiteral("/out.pdf");
+    const TRun run =
+        Run({QStringLiteral("print"), QStringLiteral("--label"), dir.path() + u'/' + name,
+             QStringLiteral("--printer"), QStringLiteral("printToPdf"),
+             QStringLiteral("--outputFile"), pdf, QStringLiteral("--printDataSource"),
+             QStringLiteral("ready"), QStringLiteral("--data"), kSampleData});
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_TRUE(run.err.contains(c.message)) << run;
+    EXPECT_FALSE(run.err.contains(QLatin1String("was not found"))) << run;
     EXPECT_FALSE(QFile::exists(pdf));
   }
 }

@@ -380,10 +380,27 @@ TEST_F(LabelFileTest, ReadFailuresGiveTheirTexts) {
 
   const QString notJson = TempPath(QStringLiteral("broken.ktpl"));
   WriteBytes(notJson, "\xEF\xBB\xBF{\"Kestrelpad\":");
-  EXPECT_EQ(LoadLabelTemplateFromFile(notJson, label), "Error reading file. Error parsing JSON");
-  const QString array = TempPath(QStringLiteral("array.ktpl"));
-  WriteBytes(array, "[]");
-  EXPECT_EQ(LoadLabelTemplateFromFile(array, label), "Error reading file. Error parsing JSON");
+  EXPECT_TRUE(LoadLabelTemplateFromFile(notJson, label)
+                  .startsWith("Error reading file. Error parsing JSON: line 1, column "));
+  // Why a file holds no label object, as the reader can tell.
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString reason;
+  };
+  const Case cases[] = {
+      {"array", "[]", "Error parsing JSON: the file holds no JSON object."},
+      {"empty", "\xEF\xBB\xBF \r\n", "The file is empty."},
+      {"UTF-16", QByteArray("\xFF\xFE{\0}\0", 6), "The file is not UTF-8 text"},
+      {"lone surrogate", R"({"Kestrelpad":"Label","guid":"\ud800"})", "surrogate U+D800..U+DBFF"},
+  };
+  for (const Case& c : cases) {
+    const QString file = TempPath(QStringLiteral("case.ktpl"));
+    WriteBytes(file, c.bytes);
+    const QString error = LoadLabelTemplateFromFile(file, label);
+    EXPECT_TRUE(error.startsWith("Error reading file. ")) << c.name << ": " << error.toStdString();
+    EXPECT_TRUE(error.contains(c.reason)) << c.name << ": " << error.toStdString();
+  }
 
   // An element entry that is no object, and a picture that does not decode, end the read;
   // what was read stays and the version is not stamped.

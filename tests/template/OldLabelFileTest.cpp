@@ -149,7 +149,8 @@ TEST_F(OldLabelTest, MarkerAndStructureFailuresGiveTheirTexts) {
   EXPECT_FALSE(LoadLabelTemplateFromFile(TempPath(QStringLiteral("none.ktpz")), label).isEmpty());
   const QString broken = TempPath(QStringLiteral("broken.ktpj"));
   WriteBytes(broken, "{");
-  EXPECT_EQ(LoadLabelTemplateFromFile(broken, label), "Error reading file. Error parsing JSON");
+  EXPECT_TRUE(LoadLabelTemplateFromFile(broken, label)
+                  .startsWith("Error reading file. Error parsing JSON: line 1, column "));
 }
 
 TEST_F(OldLabelTest, ClassNamesMapToElementKinds) {

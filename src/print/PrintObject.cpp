@@ -240,6 +240,9 @@ QString TPrintObject::AddTemplatesForLocation(const QString& location, const TDa
   if (label == nullptr && !readError.isEmpty())
     return QStringLiteral("The label \"%1\" could not be read. %2").arg(location, readError);
   if (label == nullptr) return QStringLiteral("Label \"%1\" is not found.").arg(location);
+  // Its one design was made up for a file that held none: it would print blank pages.
+  if (label->NoDesignInFile() && label->TemplateType() != ttMeta)
+    return QStringLiteral("The label \"%1\" has no design to print.").arg(location);
 
   const bool separateDesigns =
       TPrintSettings::GetPrinterNamesSpecifiedInDataRecord(DR).size() >= 2 ||

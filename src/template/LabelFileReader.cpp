@@ -116,6 +116,7 @@ void ReadDesigns(const Json& root, TLabelTemplate& label) {
       ReadDesign(entry, *design, label);
     }
   }
+  label.SetNoDesignInFile(designs.IsEmpty());
   if (designs.IsEmpty()) designs.CreateDefaultDesign();
 }
 

@@ -96,6 +96,7 @@ void TLabelTemplate::DoOnChange(TLabelChangeTypes changeType) {
   }
   fPrevModifiedDate = fModifiedDate;
   fModifiedDate = NowDateTime();
+  fNoDesignInFile = false;
   changeType |= lctData;
   if (fOnChange) fOnChange(this, changeType);
 }
@@ -127,6 +128,7 @@ void TLabelTemplate::Clear(bool excludeImportSettings, bool clearCompletely) {
   fDataEntryUsage = dsuAuto;
   fVersionOnLoad = 0;
   fLocationOnLoad.clear();
+  fNoDesignInFile = false;
   if (!fIsDestroying) DoOnChange(lctData);
 }
 
@@ -159,6 +161,8 @@ void TLabelTemplate::Assign(const TLabelTemplate* source) {
   fVersionOnLoad = source->fVersionOnLoad;
   fLocationOnLoad = source->fLocationOnLoad;
   DoOnChange(lctData);
+  // The copy's report is no change of the label's own.
+  fNoDesignInFile = source->fNoDesignInFile;
 }
 
 void TLabelTemplate::CreateGuid() {

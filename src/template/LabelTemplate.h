@@ -113,6 +113,10 @@ class TLabelTemplate {
   void SetIsLabelNewerThanProgram(bool value) { fIsLabelNewerThanProgram = value; }
   int VersionOnLoad() const { return fVersionOnLoad; }
   void SetVersionOnLoad(int value) { fVersionOnLoad = value; }
+  // The file read held no design, so its one design is the default made in its place; the
+  // first change made after the read clears it.
+  bool NoDesignInFile() const { return fNoDesignInFile; }
+  void SetNoDesignInFile(bool value) { fNoDesignInFile = value; }
   // Where the label was read from; the base folder of relative meta-label locations.
   QString LocationOnLoad() const { return fLocationOnLoad; }
   void SetLocationOnLoad(const QString& value) { fLocationOnLoad = value; }
@@ -195,6 +199,7 @@ class TLabelTemplate {
   bool fIsLabelNewerThanProgram = false;
   int fVersionOnLoad = 0;
   QString fLocationOnLoad;
+  bool fNoDesignInFile = false;
 };
 
 }  // namespace kp

@@ -297,6 +297,36 @@ TEST_F(ProgramTest, ALabelThatCannotBeReadSaysWhy) {
   }
 }
 
+TEST_F(ProgramTest, ALabelWithoutADesignToPrintIsRefused) {
+  AcceptAgreement();
+  Json none = SampleLabelJson();
+  none["designs"] = Json::array();
+  Json object = SampleLabelJson();
+  object["designs"] = {{"a", 1}};
+  // A later key of the same name replaces the designs read before it.
+  QByteArray twice = Bytes(SampleLabelJson());
+  twice.insert(twice.lastIndexOf('}'), R"(,"designs":[])");
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  const Case cases[] = {{"none", Bytes(none)}, {"object", Bytes(object)}, {"twice", twice}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString label = WriteFile(QString::fromLatin1(c.name) + QStringLiteral(".ktpl"), c.bytes);
+    const QString pdf = dir.path() + QStringLiteral("/out.pdf");
+    const TRun run = Run({QStringLiteral("print"), QStringLiteral("--label"), label,
+                          QStringLiteral("--printer"), QStringLiteral("printToPdf"),
+                          QStringLiteral("--outputFile"), pdf, QStringLiteral("--printDataSource"),
+                          QStringLiteral("ready"), QStringLiteral("--data"), kSampleData});
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("The label \"%1\" has no design to print.").arg(label)))
+        << run;
+    EXPECT_FALSE(QFile::exists(pdf));
+  }
+}
+
 TEST_F(ProgramTest, LogHoldsTheStartBannerAndTheExitInOrder) {
   AcceptAgreement();
   ASSERT_EQ(PrintSample(dir.path() + QStringLiteral("/out.pdf")).exitCode, 0);

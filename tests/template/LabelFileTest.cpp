@@ -367,6 +367,24 @@ TEST_F(LabelFileTest, NumbersColoursAndDatesUseTheFileForms) {
   EXPECT_TRUE(element.FitToTextSize());
 }
 
+// The design made up for a file without one is marked until the label is changed.
+TEST_F(LabelFileTest, AFileWithoutADesignIsMarkedUntilAChange) {
+  const QString file = TempPath(QStringLiteral("designs.ktpl"));
+  WriteBytes(file, R"({"Kestrelpad":"Label","designs":[7]})");
+  ASSERT_EQ(label.LoadFromLocation(file), "");
+  EXPECT_EQ(label.Designs().Count(), 1);
+  EXPECT_TRUE(label.NoDesignInFile());
+  TLabelTemplate copy;
+  copy.Assign(&label);
+  EXPECT_TRUE(copy.NoDesignInFile());
+  label.Designs().First()->SetName(QStringLiteral("Edited"));
+  EXPECT_FALSE(label.NoDesignInFile());
+
+  WriteBytes(file, R"({"Kestrelpad":"Label","designs":[{"name":"A"}]})");
+  ASSERT_EQ(label.LoadFromLocation(file), "");
+  EXPECT_FALSE(label.NoDesignInFile());
+}
+
 TEST_F(LabelFileTest, ReadFailuresGiveTheirTexts) {
   EXPECT_EQ(LabelTemplateFromJSON(nullptr, label), "Invalid JSON.");
   label.SetGuid(QStringLiteral("kept"));

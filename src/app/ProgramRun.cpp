@@ -232,7 +232,6 @@ void RunUserGuideMode() {
 void RunPrintModes() {
   TAppSettings& s = *AppSettings();
   TAPIParams& request = s.StartParams;
-  if (request.LaunchMode == lmPrint) request.OutputFile = FromWorkingFolder(request.OutputFile);
   if (request.LaunchMode == lmAllInOneFile) {
     const QString error = RunRequestFile(request.Data, request.Encoding);
     if (!error.isEmpty()) {
@@ -279,6 +278,9 @@ void RunPrintModes() {
       return;
     }
   }
+  // After the request file is read: its output file is relative to the caller's folder, as
+  // the command line's is.
+  if (request.LaunchMode == lmPrint) request.OutputFile = FromWorkingFolder(request.OutputFile);
   const TPrintResult result =
       TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init()
                                           .WithAPIParams(&request)

@@ -327,6 +327,24 @@ TEST_F(ProgramTest, ALabelWithoutADesignToPrintIsRefused) {
   }
 }
 
+// A request file (allInOneFile) with the sample label and the keys given.
+QByteArray RequestFile(const QString& keys) {
+  return QStringLiteral(R"({"request":"/labels/print","label":"%1",%2})")
+      .arg(kSampleLabel, keys)
+      .toUtf8();
+}
+
+TEST_F(ProgramTest, ARequestFilesRelativeOutputFileIsInTheCallersFolder) {
+  AcceptAgreement();
+  WriteFile(QStringLiteral("relative.json"),
+            RequestFile(QStringLiteral(R"("printer":"printToPdf","outputFile":"relative.pdf",)"
+                                       R"("printData":{"source":"ready","data":[{"Name":"A"}]})")));
+  const TRun run =
+      Run({QStringLiteral("allInOneFile"), dir.path() + QStringLiteral("/relative.json")});
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(PdfPageTexts(dir.path() + QStringLiteral("/relative.pdf")).size(), 1);
+}
+
 TEST_F(ProgramTest, LogHoldsTheStartBannerAndTheExitInOrder) {
   AcceptAgreement();
   ASSERT_EQ(PrintSample(dir.path() + QStringLiteral("/out.pdf")).exitCode, 0);

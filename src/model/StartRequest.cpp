@@ -164,15 +164,19 @@ QString RunRequestFile(const QString& fileName, int codePage, TAPIParams& reques
   if (!file.exists()) return GetLangConst(QStringLiteral("cMsg255"));
   if (!file.open(QIODevice::ReadOnly))
     return GetLangConst(QStringLiteral("cMsg253")) + u' ' + file.errorString();
-  return RunStartRequestJSON(CodePageToUnicode(file.readAll(), codePage), request);
+  const QString text = CodePageToUnicode(file.readAll(), codePage);
+  if (text.trimmed().isEmpty() || text.trimmed() == QChar(0xFEFF))
+    return QStringLiteral("The request file \"%1\" is empty.").arg(name);
+  return RunStartRequestJSON(text, request);
 }
 
 QString RunStartRequestJSON(const QString& jsonText, TAPIParams& request) {
   try {
-    if (jsonText.trimmed().isEmpty()) return LangText("cMsg221", QString());
+    if (jsonText.trimmed().isEmpty())
+      return LangText("cMsg221", QStringLiteral("the request is empty"));
     Json value;
     QString error;
-    if (!ParseJSONText(jsonText, value, error)) return LangText("cMsg221", error);
+    if (!ParseJSONTextWithReason(jsonText, value, error)) return LangText("cMsg221", error);
     if (!value.is_object())
       return LangText("cMsg221", QStringLiteral("the JSON value is not an object"));
     QString path;

@@ -345,6 +345,26 @@ TEST_F(ProgramTest, ARequestFilesRelativeOutputFileIsInTheCallersFolder) {
   EXPECT_EQ(PdfPageTexts(dir.path() + QStringLiteral("/relative.pdf")).size(), 1);
 }
 
+TEST_F(ProgramTest, ARequestFileThatCannotPrintNamesTheCause) {
+  AcceptAgreement();
+  struct Case {
+    const char* file;
+    QByteArray text;
+    QString message;
+  };
+  const Case cases[] = {
+      {"empty.json", " \r\n",
+       QStringLiteral("The request file \"%1/empty.json\" is empty.").arg(dir.path())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString path = WriteFile(QString::fromLatin1(c.file), c.text);
+    const TRun run = Run({QStringLiteral("allInOneFile"), path});
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_TRUE(run.err.contains(c.message)) << run;
+  }
+}
+
 TEST_F(ProgramTest, LogHoldsTheStartBannerAndTheExitInOrder) {
   AcceptAgreement();
   ASSERT_EQ(PrintSample(dir.path() + QStringLiteral("/out.pdf")).exitCode, 0);

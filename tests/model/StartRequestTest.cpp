@@ -147,7 +147,10 @@ TEST_F(StartRequestTest, StartRequestFiles) {
   EXPECT_EQ(RunStartRequestJSON(R"({"label": "x"})", other), "");
   EXPECT_EQ(other.RequestPath, "/labels/unknown");
 
-  EXPECT_EQ(RunStartRequestJSON("", other), "Cannot parse the JSON data. Error: \"\"");
+  EXPECT_EQ(RunStartRequestJSON(" ", other),
+            "Cannot parse the JSON data. Error: \"the request is empty\"");
+  EXPECT_TRUE(RunStartRequestJSON("{\"request\":", other)
+                  .startsWith("Cannot parse the JSON data. Error: \"line 1, column "));
   const QString arrayError = RunStartRequestJSON("[1]", other);
   EXPECT_TRUE(arrayError.startsWith("Cannot parse the JSON data. Error: \""))
       << arrayError.toStdString();

@@ -133,8 +133,12 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
         // Meta and unknown templates produce no output here.
         if (pageKind != ttNormal && pageKind != ttPrinterLanguage) continue;
         if (printerName.trimmed().isEmpty() || !IsPrinterInstalledInList(printerName)) {
-          result = LangConst("cMsg240") + QStringLiteral("\r\n") + LangConst("cMsg107") +
-                   QStringLiteral(" \"") + source.GetName() + u'"';
+          const QString reason =
+              printerName.trimmed().isEmpty()
+                  ? LangConst("cMsg240")
+                  : QStringLiteral("The printer \"%1\" is not installed.").arg(printerName);
+          result = reason + QStringLiteral("\r\n") + LangConst("cMsg107") + QStringLiteral(" \"") +
+                   source.GetName() + u'"';
           break;
         }
 

@@ -355,6 +355,10 @@ TEST_F(ProgramTest, ARequestFileThatCannotPrintNamesTheCause) {
   const Case cases[] = {
       {"empty.json", " \r\n",
        QStringLiteral("The request file \"%1/empty.json\" is empty.").arg(dir.path())},
+      {"printer.json",
+       RequestFile(QStringLiteral(R"("printer":"No Such Printer",)"
+                                  R"("printData":{"source":"ready","data":[{"Name":"A"}]})")),
+       QStringLiteral("The printer \"No Such Printer\" is not installed.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -325,9 +325,9 @@ TEST_F(PrinterOutputTest, ASpoolerThatTakesNothingFailsThePage) {
 }
 
 TEST_F(PrinterOutputTest, FailuresOfPrintersAndPages) {
-  // A printer that is not installed names the label.
+  // A printer that is not installed is named, with the label.
   AddPage(Template(QStringLiteral("C")));
-  EXPECT_EQ(Print(), GetLangConst(QStringLiteral("cMsg240")) + QStringLiteral("\r\n") +
+  EXPECT_EQ(Print(), QStringLiteral("The printer \"C\" is not installed.\r\n") +
                          GetLangConst(QStringLiteral("cMsg107")) + QStringLiteral(" \"Cdrawn\""));
   EXPECT_TRUE(spooler.documents.empty());
 

@@ -4,6 +4,7 @@
 #include "print/PrintHelper.h"
 
 #include "foundation/ContentType.h"
+#include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/LangConst.h"
@@ -76,6 +77,21 @@ std::unique_ptr<TVisualLabel> CopyOfCachedLabel(const QString& path, QString& er
 QString LabelNotLoadedText(const QString& location, const QString& error) {
   if (error.isEmpty()) return FormatLangText(LangConst("cMsg646"), {location});
   return QStringLiteral("The label \"%1\" could not be read. %2").arg(location, error);
+}
+
+// The error of a print quantity with a number beyond the count of labels that can be printed;
+// empty for any other. The quantity is one number, or one per design separated by "," or "/".
+QString PrintQuantityError(const QString& quantity) {
+  const QChar separator = quantity.contains(u'/') ? u'/' : u',';
+  for (const QString& part : quantity.split(separator)) {
+    if (!std::any_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); })) continue;
+    try {
+      StrToIntLenient(part.trimmed(), true);
+    } catch (const EConvertError&) {
+      return QStringLiteral("The print quantity \"%1\" is too large.").arg(quantity.trimmed());
+    }
+  }
+  return {};
 }
 
 // A label of the working list, and whether the operation still owns it.
@@ -231,6 +247,8 @@ TPrintResult TPrintOperation::Run() {
     TakeRequest();
     ImportRequestData();
   }
+  result.NonPrintJobError = PrintQuantityError(config.PrintQuantity);
+  if (!result.NonPrintJobError.isEmpty()) return result;
 
   if (config.Labels) {
     for (TVisualLabel* label : *config.Labels) labels.push_back({label, nullptr});

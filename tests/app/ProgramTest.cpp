@@ -359,6 +359,10 @@ TEST_F(ProgramTest, ARequestFileThatCannotPrintNamesTheCause) {
        RequestFile(QStringLiteral(R"("printer":"No Such Printer",)"
                                   R"("printData":{"source":"ready","data":[{"Name":"A"}]})")),
        QStringLiteral("The printer \"No Such Printer\" is not installed.")},
+      {"quantity.json",
+       RequestFile(QStringLiteral(R"("printer":"printToPdf","printQuantity":"2%1")")
+                       .arg(QString(40, u'2'))),
+       QStringLiteral("The print quantity \"2%1\" is too large.").arg(QString(40, u'2'))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -19,6 +19,7 @@
 #include "template/Design.h"
 #include "template/TemplateServices.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <poppler-qt6.h>
@@ -373,14 +374,18 @@ QString TPrintObject::GetSaveAsFileMessage(const QString& fileType) {
 QString TPrintObject::GetTemplateIDForPrintEngine(const TVisualLabel* visualLabel,
                                                   const TDataRec* DR, const QString& location,
                                                   int designIndex) {
+  // Two labels of one name in two folders are two templates: the key is the whole location.
+  const auto identity = [](const QString& path) {
+    const QString expanded = ExpandFolderMacros(path.trimmed());
+    return expanded.isEmpty() ? QString() : QDir::cleanPath(expanded);
+  };
   if (visualLabel)
-    return ExtractFileNameOnly(visualLabel->Location()) +
-           visualLabel->PrinterNameSpecifiedInDataRecord +
+    return identity(visualLabel->Location()) + visualLabel->PrinterNameSpecifiedInDataRecord +
            visualLabel->OutputFileSpecifiedInDataRecord;
-  QString key = location.isEmpty() ? QString() : ExtractFileNameOnly(location);
+  QString key = identity(location);
   if (DR == nullptr) return key;
   if (location.isEmpty())
-    key = ExtractFileNameOnly(RecordText(DR, AllFieldsMain() ? AllFieldsMain()->label : nullptr));
+    key = identity(RecordText(DR, AllFieldsMain() ? AllFieldsMain()->label : nullptr));
   return key + TPrintSettings::GetPrinterNameSpecifiedInDataRecord(DR, designIndex) +
          TPrintSettings::GetOutputFileSpecifiedInDataRecord(DR, designIndex);
 }

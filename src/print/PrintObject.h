@@ -105,8 +105,9 @@ class TPrintObject {
   QString GetUniqueSaveToFilePathForPage(const QString& originSaveToFilePath, bool genNewIfExists,
                                          const QStringList* excludeList, bool isItAPrintCopy) const;
   static QString GetSaveAsFileMessage(const QString& fileType);
-  // The key that tells the job's templates apart: the location's file name, then the printer
-  // and the output file that the record names for the design.
+  // The key that tells the job's templates apart: the whole location (folder macros expanded,
+  // the path cleaned), then the printer and the output file that the record names for the
+  // design. Compared ignoring case.
   static QString GetTemplateIDForPrintEngine(const TVisualLabel* visualLabel, const TDataRec* DR,
                                              const QString& location, int designIndex);
   QString GetFillingPrintPagesErrors() const;

@@ -61,6 +61,25 @@ TEST_F(PageFillingTest, RowsFirstAndColumnsFirst) {
   }
 }
 
+// A template of the job is its whole location: two labels of one name in two folders are two
+// templates, and each record prints on its own label.
+TEST_F(PageFillingTest, LabelsOfOneNameInTwoFoldersAreTwoTemplates) {
+  const QString narrow = SaveSheetLabel(QStringLiteral("a/Box"), TSheet{.labelWidth = 30});
+  const QString wide = SaveSheetLabel(QStringLiteral("b/Box"), TSheet{.labelWidth = 50});
+  TDataRecords records;
+  AddRecord(records, narrow);
+  AddRecord(records, wide);
+  AddRecord(records, narrow);
+  auto job = MakeJob(records);
+  EXPECT_EQ(job->PrintTemplates.size(), 2u);
+  QStringList placed;
+  for (const auto& page : job->PrintPages)
+    for (const auto& label : page->Labels) placed << label->Guid() + u' ' + label->Location();
+  placed.sort();
+  const QString a = QStringLiteral("a/Box ") + narrow;
+  EXPECT_EQ(placed, (QStringList{a, a, QStringLiteral("b/Box ") + wide}));
+}
+
 TEST_F(PageFillingTest, StartColumnAndRow) {
   const TSheet sheet{.across = 3, .down = 2};
   const QString a = SaveSheetLabel(QStringLiteral("A"), sheet);

@@ -3,10 +3,12 @@
 // committed file reads back with the fields the sample data fills.
 #include "model/AllFieldsMain.h"
 #include "model/AppSettings.h"
+#include "model/FolderMacros.h"
 #include "support/PlainLabel.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/LabelTemplate.h"
+#include "template/TemplateServices.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -47,6 +49,15 @@ std::unique_ptr<TLabelTemplate> MakeSampleLabel() {
   return label;
 }
 
+// The program's folder macros, so that a label saved in the labels folder holds its location
+// as [Labels]/<name>.
+class TMacroTemplateServices : public TPlainTemplateServices {
+ public:
+  QString CollapseFolderMacros(const QString& path) const override {
+    return kp::CollapseFolderMacros(path);
+  }
+};
+
 class SampleLabelTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,10 +77,21 @@ class SampleLabelTest : public ::testing::Test {
 TEST_F(SampleLabelTest, CommittedSampleReadsBack) {
   const QString committed = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
   if (qEnvironmentVariable("KP_WRITE_SAMPLE") == QLatin1String("1")) {
-    ASSERT_EQ(MakeSampleLabel()->SaveToLocation(committed), QString());
+    // Saved in the labels folder, the file holds its location as [Labels]/sample.ktpl and no
+    // path of the machine that wrote it.
+    const QString saved = AppSettings()->Locations.Folders.Labels + QStringLiteral("/sample.ktpl");
+    SetTemplateServices(std::make_unique<TMacroTemplateServices>());
+    const QString error = MakeSampleLabel()->SaveToLocation(saved);
+    SetTemplateServices(nullptr);
+    ASSERT_EQ(error, QString());
+    QFile::remove(committed);
+    ASSERT_TRUE(QFile::copy(saved, committed));
   }
   TLabelTemplate label;
   ASSERT_EQ(label.LoadFromLocation(committed), QString());
+  EXPECT_TRUE(label.LocationOnLoad().isEmpty() ||
+              label.LocationOnLoad().startsWith(QLatin1String("[Labels]/")))
+      << label.LocationOnLoad().toStdString();
   ASSERT_EQ(label.Designs().Count(), 1);
   const TDesign& design = *label.Designs().First();
   EXPECT_FLOAT_EQ(design.ActualPrintSettings().Width(), 100);

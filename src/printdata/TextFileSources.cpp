@@ -2,6 +2,7 @@
 
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
+#include "foundation/JsonHelpers.h"
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
 #include "model/FieldTypes.h"
@@ -69,6 +70,19 @@ QString LoadCSVByFunctionsLibrary(TImportContext& context, TImportDataSource& so
   QString closing;
   library.CloseFile(closing);
   return error;
+}
+
+// A JSON print request: an object with its print data ("printData", or "dataSource" of the
+// first API version). A word such as "already" in any other text makes no request of it.
+bool IsJSONPrintRequest(const QString& text) {
+  Json value;
+  QString error;
+  if (!ParseJSONText(text, value, error) || !value.is_object()) return false;
+  for (const char* key : {"printData", "dataSource"}) {
+    const auto it = value.find(key);
+    if (it != value.end() && it->is_object()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -161,7 +175,7 @@ QString ReadClipboardData(TImportContext& context) {
   } catch (...) {
     return CurrentExceptionMessage();
   }
-  if (!text.contains(QLatin1String("ready"))) return {};
+  if (!IsJSONPrintRequest(text)) return {};
   source->DataFirstRow = 0;
   source->DataLastRow = 0;
   source->HeadersRow = 0;

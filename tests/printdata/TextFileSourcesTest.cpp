@@ -131,9 +131,13 @@ TEST_F(TextFileSourcesTest, TheClipboardGivesReadyDataOnly) {
   AddSource(kinds->edtClipboard);
   EXPECT_EQ(Import(), GetLangConst(QStringLiteral("cMsg223")));
 
-  ui->clipboard = QStringLiteral(R"([{"Code":"1"}])");
-  EXPECT_EQ(Import(), "");
-  EXPECT_EQ(Count(), 0);
+  // Only a JSON print request is read; the word ready elsewhere makes none.
+  for (const char* text : {R"([{"Code":"1"}])", R"([{"Code":"1","Status":"already"}])",
+                           "already printed", R"({"printData":"ready"})"}) {
+    ui->clipboard = QString::fromUtf8(text);
+    EXPECT_EQ(Import(), "") << text;
+    EXPECT_EQ(Count(), 0) << text;
+  }
   ui->clipboard =
       QStringLiteral(R"({"printData":{"source":"ready","data":[{"Code":"7"},{"Code":"8"}]}})");
   ASSERT_EQ(Import(), "");

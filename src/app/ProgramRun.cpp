@@ -221,8 +221,12 @@ void RunLastPrintTimeMode() {
 }
 
 void RunUserGuideMode() {
-  const QString error = ShellOpen(0, QStringLiteral("open"), SiteAddress + QStringLiteral("/help"),
-                                  QString(), QString(), 1, false);
+  const QString page = SitePage(QStringLiteral("/help"));
+  const QString error =
+      page.isEmpty() ? QStringLiteral(
+                           "The user guide cannot be opened: the address of the web site "
+                           "(\"siteAddress\" of \"network\" in the main configuration) is not set.")
+                     : ShellOpen(0, QStringLiteral("open"), page, QString(), QString(), 1, false);
   RegisterUsage(QStringLiteral("help::begin"));
   if (error.isEmpty()) return;
   PassFailed = true;
@@ -385,13 +389,15 @@ bool HandleProgramExit(int& exitCode) {
     exitCode = 1;
     const TAppSettings* settings = AppSettings();
     const QString line = QString(44, u'=');
+    const QString support = SitePage(QStringLiteral("/support"));
     const QString report = FormatLangText(GetLangConst(QStringLiteral("cMsg077")),
                                           {settings ? settings->ProgramVersionText : QString()}) +
                            QStringLiteral("\r\n") + line + QStringLiteral("\r\n\r\n") +
                            ExitCodeText + QStringLiteral("\r\n\r\n") + line +
                            QStringLiteral("\r\n\r\n") + GetLangConst(QStringLiteral("cMsg078")) +
                            QStringLiteral("\r\n\r\n") + GetLangConst(QStringLiteral("cMsg079")) +
-                           QStringLiteral("\r\n") + SiteAddress + QStringLiteral("/support\r\n") +
+                           QStringLiteral("\r\n") +
+                           (support.isEmpty() ? QString() : support + QStringLiteral("\r\n")) +
                            GetLangConst(QStringLiteral("cMsg508"));
     AddToLog(report);
     if (IsUnattended()) {

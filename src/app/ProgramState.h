@@ -22,9 +22,11 @@ extern QString RunningInstanceKind;
 // was shown to the user and left ExitCodeText empty).
 extern bool PassFailed;
 
-// The maker's web site, as a host and as an https address.
-extern QString SiteHost;
-extern QString SiteAddress;
+// The maker's web site, "siteAddress" of "network" in the main configuration, without a
+// trailing '/'; empty when it is not configured or before the settings exist.
+QString SiteAddress();
+// A page of that site, such as "/help"; empty when no site is configured.
+QString SitePage(const QString& path);
 // "Kestrelpad_" + VersionYear + "_setup.exe".
 extern QString SetupFileName;
 extern QString MachineId;

@@ -35,8 +35,6 @@ bool RestartRequested = false;
 bool InstanceConflict = false;
 QString RunningInstanceKind;
 bool PassFailed = false;
-QString SiteHost;
-QString SiteAddress;
 QString SetupFileName;
 QString MachineId;
 QString LogFolderCopy;
@@ -120,6 +118,18 @@ void CreateMissingDataFolders(const TAppSettings& settings) {
 
 }  // namespace
 
+QString SiteAddress() {
+  const TAppSettings* settings = AppSettings();
+  QString site = settings ? settings->NetParams.SiteAddress.trimmed() : QString();
+  while (site.endsWith(u'/')) site.chop(1);
+  return site;
+}
+
+QString SitePage(const QString& path) {
+  const QString site = SiteAddress();
+  return site.isEmpty() ? QString() : site + path;
+}
+
 QString MachineDataFolder(const QString& name) {
   if (::geteuid() == 0)
     return IncludeTrailingDelimiter(GetSpecialFolderPath(0x23).trimmed()) + name + u'/';
@@ -190,8 +200,6 @@ QString InitResourceLocations() {
   const QString error = EnsureFolder(f.History);
   if (!error.isEmpty()) return error;
   s.InitDefaultLocations();
-  SiteHost = QStringLiteral("kestrelpad.example");
-  SiteAddress = QStringLiteral("https://") + SiteHost;
   SetupFileName = QStringLiteral("Kestrelpad_") + s.VersionYear + QStringLiteral("_setup.exe");
   MachineId = SupportMachineId();
   LogFolderCopy = f.Log;
@@ -370,7 +378,7 @@ QString RunMainConfig(TProgramKind programKind) {
     // Nobody may accept the agreement by default: unattended, the question answers Cancel.
     auto question = std::make_unique<TQRecord>();
     question->Txt = FormatLangText(GetLangConst(QStringLiteral("cMsg603")),
-                                   {SiteAddress + QStringLiteral("/legal/eula")});
+                                   {SitePage(QStringLiteral("/legal/eula"))});
     question->Btns = dbYesCancel;
     question->Button1_text = GetLangConst(QStringLiteral("cMsg605"));
     question->DlgType = dtQuest;

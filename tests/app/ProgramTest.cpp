@@ -66,6 +66,8 @@ class ProgramTest : public ::testing::Test {
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/xdg"));
     for (const char* name : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"})
       env.remove(QString::fromLatin1(name));
+    if (!programsFolder.isEmpty())
+      env.insert(QStringLiteral("PATH"), programsFolder + u':' + env.value(QStringLiteral("PATH")));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(dir.path());
     process.start(QStringLiteral(KP_PROGRAM), arguments);
@@ -133,6 +135,7 @@ class ProgramTest : public ::testing::Test {
   QTemporaryDir dir;
   QString data;
   QString runtime;
+  QString programsFolder;  // searched first for the programs the run starts
 };
 
 std::ostream& operator<<(std::ostream& os, const TRun& run) {
@@ -371,6 +374,32 @@ TEST_F(ProgramTest, ARequestFileThatCannotPrintNamesTheCause) {
     EXPECT_EQ(run.exitCode, 1) << run;
     EXPECT_TRUE(run.err.contains(c.message)) << run;
   }
+}
+
+// The user guide and the support address are pages of the configured web site.
+TEST_F(ProgramTest, TheSiteAddressIsTheConfiguredOne) {
+  programsFolder = dir.path() + QStringLiteral("/bin");
+  ASSERT_TRUE(QDir().mkpath(programsFolder));
+  const QString opened = dir.path() + QStringLiteral("/opened.txt");
+  const QString opener = WriteFile(QStringLiteral("bin/xdg-open"),
+                                   "#!/bin/sh\necho \"$1\" >> '" + opened.toUtf8() + "'\n");
+  ASSERT_TRUE(QFile::setPermissions(opener, QFile::ReadOwner | QFile::ExeOwner));
+  const auto configure = [this](const char* agreed) {
+    QFile config(data + QStringLiteral("config.json"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(QByteArray(R"({"network": {"siteAddress": "https://labels.test/"}, )") +
+                 R"("iAgreeToTheEULA": )" + agreed + "}");
+  };
+
+  // Unattended, the agreement is not accepted: the start error names the support page.
+  configure("false");
+  EXPECT_EQ(Run({QStringLiteral("labels")}).exitCode, 1);
+  EXPECT_TRUE(LogText().contains(QLatin1String("https://labels.test/support")))
+      << LogText().toStdString();
+  configure("true");
+  const TRun run = Run({QStringLiteral("userGuide")});
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadAll(opened), QByteArray("https://labels.test/help\n"));
 }
 
 TEST_F(ProgramTest, LogHoldsTheStartBannerAndTheExitInOrder) {

@@ -18,6 +18,42 @@ const Json* FindPair(const Json& obj, const QString& name) {
   return it == obj.end() ? nullptr : &*it;
 }
 
+// Text nesting deeper is refused before it is parsed: copying a value recurses once per level,
+// and an ordered object copies its values whenever it grows, so such a value would overrun the
+// stack. No document of the program comes near it.
+constexpr int kMaxJSONDepth = 512;
+
+// Where the text first nests deeper than kMaxJSONDepth (line and column from 1, as the parser
+// counts them); false when it never does. Brackets inside strings do not count.
+bool FindTooDeepNesting(const std::string& text, int& line, int& column) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  line = 1;
+  column = 0;
+  for (const char c : text) {
+    ++column;
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    } else if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJSONDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 [[noreturn]] void RaiseMissing(const QString& name) {
   throw EJSONError(QStringLiteral("Error: missing ") + name);
 }
@@ -203,8 +239,18 @@ bool ParseJSONText(const QString& text, Json& value, QString& error) {
 
 bool ParseJSONTextWithReason(const QString& text, Json& value, QString& reason) {
   const QString body = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+  const std::string bytes = body.toStdString();
+  int line = 0;
+  int column = 0;
+  if (FindTooDeepNesting(bytes, line, column)) {
+    reason = QStringLiteral("line %1, column %2: the text nests deeper than %3 levels")
+                 .arg(line)
+                 .arg(column)
+                 .arg(kMaxJSONDepth);
+    return false;
+  }
   try {
-    Json parsed = Json::parse(body.toStdString());
+    Json parsed = Json::parse(bytes);
     value = std::move(parsed);
   } catch (const Json::parse_error& e) {
     // what() reads "[json.exception.parse_error.101] parse error at line 1, column 14: ...".

@@ -44,8 +44,9 @@ void ReadJSONStringArray(const Json& obj, const QString& name, QStringList& list
 
 // Parses a JSON text; false (and `error` = "Error parsing JSON") when it is not JSON.
 bool ParseJSONText(const QString& text, Json& value, QString& error);
-// The same, with the parser's reason on failure: where it stopped and why, as in "line 1,
-// column 14: syntax error while parsing object key - unexpected end of input; ...".
+// The same for the files a user hands the program (labels, requests), with the parser's reason
+// on failure: where it stopped and why, as in "line 1, column 14: syntax error while parsing
+// object key - unexpected end of input; ...". Text nesting deeper than 512 levels is refused.
 bool ParseJSONTextWithReason(const QString& text, Json& value, QString& reason);
 // The error text of a reader given a text: "Error reading <type>: <message>".
 QString JSONReadingError(const QString& typeName, const QString& message);

@@ -265,6 +265,12 @@ TEST_F(ProgramTest, ALabelThatCannotBeReadSaysWhy) {
   Json picture = SampleLabelJson();
   picture["designs"][0]["elements"][0]["backgroundImage"]["staticBinaryBase64"] =
       QByteArray("not a picture").toBase64().toStdString();
+  // Designs nested 200,000 deep, with keys after them.
+  Json nested = SampleLabelJson();
+  nested["designs"] = "@";
+  constexpr int kDepth = 200000;
+  QByteArray deep = Bytes(nested);
+  deep.replace("\"@\"", QByteArray(QByteArray(kDepth, '[') + QByteArray(kDepth, ']')));
   ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/folder.ktpl")));
   ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/no labels")));
 
@@ -280,6 +286,7 @@ TEST_F(ProgramTest, ALabelThatCannotBeReadSaysWhy) {
       {"surrogate", Bytes(surrogate).replace("\"@\"", "\"\\ud800\""),
        QStringLiteral("surrogate U+D800..U+DBFF")},
       {"picture", Bytes(picture), QStringLiteral("A picture of the label cannot be decoded")},
+      {"deep", deep, QStringLiteral("the text nests deeper than 512 levels")},
       {"folder", QByteArray(), QStringLiteral("folder.ktpl\" is a folder, not a label file.")},
       {"no labels", QByteArray(), QStringLiteral("no labels\" holds no label files.")},
   };

@@ -119,5 +119,25 @@ TEST(JsonText, ParseErrorsAndKeyOrder) {
             "Error reading TUser: Error: missing name");
 }
 
+// The reason names where the parser stopped; text nesting beyond 512 levels is refused before
+// it is parsed (a deep value would overrun the stack when copied), brackets in strings aside.
+TEST(JsonText, ReasonsAndTheNestingLimit) {
+  Json v;
+  QString reason;
+  EXPECT_FALSE(ParseJSONTextWithReason("{\n\"a\":", v, reason));
+  EXPECT_TRUE(reason.startsWith("line 2, column ")) << reason.toStdString();
+  EXPECT_TRUE(reason.contains("syntax error")) << reason.toStdString();
+
+  const auto nested = [](int depth) -> QString {
+    return QString(depth, u'[') + QStringLiteral("\"[[[\"") + QString(depth, u']');
+  };
+  ASSERT_TRUE(ParseJSONTextWithReason(QStringLiteral("{\"a\":") + nested(511) + u'}', v, reason))
+      << reason.toStdString();
+  EXPECT_TRUE(ParseJSONTextWithReason(nested(512), v, reason)) << reason.toStdString();
+  const QString deep = QStringLiteral("{\"a\":") + nested(200000) + QStringLiteral(",\"b\":1}");
+  EXPECT_FALSE(ParseJSONTextWithReason(deep, v, reason));
+  EXPECT_EQ(reason, "line 1, column 517: the text nests deeper than 512 levels");
+}
+
 }  // namespace
 }  // namespace kp

@@ -272,6 +272,8 @@ QString TPrintObject::WritePageDirectToPrinter(ISpoolPrinter& printer, int pageI
       TDataRec* record = label->DynamicData() ? label->DynamicData() : &noRecord;
       EvaluateContent(script, record, nullptr, GetContentTypeOfText(script), nullptr, nullptr,
                       evaluation);
+      // The value of a failed evaluation is no label: the label fails before a byte is sent.
+      if (!evaluation.IsOk()) throw TException(evaluation.ErrS);
       const QString text = evaluation.Val.toString();
       Check(printer.StartPage());
       const QByteArray bytes = UnicodeToCodePage(text, codePage);

@@ -8,6 +8,7 @@
 #include "foundation/UserInteraction.h"
 #include "model/UsageInfo.h"
 #include "print/PrintSpooler.h"
+#include "scripting/content/ContentEvaluation.h"
 
 #include <QFile>
 #include <QImage>
@@ -322,6 +323,23 @@ TEST_F(PrinterOutputTest, ASpoolerThatTakesNothingFailsThePage) {
   EXPECT_EQ(result, "The printer took no data (0 of 6 bytes written).");
   EXPECT_LT(spooler.offered.size(), 100u);
   ASSERT_EQ(spooler.documents.size(), 1u);
+}
+
+TEST_F(PrinterOutputTest, APrinterScriptThatFailsSendsNothingAndFailsTheJob) {
+  const QString script = QStringLiteral("#formula#'^XA^FD' + [NoSuchField");
+  TDataRec record;
+  TResult evaluation;
+  EvaluateContent(script, &record, nullptr, GetContentTypeOfText(script), nullptr, nullptr,
+                  evaluation);
+  ASSERT_FALSE(evaluation.ErrS.isEmpty());
+
+  // The first label goes; the second fails before a byte of it is sent, and so does the job.
+  AddPage(Template(QStringLiteral("A"), true));
+  AddPage(Template(QStringLiteral("A"), true, script));
+  EXPECT_EQ(Print(), evaluation.ErrS);
+  ASSERT_EQ(spooler.documents.size(), 1u);
+  EXPECT_EQ(spooler.documents[0].bytes, "^XA^XZ");
+  EXPECT_EQ(spooler.documents[0].pages, 1);
 }
 
 TEST_F(PrinterOutputTest, FailuresOfPrintersAndPages) {

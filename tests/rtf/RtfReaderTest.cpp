@@ -294,5 +294,28 @@ TEST_F(RtfReaderTest, HostileAndBrokenTextsReadSafely) {
   EXPECT_DOUBLE_EQ(huge->format.fontPointSize(), 1638);
 }
 
+TEST_F(RtfReaderTest, AParagraphOfManyRunsIsReadWhole) {
+  // 20,000 runs of alternating weight with line breaks, in one paragraph.
+  QString rtf = QStringLiteral("{\\rtf1 ");
+  QString expected;
+  for (int i = 0; i < 5000; ++i) {
+    rtf += QStringLiteral("\\b a\\b0 b\\line c\\b d\\b0 ");
+    expected += QStringLiteral("ab\u2028cd");
+  }
+  rtf += u'}';
+  // Qt reworks the document after each change; the text is one change, not one per run.
+  int changes = 0;
+  QObject::connect(&document, &QTextDocument::contentsChanged, [&changes] { ++changes; });
+  ASSERT_EQ(Read(rtf), QString());
+  EXPECT_LE(changes, 2);
+  EXPECT_EQ(document.blockCount(), 1);
+  EXPECT_EQ(document.firstBlock().text(), expected);
+  const std::vector<TRun> runs = Runs();
+  // Bold "a", plain "b", line break and "c", bold "d" with the next "a", and so on.
+  ASSERT_EQ(runs.size(), 10001u);
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    ASSERT_EQ(runs[i].format.fontWeight() == QFont::Bold, i % 2 == 0) << i;
+}
+
 }  // namespace
 }  // namespace kp

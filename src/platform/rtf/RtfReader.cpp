@@ -194,6 +194,8 @@ struct TCharState {
   int color = 0;  // colour table index; 0 and unknown ones: the default colour
   int background = 0;
   int superSub = 0;  // 1 raised, -1 lowered
+
+  auto operator<=>(const TCharState&) const = default;
 };
 
 struct TParaState {
@@ -265,10 +267,13 @@ class TParser {
   void FlushBytes();
   void Route(const QString& text);
   void FlushRun();
+  void InsertRuns();
   void EndParagraph();
   void Finish();
 
   QTextCharFormat CharFormat() const;
+  // CharFormat, one shared copy per state while the tables and defaults stay as they are.
+  QTextCharFormat RunFormat();
   QTextBlockFormat BlockFormat() const;
 
   void CommitFont();
@@ -300,6 +305,14 @@ class TParser {
   int fBytesCodePage = 0;
   bool fLeadBytePending = false;
   QString fRun;
+  // The runs of the paragraph being read, inserted together when it ends: one insertion per
+  // run would make Qt rework the whole paragraph every time.
+  struct TRun {
+    QString text;
+    QTextCharFormat format;
+  };
+  std::vector<TRun> fRuns;
+  std::map<TCharState, QTextCharFormat> fRunFormats;
   bool fBlockEmpty = true;
   bool fEndsWithBreak = false;
   bool fFinished = false;
@@ -488,6 +501,7 @@ void TParser::ControlWord(const QString& word, bool hasParam, int param, const Q
       break;
     case TWord::Deff:
       if (hasParam) fDefaultFont = param;
+      fRunFormats.clear();
       break;
     case TWord::Deftab:
       if (hasParam && param > 0) SetDefaultTabs(Clamp(param, 1, kMaxLengthTwips));
@@ -848,14 +862,24 @@ void TParser::Route(const QString& text) {
 void TParser::FlushRun() {
   FlushBytes();
   if (fRun.isEmpty()) return;
-  fCursor.insertText(fRun, CharFormat());
+  QTextCharFormat format = RunFormat();
+  if (!fRuns.empty() && fRuns.back().format == format)
+    fRuns.back().text += fRun;
+  else
+    fRuns.push_back({fRun, std::move(format)});
   fRun.clear();
   fBlockEmpty = false;
   fEndsWithBreak = false;
 }
 
+void TParser::InsertRuns() {
+  for (const TRun& run : fRuns) fCursor.insertText(run.text, run.format);
+  fRuns.clear();
+}
+
 void TParser::EndParagraph() {
   FlushRun();
+  InsertRuns();
   fCursor.setBlockFormat(BlockFormat());
   fCursor.setBlockCharFormat(CharFormat());
   fCursor.insertBlock();
@@ -867,6 +891,7 @@ void TParser::Finish() {
   if (fFinished) return;
   fFinished = true;
   FlushRun();
+  InsertRuns();
   if (fEndsWithBreak && fBlockEmpty && fDocument.blockCount() > 1) {
     // The last paragraph mark ends the last paragraph; it starts no empty one.
     const QTextBlock previous = fDocument.lastBlock().previous();
@@ -911,6 +936,13 @@ QTextCharFormat TParser::CharFormat() const {
   return format;
 }
 
+QTextCharFormat TParser::RunFormat() {
+  const TCharState& chars = fGroups.empty() ? TCharState() : fGroups.back().chars;
+  const auto found = fRunFormats.find(chars);
+  if (found != fRunFormats.end()) return found->second;
+  return fRunFormats.emplace(chars, CharFormat()).first->second;
+}
+
 QTextBlockFormat TParser::BlockFormat() const {
   const TParaState& para = fGroups.empty() ? TParaState() : fGroups.back().para;
   QTextBlockFormat format;
@@ -951,6 +983,7 @@ QTextBlockFormat TParser::BlockFormat() const {
 }
 
 void TParser::CommitFont() {
+  fRunFormats.clear();
   if (fFontNumber >= 0) {
     TFontEntry entry = fFontEntry;
     entry.name = entry.name.trimmed();
@@ -969,9 +1002,11 @@ void TParser::FontTableClosed() {
   format.charSet = font->second.charSet;
   fHost.OnTxCharFormatChange(format);
   fCharDefaults = fHost.TxGetCharFormat();
+  fRunFormats.clear();
 }
 
 void TParser::CommitColor() {
+  fRunFormats.clear();
   fColors.push_back(fRed < 0 && fGreen < 0 && fBlue < 0
                         ? QColor()
                         : QColor(std::max(0, fRed), std::max(0, fGreen), std::max(0, fBlue)));
@@ -995,6 +1030,7 @@ void TParser::InsertPicture() {
   format.setName(name);
   format.setWidth(Units(std::min(kMaxLengthTwips, widthTwips * picture.scaleX / 100)));
   format.setHeight(Units(std::min(kMaxLengthTwips, heightTwips * picture.scaleY / 100)));
+  InsertRuns();
   fCursor.insertImage(format);
   fBlockEmpty = false;
   fEndsWithBreak = false;
@@ -1026,8 +1062,13 @@ QString TRtfReader::ReadText(const QString& rtf, bool bytes, QTextDocument& docu
   document.clear();
   QString error;
   {
+    // One edit of the document: Qt then does the work that follows a change once, not after
+    // every run.
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
     TParser parser(fHost, fLengthDpi, document);
     error = parser.Run(rtf, bytes);
+    edit.endEditBlock();
   }
   if (!error.isEmpty()) {
     document.clear();

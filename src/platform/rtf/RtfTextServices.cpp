@@ -20,7 +20,8 @@ TRtfTextServices::TRtfTextServices(TTextHostImpl& host, TRtfResolution resolutio
   const int dotsPerMeter = static_cast<int>(std::lround(fResolution.fontDpi / 0.0254));
   fLayoutDevice.setDotsPerMeterX(dotsPerMeter);
   fLayoutDevice.setDotsPerMeterY(dotsPerMeter);
-  fDocument->documentLayout()->setPaintDevice(&fLayoutDevice);
+  // The layout is made when the text is drawn: one made now would follow every change of the
+  // reading.
   fDocument->setDocumentMargin(0);
   fDocument->setUndoRedoEnabled(false);
 }
@@ -42,6 +43,7 @@ QString TRtfTextServices::TxDraw(QPainter& painter, const QRect& bounds) {
                          ? QTextOption::WrapAtWordBoundaryOrAnywhere
                          : QTextOption::NoWrap);
   fDocument->setDefaultTextOption(option);
+  fDocument->documentLayout()->setPaintDevice(&fLayoutDevice);
   fDocument->setTextWidth(bounds.width());
 
   painter.save();

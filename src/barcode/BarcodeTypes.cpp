@@ -259,7 +259,7 @@ QString FixedSample(int bt) {
   if (bt == 85) return QStringLiteral("12345678901234567890");
   if (bt == 90) return QStringLiteral("Aa1234567890");
   if (bt == 93) return QStringLiteral("DAFTDAFTDAFTDAFTDAFT");
-  if (bt == 96) return QStringLiteral("123456789012345678901234567");
+  if (bt == 96) return QStringLiteral("1234567890123456789012345678");
   if (bt == 120) return QStringLiteral("EM100027995SE");
   if (bt == 121) return QStringLiteral("1100000000000XY11");
   if (bt == 119)

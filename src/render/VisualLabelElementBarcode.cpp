@@ -130,14 +130,13 @@ void TVisualLabelElement::DrawZintBarcode(QPainter& graphics, const QString& tex
   symbol.SetBarcodeType(type);
 
   const bool gs1 = barcode->IsBarcodeNaturalGS1 || (barcode->IsBarcodeCanGS1 && s.BarcodeGS1Mode());
-  if (!isSample) {
-    if (gs1 && !IsBarcodeTypeWithImpliedAI(type)) {
-      data = ConvertGS1ToSquareBrackets(data, s.BarcodeGS1_AINotation());
-      if (IsCompositeWithGS1LinearPart(type))
-        primary = ConvertGS1ToSquareBrackets(primary, s.BarcodeGS1_AINotation());
-    }
-    data = WithoutCheckDigit(type, data);
+  // The sample is written in the element's notation as well; libzint reads square brackets.
+  if (gs1 && !IsBarcodeTypeWithImpliedAI(type)) {
+    data = ConvertGS1ToSquareBrackets(data, s.BarcodeGS1_AINotation());
+    if (IsCompositeWithGS1LinearPart(type))
+      primary = ConvertGS1ToSquareBrackets(primary, s.BarcodeGS1_AINotation());
   }
+  if (!isSample) data = WithoutCheckDigit(type, data);
   symbol.SetData(data);
   symbol.SetPrimary(primary);
   symbol.Clear();

@@ -480,14 +480,13 @@ TEST(ZintBarcodeTest, CatalogueSamplesAreAcceptedByLibzint) {
       errors += std::to_string(bt) + ": " + e.Message().toStdString() + "\n";
     }
   }
-  // Refused: what this libzint does not know, and the DPD sample of 27 characters where the
-  // zint program refuses it too (2.11 takes only 28).
+  // Refused: only what this libzint does not know.
   std::set<int> expected;
   for (int bt : {119, 120}) {
     if (!ZBarcode_ValidID(bt)) expected.insert(bt);
   }
-  if (!ZintProgramError(96, GetBarcodeSampleData(96, false, 0)).isEmpty()) expected.insert(96);
   EXPECT_EQ(refused, expected) << errors;
+  EXPECT_EQ(ZintProgramError(96, GetBarcodeSampleData(96, false, 0)), QString());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "barcode/BarcodeTypes.h"
 
 #include <ZXing/ReadBarcode.h>
+#include <zint.h>
 
 namespace kp {
 
@@ -123,6 +124,23 @@ TEST_F(BarcodeDrawingTest, DesignerWithoutDataDrawsTheSample) {
   Barcode(*label, 58, QStringLiteral("#formula#[Code]"), 25, 25);
   label->EditMode = true;
   EXPECT_EQ(Decode(DrawAt(*label, nullptr, 300)), GetBarcodeSampleData(58, false, 0).toStdString());
+}
+
+TEST_F(BarcodeDrawingTest, EverySampleOfTheCatalogueIsDrawn) {
+  // A sample that does not encode leaves its element empty in the designer.
+  std::string empty;
+  for (const TBarcode& entry : AllBarcodes()->items) {
+    const int type = entry.BarcodeType;
+    if (type != kBarcodeTypeAuto && !ZBarcode_ValidID(type)) continue;  // unknown to libzint
+    auto label = MakeLabel(60, 40);
+    TVisualLabelElement* element = Barcode(*label, type, QStringLiteral("#formula#[Code]"), 50, 30);
+    label->EditMode = true;
+    label->DontCheckBarcodeWidth = true;
+    const QImage image = DrawAt(*label, nullptr, 300);
+    if (InkBounds(image, element->GetBounds().toRect()).isNull())
+      empty += std::to_string(type) + " " + entry.BarcodeCaption.toStdString() + "\n";
+  }
+  EXPECT_EQ(empty, "");
 }
 
 TEST_F(BarcodeDrawingTest, TypesFromFunctionsAndPrinterResolutions) {

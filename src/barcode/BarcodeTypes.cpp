@@ -466,4 +466,34 @@ QString SplitCompositeData(const QString& data, bool secondPart) {
   return data.section(u'|', secondPart ? 1 : 0, secondPart ? 1 : 0);
 }
 
+QChar ComputeCheckDigit(int barcodeType, QStringView digits) {
+  if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    return {};
+  QString number = digits.toString();
+  if (In(barcodeType, {37, 38, 136})) {
+    if (number.size() != 7) return {};
+    // The number system digit, then the six digits that stand for the UPC-A number; like
+    // libzint, a number system other than 1 is 0.
+    const QChar system = number[0] == u'1' ? u'1' : u'0';
+    const QString d = number.mid(1);
+    const QChar last = d[5];
+    if (last <= u'2')
+      number = system + d.left(2) + last + QStringLiteral("0000") + d.mid(2, 3);
+    else if (last == u'3')
+      number = system + d.left(3) + QStringLiteral("00000") + d.mid(3, 2);
+    else if (last == u'4')
+      number = system + d.left(4) + QStringLiteral("00000") + d[4];
+    else
+      number = system + d.left(5) + QStringLiteral("0000") + last;
+  }
+  // Weights 3 and 1 alternate from the rightmost digit.
+  int sum = 0;
+  int weight = 3;
+  for (qsizetype i = number.size() - 1; i >= 0; --i) {
+    sum += (number[i].unicode() - u'0') * weight;
+    weight = 4 - weight;
+  }
+  return QChar(u'0' + (10 - sum % 10) % 10);
+}
+
 }  // namespace kp

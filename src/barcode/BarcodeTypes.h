@@ -52,4 +52,9 @@ int DetectBarcodeTypeByData(const QString& data, int eanUpcChoice, bool preferUP
 // Composite data is "2D component|linear component": the first or the second part.
 QString SplitCompositeData(const QString& data, bool secondPart);
 
+// The check digit ('0' to '9') that the symbology's encoder appends to these digits: GS1
+// modulo 10 (EAN, UPC-A, ISBN, EAN-14, ITF-14), for UPC-E (37, 38, 136) that of the UPC-A
+// number it stands for. Null when a character is not a digit or UPC-E digits are not 7.
+QChar ComputeCheckDigit(int barcodeType, QStringView digits);
+
 }  // namespace kp

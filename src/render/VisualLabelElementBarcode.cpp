@@ -28,18 +28,34 @@ namespace {
 const QString kBarcodeDoesNotFit = QStringLiteral("<BarcodeDoesNotFitInArea>");
 constexpr int kItf14 = 89;
 
-// The check digit libzint computes itself: the last character goes at these lengths.
+// The check digit libzint computes itself: the last character goes at these lengths. A
+// digit there that is not the one the encoder would compute is a data error, not a typo to
+// correct silently.
 QString WithoutCheckDigit(int type, const QString& data) {
   const auto is = [type](std::initializer_list<int> types) {
     return std::find(types.begin(), types.end(), type) != types.end();
   };
   const qsizetype n = data.size();
-  if (is({13, 14, 130}) && (n == 13 || n == 8)) return data.left(n - 1);
-  if (is({34, 35, 135}) && n == 12) return data.left(11);
-  if (is({37, 38, 136}) && n == 8) return data.left(7);
-  if (type == 69 && n == 13) return data.left(12);
-  if (is({72, kItf14}) && n == 14) return data.left(13);
-  return data;
+  qsizetype kept = n;
+  if (is({13, 14, 130}) && (n == 13 || n == 8))
+    kept = n - 1;
+  else if (is({34, 35, 135}) && n == 12)
+    kept = 11;
+  else if (is({37, 38, 136}) && n == 8)
+    kept = 7;
+  else if (type == 69 && n == 13)
+    kept = 12;
+  else if (is({72, kItf14}) && n == 14)
+    kept = 13;
+  if (kept == n) return data;
+  const QString digits = data.left(kept);
+  const QChar expected = ComputeCheckDigit(type, digits);
+  if (!expected.isNull() && expected != data[kept]) {
+    throw TException(QStringLiteral("Wrong check digit %1: the check digit of this number is %2.")
+                         .arg(data[kept])
+                         .arg(expected));
+  }
+  return digits;
 }
 
 }  // namespace

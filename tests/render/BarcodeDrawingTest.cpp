@@ -71,13 +71,48 @@ TEST_F(BarcodeDrawingTest, SymbolsDrawnFromRecordsAreReadBack) {
   }
 }
 
-TEST_F(BarcodeDrawingTest, CheckDigitsAreLeftToTheEncoder) {
-  // A wrong 13th digit is dropped and computed anew; 12 digits get theirs.
-  for (const char* data : {"5901234123450", "590123412345"}) {
+TEST_F(BarcodeDrawingTest, FullLengthNumbersMustCarryTheirRightCheckDigit) {
+  struct Case {
+    int type;
+    const char* data;
+    const char* decoded;   // what a right number reads back as; null: not read back
+    const char* wrongOne;  // the wrong digit and the right one
+  };
+  const Case cases[] = {
+      {13, "5901234123457", "5901234123457", nullptr},
+      {13, "590123412345", "5901234123457", nullptr},  // the encoder adds it
+      {13, "5901234123450", nullptr, "0 7"},
+      {13, "96385074", "96385074", nullptr},  // EAN-8
+      {13, "96385070", nullptr, "0 4"},
+      {34, "036000291452", "036000291452", nullptr},
+      {34, "036000291453", nullptr, "3 2"},
+      {37, "01234565", "01234565", nullptr},  // UPC-E of UPC-A 01234500006
+      {37, "01234567", nullptr, "7 5"},
+      {69, "9780306406158", nullptr, "8 7"},
+      {72, "09506000134352", nullptr, nullptr},
+      {72, "09506000134359", nullptr, "9 2"},
+      {89, "15400141288763", "15400141288763", nullptr},
+      {89, "15400141288761", nullptr, "1 3"},
+  };
+  for (const Case& c : cases) {
     auto label = MakeLabel(60, 40);
-    Barcode(*label, 13, QString::fromLatin1(data), 40, 20);
+    TVisualLabelElement* element = Barcode(*label, c.type, QString::fromLatin1(c.data), 50, 25);
     TDataRec record;
-    EXPECT_EQ(Decode(DrawAt(*label, &record, 300)), "5901234123457") << data;
+    const QImage image = DrawAt(*label, &record, 300);
+    if (c.wrongOne == nullptr) {
+      EXPECT_TRUE(element->ErrorsInfo.isEmpty()) << c.data << element->ErrorsInfo.toStdString();
+      if (c.decoded) {
+        EXPECT_EQ(Decode(image), c.decoded) << c.data;
+      }
+      continue;
+    }
+    const QString wrong = QString::fromLatin1(c.wrongOne);
+    EXPECT_TRUE(element->ErrorsInfo.contains(
+        QStringLiteral("\r\nWrong check digit %1: the check digit of this number is %2.\r\n")
+            .arg(wrong[0])
+            .arg(wrong[2])))
+        << c.data << element->ErrorsInfo.toStdString();
+    EXPECT_EQ(Decode(image), "<none>") << c.data;
   }
 }
 

@@ -15,7 +15,9 @@
 #include <QRegularExpression>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kp {
 
@@ -58,16 +60,26 @@ QSize RichTextPageSize(const QSizeF& innerSize, double targetDpi) {
                static_cast<int>(std::ceil(innerSize.height() * f - 1e-9)));
 }
 
-QString ScaleRichTextFontSizes(const QString& rtf) {
+qint64 ScaleRichTextFontSize(QStringView digits, int screenDpi) {
+  constexpr double kLargest = std::numeric_limits<int>::max();
+  bool ok = false;
+  double size = digits.toDouble(&ok);
+  if (!ok || !(size <= kLargest)) size = kLargest;
+  const double scaled = size * kRichTextDpi / std::max(1, screenDpi);
+  return std::llround(std::min(scaled, kLargest));
+}
+
+QString ScaleRichTextFontSizes(const QString& rtf, int screenDpi) {
   // Each font-size word with its number; the text before it stays as it is.
-  static const QRegularExpression pattern(QStringLiteral("(\\\\fs)([0-9]{1,4})"));
+  static const QRegularExpression pattern(QStringLiteral("(\\\\fs)([0-9]+)"));
   QString result;
   qsizetype last = 0;
   QRegularExpressionMatchIterator matches = pattern.globalMatch(rtf);
   while (matches.hasNext()) {
     const QRegularExpressionMatch match = matches.next();
     result += QStringView(rtf).mid(last, match.capturedStart() - last);
-    result += TVisualLabelElement::RichTextMatchEvaluator(match);
+    result += match.capturedView(1);
+    result += QString::number(ScaleRichTextFontSize(match.capturedView(2), screenDpi));
     last = match.capturedEnd();
   }
   result += QStringView(rtf).mid(last);
@@ -84,10 +96,13 @@ void DrawRichText(TVisualLabelElement& element, QPainter& painter) {
       TDrawRTFTextHost host(QRect(QPoint(0, 0), page), true, true);
       // Text that sets no size of its own grows with the sizes that the text sets.
       TRtfCharFormat defaults = host.TxGetCharFormat();
-      defaults.heightTwips *= std::max(1, static_cast<int>(kRichTextDpi) / screenDpi);
+      defaults.heightTwips = static_cast<int>(std::min<qint64>(
+          std::llround(defaults.heightTwips * kRichTextDpi / std::max(1, screenDpi)),
+          std::numeric_limits<int>::max()));
       host.OnTxCharFormatChange(defaults);
       TRtfTextServices services(host, {static_cast<double>(screenDpi), kRichTextDpi});
-      QString error = services.StreamIn(ScaleRichTextFontSizes(element.DisplayText().SourceText()));
+      QString error =
+          services.StreamIn(ScaleRichTextFontSizes(element.DisplayText().SourceText(), screenDpi));
       if (error.isEmpty()) {
         MapPageInto(painter, inner, page);
         error = services.TxDraw(painter, host.TxGetClientRect());

@@ -24,9 +24,12 @@ double RichTextTargetDpi(const TVisualLabelElement& element, const QPainter& pai
 QSize HtmlPageSize(const QSizeF& innerSize, double targetDpi);
 // The rich text page: the inner size × 300 ÷ target dpi, rounded up.
 QSize RichTextPageSize(const QSizeF& innerSize, double targetDpi);
-// Every font size of the RTF multiplied by the integer part of 300 ÷ the screen resolution,
-// as the layout measures fonts against the screen.
-QString ScaleRichTextFontSizes(const QString& rtf);
+// A font size of the RTF (the digits after a font-size word, half points) for the working
+// scale, as the layout measures fonts against the screen: × 300 ÷ the screen resolution,
+// rounded to whole half points. A number past int's range counts as int's largest.
+qint64 ScaleRichTextFontSize(QStringView digits, int screenDpi);
+// Every font size of the RTF scaled so.
+QString ScaleRichTextFontSizes(const QString& rtf, int screenDpi);
 
 // Both draw the element's display text. A rich text that cannot be read adds its reason to
 // the element's errors, which the element then shows as its error mark; nothing else of

@@ -7,6 +7,7 @@
 #include "foundation/SystemUtils.h"
 #include "model/UnboundTemplateVars.h"
 #include "render/RecordDetailsElements.h"
+#include "render/RichTextDrawing.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "template/Design.h"
@@ -608,11 +609,11 @@ QString TVisualLabelElement::RemoveCounterValueField(const QString& txt) {
 
 QString TVisualLabelElement::RichTextMatchEvaluator(const QRegularExpressionMatch& match) {
   if (!match.hasMatch()) return QString();
-  bool ok = false;
-  const int size = match.captured(2).toInt(&ok);
-  if (!ok) return QString();
-  const int factor = 300 / std::max(1, GetScreenDPI());
-  return match.captured(1) + QString::number(static_cast<qint64>(size) * factor);
+  const QStringView digits = match.capturedView(2);
+  if (digits.isEmpty()) return QString();
+  for (const QChar c : digits)
+    if (c < u'0' || c > u'9') return QString();
+  return match.captured(1) + QString::number(ScaleRichTextFontSize(digits, GetScreenDPI()));
 }
 
 }  // namespace kp

@@ -116,8 +116,8 @@ class TVisualLabelElement : public IRenderingTextOwner, public IFormulaCaller {
   // Text operations.
   static QString AddCounterValueField(const QString& txt);
   static QString RemoveCounterValueField(const QString& txt);
-  // Group 1 followed by group 2's number × the integer part of 300 ÷ the screen resolution;
-  // empty when the match failed or the number does not convert.
+  // Group 1 followed by group 2's number scaled for the screen resolution
+  // (ScaleRichTextFontSize); empty when the match failed or group 2 is not a number.
   static QString RichTextMatchEvaluator(const QRegularExpressionMatch& match);
 
   // Text measuring.

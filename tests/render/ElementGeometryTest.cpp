@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace kp {
 namespace {
 
@@ -236,8 +238,9 @@ TEST_F(ElementGeometryTest, CounterValueFieldTexts) {
 TEST_F(ElementGeometryTest, RichTextFontSizesAreScaledForTheWorkingResolution) {
   const QRegularExpression pattern(QStringLiteral("(.*?\\\\fs)([0-9]{1,4})"));
   const QRegularExpressionMatch match = pattern.match(QStringLiteral("{\\rtf1 \\fs20 x}"));
-  EXPECT_EQ(TVisualLabelElement::RichTextMatchEvaluator(match),
-            QStringLiteral("{\\rtf1 \\fs") + QString::number(20 * (300 / GetScreenDPI())));
+  EXPECT_EQ(
+      TVisualLabelElement::RichTextMatchEvaluator(match),
+      QStringLiteral("{\\rtf1 \\fs") + QString::number(std::llround(6000.0 / GetScreenDPI())));
   EXPECT_EQ(TVisualLabelElement::RichTextMatchEvaluator(pattern.match("no size")), QString());
 }
 

@@ -46,21 +46,29 @@ class RichTextDrawingTest : public RenderTest {
 };
 
 TEST_F(RichTextDrawingTest, FontSizesGrowForTheWorkingScale) {
-  const int f = 300 / GetScreenDPI();
   struct Case {
+    int screenDpi;
     const char* rtf;
-    QString expected;
+    const char* expected;
   };
+  // Sizes are × 300 ÷ the screen resolution, rounded to whole half points, every digit read.
   const Case cases[] = {
-      {"{\\rtf1\\fs20 a}", QStringLiteral("{\\rtf1\\fs%1 a}").arg(20 * f)},
-      {"{\\fonttbl\\fswiss\\fs24 x\n\\fs8}",
-       QStringLiteral("{\\fonttbl\\fswiss\\fs%1 x\n\\fs%2}").arg(24 * f).arg(8 * f)},
-      // Four digits at most are read; the fifth stays behind them.
-      {"\\fs12345", QStringLiteral("\\fs") + QString::number(1234 * f) + u'5'},
-      {"{\\rtf1 no sizes}", QStringLiteral("{\\rtf1 no sizes}")},
+      {96, "{\\rtf1\\fs20 a}", "{\\rtf1\\fs63 a}"},  // 62.5
+      {96, "{\\fonttbl\\fswiss\\fs24 x\n\\fs8}", "{\\fonttbl\\fswiss\\fs75 x\n\\fs25}"},
+      {120, "\\fs20", "\\fs50"},
+      {200, "\\fs20", "\\fs30"},
+      {300, "\\fs20", "\\fs20"},
+      {400, "\\fs20", "\\fs15"},
+      {600, "\\fs24\\fs1", "\\fs12\\fs1"},  // 0.5 rounds away from zero
+      {96, "\\fs12345", "\\fs38578"},
+      {300, "\\fs99999999999999999999999", "\\fs2147483647"},
+      {96, "{\\rtf1 no sizes}", "{\\rtf1 no sizes}"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ScaleRichTextFontSizes(QString::fromLatin1(c.rtf)), c.expected) << c.rtf;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScaleRichTextFontSizes(QString::fromLatin1(c.rtf), c.screenDpi),
+              QString::fromLatin1(c.expected))
+        << c.screenDpi << " " << c.rtf;
+  }
 }
 
 TEST_F(RichTextDrawingTest, WorkingScales) {
@@ -110,12 +118,12 @@ TEST_F(RichTextDrawingTest, RichTextDrawsItsRunsScaledIntoTheElement) {
   EXPECT_NEAR(lines[0].left(), inner.left(), 6);
   EXPECT_GE(lines[0].top(), inner.top());
 
-  // 10 points are written as 30 against the 96 dpi reference of a 300 dpi page: the text
-  // comes out as a plain text of 10 × 3 × 96 / 300 points.
+  // 10 points are written as 300 ÷ the screen's dpi times 10 against the screen's reference
+  // of a 300 dpi page: the text comes out as a plain text of 10 points.
   auto plainLabel = MakeLabel(100, 60);
   TVisualLabelElement* plain = AddElement(*plainLabel, eltPolygon, 5, 5, 60, 40);
   plain->Source()->SetText(QStringLiteral("HHHH"));
-  plain->Source()->SetFontSize(10.0f * (300 / GetScreenDPI()) * GetScreenDPI() / 300);
+  plain->Source()->SetFontSize(10);
   plain->Source()->SetTextVerticalAlignment(taAlignTop);
   const QRect plainInk = InkBounds(Draw(*plainLabel, dpi));
   EXPECT_NEAR(lines[0].height(), plainInk.height(), 1);
@@ -148,7 +156,7 @@ TEST_F(RichTextDrawingTest, RichTextWrapsWithinTheElement) {
   auto plainLabel = MakeLabel(100, 60);
   TVisualLabelElement* plain = AddElement(*plainLabel, eltPolygon, 5, 5, 60, 40);
   plain->Source()->SetText(QStringLiteral("HHHH"));
-  plain->Source()->SetFontSize(8.0f * (300 / GetScreenDPI()) * GetScreenDPI() / 300);
+  plain->Source()->SetFontSize(8);
   EXPECT_NEAR(InkBounds(Draw(*label, dpi)).height(), InkBounds(Draw(*plainLabel, dpi)).height(), 1);
 }
 

@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace kp {
 
@@ -75,6 +77,15 @@ constexpr TPattern kHatchPatterns[] = {
 };
 
 }  // namespace
+
+int ClampedRound(double value) { return ClampedTrunc(std::round(value)); }
+
+int ClampedTrunc(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double kLowest = std::numeric_limits<int>::min();
+  constexpr double kHighest = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(std::trunc(value), kLowest, kHighest));
+}
 
 int OpacityToAlpha(int opacityPercent) {
   return std::clamp(static_cast<int>(std::trunc(opacityPercent / 100.0 * 255)), 0, 255);

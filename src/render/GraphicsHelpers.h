@@ -21,6 +21,11 @@ class QPainter;
 
 namespace kp {
 
+// A number that comes from outside (a size, a resolution) as an int, rounded to the nearest
+// or cut towards zero: NaN gives 0, a value past int's range the end it lies beyond.
+int ClampedRound(double value);
+int ClampedTrunc(double value);
+
 // Trunc(opacity / 100 × 255): 100 gives 255, 50 gives 127.
 int OpacityToAlpha(int opacityPercent);
 // The colour (system colours resolved) with the alpha.

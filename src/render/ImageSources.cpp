@@ -7,6 +7,7 @@
 #include "foundation/UserInteraction.h"
 #include "model/AppSettings.h"
 #include "model/FolderMacros.h"
+#include "render/GraphicsHelpers.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -81,8 +82,8 @@ QByteArray PdfFirstPageToPNG(const QString& fileName) {
     const std::unique_ptr<Poppler::Page> page = document->page(0);
     if (!page) return QByteArray();
     const QSizeF points = page->pageSizeF();
-    QImage drawn =
-        page->renderToImage(72, 72, 0, 0, qRound(points.width()), qRound(points.height()));
+    QImage drawn = page->renderToImage(72, 72, 0, 0, ClampedRound(points.width()),
+                                       ClampedRound(points.height()));
     if (drawn.isNull()) return QByteArray();
     QImage image(drawn.size(), QImage::Format_RGB888);
     image.fill(Qt::white);

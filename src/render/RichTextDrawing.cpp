@@ -23,6 +23,11 @@ namespace kp {
 
 namespace {
 
+// A side of a working page, at most: 10 metres at 300 dpi.
+constexpr double kMaxWorkingPagePixels = 118110;
+// The default size of HTML text, at most: the largest size rich text can set.
+constexpr int kMaxHtmlFontPoints = 1638;
+
 // Draws a page of the given size stretched into the rectangle, clipped to the page.
 void MapPageInto(QPainter& painter, const QRectF& rect, const QSize& page) {
   painter.translate(rect.topLeft());
@@ -37,6 +42,13 @@ void AddError(TVisualLabelElement& element, const QString& error) {
   element.ErrorsInfo += message;
 }
 
+// Whole pixels of a working page; a page larger than any label's is none.
+QSize PageOfSize(double width, double height) {
+  const auto fits = [](double pixels) { return pixels >= 0 && pixels <= kMaxWorkingPagePixels; };
+  if (!fits(width) || !fits(height)) return {};
+  return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
 }  // namespace
 
 double RichTextTargetDpi(const TVisualLabelElement& element, const QPainter& painter) {
@@ -47,17 +59,17 @@ double RichTextTargetDpi(const TVisualLabelElement& element, const QPainter& pai
 }
 
 QSize HtmlPageSize(const QSizeF& innerSize, double targetDpi) {
-  if (targetDpi <= 0) return {};
+  if (!(targetDpi > 0)) return {};
   const double k = targetDpi / kHtmlDpi;
-  return QSize(qRound(innerSize.width() / k), qRound(innerSize.height() / k));
+  return PageOfSize(std::round(innerSize.width() / k), std::round(innerSize.height() / k));
 }
 
 QSize RichTextPageSize(const QSizeF& innerSize, double targetDpi) {
-  if (targetDpi <= 0) return {};
+  if (!(targetDpi > 0)) return {};
   const double f = kRichTextDpi / targetDpi;
   // The small allowance keeps exact products from rounding up by a rounding error.
-  return QSize(static_cast<int>(std::ceil(innerSize.width() * f - 1e-9)),
-               static_cast<int>(std::ceil(innerSize.height() * f - 1e-9)));
+  return PageOfSize(std::ceil(innerSize.width() * f - 1e-9),
+                    std::ceil(innerSize.height() * f - 1e-9));
 }
 
 qint64 ScaleRichTextFontSize(QStringView digits, int screenDpi) {
@@ -130,7 +142,7 @@ void DrawHTMLText(TVisualLabelElement& element, QPainter& painter) {
       document.setUndoRedoEnabled(false);
       document.setDocumentMargin(0);
       QFont font(source.FontName());
-      font.setPointSize(std::max(1, static_cast<int>(source.FontSize())));
+      font.setPointSize(std::clamp(ClampedTrunc(source.FontSize()), 1, kMaxHtmlFontPoints));
       font.setHintingPreference(QFont::PreferNoHinting);
       document.setDefaultFont(font);
       document.setTextWidth(page.width());

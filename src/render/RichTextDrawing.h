@@ -20,9 +20,11 @@ inline constexpr double kHtmlDpi = 96;
 // The resolution the working scale starts from: the screen's for a preview, and for a 72 dpi
 // output that draws images through GDI; else the painter's horizontal one.
 double RichTextTargetDpi(const TVisualLabelElement& element, const QPainter& painter);
-// The HTML page: the inner size ÷ (target dpi ÷ 96), rounded.
+// The HTML page: the inner size ÷ (target dpi ÷ 96), rounded. None for a page larger than
+// any label's.
 QSize HtmlPageSize(const QSizeF& innerSize, double targetDpi);
-// The rich text page: the inner size × 300 ÷ target dpi, rounded up.
+// The rich text page: the inner size × 300 ÷ target dpi, rounded up. None for a page larger
+// than any label's.
 QSize RichTextPageSize(const QSizeF& innerSize, double targetDpi);
 // A font size of the RTF (the digits after a font-size word, half points) for the working
 // scale, as the layout measures fonts against the screen: × 300 ÷ the screen resolution,

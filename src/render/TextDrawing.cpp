@@ -198,7 +198,7 @@ void DrawGlyphsOnArc(QPainter& painter, const QRectF& area, const std::vector<TA
 }
 
 TMeasureSurface::TMeasureSurface(int dpi) : fImage(1, 1, QImage::Format_ARGB32_Premultiplied) {
-  const int dotsPerMeter = qRound(dpi / 0.0254);
+  const int dotsPerMeter = ClampedRound(dpi / 0.0254);
   fImage.setDotsPerMeterX(dotsPerMeter);
   fImage.setDotsPerMeterY(dotsPerMeter);
   fPainter = std::make_unique<QPainter>(&fImage);

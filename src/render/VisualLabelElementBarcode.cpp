@@ -12,6 +12,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "model/AppSettings.h"
+#include "render/GraphicsHelpers.h"
 #include "render/VisualLabel.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "template/LabelElement.h"
@@ -205,9 +206,9 @@ void TVisualLabelElement::DrawZintBarcode(QPainter& graphics, const QString& tex
   symbol.SetRotation(r0);
   symbol.EncodeNow(true);
 
-  const int currentDpi = static_cast<int>(label ? label->Dpi.x() : LabelDpi().x());
+  const int currentDpi = ClampedTrunc(label ? label->Dpi.x() : LabelDpi().x());
   if (label && label->PrinterDPI == 0) label->PrinterDPI = 203;
-  int targetDpi = static_cast<int>(label ? label->PrinterDPI : 203);
+  int targetDpi = ClampedTrunc(label ? label->PrinterDPI : 203);
   if (targetDpi == 72) targetDpi = 720;
   if (IsDebugLogLevel() && !(label && label->IsPreview)) {
     AddToLog(QStringLiteral("debug::barcodeCurrentDPI=") + QString::number(currentDpi));

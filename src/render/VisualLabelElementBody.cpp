@@ -220,7 +220,10 @@ void TVisualLabelElement::DrawBackgroundImage(QPainter& graphics, const QPainter
                           drawn.top() * imageScale + canvas.y(), drawn.width() * imageScale,
                           drawn.height() * imageScale);
       graphics.resetTransform();
-      graphics.drawImage(scaled.toRect(), picture.convertToFormat(QImage::Format_ARGB32));
+      // Whole device pixels; a place past int's range is off any device.
+      const QRectF pixelRange(-1e9, -1e9, 2e9, 2e9);
+      if (pixelRange.contains(scaled))
+        graphics.drawImage(scaled.toRect(), picture.convertToFormat(QImage::Format_ARGB32));
     } else {
       graphics.setOpacity(graphics.opacity() * s.BackgroundImageOpacity() / 100.0);
       graphics.drawImage(drawn, picture, QRectF(0, 0, picture.width(), picture.height()));

@@ -352,10 +352,10 @@ QString TVisualLabel::SaveToFileOrCopyToClipboardAsImage(const QString& fileName
     const TLabelPrintSettings& settings = design->Source->ActualPrintSettings();
     const double w = MmToPixels(settings.Width(), savePPI);
     const double h = MmToPixels(settings.Height(), savePPI);
-    QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
+    QImage image(ClampedTrunc(w), ClampedTrunc(h), QImage::Format_ARGB32);
     if (image.isNull()) throw TException(QStringLiteral("Cannot make an image of that size."));
     image.fill(Qt::transparent);
-    const int dotsPerMeter = qRound(savePPI / 0.0254);
+    const int dotsPerMeter = ClampedRound(savePPI / 0.0254);
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
     const QString error =

@@ -1,11 +1,13 @@
 #include "RenderTestSupport.h"
 
 #include "foundation/SystemUtils.h"
+#include "render/GraphicsHelpers.h"
 #include "render/RichTextDrawing.h"
 #include "support/InkLines.h"
 
 #include <QRegularExpression>
 
+#include <limits>
 #include <vector>
 
 namespace kp {
@@ -227,6 +229,42 @@ TEST_F(RichTextDrawingTest, HtmlPageBackgroundFollowsTheBrush) {
               solid ? QColor(Qt::white) : QColor(Qt::green))
         << solid;
   }
+}
+
+TEST_F(RichTextDrawingTest, WorkingPagesBeyondAnyLabelAreNone) {
+  const double huge = 1e22;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr int kLargest = std::numeric_limits<int>::max();
+  constexpr int kSmallest = std::numeric_limits<int>::min();
+  struct Case {
+    double value;
+    int rounded;
+    int truncated;
+  };
+  const Case cases[] = {
+      {2.5, 3, 2},
+      {-2.5, -3, -2},
+      {huge, kLargest, kLargest},
+      {-huge, kSmallest, kSmallest},
+      {nan, 0, 0},
+      {2147483647.7, kLargest, kLargest},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClampedRound(c.value), c.rounded) << c.value;
+    EXPECT_EQ(ClampedTrunc(c.value), c.truncated) << c.value;
+  }
+
+  for (const QSizeF& size : {QSizeF(huge, 100), QSizeF(100, huge), QSizeF(nan, 100)}) {
+    EXPECT_EQ(RichTextPageSize(size, 300), QSize()) << size.width() << " " << size.height();
+    EXPECT_EQ(HtmlPageSize(size, 300), QSize()) << size.width() << " " << size.height();
+  }
+  EXPECT_EQ(RichTextPageSize(QSizeF(100, 50), nan), QSize());
+
+  // An element of 1e22 mm draws nothing and fails nothing.
+  auto label = MakeLabel(100, 60);
+  TVisualLabelElement* e = FormattedElement(*label, etfRTF, kRunsRtf, 1e22f, 1e22f);
+  const QImage image = Draw(*label, 300);
+  EXPECT_TRUE(e->ErrorsInfo.isEmpty()) << e->ErrorsInfo.toStdString();
 }
 
 }  // namespace

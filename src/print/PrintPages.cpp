@@ -42,6 +42,9 @@ namespace kp {
 namespace {
 
 constexpr int kMaxPages = 9999;
+// Every placed label carries a copy of all its template's designs, so the work of a label of
+// many designs grows with the square of their number.
+constexpr int kMaxPrintedDesigns = 1000;
 constexpr int kDesktopServerLimitSec = 300;
 const QString kPathFormulaErrorMark = QStringLiteral("<ErrorToGetPathFromFormula>");
 
@@ -292,6 +295,16 @@ void TPageFiller::FillTemplate(TVisualLabel& t, const TDataRec* outerRecord) {
 
 void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const QString& value) {
   if (t.TemplateType() == ttMeta || t.TemplateType() == ttUnknown) return;
+  if (t.VisualDesigns->Count() > kMaxPrintedDesigns) {
+    result.ErrS = QStringLiteral(
+                      "The label \"%1\" has %2 designs; a label with more than %3 "
+                      "designs cannot be printed.")
+                      .arg(t.GetName())
+                      .arg(t.VisualDesigns->Count())
+                      .arg(kMaxPrintedDesigns);
+    stopped = true;
+    return;
+  }
   groupValue = value;
   TPrintSettings& ps = GetPrintSettingsForPrint(t);
   if (setTemplatePrinter) {

@@ -184,6 +184,8 @@ class TPrintSettings : public TPrintTargetSettings, public IPageLayoutSettings {
   bool AutoPageMargins = true;
   TRectF PageMargins;  // left, top, right, bottom
   bool Layout_AutoPlacement = true;
+  // Labels across and down; the draw parameters take 1 to kMaxLayoutCount of each.
+  static constexpr int kMaxLayoutCount = 1000;
   TPoint Layout_Count;
   TPointF Layout_Gap;
   TPoint Layout_StartPrintingWith{1, 1};  // column and row from 1

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -476,7 +477,9 @@ void TPrintSettings::FillDrawParams() {
       Layout_Count = landscape ? TPoint{device.Y, device.X} : device;
     }
   }
-  Layout_Count = {std::max(Layout_Count.X, 1), std::max(Layout_Count.Y, 1)};
+  // A sheet holds no more labels along a side than a page of cells can be filled with.
+  Layout_Count = {std::clamp(Layout_Count.X, 1, kMaxLayoutCount),
+                  std::clamp(Layout_Count.Y, 1, kMaxLayoutCount)};
   p.LabelCount = landscape ? TPoint{Layout_Count.Y, Layout_Count.X} : Layout_Count;
 
   SetMarginsByNonPrintFields(landscape);

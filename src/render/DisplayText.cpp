@@ -62,9 +62,13 @@ bool TDisplayText::OwnerKeepsLinesWhole() const {
          source->FitToTextSize();
 }
 
-void TDisplayText::SetSourceTextAndWrapCharacters(const QString& sourceText,
+void TDisplayText::SetSourceTextAndWrapCharacters(const QString& text,
                                                   const QString& wrapCharacters, bool split) {
   const TElementTextFormat format = OwnerTextFormat();
+  const qsizetype drawn =
+      format == etfRTF || format == etfHTML ? kMaxDrawnMarkupLength : kMaxDrawnLength;
+  QString sourceText = text.size() > drawn ? text.left(drawn) : text;
+  if (sourceText.size() < text.size() && sourceText.back().isHighSurrogate()) sourceText.chop(1);
   if (sourceText == fSourceText && wrapCharacters == fWrapCharacters &&
       format == fElementTextFormat)
     return;

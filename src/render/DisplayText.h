@@ -18,6 +18,11 @@ class TVisualLabelElement;
 // line back. Without an owner the text is split plainly and inline tags stay text.
 class TDisplayText {
  public:
+  // The most characters of a text that are drawn: more than a label can show, and few enough
+  // to lay out in a moment. Rich text and HTML count their markup (pictures included).
+  static constexpr qsizetype kMaxDrawnLength = 100000;
+  static constexpr qsizetype kMaxDrawnMarkupLength = 4000000;
+
   explicit TDisplayText(TVisualLabelElement* owner);
   TDisplayText(const TDisplayText&) = delete;
   TDisplayText& operator=(const TDisplayText&) = delete;
@@ -36,7 +41,8 @@ class TDisplayText {
   // Empties the lines and the styled text; the source text stays.
   void Clear();
   // Acts only when the text, the wrap characters or the owner's text format changed: stores
-  // them, clears, and splits when `split` (otherwise the lines stay empty and nothing draws).
+  // them (the text cut to what is drawn), clears, and splits when `split` (otherwise the
+  // lines stay empty and nothing draws).
   void SetSourceTextAndWrapCharacters(const QString& sourceText, const QString& wrapCharacters,
                                       bool split);
   // Clears, then fills the lines and the styled text from the text. Lines break at CR LF, LF

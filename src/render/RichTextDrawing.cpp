@@ -35,8 +35,9 @@ void MapPageInto(QPainter& painter, const QRectF& rect, const QSize& page) {
   painter.setClipRect(QRect(QPoint(0, 0), page), Qt::IntersectClip);
 }
 
-void AddError(TVisualLabelElement& element, const QString& error) {
-  const QString message = QStringLiteral("RTF: ") + error;
+void AddError(TVisualLabelElement& element, const QString& error,
+              const QString& format = QStringLiteral("RTF")) {
+  const QString message = format + QStringLiteral(": ") + error;
   if (element.ErrorsInfo.contains(message)) return;
   if (!element.ErrorsInfo.isEmpty()) element.ErrorsInfo += QStringLiteral("\r\n");
   element.ErrorsInfo += message;
@@ -49,7 +50,72 @@ QSize PageOfSize(double width, double height) {
   return QSize(static_cast<int>(width), static_cast<int>(height));
 }
 
+bool IsTagNameChar(QChar c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// Elements without content, and those that the next one of their kind closes.
+bool AddsNoLevel(const QString& name) {
+  static const QStringList names = {
+      QStringLiteral("area"),   QStringLiteral("base"),  QStringLiteral("br"),
+      QStringLiteral("col"),    QStringLiteral("embed"), QStringLiteral("hr"),
+      QStringLiteral("img"),    QStringLiteral("input"), QStringLiteral("link"),
+      QStringLiteral("meta"),   QStringLiteral("param"), QStringLiteral("source"),
+      QStringLiteral("track"),  QStringLiteral("wbr"),   QStringLiteral("p"),
+      QStringLiteral("li"),     QStringLiteral("dt"),    QStringLiteral("dd"),
+      QStringLiteral("tr"),     QStringLiteral("td"),    QStringLiteral("th"),
+      QStringLiteral("option"), QStringLiteral("thead"), QStringLiteral("tbody"),
+      QStringLiteral("tfoot")};
+  return names.contains(name, Qt::CaseInsensitive);
+}
+
 }  // namespace
+
+int HtmlNestingDepth(const QString& html) {
+  const qsizetype n = html.size();
+  int depth = 0;
+  int deepest = 0;
+  qsizetype i = 0;
+  while ((i = html.indexOf(u'<', i)) >= 0) {
+    if (html.mid(i, 4) == QLatin1String("<!--")) {
+      const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
+      if (end < 0) break;
+      i = end + 3;
+      continue;
+    }
+    qsizetype j = i + 1;
+    const bool closing = j < n && html[j] == u'/';
+    if (closing) ++j;
+    const qsizetype nameStart = j;
+    // A name starts with a letter; "a < b" and "<3" are text.
+    if (j < n && html[j].isLetter())
+      while (j < n && IsTagNameChar(html[j])) ++j;
+    if (j == nameStart) {
+      i = j;
+      continue;
+    }
+    const QString name = html.mid(nameStart, j - nameStart);
+    // The end of the tag, past quoted attribute values.
+    QChar quote;
+    while (j < n && (html[j] != u'>' || !quote.isNull())) {
+      if (!quote.isNull()) {
+        if (html[j] == quote) quote = QChar();
+      } else if (html[j] == u'"' || html[j] == u'\'') {
+        quote = html[j];
+      }
+      ++j;
+    }
+    const bool selfClosing = j < n && j > 0 && html[j - 1] == u'/';
+    if (!AddsNoLevel(name) && !selfClosing) {
+      if (closing)
+        depth = std::max(depth - 1, 0);
+      else
+        deepest = std::max(deepest, ++depth);
+    }
+    i = j;
+  }
+  return deepest;
+}
 
 double RichTextTargetDpi(const TVisualLabelElement& element, const QPainter& painter) {
   const TVisualLabel* label = element.VisualLabel();
@@ -132,7 +198,13 @@ void DrawHTMLText(TVisualLabelElement& element, QPainter& painter) {
     const TLabelElement& source = *element.Source();
     const QRectF inner = element.GetInnerRect();
     const QSize page = HtmlPageSize(inner.size(), RichTextTargetDpi(element, painter));
-    if (!page.isEmpty()) {
+    const QString& html = element.DisplayText().SourceText();
+    // Qt's reading of HTML slows down with the square of the nesting.
+    if (!page.isEmpty() && HtmlNestingDepth(html) > kMaxHtmlNesting) {
+      AddError(element,
+               QStringLiteral("The elements nest deeper than %1 levels.").arg(kMaxHtmlNesting),
+               QStringLiteral("HTML"));
+    } else if (!page.isEmpty()) {
       QImage layoutDevice(1, 1, QImage::Format_ARGB32);
       const int dotsPerMeter = qRound(kHtmlDpi / 0.0254);
       layoutDevice.setDotsPerMeterX(dotsPerMeter);
@@ -146,7 +218,7 @@ void DrawHTMLText(TVisualLabelElement& element, QPainter& painter) {
       font.setHintingPreference(QFont::PreferNoHinting);
       document.setDefaultFont(font);
       document.setTextWidth(page.width());
-      document.setHtml(element.DisplayText().SourceText());
+      document.setHtml(html);
 
       MapPageInto(painter, inner, page);
       if (source.BrushType() != ebtClear && source.BrushColor1() != clNone)

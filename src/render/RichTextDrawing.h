@@ -16,6 +16,8 @@ class TVisualLabelElement;
 inline constexpr double kRichTextDpi = 300;
 // HTML pages are laid out in pixels of this resolution.
 inline constexpr double kHtmlDpi = 96;
+// An HTML text whose elements nest deeper is refused.
+inline constexpr int kMaxHtmlNesting = 512;
 
 // The resolution the working scale starts from: the screen's for a preview, and for a 72 dpi
 // output that draws images through GDI; else the painter's horizontal one.
@@ -32,6 +34,9 @@ QSize RichTextPageSize(const QSizeF& innerSize, double targetDpi);
 qint64 ScaleRichTextFontSize(QStringView digits, int screenDpi);
 // Every font size of the RTF scaled so.
 QString ScaleRichTextFontSizes(const QString& rtf, int screenDpi);
+// How deep the elements of an HTML text nest, at most: void elements and those that the next
+// one of their kind closes (p, li, td and the like) are not counted.
+int HtmlNestingDepth(const QString& html);
 
 // Both draw the element's display text. A rich text that cannot be read adds its reason to
 // the element's errors, which the element then shows as its error mark; nothing else of

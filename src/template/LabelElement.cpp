@@ -301,7 +301,7 @@ void TLabelElement::InitPointsAndSides() {
           addPoint(0.25f, 1);
           break;
         case posStar: {
-          const int n = fData.StarPoints;
+          const int n = std::min(fData.StarPoints, kMaxStarPoints);
           if (n <= 0) break;
           const float inner = std::min(static_cast<float>(fData.StarDepth) * 0.5f / 100, 0.5f);
           const float fullTurn = 2 * std::numbers::pi_v<float>;

@@ -284,7 +284,9 @@ class TLabelElement {
   void SetStartAngle(int value) { Store(fData.StartAngle, value); }
   int SweepAngle() const { return fData.SweepAngle; }
   void SetSweepAngle(int value) { Store(fData.SweepAngle, value); }
-  // Tips of a star; changing it rebuilds the default points and sides.
+  // Tips of a star; changing it rebuilds the default points and sides. The value is kept as
+  // given; a star is built with kMaxStarPoints tips at most.
+  static constexpr int kMaxStarPoints = 1000;
   int StarPoints() const { return fData.StarPoints; }
   void SetStarPoints(int value);
   // Inner radius of a star in percent of the outer one; rebuilds points and sides.

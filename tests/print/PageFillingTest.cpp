@@ -125,6 +125,41 @@ TEST_F(PageFillingTest, StartColumnAndRow) {
   EXPECT_EQ(Cells(*job->PrintPages[0])[3], (std::pair{2, 2}));
 }
 
+TEST_F(PageFillingTest, SheetsAndDesignsPastWhatALabelHoldsAreBounded) {
+  struct Case {
+    int across;
+    int down;
+  };
+  // Each filled its page up with empty cells for ever.
+  const Case cases[] = {{2000000000, 1}, {100000, 100000}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString location = SaveSheetLabel(
+        QStringLiteral("G%1").arg(++n),
+        TSheet{.across = c.across, .down = c.down, .labelWidth = 1, .labelHeight = 1});
+    TDataRecords records;
+    AddRecord(records, location, QStringLiteral("2"));
+    auto job = MakeJob(records);
+    const TPrintSettings& settings = GetPrintSettingsForPrint(*job->PrintTemplates.front());
+    const TPoint expected{std::min(c.across, TPrintSettings::kMaxLayoutCount),
+                          std::min(c.down, TPrintSettings::kMaxLayoutCount)};
+    EXPECT_EQ(settings.Layout_Count.X, expected.X) << c.across;
+    EXPECT_EQ(settings.Layout_Count.Y, expected.Y) << c.down;
+    ASSERT_EQ(job->PrintPages.size(), 1u);
+    EXPECT_EQ(job->PrintPages[0]->LabelCount(), 2);
+  }
+
+  // Every placed label copies all designs of its label: more than 1000 are refused.
+  const QString many = SaveSheetLabel(QStringLiteral("Many"), TSheet{.designs = 1001});
+  TDataRecords records;
+  AddRecord(records, many);
+  auto job = MakeJob(records, false);
+  EXPECT_EQ(Fill(*job).ErrS,
+            QStringLiteral("The label \"Many\" has 1001 designs; a label with more than 1000 "
+                           "designs cannot be printed."));
+  EXPECT_TRUE(job->PrintPages.empty());
+}
+
 TEST_F(PageFillingTest, QuantityPatternsPerDesign) {
   const QString location = SaveSheetLabel(QStringLiteral("Q"), TSheet{.across = 3, .designs = 2});
   struct Case {

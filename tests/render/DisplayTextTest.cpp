@@ -57,6 +57,31 @@ TEST_F(DisplayTextOwnerTest, TheOwnerDecidesTagsAndWholeLines) {
   EXPECT_EQ(text.StyledText().Lines()[0].Tokens.size(), 1u);
 }
 
+TEST_F(DisplayTextOwnerTest, OnlyWhatALabelCanShowOfAHugeTextIsDrawn) {
+  // 10 million characters, where the drawing of 100 million took minutes.
+  const QString huge = QStringLiteral("lorem ipsum ").repeated(10000000 / 12);
+  auto label = MakeLabel(100, 60);
+  TVisualLabelElement* element = AddElement(*label, eltPolygon, 5, 5, 90, 50);
+  element->Source()->SetText(huge);
+  const QImage image = Draw(*label, 96);
+  EXPECT_EQ(element->DisplayText().SourceText(), huge.left(TDisplayText::kMaxDrawnLength));
+  EXPECT_FALSE(InkBounds(image, element->GetBounds().toRect()).isNull());
+
+  // Rich text keeps more: its markup holds pictures.
+  const QString rtf =
+      QStringLiteral("{\\rtf1 ") + huge.left(2 * TDisplayText::kMaxDrawnLength) + u'}';
+  element->Source()->SetTextFormat(etfRTF);
+  element->DisplayText().SetSourceTextAndWrapCharacters(rtf, QStringLiteral(" "), false);
+  EXPECT_EQ(element->DisplayText().SourceText(), rtf);
+
+  // A cut never leaves half a character behind.
+  element->Source()->SetTextFormat(etfPlain);
+  const QString emoji =
+      QString(TDisplayText::kMaxDrawnLength - 1, u'x') + QStringLiteral("\U0001F600");
+  element->DisplayText().SetSourceTextAndWrapCharacters(emoji, QStringLiteral(" "), true);
+  EXPECT_EQ(element->DisplayText().SourceText(), emoji.left(TDisplayText::kMaxDrawnLength - 1));
+}
+
 TEST(DisplayTextTest, ATextStoredWithoutSplitStaysEmptyUntilItChanges) {
   TDisplayText text(nullptr);
   text.SetSourceTextAndWrapCharacters("a b", " ", false);

@@ -231,6 +231,46 @@ TEST_F(RichTextDrawingTest, HtmlPageBackgroundFollowsTheBrush) {
   }
 }
 
+TEST_F(RichTextDrawingTest, HtmlNestedTooDeeplyShowsTheErrorMark) {
+  struct Case {
+    const char* html;
+    int depth;
+  };
+  // Void elements and those the next of their kind closes add no level.
+  const Case cases[] = {
+      {"<div><div>a</div><div>b</div></div>", 2},
+      {"<p>a<p>b<li>c<br><img src='a>b'><hr/>", 0},
+      {"<b><i><!-- <div><div><div> -->x</i></b>", 2},
+      {"</div></div><span>x</span>", 1},
+      {"a < b and <3 <table><tr><td><td>x</table>", 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HtmlNestingDepth(QString::fromLatin1(c.html)), c.depth) << c.html;
+
+  const auto nested = [](int levels) {
+    QString html = QStringLiteral("<div>").repeated(levels);
+    html += QStringLiteral("HHHH");
+    html += QStringLiteral("</div>").repeated(levels);
+    return html;
+  };
+  for (const int levels : {kMaxHtmlNesting, 50000}) {
+    auto label = MakeLabel(100, 60);
+    TVisualLabelElement* e = FormattedElement(*label, etfHTML, nested(levels), 40, 20);
+    const QImage image = Draw(*label, 300);
+    const QRectF inner = e->InnerRect();
+    if (levels <= kMaxHtmlNesting) {
+      EXPECT_TRUE(e->ErrorsInfo.isEmpty()) << e->ErrorsInfo.toStdString();
+      EXPECT_FALSE(InkBounds(image, inner.toRect()).isNull());
+      continue;
+    }
+    EXPECT_EQ(
+        e->ErrorsInfo,
+        QStringLiteral("HTML: The elements nest deeper than %1 levels.").arg(kMaxHtmlNesting));
+    EXPECT_TRUE(IsColor(image, qRound(inner.left() + 3), qRound(inner.top() + 3),
+                        QColor(0xC5, 0x2A, 0x1B)));
+  }
+}
+
 TEST_F(RichTextDrawingTest, WorkingPagesBeyondAnyLabelAreNone) {
   const double huge = 1e22;
   const double nan = std::numeric_limits<double>::quiet_NaN();

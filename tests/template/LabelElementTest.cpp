@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <limits>
 
 namespace kp {
 namespace {
@@ -221,6 +222,14 @@ TEST_F(ElementTest, StarPoints) {
   EXPECT_EQ(star.Sides().Count(), 0);
   star.CheckAndFixPointsAndSides();  // rebuilds the same (empty) star
   EXPECT_EQ(star.Points().Count(), 0);
+
+  // A stored count past what a star can show keeps its value; the star has the most tips.
+  star.SetStarPoints(TLabelElement::kMaxStarPoints + 1);
+  ASSERT_EQ(star.Points().Count(), 2 * TLabelElement::kMaxStarPoints);
+  star.SetStarPoints(std::numeric_limits<int>::max());
+  EXPECT_EQ(star.StarPoints(), std::numeric_limits<int>::max());
+  EXPECT_EQ(star.Points().Count(), 2 * TLabelElement::kMaxStarPoints);
+  EXPECT_EQ(star.Sides().Count(), 2 * TLabelElement::kMaxStarPoints);
 }
 
 TEST_F(ElementTest, BarcodeGetsAnOpaqueWhiteBackgroundAndNoBorder) {

@@ -1,6 +1,7 @@
 #include "foundation/JsonHelpers.h"
 
 #include "foundation/Conversions.h"
+#include "foundation/JsonBuilder.h"
 
 namespace kp {
 
@@ -18,9 +19,8 @@ const Json* FindPair(const Json& obj, const QString& name) {
   return it == obj.end() ? nullptr : &*it;
 }
 
-// Text nesting deeper is refused before it is parsed: copying a value recurses once per level,
-// and an ordered object copies its values whenever it grows, so such a value would overrun the
-// stack. No document of the program comes near it.
+// The files a user hands the program (labels, requests) nest at most this deep; deeper text is
+// refused with its place. No document of the program comes near it.
 constexpr int kMaxJSONDepth = 512;
 
 // Where the text first nests deeper than kMaxJSONDepth (line and column from 1, as the parser
@@ -227,12 +227,12 @@ void ReadJSONStringArray(const Json& obj, const QString& name, QStringList& list
 bool ParseJSONText(const QString& text, Json& value, QString& error) {
   // A leading byte-order mark is not part of the JSON text.
   const QString body = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
-  Json parsed = Json::parse(body.toStdString(), nullptr, false);
-  if (parsed.is_discarded()) {
+  TJSONBuilder builder(kMaxGeneralJSONDepth);
+  if (!Json::sax_parse(body.toStdString(), &builder)) {
     error = QStringLiteral("Error parsing JSON");
     return false;
   }
-  value = std::move(parsed);
+  value = std::move(builder.Result());
   error.clear();
   return true;
 }
@@ -249,12 +249,10 @@ bool ParseJSONTextWithReason(const QString& text, Json& value, QString& reason) 
                  .arg(kMaxJSONDepth);
     return false;
   }
-  try {
-    Json parsed = Json::parse(bytes);
-    value = std::move(parsed);
-  } catch (const Json::parse_error& e) {
-    // what() reads "[json.exception.parse_error.101] parse error at line 1, column 14: ...".
-    QString message = QString::fromUtf8(e.what());
+  TJSONBuilder builder(kMaxJSONDepth);
+  if (!Json::sax_parse(bytes, &builder)) {
+    // The message reads "[json.exception.parse_error.101] parse error at line 1, column 14: ...".
+    QString message = QString::fromStdString(builder.ErrorMessage());
     const qsizetype at = message.indexOf(QLatin1String("line "));
     if (at >= 0) {
       message = message.mid(at);
@@ -265,6 +263,7 @@ bool ParseJSONTextWithReason(const QString& text, Json& value, QString& reason) 
     reason = message;
     return false;
   }
+  value = std::move(builder.Result());
   reason.clear();
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
+#include "foundation/JsonBuilder.h"
 #include "foundation/TextUtils.h"
 #include "foundation/UserInteraction.h"
 #include "model/AllFieldsMain.h"
@@ -343,83 +344,6 @@ class TRecordsLoad {
   const int spareValues_;
 };
 
-// Receives the parser's events for a JSON text that holds an array and hands each element of
-// that array, built as the library's own parser builds values, to a function; the function
-// returns false to stop the reading. Only the element being built is held.
-class TArrayElementsSax {
- public:
-  using TElementFunction = std::function<bool(Json&)>;
-  explicit TArrayElementsSax(TElementFunction onElement) : onElement_(std::move(onElement)) {}
-
-  // Whether the text held an array.
-  bool SawArray() const { return sawArray_; }
-
-  bool null() { return Value(nullptr); }
-  bool boolean(bool value) { return Value(value); }
-  bool number_integer(Json::number_integer_t value) { return Value(value); }
-  bool number_unsigned(Json::number_unsigned_t value) { return Value(value); }
-  bool number_float(Json::number_float_t value, const Json::string_t&) { return Value(value); }
-  bool string(Json::string_t& value) { return Value(std::move(value)); }
-  bool binary(Json::binary_t&) { return false; }  // JSON text holds none
-  bool start_object(std::size_t) { return Open(Json::object()); }
-  bool key(Json::string_t& name) {
-    slot_ = &(*open_.back())[std::move(name)];
-    return true;
-  }
-  bool end_object() { return Close(); }
-  bool start_array(std::size_t) {
-    if (!sawArray_ && open_.empty()) {
-      sawArray_ = true;
-      return true;
-    }
-    return Open(Json::array());
-  }
-  bool end_array() { return open_.empty() ? true : Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-    return false;
-  }
-
- private:
-  // A value outside any open container is an element, or the whole text when that is no array.
-  bool Value(Json value) {
-    if (open_.empty()) return sawArray_ && onElement_(value);
-    Place(std::move(value));
-    return true;
-  }
-  bool Open(Json container) {
-    if (open_.empty()) {
-      if (!sawArray_) return false;
-      element_ = std::move(container);
-      open_.push_back(&element_);
-      return true;
-    }
-    open_.push_back(Place(std::move(container)));
-    return true;
-  }
-  bool Close() {
-    open_.pop_back();
-    if (!open_.empty()) return true;
-    const bool more = onElement_(element_);
-    element_ = Json();
-    return more;
-  }
-  Json* Place(Json value) {
-    Json& parent = *open_.back();
-    if (parent.is_array()) {
-      parent.push_back(std::move(value));
-      return &parent.back();
-    }
-    *slot_ = std::move(value);
-    return slot_;
-  }
-
-  TElementFunction onElement_;
-  Json element_;             // the element being built
-  std::vector<Json*> open_;  // its open containers, innermost last
-  Json* slot_ = nullptr;     // the value of the last key read
-  bool sawArray_ = false;
-};
-
 }  // namespace
 
 TDataRec* TDataRecords::Add(std::unique_ptr<TDataRec> record) {
@@ -514,8 +438,9 @@ QString TDataRecords::FromJSONArray(std::istream& input, bool checkTheCancelProc
   if (load.ReadsNothing()) return {};
   QString error;
   int position = 0;
-  TArrayElementsSax sax(
-      [&](Json& element) { return load.Read(position++, element, error) != TRecordsLoad::Stop; });
+  TJSONBuilder sax(kMaxGeneralJSONDepth, [&](Json& element) {
+    return load.Read(position++, element, error) != TRecordsLoad::Stop;
+  });
   Json::sax_parse(input, &sax);
   if (!sax.SawArray()) return QStringLiteral("The print data must be a JSON array or object.");
   return error;

@@ -51,11 +51,8 @@ QString TPrintServerParams::Load(const QString& fileName, const QString& jsonTex
     }
     if (text.trimmed().isEmpty()) return kNotJsonText;
     Json root;
-    try {
-      root = Json::parse(text.toStdString());
-    } catch (const Json::parse_error& error) {
-      return QString::fromUtf8(error.what());
-    }
+    QString reason;
+    if (!ParseJSONTextWithReason(text, root, reason)) return reason;
     if (!root.is_object())
       return QStringLiteral("The configuration is a JSON %1, not an object")
           .arg(QString::fromLatin1(root.type_name()));

@@ -74,7 +74,9 @@ QString SetSharedCounterStartNumber(const QString& counterName, qint64& startNum
     const QString transportError =
         client.Send(method, QString::fromStdString(url), QByteArray::fromStdString(body),
                     body.empty() ? QByteArray() : QByteArrayLiteral("application/json"), answer);
-    const Json reply = Json::parse(answer.Body.toStdString(), nullptr, false);
+    Json reply;
+    QString replyError;
+    ParseJSONText(QString::fromUtf8(answer.Body), reply, replyError);  // not JSON: no details
     const bool ok = answer.Status >= 200 && answer.Status < 300;
     if (!transportError.isEmpty()) {
       error = kRefused + u' ' + transportError;

@@ -139,5 +139,41 @@ TEST(JsonText, ReasonsAndTheNestingLimit) {
   EXPECT_EQ(reason, "line 1, column 517: the text nests deeper than 512 levels");
 }
 
+// Any text is read in time linear in its length: keys after deeply nested values and objects of
+// many members (which the library's own parser copies or searches again for every member read)
+// finish, duplicate keys keep the place of the first and the value of the last, and text
+// nesting beyond 50,000 levels is refused.
+TEST(JsonText, DeepAndWideTextIsReadWhole) {
+  Json v;
+  QString error;
+  constexpr int kDepth = 49999;  // and the arrays inside the innermost object
+  QString deep;
+  for (int i = 0; i < kDepth; ++i) deep += QStringLiteral("{\"a\":");
+  deep += u'1';
+  for (int i = 0; i < kDepth; ++i) deep += QStringLiteral(",\"b\":[1,2],\"c\":2,\"d\":3}");
+  ASSERT_TRUE(ParseJSONText(deep, v, error));
+  int depth = 0;
+  for (const Json* level = &v; level->is_object(); level = &(*level)["a"]) {
+    ASSERT_EQ(level->size(), 4u);
+    ++depth;
+  }
+  EXPECT_EQ(depth, kDepth);
+  EXPECT_FALSE(ParseJSONText(QString(kDepth + 2, u'[') + QString(kDepth + 2, u']'), v, error));
+  EXPECT_EQ(error, "Error parsing JSON");
+
+  QString wide = QStringLiteral("{");
+  constexpr int kMembers = 300000;
+  for (int i = 0; i < kMembers; ++i) wide += QStringLiteral("\"k%1\":%1,").arg(i);
+  wide += QStringLiteral("\"k7\":\"last\",\"k0\":[true]}");
+  ASSERT_TRUE(ParseJSONText(wide, v, error));
+  ASSERT_EQ(v.size(), static_cast<size_t>(kMembers));
+  EXPECT_EQ(v.begin().key(), "k0");
+  EXPECT_EQ(v["k0"].dump(), "[true]");
+  EXPECT_EQ(std::next(v.begin(), 7).value(), "last");
+  EXPECT_EQ(std::prev(v.end()).key(), "k" + std::to_string(kMembers - 1));
+  ASSERT_TRUE(ParseJSONText(R"({"x":1,"y":2,"x":3})", v, error));
+  EXPECT_EQ(v.dump(), R"({"x":3,"y":2})");
+}
+
 }  // namespace
 }  // namespace kp

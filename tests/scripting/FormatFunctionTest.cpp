@@ -85,6 +85,9 @@ TEST_F(FormatFunctionTest, FormatFunction) {
       {"123 Format('', outputMode=\"words\", language=\"RU\")", "сто двадцать три"},
       {"28 Format('', outputMode=\"alphabetic\")", "AB"},
       {"5 Format('', outputMode=\"other\")", "5"},
+      // Numbers whose whole part does not fit 64 bits.
+      {"100000000000000000000000 Format('0', integerOnly=true)", "99999999999999991611392"},
+      {"-100000000000000000000000 Format('', outputMode=\"alphabetic\")", "-1E23"},
       {"2000000000000000 Format('', outputMode=\"words\", language=\"ru\")", "2E15"},
       {"'2024-03-01' Format('dd.mm.yyyy')", "01.03.2024"},
       {"[when] Format('dd/mm/yyyy')", "01/03/2024"},

@@ -29,9 +29,15 @@ void FormatNumber(QVariant& value, TFieldDataType& type, const TFormatFuncHelper
 
   double number = 0;
   if (!TryNumberOfValue(value, type, number)) return;
+  qint64 whole = 0;
   if (options.IntegerOnly) {
-    value = static_cast<qint64>(std::trunc(number));
-    type = ptInteger;
+    // A whole part beyond 64 bits stays a number of its own kind, cut toward zero.
+    if (TryFloatToInt64(number, whole)) {
+      value = whole;
+      type = ptInteger;
+    } else {
+      value = std::trunc(number);
+    }
   } else if (options.FractionalOnly) {
     // The digits of the fraction alone; a negative number gives the same digits as its
     // magnitude, as its integer part carries the sign.
@@ -55,7 +61,7 @@ void FormatNumber(QVariant& value, TFieldDataType& type, const TFormatFuncHelper
     if (options.OutputMode == QLatin1String("words")) {
       value = NumberToWords(language, current);
     } else if (options.OutputMode == QLatin1String("alphabetic")) {
-      value = NumberToColumnLetters(true, static_cast<qint64>(std::trunc(current)));
+      if (TryFloatToInt64(current, whole)) value = NumberToColumnLetters(true, whole);
     }
     return;
   }

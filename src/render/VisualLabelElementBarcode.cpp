@@ -31,7 +31,7 @@ constexpr int kItf14 = 89;
 
 // The check digit libzint computes itself: the last character goes at these lengths. A
 // digit there that is not the one the encoder would compute is a data error, not a typo to
-// correct silently.
+// correct silently. An ISBN keeps its digit: the encoder takes 9, 10 or 13 digits, never 12.
 QString WithoutCheckDigit(int type, const QString& data) {
   const auto is = [type](std::initializer_list<int> types) {
     return std::find(types.begin(), types.end(), type) != types.end();
@@ -56,7 +56,7 @@ QString WithoutCheckDigit(int type, const QString& data) {
                          .arg(data[kept])
                          .arg(expected));
   }
-  return digits;
+  return type == 69 ? data : digits;
 }
 
 }  // namespace

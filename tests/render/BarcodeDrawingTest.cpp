@@ -88,6 +88,7 @@ TEST_F(BarcodeDrawingTest, FullLengthNumbersMustCarryTheirRightCheckDigit) {
       {34, "036000291453", nullptr, "3 2"},
       {37, "01234565", "01234565", nullptr},  // UPC-E of UPC-A 01234500006
       {37, "01234567", nullptr, "7 5"},
+      {69, "9780306406157", "9780306406157", nullptr},
       {69, "9780306406158", nullptr, "8 7"},
       {72, "09506000134352", nullptr, nullptr},
       {72, "09506000134359", nullptr, "9 2"},

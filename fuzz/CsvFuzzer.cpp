@@ -4,9 +4,9 @@
 #include "FuzzSupport.h"
 
 #include "foundation/UserInteraction.h"
-#include "model/AllFieldsMain.h"
-#include "model/AllTablesMain.h"
-#include "model/AppSettings.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/AllTablesMain.h"
+#include "model/settings/AppSettings.h"
 #include "platform/spreadsheet/Workbook.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportContext.h"

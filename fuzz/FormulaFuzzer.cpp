@@ -3,8 +3,8 @@
 // flags; the rest is the formula text.
 #include "FuzzSupport.h"
 
-#include "model/AllFieldsMain.h"
-#include "model/DataRec.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/DataRec.h"
 #include "scripting/formula/Formula.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 

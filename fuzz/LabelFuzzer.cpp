@@ -4,7 +4,7 @@
 #include "barcode/AllBarcodes.h"
 #include "foundation/Exceptions.h"
 #include "foundation/JsonHelpers.h"
-#include "model/AllFieldsMain.h"
+#include "model/data/AllFieldsMain.h"
 #include "template/LabelFileReader.h"
 #include "template/LabelTemplate.h"
 #include "template/OldLabelFile.h"

@@ -1,8 +1,8 @@
 // JSON print data: an array of records, the array a data source names, or a whole request.
 #include "FuzzSupport.h"
 
-#include "model/AllFieldsMain.h"
-#include "model/DataRecords.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/DataRecords.h"
 #include "printdata/ImportDataSource.h"
 #include "printdata/ImportSettings.h"
 #include "printdata/JSONPrintDataReader.h"

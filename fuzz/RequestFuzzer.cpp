@@ -2,9 +2,9 @@
 // request files with their request path.
 #include "FuzzSupport.h"
 
-#include "model/APIParams.h"
-#include "model/AllFieldsMain.h"
-#include "model/StartRequest.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/requests/APIParams.h"
+#include "model/requests/StartRequest.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kp::fuzz::InitFuzzing(false);

@@ -3,9 +3,9 @@
 // process's peak memory and what the records still take afterwards. Without a kind named, each
 // import runs in a process of its own so that each peak is its own.
 // Usage: kp_import_bench [csv|json|both] [N]
-#include "model/AllFieldsMain.h"
-#include "model/AllTablesMain.h"
-#include "model/AppSettings.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/AllTablesMain.h"
+#include "model/settings/AppSettings.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportContext.h"
 #include "printdata/ImportData.h"

@@ -3,7 +3,7 @@
 #include "foundation/HttpClient.h"
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // receives the configured trigger's settings by Assign and does its work in Execute.
 #pragma once
 
-#include "model/PrintServerTrigger.h"
+#include "model/printserver/PrintServerTrigger.h"
 
 #include <QString>
 

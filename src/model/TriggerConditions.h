@@ -3,7 +3,7 @@
 // the program's core objects are created; until then no condition formula can be evaluated.
 #pragma once
 
-#include "model/FieldTypes.h"
+#include "model/data/FieldTypes.h"
 
 #include <QString>
 #include <QVariant>

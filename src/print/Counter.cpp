@@ -1,9 +1,9 @@
 #include "print/Counter.h"
 
 #include "foundation/Conversions.h"
-#include "model/AllFieldsMain.h"
-#include "model/DataRec.h"
 #include "model/SharedCounter.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/DataRec.h"
 #include "render/VisualLabel.h"
 #include "template/CounterSettings.h"
 #include "template/Design.h"

@@ -3,7 +3,7 @@
 // window that still refers to one keeps a valid label.
 #pragma once
 
-#include "model/DesignerTemplateList.h"
+#include "model/settings/OpenLabelsList.h"
 
 #include <QString>
 #include <QStringList>

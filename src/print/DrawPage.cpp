@@ -8,7 +8,7 @@
 #include "foundation/LogSaver.h"
 #include "foundation/MemoryMetrics.h"
 #include "foundation/UserInteraction.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "print/PrintOutputSupport.h"
 #include "print/PrintSettings.h"
 #include "render/VisualLabel.h"

@@ -3,10 +3,10 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/LogSaver.h"
-#include "model/AppSettings.h"
-#include "model/DataLocations.h"
-#include "model/FolderMacros.h"
-#include "model/JsonFile.h"
+#include "model/settings/AppSettings.h"
+#include "model/settings/DataLocations.h"
+#include "model/settings/FolderMacros.h"
+#include "model/settings/JsonFile.h"
 
 namespace kp {
 

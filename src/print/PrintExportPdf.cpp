@@ -7,7 +7,7 @@
 #include "foundation/LogSaver.h"
 #include "foundation/SafeFile.h"
 #include "foundation/UserInteraction.h"
-#include "model/UsageInfo.h"
+#include "model/settings/UsageInfo.h"
 #include "print/ImagesPdfWriter.h"
 #include "print/PrintOutputSupport.h"
 #include "print/PrintSettings.h"

@@ -5,7 +5,7 @@
 
 #include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
-#include "model/PrintChoices.h"
+#include "model/requests/PrintChoices.h"
 #include "print/PrintObject.h"
 #include "print/PrintResult.h"
 

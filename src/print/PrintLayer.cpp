@@ -1,8 +1,8 @@
 #include "print/PrintLayer.h"
 
-#include "model/DataFieldList.h"
-#include "model/FieldProps.h"
-#include "model/PrinterNames.h"
+#include "model/data/DataFieldList.h"
+#include "model/data/FieldProps.h"
+#include "model/settings/PrinterNames.h"
 #include "print/PrintSettings.h"
 #include "print/PrintSettingsCache.h"
 #include "printdata/TemplateImportSettings.h"

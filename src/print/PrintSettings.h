@@ -5,12 +5,12 @@
 // mode, device context and the device metrics in DrawParams).
 #pragma once
 
-#include "model/APIPrintOptions.h"
 #include "model/ErrorUnitStorage.h"
-#include "model/PageFormat.h"
-#include "model/PageLayoutSettings.h"
-#include "model/PaperSource.h"
-#include "model/PrintChoices.h"
+#include "model/requests/APIPrintOptions.h"
+#include "model/requests/PrintChoices.h"
+#include "model/settings/PageFormat.h"
+#include "model/settings/PageLayoutSettings.h"
+#include "model/settings/PaperSource.h"
 #include "render/PrintTargetSettings.h"
 #include "template/TemplateTypes.h"
 

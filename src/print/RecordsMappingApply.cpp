@@ -1,8 +1,8 @@
 #include "print/RecordsMappingApply.h"
 
 #include "foundation/Conversions.h"
-#include "model/AllFieldsMain.h"
-#include "model/DataRecords.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/DataRecords.h"
 #include "template/Design.h"
 #include "template/LabelTemplate.h"
 

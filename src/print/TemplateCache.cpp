@@ -1,8 +1,8 @@
 #include "print/TemplateCache.h"
 
 #include "foundation/Exceptions.h"
-#include "model/AppSettings.h"
-#include "model/FolderMacros.h"
+#include "model/settings/AppSettings.h"
+#include "model/settings/FolderMacros.h"
 #include "print/LastUsedPrinter.h"
 #include "print/PrintSettings.h"
 #include "render/VisualLabel.h"

@@ -2,7 +2,7 @@
 // it, and turns them into records of the import context (one record per data row).
 #pragma once
 
-#include "model/TextPool.h"
+#include "model/data/TextPool.h"
 #include "platform/spreadsheet/Workbook.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "printdata/FormulaFields.h"
 
 #include "foundation/ContentType.h"
-#include "model/AllFieldsMain.h"
-#include "model/DataRec.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/DataRec.h"
 #include "printdata/ImportContext.h"
 #include "scripting/formula/Formula.h"
 

@@ -2,9 +2,9 @@
 // loads, the grid's view state and the source being loaded.
 #pragma once
 
-#include "model/DataLoadHistory.h"
-#include "model/DataRecords.h"
-#include "model/GridState.h"
+#include "model/data/DataLoadHistory.h"
+#include "model/data/DataRecords.h"
+#include "model/data/GridState.h"
 #include "printdata/ImportSettings.h"
 
 #include <QString>

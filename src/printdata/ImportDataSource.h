@@ -4,9 +4,9 @@
 #pragma once
 
 #include "foundation/JsonHelpers.h"
-#include "model/BatchPrintingSettings.h"
-#include "model/FieldProps.h"
-#include "model/ImportDataSourceLink.h"
+#include "model/data/FieldProps.h"
+#include "model/data/ImportDataSourceLink.h"
+#include "model/settings/BatchPrintingSettings.h"
 #include "scripting/formula/FormulaServices.h"
 
 #include <QPoint>

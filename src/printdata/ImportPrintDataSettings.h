@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/JsonHelpers.h"
-#include "model/RecordDetailsSettings.h"
+#include "model/data/RecordDetailsSettings.h"
 
 #include <QString>
 #include <QStringList>

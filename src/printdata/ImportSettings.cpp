@@ -3,12 +3,12 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
-#include "model/AllFieldsMain.h"
-#include "model/AllTablesMain.h"
-#include "model/AppSettings.h"
-#include "model/DataPrintHelpers.h"
-#include "model/FolderMacros.h"
-#include "model/JsonFile.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/AllTablesMain.h"
+#include "model/data/DataPrintHelpers.h"
+#include "model/settings/AppSettings.h"
+#include "model/settings/FolderMacros.h"
+#include "model/settings/JsonFile.h"
 #include "printdata/JsonReading.h"
 
 #include <QDateTime>

@@ -3,8 +3,8 @@
 // catalogue items of their own.
 #pragma once
 
-#include "model/CatalogItem.h"
-#include "model/RecordDetailsSettings.h"
+#include "model/data/RecordDetailsSettings.h"
+#include "model/settings/CatalogItem.h"
 #include "printdata/ImportDataSource.h"
 #include "printdata/ImportPrintDataSettings.h"
 

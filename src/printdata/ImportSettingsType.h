@@ -2,7 +2,7 @@
 // the settings window offers for it, and for a web-service kind the fields of its answers.
 #pragma once
 
-#include "model/FieldTypes.h"
+#include "model/data/FieldTypes.h"
 
 #include <QString>
 

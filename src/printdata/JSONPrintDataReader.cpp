@@ -4,8 +4,8 @@
 #include "foundation/Exceptions.h"
 #include "foundation/JsonHelpers.h"
 #include "foundation/LangConst.h"
-#include "model/APIParams.h"
-#include "model/DataRecords.h"
+#include "model/data/DataRecords.h"
+#include "model/requests/APIParams.h"
 #include "printdata/AfterImportProcessing.h"
 #include "printdata/ImportDataSource.h"
 

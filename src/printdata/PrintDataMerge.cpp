@@ -1,8 +1,8 @@
 #include "printdata/PrintDataMerge.h"
 
-#include "model/AllFieldsMain.h"
-#include "model/AllTablesMain.h"
-#include "model/DataRec.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/AllTablesMain.h"
+#include "model/data/DataRec.h"
 #include "printdata/ImportContext.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "printdata/RecordDetailsBuilder.h"
 
-#include "model/AllFieldsMain.h"
-#include "model/DataRec.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/DataRec.h"
 #include "printdata/ImportContext.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "scripting/formula/FormulaValue.h"

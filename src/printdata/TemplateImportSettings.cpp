@@ -1,6 +1,6 @@
 #include "printdata/TemplateImportSettings.h"
 
-#include "model/FolderMacros.h"
+#include "model/settings/FolderMacros.h"
 #include "template/LabelTemplate.h"
 
 namespace kp {

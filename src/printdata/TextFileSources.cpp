@@ -5,7 +5,7 @@
 #include "foundation/JsonHelpers.h"
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
-#include "model/FieldTypes.h"
+#include "model/data/FieldTypes.h"
 #include "platform/spreadsheet/DelimitedTextReader.h"
 #include "platform/spreadsheet/FunctionsLibrary.h"
 #include "printdata/ImportContext.h"

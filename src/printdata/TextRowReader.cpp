@@ -3,8 +3,8 @@
 #include "foundation/Conversions.h"
 #include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
-#include "model/AllFieldsMain.h"
-#include "model/DataRec.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/DataRec.h"
 #include "printdata/AfterImportProcessing.h"
 #include "printdata/ImportContext.h"
 

@@ -2,7 +2,7 @@
 // library): data-row limits, the headers row, the field list and one record per data row.
 #pragma once
 
-#include "model/TextPool.h"
+#include "model/data/TextPool.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "printserver/PrintServerLogDb.h"
 
 #include "foundation/LogSaver.h"
-#include "model/DataLocations.h"
-#include "model/ProgramCriticalSection.h"
+#include "foundation/ProgramCriticalSection.h"
+#include "model/settings/DataLocations.h"
 
 #include <QFileInfo>
 

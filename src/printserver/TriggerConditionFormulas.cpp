@@ -1,6 +1,6 @@
 #include "printserver/TriggerConditionFormulas.h"
 
-#include "model/PrintServerTrigger.h"
+#include "model/printserver/PrintServerTrigger.h"
 #include "scripting/formula/Formula.h"
 #include "scripting/formula/FormulaServices.h"
 

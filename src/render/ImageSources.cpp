@@ -5,8 +5,8 @@
 #include "foundation/Images.h"
 #include "foundation/TextUtils.h"
 #include "foundation/UserInteraction.h"
-#include "model/AppSettings.h"
-#include "model/FolderMacros.h"
+#include "model/settings/AppSettings.h"
+#include "model/settings/FolderMacros.h"
 #include "render/GraphicsHelpers.h"
 
 #include <QBuffer>

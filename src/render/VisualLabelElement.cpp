@@ -5,7 +5,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/SystemUtils.h"
-#include "model/UnboundTemplateVars.h"
+#include "model/data/UnboundTemplateVars.h"
 #include "render/RecordDetailsElements.h"
 #include "render/RichTextDrawing.h"
 #include "render/VisualDesign.h"

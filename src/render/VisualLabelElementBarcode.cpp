@@ -11,7 +11,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "render/GraphicsHelpers.h"
 #include "render/VisualLabel.h"
 #include "scripting/content/ContentEvaluation.h"

@@ -6,7 +6,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/SystemUtils.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "render/ContentDrawers.h"
 #include "render/GraphicsHelpers.h"
 #include "render/TextDrawing.h"

@@ -1,6 +1,6 @@
 #include "template/LabelElements.h"
 
-#include "model/FieldTypes.h"
+#include "model/data/FieldTypes.h"
 #include "template/Design.h"
 
 #include <algorithm>

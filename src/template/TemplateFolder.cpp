@@ -1,7 +1,7 @@
 #include "template/TemplateFolder.h"
 
-#include "model/AppSettings.h"
-#include "model/FolderMacros.h"
+#include "model/settings/AppSettings.h"
+#include "model/settings/FolderMacros.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 // object of the model reports to its template.
 #pragma once
 
-#include "model/PrintChoices.h"
+#include "model/requests/PrintChoices.h"
 
 #include <QFlags>
 

@@ -1,7 +1,7 @@
 #include "template/UserDefinedFields.h"
 
 #include "foundation/ContentType.h"
-#include "model/FieldTypes.h"
+#include "model/data/FieldTypes.h"
 #include "template/TemplateServices.h"
 
 namespace kp {

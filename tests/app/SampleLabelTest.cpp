@@ -1,9 +1,9 @@
 // The sample label in resources/samples is written by the program's own label writer: run
 // this test with KP_WRITE_SAMPLE=1 to write it again. Without it the test checks that the
 // committed file reads back with the fields the sample data fills.
-#include "model/AllFieldsMain.h"
-#include "model/AppSettings.h"
-#include "model/FolderMacros.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/settings/AppSettings.h"
+#include "model/settings/FolderMacros.h"
 #include "support/PlainLabel.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"

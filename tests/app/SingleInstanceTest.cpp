@@ -2,7 +2,7 @@
 // refused, one-shot commands run beside it, and "dontCheckIfAlreadyOpened" takes no lock. The
 // other instance is this test process holding the lock; the second start is the program.
 #include "app/SingleInstance.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 
 #include <QDir>
 #include <QFile>

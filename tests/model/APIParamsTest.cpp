@@ -2,10 +2,10 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
-#include "model/APIParams.h"
+#include "model/requests/APIParams.h"
 
 #include <QTemporaryDir>
-#include "model/AllFieldsMain.h"
+#include "model/data/AllFieldsMain.h"
 
 namespace kp {
 namespace {

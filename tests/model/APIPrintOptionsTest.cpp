@@ -1,4 +1,4 @@
-#include "model/APIPrintOptions.h"
+#include "model/requests/APIPrintOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "SettingsTestSupport.h"
 
-#include "model/AccessRights.h"
-#include "model/User.h"
+#include "model/users/AccessRights.h"
+#include "model/users/User.h"
 
 namespace kp {
 namespace {

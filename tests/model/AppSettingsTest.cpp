@@ -1,8 +1,8 @@
 #include "SettingsTestSupport.h"
 
 #include "foundation/Crypto.h"
-#include "model/MachineDataProtection.h"
-#include "model/PrinterNames.h"
+#include "model/settings/MachineDataProtection.h"
+#include "model/settings/PrinterNames.h"
 
 #include <QFileInfo>
 

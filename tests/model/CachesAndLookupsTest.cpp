@@ -2,9 +2,9 @@
 #include "SettingsTestSupport.h"
 
 #include "model/DefaultPrinterName.h"
-#include "model/DownloadedImagesCache.h"
 #include "model/InternetCheck.h"
-#include "model/ShutdownSignal.h"
+#include "model/data/DownloadedImagesCache.h"
+#include "model/settings/ShutdownSignal.h"
 #include "support/LocalHttpServer.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "SettingsTestSupport.h"
 
-#include "model/PageLayoutSettings.h"
-#include "model/StockLayout.h"
+#include "model/settings/PageLayoutSettings.h"
+#include "model/settings/StockLayout.h"
 
 namespace kp {
 namespace {

@@ -1,9 +1,9 @@
 #include "SettingsTestSupport.h"
 
-#include "model/DataPrintHelpers.h"
-#include "model/DataRec.h"
-#include "model/PageRanges.h"
 #include "model/SharedCounter.h"
+#include "model/data/DataPrintHelpers.h"
+#include "model/data/DataRec.h"
+#include "model/settings/PageRanges.h"
 
 #include <QDateTime>
 #include <QSysInfo>

@@ -2,8 +2,8 @@
 
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
-#include "model/DataLoadHistory.h"
-#include "model/DataRecords.h"
+#include "model/data/DataLoadHistory.h"
+#include "model/data/DataRecords.h"
 
 #include <QDateTime>
 

@@ -3,8 +3,8 @@
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/UserInteraction.h"
-#include "model/DataRecords.h"
-#include "model/RecordDetailsSettings.h"
+#include "model/data/DataRecords.h"
+#include "model/data/RecordDetailsSettings.h"
 
 #include <algorithm>
 #include <sstream>

@@ -2,9 +2,9 @@
 
 #include "foundation/CodePages.h"
 #include "foundation/LangConst.h"
-#include "model/AllTablesMain.h"
-#include "model/DataFieldHelpers.h"
-#include "model/FieldValue.h"
+#include "model/data/AllTablesMain.h"
+#include "model/data/DataFieldHelpers.h"
+#include "model/data/FieldValue.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #include "SettingsTestSupport.h"
 
-#include "model/FolderMacros.h"
+#include "model/settings/FolderMacros.h"
 
 namespace kp {
 namespace {

@@ -2,10 +2,10 @@
 // the global data each report the failure and keep the file they had.
 #include "SettingsTestSupport.h"
 
-#include "model/DataLocations.h"
-#include "model/FolderMacros.h"
-#include "model/GlobalData.h"
-#include "model/User.h"
+#include "model/data/GlobalData.h"
+#include "model/settings/DataLocations.h"
+#include "model/settings/FolderMacros.h"
+#include "model/users/User.h"
 #include "support/FullDisk.h"
 
 #include <functional>

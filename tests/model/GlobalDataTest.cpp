@@ -1,6 +1,6 @@
 #include "SettingsTestSupport.h"
 
-#include "model/GlobalData.h"
+#include "model/data/GlobalData.h"
 
 namespace kp {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "foundation/FormatSettings.h"
-#include "model/AllFieldsMain.h"
+#include "model/data/AllFieldsMain.h"
 
 #include <QFile>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "model/ParsedArgs.h"
+#include "model/requests/ParsedArgs.h"
 
 #include <gtest/gtest.h>
 

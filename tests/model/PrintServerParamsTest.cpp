@@ -1,8 +1,8 @@
 #include "SettingsTestSupport.h"
 
-#include "model/EnumSafe.h"
-#include "model/PrintServerParams.h"
-#include "model/PrintServerTriggerKinds.h"
+#include "foundation/EnumSafe.h"
+#include "model/printserver/PrintServerParams.h"
+#include "model/printserver/PrintServerTriggerKinds.h"
 
 namespace kp {
 namespace {

@@ -1,7 +1,7 @@
 #include "ModelTestSupport.h"
 
-#include "model/GridState.h"
-#include "model/RecordDetailsSettings.h"
+#include "model/data/GridState.h"
+#include "model/data/RecordDetailsSettings.h"
 
 namespace kp {
 namespace {

@@ -1,8 +1,8 @@
 #include "SettingsTestSupport.h"
 
 #include "foundation/Conversions.h"
-#include "model/GridSettings.h"
-#include "model/SearchParams.h"
+#include "model/settings/GridSettings.h"
+#include "model/settings/SearchParams.h"
 
 namespace kp {
 namespace {

@@ -1,7 +1,7 @@
 #include "SettingsTestSupport.h"
 
-#include "model/ServerMessagesHistory.h"
-#include "model/UsageInfo.h"
+#include "model/settings/ServerMessagesHistory.h"
+#include "model/settings/UsageInfo.h"
 
 namespace kp {
 namespace {

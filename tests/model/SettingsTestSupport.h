@@ -5,7 +5,7 @@
 #include "ModelTestSupport.h"
 
 #include "foundation/LogSaver.h"
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "support/ScopedEnvironment.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "SettingsTestSupport.h"
 
-#include "model/BatchPrintingSettings.h"
-#include "model/LegacyIniFile.h"
-#include "model/LogPriorities.h"
-#include "model/PageFormat.h"
-#include "model/ScanAndPrint.h"
-#include "model/UnitOfLength.h"
+#include "model/printserver/LogPriorities.h"
+#include "model/settings/BatchPrintingSettings.h"
+#include "model/settings/LegacyIniFile.h"
+#include "model/settings/PageFormat.h"
+#include "model/settings/ScanAndPrint.h"
+#include "model/settings/UnitOfLength.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 #include "ModelTestSupport.h"
 
 #include "foundation/LangConst.h"
-#include "model/StartRequest.h"
+#include "model/requests/StartRequest.h"
 
 namespace kp {
 namespace {

@@ -1,6 +1,6 @@
 #include "SettingsTestSupport.h"
 
-#include "model/Task.h"
+#include "model/settings/Task.h"
 
 namespace kp {
 namespace {

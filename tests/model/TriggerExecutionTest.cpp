@@ -1,9 +1,9 @@
 #include "SettingsTestSupport.h"
 
-#include "model/PrintServerParams.h"
+#include "foundation/ProgramCriticalSection.h"
 #include "model/PrintServerTriggerDaemon.h"
-#include "model/PrintServerTriggerKinds.h"
-#include "model/ProgramCriticalSection.h"
+#include "model/printserver/PrintServerParams.h"
+#include "model/printserver/PrintServerTriggerKinds.h"
 
 #include <thread>
 #include <vector>

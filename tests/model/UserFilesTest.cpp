@@ -1,7 +1,7 @@
 #include "SettingsTestSupport.h"
 
-#include "model/StartRequest.h"
-#include "model/Users.h"
+#include "model/requests/StartRequest.h"
+#include "model/users/Users.h"
 
 namespace kp {
 namespace {

@@ -1,7 +1,7 @@
 #include "SettingsTestSupport.h"
 
-#include "model/DesignerTemplateList.h"
-#include "model/PaperSource.h"
+#include "model/settings/OpenLabelsList.h"
+#include "model/settings/PaperSource.h"
 
 namespace kp {
 namespace {

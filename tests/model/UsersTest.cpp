@@ -1,6 +1,6 @@
 #include "ModelTestSupport.h"
 
-#include "model/Users.h"
+#include "model/users/Users.h"
 
 #include <QTemporaryDir>
 

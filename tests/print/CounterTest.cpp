@@ -1,7 +1,7 @@
 #include "JobTestSupport.h"
 
-#include "model/DataFieldHelpers.h"
 #include "model/SharedCounter.h"
+#include "model/data/DataFieldHelpers.h"
 #include "print/Counter.h"
 #include "support/LocalHttpServer.h"
 #include "template/CounterSettings.h"

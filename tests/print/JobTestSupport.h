@@ -4,7 +4,7 @@
 
 #include "PrintTestSupport.h"
 
-#include "model/DataRecords.h"
+#include "model/data/DataRecords.h"
 #include "print/PrintObject.h"
 #include "print/TemplateCache.h"
 

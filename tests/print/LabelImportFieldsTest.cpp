@@ -4,8 +4,8 @@
 // sources shows its own text.
 #include "JobTestSupport.h"
 
-#include "model/DataFieldHelpers.h"
-#include "model/DataRec.h"
+#include "model/data/DataFieldHelpers.h"
+#include "model/data/DataRec.h"
 #include "print/PrintLayer.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportDataSource.h"

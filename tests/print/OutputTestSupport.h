@@ -7,7 +7,7 @@
 
 #include "barcode/AllBarcodes.h"
 #include "foundation/Fonts.h"
-#include "model/APIPrintOptions.h"
+#include "model/requests/APIPrintOptions.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 #include "support/PlainLabel.h"
 

@@ -1,8 +1,8 @@
 #include "JobTestSupport.h"
 
 #include "foundation/LangConst.h"
-#include "model/APIPrintOptions.h"
-#include "model/LangFormat.h"
+#include "foundation/LangFormat.h"
+#include "model/requests/APIPrintOptions.h"
 #include "scripting/content/ScriptHost.h"
 
 namespace kp {

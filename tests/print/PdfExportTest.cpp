@@ -5,7 +5,7 @@
 
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
-#include "model/UsageInfo.h"
+#include "model/settings/UsageInfo.h"
 
 #include <QFile>
 #include <QImage>

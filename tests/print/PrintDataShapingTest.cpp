@@ -2,7 +2,7 @@
 
 #include "foundation/FileUtils.h"
 #include "foundation/LangConst.h"
-#include "model/LangFormat.h"
+#include "foundation/LangFormat.h"
 #include "print/MetaLabelPrintData.h"
 #include "print/RecordsMappingApply.h"
 #include "template/MetaLabelStructureElement.h"

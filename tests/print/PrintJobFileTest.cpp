@@ -1,6 +1,6 @@
 #include "JobTestSupport.h"
 
-#include "model/JsonFile.h"
+#include "model/settings/JsonFile.h"
 #include "render/VisualLabelElements.h"
 
 #include <QBuffer>

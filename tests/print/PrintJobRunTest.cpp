@@ -4,7 +4,7 @@
 
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
-#include "model/User.h"
+#include "model/users/User.h"
 #include "scripting/content/ScriptHost.h"
 
 #include <QFileInfo>

@@ -2,10 +2,10 @@
 
 #include "foundation/SafeFile.h"
 #include "foundation/SqliteDatabase.h"
-#include "model/AllTablesMain.h"
-#include "model/DataLocations.h"
-#include "model/FolderMacros.h"
-#include "model/User.h"
+#include "model/data/AllTablesMain.h"
+#include "model/settings/DataLocations.h"
+#include "model/settings/FolderMacros.h"
+#include "model/users/User.h"
 #include "print/PrintLogDatabase.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "PrintTestSupport.h"
 
-#include "model/DataRec.h"
-#include "model/JsonFile.h"
-#include "model/PrinterNames.h"
+#include "model/data/DataRec.h"
+#include "model/settings/JsonFile.h"
+#include "model/settings/PrinterNames.h"
 #include "print/PrintSettingsCache.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // its two queues (a label printer with a small PPD, and a raw queue).
 #pragma once
 
-#include "model/AllFieldsMain.h"
-#include "model/AppSettings.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/settings/AppSettings.h"
 #include "print/CupsQueue.h"
 #include "print/DrawParamsCache.h"
 #include "print/PrintSettings.h"

@@ -6,7 +6,7 @@
 #include "foundation/CodePages.h"
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
-#include "model/UsageInfo.h"
+#include "model/settings/UsageInfo.h"
 #include "print/PrintSpooler.h"
 #include "scripting/content/ContentEvaluation.h"
 

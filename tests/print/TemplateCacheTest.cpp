@@ -1,7 +1,7 @@
 #include "JobTestSupport.h"
 
 #include "foundation/Exceptions.h"
-#include "model/JsonFile.h"
+#include "model/settings/JsonFile.h"
 #include "print/LastUsedPrinter.h"
 #include "print/PrintPool.h"
 

@@ -1,6 +1,6 @@
 #include "PrintDataTestSupport.h"
 
-#include "model/DataFieldHelpers.h"
+#include "model/data/DataFieldHelpers.h"
 #include "printdata/AfterImportProcessing.h"
 #include "printdata/FormulaFields.h"
 #include "printdata/ImportData.h"

@@ -1,9 +1,9 @@
 #include "PrintDataTestSupport.h"
 
 #include "foundation/LangConst.h"
-#include "model/DataFieldHelpers.h"
-#include "model/JsonFile.h"
-#include "model/MachineDataProtection.h"
+#include "model/data/DataFieldHelpers.h"
+#include "model/settings/JsonFile.h"
+#include "model/settings/MachineDataProtection.h"
 #include "printdata/ImportDataSource.h"
 #include "printdata/ImportSettings.h"
 

@@ -1,7 +1,7 @@
 #include "PrintDataTestSupport.h"
 
 #include "foundation/LangConst.h"
-#include "model/LangFormat.h"
+#include "foundation/LangFormat.h"
 #include "printdata/ImportData.h"
 
 namespace kp {

@@ -1,7 +1,7 @@
 #include "PrintDataTestSupport.h"
 
-#include "model/DataFieldHelpers.h"
-#include "model/JsonFile.h"
+#include "model/data/DataFieldHelpers.h"
+#include "model/settings/JsonFile.h"
 #include "printdata/ImportSettings.h"
 #include "printdata/TemplateImportSettings.h"
 #include "support/ImportSettingsServices.h"

@@ -1,8 +1,8 @@
 #include "PrintDataTestSupport.h"
 
 #include "foundation/LangConst.h"
-#include "model/DataFieldHelpers.h"
-#include "model/JsonFile.h"
+#include "model/data/DataFieldHelpers.h"
+#include "model/settings/JsonFile.h"
 #include "printdata/PrintDataFile.h"
 #include "template/LabelTemplate.h"
 

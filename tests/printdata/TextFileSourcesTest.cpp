@@ -1,7 +1,7 @@
 #include "PrintDataTestSupport.h"
 
 #include "foundation/LangConst.h"
-#include "model/DataFieldHelpers.h"
+#include "model/data/DataFieldHelpers.h"
 #include "printdata/CellReader.h"
 #include "printdata/ImportData.h"
 #include "printdata/TextFileSources.h"

@@ -1,6 +1,6 @@
 #include "model/SettingsTestSupport.h"
 
-#include "model/PrintServerTriggerKinds.h"
+#include "model/printserver/PrintServerTriggerKinds.h"
 #include "printserver/PrintServerLogDb.h"
 #include "printserver/TriggerConditionFormulas.h"
 #include "scripting/formula/FormulaFunctionsMain.h"

@@ -4,7 +4,7 @@
 #include "RenderTestSupport.h"
 
 #include "barcode/BarcodeTypes.h"
-#include "model/DataFieldHelpers.h"
+#include "model/data/DataFieldHelpers.h"
 #include "render/RecordDetailsElements.h"
 #include "template/LabelLayer.h"
 #include "template/LabelLayers.h"

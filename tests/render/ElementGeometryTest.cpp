@@ -1,7 +1,7 @@
 #include "RenderTestSupport.h"
 
 #include "foundation/SystemUtils.h"
-#include "model/DataRec.h"
+#include "model/data/DataRec.h"
 #include "render/VisualLabelElements.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 
-#include "model/DataRec.h"
+#include "model/data/DataRec.h"
 #include "template/Designs.h"
 
 namespace kp {

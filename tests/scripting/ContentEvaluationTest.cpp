@@ -1,8 +1,8 @@
 #include "FormulaTestSupport.h"
 
-#include "model/DataRecords.h"
-#include "model/FieldProps.h"
-#include "model/FieldValue.h"
+#include "model/data/DataRecords.h"
+#include "model/data/FieldProps.h"
+#include "model/data/FieldValue.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "scripting/content/ScriptHost.h"
 #include "template/LabelTemplate.h"

@@ -1,8 +1,8 @@
 #include "FormulaTestSupport.h"
 
 #include "foundation/Conversions.h"
-#include "model/GlobalData.h"
-#include "model/UnboundTemplateVars.h"
+#include "model/data/GlobalData.h"
+#include "model/data/UnboundTemplateVars.h"
 #include "scripting/formula/FormulaEvaluator.h"
 #include "scripting/formula/FormulaGlobalDataSource.h"
 #include "scripting/formula/FormulaServices.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "foundation/FormatSettings.h"
-#include "model/AllFieldsMain.h"
-#include "model/DataRec.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/DataRec.h"
 #include "scripting/formula/Formula.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 #include "scripting/formula/FormulaValue.h"

@@ -1,6 +1,6 @@
 #include "LabelFileTestSupport.h"
 
-#include "model/FieldProps.h"
+#include "model/data/FieldProps.h"
 #include "template/LabelElementReader.h"
 
 #include <QBuffer>

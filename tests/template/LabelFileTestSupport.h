@@ -5,7 +5,7 @@
 #include "TemplateTestSupport.h"
 
 #include "barcode/AllBarcodes.h"
-#include "model/AllFieldsMain.h"
+#include "model/data/AllFieldsMain.h"
 #include "template/LabelFileReader.h"
 
 #include <QFile>

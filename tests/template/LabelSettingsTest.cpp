@@ -1,6 +1,6 @@
 #include "TemplateTestSupport.h"
 
-#include "model/DataRec.h"
+#include "model/data/DataRec.h"
 
 namespace kp {
 namespace {

@@ -1,6 +1,6 @@
 #include "LabelFileTestSupport.h"
 
-#include "model/AppSettings.h"
+#include "model/settings/AppSettings.h"
 #include "template/TemplateFolder.h"
 
 #include <QDir>

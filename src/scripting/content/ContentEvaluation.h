@@ -4,7 +4,7 @@
 
 #include "foundation/ContentType.h"
 #include "foundation/Result.h"
-#include "model/FieldTypes.h"
+#include "model/data/FieldTypes.h"
 #include "scripting/formula/Formula.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // options of TFormatFuncHelper.
 #pragma once
 
-#include "model/FieldTypes.h"
+#include "model/data/FieldTypes.h"
 
 #include <QString>
 #include <QVariant>

@@ -2,7 +2,7 @@
 // right, with its evaluation for one print-data record and its canonical text.
 #pragma once
 
-#include "model/FieldTypes.h"
+#include "model/data/FieldTypes.h"
 #include "scripting/formula/FormulaFunc.h"
 
 #include <QString>

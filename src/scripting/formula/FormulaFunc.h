@@ -2,7 +2,7 @@
 // a parsed formula (the entry it calls, its argument formulas and the value piped through it).
 #pragma once
 
-#include "model/FieldTypes.h"
+#include "model/data/FieldTypes.h"
 #include "scripting/formula/FormulaFuncParam.h"
 
 #include <QString>

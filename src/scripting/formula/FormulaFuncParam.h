@@ -2,7 +2,7 @@
 // the values the formula editors offer for it.
 #pragma once
 
-#include "model/FieldTypes.h"
+#include "model/data/FieldTypes.h"
 
 #include <QList>
 #include <QString>

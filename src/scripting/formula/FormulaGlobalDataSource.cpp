@@ -1,6 +1,6 @@
 #include "scripting/formula/FormulaGlobalDataSource.h"
 
-#include "model/GlobalData.h"
+#include "model/data/GlobalData.h"
 
 namespace kp {
 

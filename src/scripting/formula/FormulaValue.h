@@ -4,7 +4,7 @@
 #pragma once
 
 #include "foundation/Conversions.h"
-#include "model/FieldTypes.h"
+#include "model/data/FieldTypes.h"
 
 #include <QString>
 #include <QVariant>

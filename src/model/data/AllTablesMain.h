@@ -1,0 +1,28 @@
+// The program's table catalogue with its three built-in tables, and the one global instance.
+#pragma once
+
+#include "model/data/AllTables.h"
+
+namespace kp {
+
+class TAllTablesMain : public TAllTables {
+ public:
+  TAllTablesMain();
+
+  // Empties the field list of every table, then fills PrintJobs from the global field
+  // catalogue (its columns in order, ID last, PrintJobs_Other left out).
+  void FillPrintJobsFields();
+
+  // Owned by Tables, in this order.
+  TTableProperties* PrintJobs = nullptr;
+  TTableProperties* DataToPrint = nullptr;
+  TTableProperties* RecordDetails = nullptr;
+};
+
+// The global table catalogue; none before CreateAllTablesMain and after FreeAllTablesMain.
+TAllTablesMain* AllTablesMain();
+// Creates the catalogue when it does not exist yet.
+TAllTablesMain& CreateAllTablesMain();
+void FreeAllTablesMain();
+
+}  // namespace kp

@@ -1,0 +1,112 @@
+// A trigger of the print server (a REST API server, a watched folder, a polled data source): its
+// settings, its actions, and the bracket that every execution of it runs in, which counts it,
+// runs the actions and writes the program log and the trigger log.
+#pragma once
+
+#include "foundation/Conversions.h"
+#include "foundation/JsonHelpers.h"
+#include "model/TriggerLog.h"
+#include "model/data/DataRec.h"
+#include "model/printserver/PrintServerTriggerAction.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kp {
+
+enum TPrintServerTriggerType : std::uint8_t {
+  pttAPIServer = 0,
+  pttFile = 1,
+  pttDataChange = 2,
+  pttNone = 3,
+};
+
+// The base itself when no name is taken, else the base with "_2", "_3", ... up to "_10000"
+// (returned even when taken): the first that no taken name equals, letter case ignored.
+QString MakeUniqueName(const QString& base, const QStringList& takenNames);
+
+class TPrintServerTrigger {
+ public:
+  TPrintServerTrigger() = default;
+  virtual ~TPrintServerTrigger() = default;
+  TPrintServerTrigger(const TPrintServerTrigger&) = delete;
+  TPrintServerTrigger& operator=(const TPrintServerTrigger&) = delete;
+
+  // A new trigger of that type with its defaults, or none for another type.
+  static std::unique_ptr<TPrintServerTrigger> CreateByType(int type);
+  // "apiServer", "file", "dataChange", or the translated caption; empty for other types.
+  static QString TypeToStr(int type, bool caption);
+  // Exact match of the three texts, else pttNone.
+  static TPrintServerTriggerType StrToType(const QString& text);
+  // A new GUID text (upper case, 8-4-4-4-12, no braces), or the all-zero one.
+  static QString NewIdText(bool empty);
+
+  // Copies settings, log references, execution state and counters (not Working); the actions
+  // are copied as new objects, actions of unknown types dropped.
+  virtual void Assign(const TPrintServerTrigger& source);
+  // Settings and actions only; counters, state and errors are not compared.
+  virtual bool IsDifferent(const TPrintServerTrigger& other) const;
+  // Clears the configuration error; raises TException with the reason the trigger cannot run.
+  virtual void Validate();
+  // A new trigger of the same type with the same settings and counters.
+  std::unique_ptr<TPrintServerTrigger> Clone() const;
+
+  // The keys of the trigger object in the order in which they are written; withState adds the
+  // execution state of the print server's list of running triggers.
+  void ToJSON(Json& obj, bool withState) const;
+  // Reads the keys that are present (the state keys too); raises on a value it cannot take.
+  void FromJSON(const Json& obj);
+
+  QString MakeUniqueActionName(int actionType) const;
+
+  // The bracket of one execution, on the trigger's own thread: BeginExecution, the work,
+  // EndExecution with the work's error text. EndExecution returns the given error or the error
+  // of the action that stopped the run; neither raises.
+  QString BeginExecution();
+  QString EndExecution(const QString& error, const QString& additionalText);
+  QString RunActions();
+  // One trigger log row (action none: the trigger's row); time 0 or less means now. Written only
+  // with a connection and an insert and when the priority's bit is in LogPriorities. Error text.
+  QString WriteLogEntry(const TPrintServerTriggerAction* action, const QString& description,
+                        bool keepIdentifier, TDateTime time, int priority);
+  // One program log line naming the trigger's type and name.
+  void Log(const QString& text, int priority) const;
+  void ClearLastError();
+  // Also in the trigger of the running configuration that this one stands for.
+  void SetConfigurationError(const QString& text);
+
+  QString ConfigurationError;
+  TPrintServerTriggerType TriggerType = pttNone;
+  bool Enabled = false;
+  QString Name;
+  QString Description;
+  bool LogInputData = false;
+  std::vector<std::unique_ptr<TPrintServerTriggerAction>> Actions;
+  // "printserver.LastError", "printserver.FilePath", "printserver.BackupFilePath".
+  TDataRec Variables;
+  ITriggerLogConnection* LogConnection = nullptr;  // not owned
+  ITriggerLogInsert* LogQuery = nullptr;           // not owned
+  std::uint8_t LogPriorities = 0;                  // bits: 1 information, 2 warning, 4 error
+  QString ExecutionId;
+  std::uint8_t ExecutionLogLevel = 0;  // highest priority met in the current execution
+  TDateTime ExecutionStart = 0;
+  qint32 ErrorCount = 0;
+  qint32 EventCount = 0;
+  TDateTime LastEventDateTime = 0;
+  bool Working = false;
+
+ protected:
+  virtual void KindToJSON(Json& obj) const;
+  virtual void KindFromJSON(const Json& obj);
+
+ private:
+  void SetVariable(bool lastError, const QString& value);
+  void RaiseLogLevel(std::uint8_t level);
+  void MirrorError(const QString& error);
+};
+
+}  // namespace kp

@@ -1,0 +1,48 @@
+#include "model/settings/UsageInfo.h"
+
+#include "foundation/LogSaver.h"
+#include "foundation/ProgramCriticalSection.h"
+#include "model/settings/AppSettings.h"
+
+#include <QDateTime>
+
+#include <utility>
+
+namespace kp {
+
+namespace {
+
+// Guarded by the program-wide critical section.
+std::vector<TUsageInfo>& UsageList() {
+  static std::vector<TUsageInfo> list;
+  return list;
+}
+
+}  // namespace
+
+void RegisterUsage(const QString& featureKey, bool forceLog) {
+  try {
+    const TAppSettings* settings = AppSettings();
+    const bool debug = settings && settings->UserSettings.LogLevel == llDebug;
+    if (forceLog || debug) AddToLog(QStringLiteral("Feature used: ") + featureKey, lmtInfo);
+    if (!settings || !settings->UserSettings.SendUsageInfo) return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const TDateTime utc = EncodeDateTime(now.date(), now.time());
+    TProgramLock lock(ProgramCriticalSection());
+    UsageList().push_back({featureKey, utc});
+  } catch (...) {
+    // recording a usage never disturbs the feature
+  }
+}
+
+std::vector<TUsageInfo> RecordedUsages() {
+  TProgramLock lock(ProgramCriticalSection());
+  return UsageList();
+}
+
+std::vector<TUsageInfo> TakeUsages() {
+  TProgramLock lock(ProgramCriticalSection());
+  return std::exchange(UsageList(), {});
+}
+
+}  // namespace kp

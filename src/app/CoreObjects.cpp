@@ -30,7 +30,6 @@
 #include "printdata/ImportContext.h"
 #include "printdata/PrintDataFile.h"
 #include "printdata/TemplateImportSettings.h"
-#include "printserver/TriggerConditionFormulas.h"
 #include "render/RichTextDrawing.h"
 #include "scripting/content/ScriptHost.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
@@ -137,7 +136,6 @@ void RunCreateCoreObjects() {
   SetDefaultFontFamily(DefaultFontName());
   RegisterPrintLayer();
   RegisterRichTextDrawers();
-  RegisterTriggerConditionFormulas();
   AddToLog(QStringLiteral("Core objects created."));
 
   TUser* admin = s.Users.GetAdministrator();

@@ -5,8 +5,8 @@
 // closes it at stop. Every call takes the program-wide critical section.
 #pragma once
 
-#include "model/TriggerLog.h"
 #include "foundation/SqliteDatabase.h"
+#include "printserver/TriggerLog.h"
 
 #include <QString>
 

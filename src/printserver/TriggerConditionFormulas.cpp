@@ -20,9 +20,8 @@ class TTriggerFormulaCaller : public IFormulaCaller {
 
 }  // namespace
 
-void TTriggerConditionFormulas::Evaluate(const QString& formula, TPrintServerTrigger& trigger,
-                                         TDataRec& variables, QVariant& value,
-                                         TFieldDataType& valueType) {
+void EvaluateTriggerCondition(const QString& formula, TPrintServerTrigger& trigger,
+                              TDataRec& variables, QVariant& value, TFieldDataType& valueType) {
   TTriggerFormulaCaller caller(trigger);
   TFormula f;
   f.SetSourceStr(formula);
@@ -36,10 +35,6 @@ void TTriggerConditionFormulas::Evaluate(const QString& formula, TPrintServerTri
   f.Exec(&variables);
   value = f.ResultValue;
   valueType = f.ResultValueType;
-}
-
-void RegisterTriggerConditionFormulas() {
-  SetTriggerConditions(std::make_unique<TTriggerConditionFormulas>());
 }
 
 }  // namespace kp

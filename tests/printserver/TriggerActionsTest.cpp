@@ -2,7 +2,8 @@
 
 #include "model/printserver/PrintServerTriggerKinds.h"
 #include "printserver/PrintServerLogDb.h"
-#include "printserver/TriggerConditionFormulas.h"
+#include "printserver/TriggerFileOperations.h"
+#include "printserver/TriggerRunner.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 
 #include <sqlite3.h>
@@ -30,17 +31,15 @@ class TriggerActionsTest : public SettingsTest {
   void SetUp() override {
     SettingsTest::SetUp();
     CreateFormulaFunctionsMain();
-    RegisterTriggerConditionFormulas();
     db = std::make_unique<TPrintServerLogDb>(TPrintServerLogDb::FileNameIn(dir.path()), 2634);
     ASSERT_EQ(db->Open(), "");
     trigger.Name = "REST";
-    trigger.LogConnection = db.get();
-    trigger.LogQuery = db.get();
+    runner.LogConnection = db.get();
+    runner.LogQuery = db.get();
     trigger.LogPriorities = 7;
   }
   void TearDown() override {
     db.reset();
-    SetTriggerConditions(nullptr);
     SettingsTest::TearDown();
   }
 
@@ -57,8 +56,8 @@ class TriggerActionsTest : public SettingsTest {
   }
 
   QString Run() {
-    trigger.BeginExecution();
-    return trigger.EndExecution(QString(), QString());
+    runner.BeginExecution();
+    return runner.EndExecution(QString(), QString());
   }
 
   // The rows in the order they were written; a connection of its own, as a reader would.
@@ -86,6 +85,7 @@ class TriggerActionsTest : public SettingsTest {
 
   std::unique_ptr<TPrintServerLogDb> db;
   TPrintServerTrigger_APIServer trigger;
+  TTriggerRunner runner{trigger};
 };
 
 TEST_F(TriggerActionsTest, TheLogDatabaseIsMadeOnceWithItsTables) {
@@ -148,13 +148,13 @@ TEST_F(TriggerActionsTest, ActionsOnFilesWriteTheirRowsUnderTheTriggerRow) {
   const std::vector<LogRow> rows = Rows();
   ASSERT_EQ(rows.size(), 3u);  // the actions first, then the trigger
   const LogRow& triggerRow = rows[2];
-  EXPECT_EQ(triggerRow.id, trigger.ExecutionId);
+  EXPECT_EQ(triggerRow.id, runner.ExecutionId);
   EXPECT_EQ(triggerRow.parentId, "00000000-0000-0000-0000-000000000000");
   EXPECT_EQ(triggerRow.elementType, "trigger");
   EXPECT_EQ(triggerRow.elementId, "apiServer");
   EXPECT_EQ(triggerRow.elementName, "REST");
   EXPECT_EQ(triggerRow.priority, 0);
-  EXPECT_EQ(triggerRow.timestamp, FormatDateTimeText(false, true, true, trigger.ExecutionStart));
+  EXPECT_EQ(triggerRow.timestamp, FormatDateTimeText(false, true, true, runner.ExecutionStart));
   EXPECT_EQ(triggerRow.actionId, "");
   const char* names[] = {"Append", "Copy"};
   const QString details[] = {Detail(notes), Detail(notes, copy)};
@@ -214,7 +214,7 @@ TEST_F(TriggerActionsTest, FileOperations) {
     action.Content = QString::fromUtf8(c.content);
     bool failed = false;
     try {
-      action.Execute();
+      ExecuteFileOperation(action);
     } catch (const TException& e) {
       failed = true;
       EXPECT_FALSE(e.Message().isEmpty());

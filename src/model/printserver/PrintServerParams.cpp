@@ -147,4 +147,10 @@ TPrintServerParams* RunningPrintServerParams() {
   return settings ? &settings->PrintServerParams : nullptr;
 }
 
+TPrintServerTrigger* MatchInRunningConfiguration(const TPrintServerTrigger& trigger) {
+  TPrintServerParams* running = RunningPrintServerParams();
+  TPrintServerTrigger* match = running ? running->FindMatchingTrigger(trigger) : nullptr;
+  return match == &trigger ? nullptr : match;
+}
+
 }  // namespace kp

@@ -54,5 +54,8 @@ class TPrintServerParams {
 
 // The running configuration of the application settings; none without them.
 TPrintServerParams* RunningPrintServerParams();
+// The trigger of the running configuration that `trigger` stands for, when it is another
+// object. The caller holds the program-wide critical section while it uses the result.
+TPrintServerTrigger* MatchInRunningConfiguration(const TPrintServerTrigger& trigger);
 
 }  // namespace kp

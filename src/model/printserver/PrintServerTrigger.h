@@ -1,11 +1,10 @@
 // A trigger of the print server (a REST API server, a watched folder, a polled data source): its
-// settings, its actions, and the bracket that every execution of it runs in, which counts it,
-// runs the actions and writes the program log and the trigger log.
+// settings, its actions, and the counts, errors and variables of its executions that the running
+// configuration shows. The print server runs its executions (printserver/TriggerRunner.h).
 #pragma once
 
 #include "foundation/Conversions.h"
 #include "foundation/JsonHelpers.h"
-#include "model/TriggerLog.h"
 #include "model/data/DataRec.h"
 #include "model/printserver/PrintServerTriggerAction.h"
 
@@ -45,8 +44,8 @@ class TPrintServerTrigger {
   // A new GUID text (upper case, 8-4-4-4-12, no braces), or the all-zero one.
   static QString NewIdText(bool empty);
 
-  // Copies settings, log references, execution state and counters (not Working); the actions
-  // are copied as new objects, actions of unknown types dropped.
+  // Copies settings, the log priorities, the configuration error and counters (not Working);
+  // the actions are copied as new objects, actions of unknown types dropped.
   virtual void Assign(const TPrintServerTrigger& source);
   // Settings and actions only; counters, state and errors are not compared.
   virtual bool IsDifferent(const TPrintServerTrigger& other) const;
@@ -63,19 +62,13 @@ class TPrintServerTrigger {
 
   QString MakeUniqueActionName(int actionType) const;
 
-  // The bracket of one execution, on the trigger's own thread: BeginExecution, the work,
-  // EndExecution with the work's error text. EndExecution returns the given error or the error
-  // of the action that stopped the run; neither raises.
-  QString BeginExecution();
-  QString EndExecution(const QString& error, const QString& additionalText);
-  QString RunActions();
-  // One trigger log row (action none: the trigger's row); time 0 or less means now. Written only
-  // with a connection and an insert and when the priority's bit is in LogPriorities. Error text.
-  QString WriteLogEntry(const TPrintServerTriggerAction* action, const QString& description,
-                        bool keepIdentifier, TDateTime time, int priority);
   // One program log line naming the trigger's type and name.
   void Log(const QString& text, int priority) const;
-  void ClearLastError();
+  // The trigger variables "printserver.LastError" and "printserver.BackupFilePath"; nothing
+  // without the field catalogue.
+  void SetLastError(const QString& text);
+  void ClearLastError() { SetLastError(QString()); }
+  void SetBackupFilePath(const QString& path);
   // Also in the trigger of the running configuration that this one stands for.
   void SetConfigurationError(const QString& text);
 
@@ -88,12 +81,8 @@ class TPrintServerTrigger {
   std::vector<std::unique_ptr<TPrintServerTriggerAction>> Actions;
   // "printserver.LastError", "printserver.FilePath", "printserver.BackupFilePath".
   TDataRec Variables;
-  ITriggerLogConnection* LogConnection = nullptr;  // not owned
-  ITriggerLogInsert* LogQuery = nullptr;           // not owned
-  std::uint8_t LogPriorities = 0;                  // bits: 1 information, 2 warning, 4 error
-  QString ExecutionId;
-  std::uint8_t ExecutionLogLevel = 0;  // highest priority met in the current execution
-  TDateTime ExecutionStart = 0;
+  // The priorities written to the trigger log, as bits: 1 information, 2 warning, 4 error.
+  std::uint8_t LogPriorities = 0;
   qint32 ErrorCount = 0;
   qint32 EventCount = 0;
   TDateTime LastEventDateTime = 0;
@@ -102,11 +91,6 @@ class TPrintServerTrigger {
  protected:
   virtual void KindToJSON(Json& obj) const;
   virtual void KindFromJSON(const Json& obj);
-
- private:
-  void SetVariable(bool lastError, const QString& value);
-  void RaiseLogLevel(std::uint8_t level);
-  void MirrorError(const QString& error);
 };
 
 }  // namespace kp

@@ -1,5 +1,6 @@
 // The actions a print-server trigger runs after a successful execution: the base with its
-// condition formula, and the file operation, the one kind of action there is.
+// condition formula, and the file operation, the one kind of action there is. The print server
+// carries them out (printserver/TriggerFileOperations.h).
 #pragma once
 
 #include "foundation/JsonHelpers.h"
@@ -71,11 +72,6 @@ class TPrintServerTriggerAction_FileOperation : public TPrintServerTriggerAction
   bool IsDifferent(const TPrintServerTriggerAction& other) const override;
   void ToJSON(Json& obj) const override;
   void FromJSON(const Json& obj) override;
-
-  // Carries out the operation; raises TException with the reason when it fails. Texts are
-  // written in Encoding with its byte-order mark, where it has one, as lines that each end with
-  // CR LF; files are replaced through a temporary file renamed into place.
-  void Execute() const;
 
   TFileOperation Operation = foNone;
   QString Path;

@@ -1,9 +1,10 @@
-#include "SettingsTestSupport.h"
+#include "model/SettingsTestSupport.h"
 
 #include "foundation/ProgramCriticalSection.h"
-#include "model/PrintServerTriggerDaemon.h"
 #include "model/printserver/PrintServerParams.h"
 #include "model/printserver/PrintServerTriggerKinds.h"
+#include "printserver/PrintServerTriggerDaemon.h"
+#include "printserver/TriggerRunner.h"
 
 #include <thread>
 #include <vector>
@@ -40,8 +41,8 @@ class TriggerExecutionTest : public SettingsTest {
     settings->PrintServerParams.Triggers.push_back(std::move(configured));
     // The thread's own copy, as the print server makes it.
     trigger.Assign(*running);
-    trigger.LogConnection = &log;
-    trigger.LogQuery = &log;
+    runner.LogConnection = &log;
+    runner.LogQuery = &log;
     trigger.LogPriorities = 7;
   }
   QString LastError(const TPrintServerTrigger& t) const {
@@ -50,23 +51,24 @@ class TriggerExecutionTest : public SettingsTest {
 
   TPrintServerTrigger_File* running = nullptr;
   TPrintServerTrigger_File trigger;
+  TTriggerRunner runner{trigger};
   RowCollector log;
 };
 
 TEST_F(TriggerExecutionTest, ASuccessfulExecutionIsCountedLoggedAndWrittenAsOneRow) {
   ScopedLog programLog(dir.filePath("run.log"));
-  ASSERT_EQ(trigger.BeginExecution(), "");
-  const QString id = trigger.ExecutionId;
+  ASSERT_EQ(runner.BeginExecution(), "");
+  const QString id = runner.ExecutionId;
   EXPECT_EQ(id.size(), 36);
   EXPECT_NE(id, TPrintServerTrigger::NewIdText(true));
-  EXPECT_EQ(trigger.EndExecution(QString(), QString()), "");
+  EXPECT_EQ(runner.EndExecution(QString(), QString()), "");
 
   ASSERT_EQ(log.rows.size(), 1u);
   const TTriggerLogRow& row = log.rows[0];
   EXPECT_EQ(row.Id, id);
   EXPECT_EQ(row.Priority, 0);
   EXPECT_EQ(row.Description, "Trigger was executed.");
-  EXPECT_EQ(row.Timestamp, FormatDateTimeText(false, true, true, trigger.ExecutionStart));
+  EXPECT_EQ(row.Timestamp, FormatDateTimeText(false, true, true, runner.ExecutionStart));
   EXPECT_EQ(row.ElementName, "Drop");
   EXPECT_EQ(row.ElementId, "file");
   EXPECT_EQ(row.ElementType, "trigger");
@@ -91,18 +93,18 @@ TEST_F(TriggerExecutionTest, AFailedExecutionCountsItsErrorAndRunsNoAction) {
   trigger.Actions.push_back(std::move(action));
   trigger.LogPriorities = 4;  // errors only
 
-  trigger.BeginExecution();
-  EXPECT_EQ(trigger.EndExecution(QString(), QString()), "");
+  runner.BeginExecution();
+  EXPECT_EQ(runner.EndExecution(QString(), QString()), "");
   EXPECT_TRUE(log.rows.empty());  // a success at information level is not kept
   EXPECT_TRUE(QFileInfo::exists(DataPath("must-not-exist.txt")));
   QFile::remove(DataPath("must-not-exist.txt"));
 
-  trigger.BeginExecution();
-  EXPECT_EQ(trigger.EndExecution("Printer offline", "File: a.json"), "Printer offline");
+  runner.BeginExecution();
+  EXPECT_EQ(runner.EndExecution("Printer offline", "File: a.json"), "Printer offline");
   EXPECT_FALSE(QFileInfo::exists(DataPath("must-not-exist.txt")));
   ASSERT_EQ(log.rows.size(), 1u);
   EXPECT_EQ(log.rows[0].Priority, 2);
-  EXPECT_EQ(log.rows[0].Id, trigger.ExecutionId);
+  EXPECT_EQ(log.rows[0].Id, runner.ExecutionId);
   EXPECT_EQ(log.rows[0].Description,
             "Trigger was executed with error: Printer offline. File: a.json");
   EXPECT_EQ(trigger.ErrorCount, 1);
@@ -115,22 +117,22 @@ TEST_F(TriggerExecutionTest, AFailedExecutionCountsItsErrorAndRunsNoAction) {
       "::triggerType=file"));
 
   // The next execution starts with the last error cleared.
-  trigger.BeginExecution();
+  runner.BeginExecution();
   EXPECT_EQ(LastError(trigger), "");
 }
 
 TEST_F(TriggerExecutionTest, RowsAreWrittenOnlyWithADatabaseAndForTheChosenPriorities) {
-  EXPECT_EQ(trigger.WriteLogEntry(nullptr, "warn", false, 0, 1), "");
+  EXPECT_EQ(runner.WriteLogEntry(nullptr, "warn", false, 0, 1), "");
   trigger.LogPriorities = 1 | 4;
-  EXPECT_EQ(trigger.WriteLogEntry(nullptr, "warn", false, 0, 1), "");
-  EXPECT_EQ(trigger.WriteLogEntry(nullptr, "bad priority", false, 0, 3), "");
+  EXPECT_EQ(runner.WriteLogEntry(nullptr, "warn", false, 0, 1), "");
+  EXPECT_EQ(runner.WriteLogEntry(nullptr, "bad priority", false, 0, 3), "");
   ASSERT_EQ(log.rows.size(), 1u);  // only the first, at warning level with its bit set
-  const QString kept = trigger.ExecutionId;
+  const QString kept = runner.ExecutionId;
   EXPECT_EQ(log.rows[0].Id, kept);
-  trigger.WriteLogEntry(nullptr, "info", false, 0, 0);
-  EXPECT_NE(trigger.ExecutionId, kept);  // a trigger row not kept makes a new identifier
-  trigger.LogQuery = nullptr;
-  trigger.WriteLogEntry(nullptr, "info", false, 0, 0);
+  runner.WriteLogEntry(nullptr, "info", false, 0, 0);
+  EXPECT_NE(runner.ExecutionId, kept);  // a trigger row not kept makes a new identifier
+  runner.LogQuery = nullptr;
+  runner.WriteLogEntry(nullptr, "info", false, 0, 0);
   EXPECT_EQ(log.rows.size(), 2u);
 }
 
@@ -142,9 +144,10 @@ TEST_F(TriggerExecutionTest, CountsFromManyThreadsAllReachTheRunningConfiguratio
     threads.emplace_back([this] {
       TPrintServerTrigger_File own;  // each connection works on its own copy
       own.Assign(*running);
+      TTriggerRunner ownRunner(own);
       for (int i = 0; i < kExecutions; ++i) {
-        own.BeginExecution();
-        own.EndExecution(i % 4 == 0 ? QStringLiteral("failed") : QString(), QString());
+        ownRunner.BeginExecution();
+        ownRunner.EndExecution(i % 4 == 0 ? QStringLiteral("failed") : QString(), QString());
       }
     });
   // A reader takes copies while the threads report.

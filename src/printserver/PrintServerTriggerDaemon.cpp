@@ -1,4 +1,4 @@
-#include "model/PrintServerTriggerDaemon.h"
+#include "printserver/PrintServerTriggerDaemon.h"
 
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"

@@ -1,6 +1,6 @@
-// What the triggers need of the print server's log database: one row of the trigger log, the
-// connection that must be open before a row is written, and the prepared insert that writes
-// it. The print server implements both and hands them to every trigger it starts.
+// The trigger log as a trigger's executions write it: one row, the connection that must be open
+// before a row is written, and the prepared insert that writes it. The print server's log
+// database implements both and hands them to the runner of every trigger it starts.
 #pragma once
 
 #include <QString>

@@ -18,7 +18,7 @@
 #include "model/settings/FolderMacros.h"
 #include "model/settings/UsageInfo.h"
 #include "model/users/AccessRights.h"
-#include "print/PrintHelper.h"
+#include "print/job/PrintHelper.h"
 #include "render/VisualLabel.h"
 #include "template/TemplateFolder.h"
 

@@ -2,7 +2,7 @@
 
 #include "model/SharedCounter.h"
 #include "model/data/DataFieldHelpers.h"
-#include "print/Counter.h"
+#include "print/job/Counter.h"
 #include "support/LocalHttpServer.h"
 #include "template/CounterSettings.h"
 

@@ -2,8 +2,8 @@
 #include "PrintTestSupport.h"
 
 #include "model/DefaultPrinterName.h"
-#include "print/DeviceContextPolicy.h"
-#include "print/PrinterDC.h"
+#include "print/settings/DeviceContextPolicy.h"
+#include "print/settings/PrinterDC.h"
 
 #include <cups/cups.h>
 

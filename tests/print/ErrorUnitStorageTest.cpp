@@ -1,7 +1,7 @@
 #include "PrintTestSupport.h"
 
 #include "foundation/LangConst.h"
-#include "model/ErrorUnitStorage.h"
+#include "print/settings/ErrorUnitStorage.h"
 
 namespace kp {
 

@@ -5,8 +5,8 @@
 #include "PrintTestSupport.h"
 
 #include "model/data/DataRecords.h"
-#include "print/PrintObject.h"
-#include "print/TemplateCache.h"
+#include "print/job/PrintObject.h"
+#include "print/job/TemplateCache.h"
 
 #include <QRectF>
 

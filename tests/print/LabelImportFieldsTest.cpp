@@ -6,7 +6,7 @@
 
 #include "model/data/DataFieldHelpers.h"
 #include "model/data/DataRec.h"
-#include "print/PrintLayer.h"
+#include "print/job/PrintLayer.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportDataSource.h"
 #include "printdata/TemplateImportSettings.h"

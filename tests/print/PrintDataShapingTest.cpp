@@ -3,8 +3,8 @@
 #include "foundation/FileUtils.h"
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
-#include "print/MetaLabelPrintData.h"
-#include "print/RecordsMappingApply.h"
+#include "print/job/MetaLabelPrintData.h"
+#include "print/job/RecordsMappingApply.h"
 #include "template/MetaLabelStructureElement.h"
 
 namespace kp {

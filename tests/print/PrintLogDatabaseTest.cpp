@@ -6,7 +6,7 @@
 #include "model/settings/DataLocations.h"
 #include "model/settings/FolderMacros.h"
 #include "model/users/User.h"
-#include "print/PrintLogDatabase.h"
+#include "print/job/PrintLogDatabase.h"
 
 #include <QDateTime>
 #include <QDir>

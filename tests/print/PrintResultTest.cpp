@@ -1,6 +1,6 @@
 #include "PrintTestSupport.h"
 
-#include "print/PrintResult.h"
+#include "print/job/PrintResult.h"
 #include "support/ScopedEnvironment.h"
 
 #include <QDate>

@@ -3,7 +3,7 @@
 #include "model/data/DataRec.h"
 #include "model/settings/JsonFile.h"
 #include "model/settings/PrinterNames.h"
-#include "print/PrintSettingsCache.h"
+#include "print/settings/PrintSettingsCache.h"
 
 #include <QDir>
 

@@ -7,7 +7,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
 #include "model/settings/UsageInfo.h"
-#include "print/PrintSpooler.h"
+#include "print/outputs/PrintSpooler.h"
 #include "scripting/content/ContentEvaluation.h"
 
 #include <QFile>

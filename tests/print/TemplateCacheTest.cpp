@@ -2,8 +2,8 @@
 
 #include "foundation/Exceptions.h"
 #include "model/settings/JsonFile.h"
-#include "print/LastUsedPrinter.h"
-#include "print/PrintPool.h"
+#include "print/job/PrintPool.h"
+#include "print/settings/LastUsedPrinter.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 // layer registered, and the program's own cupsd, started before anything asks CUPS.
 #include "PrintTestSupport.h"
 
-#include "print/PrintLayer.h"
+#include "print/job/PrintLayer.h"
 
 #include <QGuiApplication>
 

@@ -1,0 +1,333 @@
+// Print job files: writing a job as JSON and reading it back (TPrintObject::ToJSON, FromJSON,
+// SaveToFile, LoadFromFile).
+#include "print/job/PrintObject.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/Images.h"
+#include "foundation/SafeFile.h"
+#include "model/settings/AppSettings.h"
+#include "model/settings/FolderMacros.h"
+#include "model/settings/JsonFile.h"
+#include "print/outputs/PrintOutputSupport.h"
+#include "print/settings/PrintSettings.h"
+#include "render/VisualLabel.h"
+#include "render/VisualLabelElement.h"
+#include "render/VisualLabelElements.h"
+#include "template/LabelElement.h"
+#include "template/LabelFileReader.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+#include <algorithm>
+
+namespace kp {
+
+namespace {
+
+const QString kReadingError = QStringLiteral("Error reading print object: ");
+constexpr int kBase64LineLength = 76;
+
+// The print settings of a label as the print layer keeps them; none for a label made before
+// the layer registered its settings.
+const TPrintSettings* SettingsOf(const TVisualLabel* label) {
+  return label ? dynamic_cast<const TPrintSettings*>(&label->PrintSettingsForPrint()) : nullptr;
+}
+
+// The resolution the job's rectangles are written at for that template's settings: the
+// printer's, or, before the job has met a printer, the one the job was read at (scale 1), so
+// that a read job saved again keeps its rectangles.
+struct TFileResolution {
+  int dpiX = 0;
+  int dpiY = 0;
+  double scaleX = 1;
+  double scaleY = 1;
+};
+
+TFileResolution FileResolution(const TPrintTargetSettings& settings) {
+  const TDrawParams& p = settings.DrawParams;
+  const auto* own = dynamic_cast<const TPrintSettings*>(&settings);
+  const TPoint jobDpi = own ? own->PrintJobDpi : TPoint{};
+  TFileResolution r{p.DpiX, p.DpiY};
+  if (r.dpiX <= 0 && jobDpi.X > 0) r.dpiX = jobDpi.X;
+  if (r.dpiY <= 0 && jobDpi.Y > 0) r.dpiY = jobDpi.Y;
+  if (jobDpi.X > 0) r.scaleX = double(r.dpiX) / jobDpi.X;
+  if (jobDpi.Y > 0) r.scaleY = double(r.dpiY) / jobDpi.Y;
+  return r;
+}
+
+// The picture in PNG, Base64 with CR LF after every 76 characters. A picture that cannot be
+// written gives the Base64 of what was written.
+QString PictureToBase64(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  writer.write(image);
+  const QByteArray base64 = bytes.toBase64();
+  QByteArray text;
+  text.reserve(base64.size() + base64.size() / kBase64LineLength * 2);
+  for (qsizetype i = 0; i < base64.size(); i += kBase64LineLength) {
+    if (i > 0) text += "\r\n";
+    text += base64.mid(i, kBase64LineLength);
+  }
+  return QString::fromLatin1(text);
+}
+
+// The picture of Base64 text whose line breaks are ignored; a null image for text that is no
+// Base64 or data that is no picture.
+QImage PictureFromBase64(const QString& text) {
+  QByteArray base64 = text.toLatin1();
+  base64.replace("\r", "").replace("\n", "");
+  const auto decoded =
+      QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded || decoded.decoded.isEmpty()) return {};
+  try {
+    return LoadGPImageFromStream(decoded.decoded);
+  } catch (...) {
+    return {};
+  }
+}
+
+Json ElementToJSON(const TVisualLabelElement& element) {
+  Json obj = Json::object();
+  obj["visible"] = element.Visible;
+  if (!element.Visible) return obj;
+  if (!element.Source()->BackgroundImage_LoadDynamicImage()) {
+    obj["dataType"] = "text";
+    obj["data"] = element.OutputText.toStdString();
+  } else if (!element.DynamicLoadingImageAsText.isEmpty()) {
+    obj["dataType"] = "svgImage";
+    obj["data"] = element.DynamicLoadingImageAsText.toStdString();
+  } else if (!element.DynamicLoadingImage.isNull()) {
+    obj["dataType"] = "binImage";
+    obj["data"] = PictureToBase64(element.DynamicLoadingImage).toStdString();
+  }
+  return obj;
+}
+
+void ElementFromJSON(const Json& obj, TVisualLabelElement& element) {
+  element.Visible = GetJSONBool(obj, QStringLiteral("visible"), element.Visible, true);
+  if (!element.Visible) return;
+  const QString dataType = GetJSONStr(obj, QStringLiteral("dataType"), QString(), true);
+  const QString data = GetJSONStr(obj, QStringLiteral("data"), QString(), true);
+  if (dataType == QLatin1String("text")) {
+    element.OutputText = data;
+  } else if (dataType == QLatin1String("svgImage")) {
+    if (!data.isEmpty()) element.DynamicLoadingImageAsText = data;
+  } else if (dataType == QLatin1String("binImage")) {
+    if (!data.isEmpty()) element.DynamicLoadingImage = PictureFromBase64(data);
+  }
+}
+
+// The array under the key; none when the key is missing or null. Any other kind of value
+// raises, as the reader expects an array there.
+const Json* ArrayMember(const Json& obj, const char* key) {
+  const Json* member = JSONMember(obj, key);
+  if (member == nullptr || member->is_null()) return nullptr;
+  if (!member->is_array())
+    throw TException(
+        QStringLiteral("The value of \"%1\" is not an array.").arg(QString::fromLatin1(key)));
+  return member;
+}
+
+}  // namespace
+
+QString TPrintObject::ToJSON(Json& json) const {
+  json["Kestrelpad"] = "PrintJob";
+  json["version"] = CurrentProgramVersion();
+
+  Json templates = Json::array();
+  for (const auto& t : PrintTemplates) {
+    Json entry = Json::object();
+    Json label = Json::object();
+    t->ToJSON(label);
+    entry["template"] = std::move(label);
+    Json printSettings = Json::object();
+    if (const TPrintSettings* ps = SettingsOf(t.get())) ps->ToJSON(printSettings);
+    entry["printSettings"] = std::move(printSettings);
+    const TFileResolution resolution = FileResolution(t->PrintSettingsForPrint());
+    entry["dpiX"] = resolution.dpiX;
+    entry["dpiY"] = resolution.dpiY;
+    templates.push_back(std::move(entry));
+  }
+  json["templates"] = std::move(templates);
+
+  Json pages = Json::array();
+  for (const auto& page : PrintPages) {
+    // A page without labels ends the job's pages.
+    if (page->Labels.empty()) break;
+    Json entry = Json::object();
+    entry["groupingFieldValue"] = page->GroupingFieldValue.trimmed().toStdString();
+    entry["printToFilePath"] = page->PrintToFilePath.trimmed().toStdString();
+    Json labels = Json::array();
+    for (const auto& label : page->Labels) {
+      Json labelEntry = Json::object();
+      const auto source =
+          std::find_if(PrintTemplates.begin(), PrintTemplates.end(),
+                       [&](const auto& t) { return t.get() == label->LabelTemplateSource; });
+      labelEntry["templateIndex"] =
+          source == PrintTemplates.end() ? -1 : int(source - PrintTemplates.begin());
+      labelEntry["designIndex"] = label->DesignIndex();
+      Json elements = Json::array();
+      for (const TVisualLabelElement* element : *label->GetDesign()->VisualElements)
+        elements.push_back(ElementToJSON(*element));
+      labelEntry["elements"] = std::move(elements);
+      labels.push_back(std::move(labelEntry));
+    }
+    entry["labels"] = std::move(labels);
+
+    // Measured from the sheet corner, in pixels of the template's "dpiX" and "dpiY".
+    const TVisualLabel* first = page->Labels.front().get();
+    const TVisualLabel* owner = first->LabelTemplateSource ? first->LabelTemplateSource : first;
+    const TPrintTargetSettings& settings = owner->PrintSettingsForPrint();
+    const TFileResolution resolution = FileResolution(settings);
+    const double offsetX = IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetX;
+    const double offsetY = IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetY;
+    Json coordinates = Json::array();
+    for (int i = 0; i < page->CoordinateCount(); ++i) {
+      const QRectF r = page->StoredCoordinate(i);
+      coordinates.push_back(
+          {{"left", JSONNumberOfDouble((r.left() + offsetX) * resolution.scaleX)},
+           {"right", JSONNumberOfDouble((r.right() + offsetX) * resolution.scaleX)},
+           {"top", JSONNumberOfDouble((r.top() + offsetY) * resolution.scaleY)},
+           {"bottom", JSONNumberOfDouble((r.bottom() + offsetY) * resolution.scaleY)}});
+    }
+    entry["coordinates"] = std::move(coordinates);
+    pages.push_back(std::move(entry));
+  }
+  json["pages"] = std::move(pages);
+
+  json["firstPage"] = FirstPage;
+  json["lastPage"] = LastPage;
+  json["copies"] = Copies;
+  json["collate"] = Collate;
+  json["applyCopiesPerLabel"] = ApplyCopiesPerLabel;
+  return {};
+}
+
+QString TPrintObject::ToJSON() const {
+  Json json = Json::object();
+  ToJSON(json);
+  return JSONCompactText(json);
+}
+
+QString TPrintObject::SaveToFile(const QString& fileName) const {
+  try {
+    Json json = Json::object();
+    ToJSON(json);
+    return WriteFileSafely(fileName, JSONFileBytes(json, jffCompactLine));
+  } catch (...) {
+    return CurrentExceptionMessage();
+  }
+}
+
+QString TPrintObject::FromJSON(const Json& json) {
+  try {
+    const QString marker = GetJSONStr(json, QStringLiteral("Kestrelpad"), QString(), true);
+    if (marker == QLatin1String("Label")) return QString::fromLatin1(kOldPrintJobFormat);
+    if (marker != QLatin1String("PrintJob"))
+      throw TException(QStringLiteral("Not a Kestrelpad print job."));
+
+    // "version" is not used.
+    IsPrintJob = true;
+    FirstPage = GetJSONInt(json, QStringLiteral("firstPage"), FirstPage, true);
+    LastPage = GetJSONInt(json, QStringLiteral("lastPage"), LastPage, true);
+    Copies = GetJSONInt(json, QStringLiteral("copies"), Copies, true);
+    Collate = GetJSONBool(json, QStringLiteral("collate"), Collate, true);
+    ApplyCopiesPerLabel =
+        GetJSONBool(json, QStringLiteral("applyCopiesPerLabel"), ApplyCopiesPerLabel, true);
+
+    if (const Json* templates = ArrayMember(json, "templates")) {
+      TPoint dpi;  // a missing value keeps the entry before's
+      for (const Json& entry : *templates) {
+        const Json* labelJson = JSONMember(entry, "template");
+        if (labelJson == nullptr || !labelJson->is_object()) continue;
+        TLabelTemplate source;
+        if (!LabelTemplateFromJSON(labelJson, source).isEmpty()) continue;
+        auto label = std::make_unique<TVisualLabel>(&source);
+        TPrintSettings& ps = GetPrintSettingsForPrint(*label);
+        if (const Json* printSettings = JSONMember(entry, "printSettings");
+            printSettings && printSettings->is_object())
+          ps.FromJSON(*printSettings);
+        ps.IsPrintJob = true;
+        label->IsPrintJob = true;
+        dpi.X = GetJSONInt(entry, QStringLiteral("dpiX"), dpi.X, true);
+        dpi.Y = GetJSONInt(entry, QStringLiteral("dpiY"), dpi.Y, true);
+        ps.PrintJobDpi = dpi;
+        PrintTemplates.push_back(std::move(label));
+      }
+    }
+
+    if (const Json* pages = ArrayMember(json, "pages")) {
+      for (const Json& entry : *pages) {
+        if (entry.is_null()) continue;
+        PrintPages.push_back(std::make_unique<TPrintPage>());
+        TPrintPage& page = *PrintPages.back();
+        page.GroupingFieldValue =
+            GetJSONStr(entry, QStringLiteral("groupingFieldValue"), page.GroupingFieldValue, true);
+        if (const Json* labels = ArrayMember(entry, "labels")) {
+          for (const Json& labelEntry : *labels) {
+            if (labelEntry.is_null()) continue;
+            const int index = GetJSONInt(labelEntry, QStringLiteral("templateIndex"), -1, true);
+            if (index < 0 || index >= int(PrintTemplates.size()))
+              throw TException(QStringLiteral(
+                  "The template index is less than zero, or greater than, or equal to the "
+                  "template count."));
+            TVisualLabel* source = PrintTemplates[std::size_t(index)].get();
+            auto label = std::make_unique<TVisualLabel>();
+            label->Assign(source);
+            label->SetDesignIndex(
+                GetJSONInt(labelEntry, QStringLiteral("designIndex"), label->DesignIndex(), true));
+            label->LabelTemplateSource = source;
+            label->IsPrintJob = true;
+            if (const Json* elements = ArrayMember(labelEntry, "elements")) {
+              const TVisualLabelElements& visualElements = *label->GetDesign()->VisualElements;
+              int position = 0;
+              for (const Json& elementEntry : *elements) {
+                if (position >= visualElements.Count())
+                  throw TException(
+                      QStringLiteral("The number of elements is greater than in the template."));
+                TVisualLabelElement* element = visualElements.Items(position++);
+                if (!elementEntry.is_null()) ElementFromJSON(elementEntry, *element);
+              }
+            }
+            page.Labels.push_back(std::move(label));
+          }
+        }
+        if (const Json* coordinates = ArrayMember(entry, "coordinates")) {
+          for (const Json& c : *coordinates) {
+            if (c.is_null()) continue;
+            // Read leniently, in double precision: a rectangle written comes back unchanged.
+            double left = 0, right = 0, top = 0, bottom = 0;
+            ReadJSONDouble(c, QStringLiteral("left"), left, true);
+            ReadJSONDouble(c, QStringLiteral("right"), right, true);
+            ReadJSONDouble(c, QStringLiteral("top"), top, true);
+            ReadJSONDouble(c, QStringLiteral("bottom"), bottom, true);
+            page.AddCoordinate(QRectF(QPointF(left, top), QPointF(right, bottom)));
+          }
+        }
+      }
+    }
+  } catch (...) {
+    return kReadingError + CurrentExceptionMessage();
+  }
+  return {};
+}
+
+QString TPrintObject::FromJSON(const QString& jsonData) {
+  Json json;
+  QString error;
+  if (!ParseJSONText(jsonData, json, error) || !json.is_object())
+    return kReadingError + QStringLiteral("Error parsing JSON");
+  return FromJSON(json);
+}
+
+QString TPrintObject::LoadFromFile(const QString& fileName) {
+  QString text;
+  const QString error = ReadUtf8File(ExpandFolderMacros(fileName), text);
+  if (!error.isEmpty()) return error;
+  return FromJSON(text);
+}
+
+}  // namespace kp

@@ -1,0 +1,294 @@
+#include "print/job/PrintLogDatabase.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
+#include "foundation/LogSaver.h"
+#include "foundation/ProgramCriticalSection.h"
+#include "foundation/SafeFile.h"
+#include "foundation/SqliteDatabase.h"
+#include "foundation/SystemUtils.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/AllTablesMain.h"
+#include "model/settings/AppSettings.h"
+#include "model/settings/CatalogItem.h"
+#include "model/settings/DataLocations.h"
+#include "model/settings/FolderMacros.h"
+#include "print/job/PrintObject.h"
+#include "print/outputs/PrintOutputSupport.h"
+#include "print/settings/PrintSettings.h"
+#include "render/VisualLabel.h"
+#include "template/LabelFileReader.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <vector>
+
+namespace kp {
+
+namespace {
+
+constexpr int kJobCopyNameLength = 100;
+constexpr int kNotCut = -1;
+
+// A column of the PrintJobs table: its catalogue field, the definition that follows the name
+// in the table statement, and whether values are cut to the field's size.
+struct TColumn {
+  const TFieldProps* field;
+  const char* definition;
+  bool cut;
+};
+
+const char* const kCollated = " TEXT COLLATE NOCASE";
+
+// ID first, then the ten text columns in table order; empty without the field catalogue.
+std::vector<TColumn> PrintJobsColumns() {
+  const TAllFieldsMain* f = AllFieldsMain();
+  if (f == nullptr) return {};
+  return {{f->ID, " INTEGER PRIMARY KEY AUTOINCREMENT", false},
+          {f->PrintJobs_UserName, kCollated, true},
+          {f->PrintJobs_SysUserName, kCollated, true},
+          {f->PrintJobs_CompName, kCollated, true},
+          {f->PrintJobs_DateTime, " TEXT", false},
+          {f->PrintJobs_PrinterName, kCollated, true},
+          {f->PrintJobs_LabelName, kCollated, true},
+          {f->PrintJobs_JobLocation, kCollated, false},
+          {f->PrintJobs_PrintQuantity, kCollated, false},
+          {f->PrintJobs_Error, kCollated, true},
+          {f->PrintJobs_Other, kCollated, false}};
+}
+
+QString PrintJobsTableName() {
+  const TAllTablesMain* tables = AllTablesMain();
+  return tables && tables->PrintJobs ? tables->PrintJobs->TableName : QStringLiteral("PrintJobs");
+}
+
+// The statement texts are fixed by the file format; they are built from the program's own
+// catalogue names only, never from values.
+QString CreatePrintJobsStatement(const std::vector<TColumn>& columns) {
+  QStringList definitions;
+  for (const TColumn& c : columns) definitions << c.field->FieldName + QLatin1String(c.definition);
+  return QStringLiteral("CREATE TABLE ") + PrintJobsTableName() + QStringLiteral(" (") +
+         definitions.join(QStringLiteral(", ")) + QStringLiteral(" );");
+}
+
+QString InsertPrintJobStatement(const std::vector<TColumn>& columns) {
+  QStringList names;
+  QStringList parameters;
+  for (std::size_t i = 1; i < columns.size(); ++i) {
+    names << columns[i].field->FieldName;
+    parameters << u':' + columns[i].field->FieldName;
+  }
+  return QStringLiteral("INSERT INTO ") + PrintJobsTableName() + QStringLiteral(" (") +
+         names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+         parameters.join(QStringLiteral(", ")) + QStringLiteral(");");
+}
+
+QString PrintHistoryFolder() {
+  const TAppSettings* settings = AppSettings();
+  const QString folder = settings ? settings->Locations.Folders.PrintHistory : QString();
+  return folder.trimmed().isEmpty() ? QString()
+                                    : IncludeTrailingDelimiter(ExpandFolderMacros(folder));
+}
+
+void RemoveDatabaseFiles(const QString& fileName) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    QFile::remove(fileName + QLatin1String(suffix));
+}
+
+// The values of one job's row, by column.
+struct TPrintJobRow {
+  QString userName;
+  QString sysUserName;
+  QString compName;
+  QString dateTime;
+  QString printerName;
+  QString labelName;
+  QString jobLocation;
+  QString printQuantity;
+  QString error;
+};
+
+// Per template: its display printer name, and for a built-in output the quoted output path of
+// each page that the template begins.
+QString PrinterNames(const TPrintObject& job) {
+  QStringList entries;
+  for (const auto& t : job.PrintTemplates) {
+    const auto* ps = dynamic_cast<const TPrintSettings*>(&t->PrintSettingsForPrint());
+    if (ps == nullptr) {
+      entries << QString();
+      continue;
+    }
+    QString entry = ps->PrinterNameForShow();
+    if (ps->IsPrinterTypeBuiltIn()) {
+      QStringList paths;
+      for (const auto& page : job.PrintPages)
+        if (PageTemplate(*page) == t.get() && !page->PrintToFilePath.isEmpty())
+          paths << u'"' + page->PrintToFilePath + u'"';
+      entry += QStringLiteral(" -> ") + paths.join(QStringLiteral(", "));
+    }
+    entries << entry;
+  }
+  return entries.join(QStringLiteral(", "));
+}
+
+QString PrintQuantities(const TPrintObject& job) {
+  QStringList counts;
+  for (const auto& t : job.PrintTemplates) {
+    int count = 0;
+    for (const auto& page : job.PrintPages)
+      for (const auto& label : page->Labels)
+        if (label->LabelTemplateSource == t.get()) ++count;
+    counts << QString::number(count);
+  }
+  return counts.join(QStringLiteral(", "));
+}
+
+QStringList LabelNames(const TPrintObject& job) {
+  QStringList names;
+  for (const auto& t : job.PrintTemplates) names << t->GetName();
+  return names;
+}
+
+QString JobCopyFileName(const TPrintObject& job, const QString& folder) {
+  const QString names = LabelNames(job).join(QStringLiteral("__")).left(kJobCopyNameLength);
+  const QDateTime now = QDateTime::currentDateTime();
+  return folder + SanitizeFileName(names, QStringLiteral("-"), true) +
+         QStringLiteral("__printlog_") + now.toString(QStringLiteral("yyyyMMdd_hhmmss_")) +
+         QString::number(now.time().msec()) + QStringLiteral(".kpjb");
+}
+
+TPrintJobRow MakeRow(const TPrintObject& job, const QString& jobError, const QString& jobLocation) {
+  const TAppSettings* settings = AppSettings();
+  TPrintJobRow row;
+  if (settings && settings->Users.CurrentUser) row.userName = settings->Users.CurrentUser->Name();
+  row.sysUserName = settings ? settings->SystemUser.NameInSystem : QString();
+  if (row.sysUserName.isEmpty()) row.sysUserName = GetWindowsUserName();
+  row.compName = RunningComputerName();
+  if (row.compName.isEmpty()) row.compName = QSysInfo::machineHostName();
+  row.dateTime = FormatDateTimeText(false, true, true, NowDateTime());
+  row.printerName = PrinterNames(job);
+  row.labelName = LabelNames(job).join(QStringLiteral(", "));
+  row.jobLocation = CollapseFolderMacros(jobLocation);
+  row.printQuantity = PrintQuantities(job);
+  row.error = jobError;
+  return row;
+}
+
+QString InsertRow(TSqliteDatabase& db, const std::vector<TColumn>& columns,
+                  const TPrintJobRow& row) {
+  TSqliteStatement insert;
+  QString error = insert.Prepare(db, InsertPrintJobStatement(columns));
+  const QString* values[] = {&row.userName,    &row.sysUserName,   &row.compName,
+                             &row.dateTime,    &row.printerName,   &row.labelName,
+                             &row.jobLocation, &row.printQuantity, &row.error};
+  // PrintJobs_Other (the last column) stays unbound: NULL.
+  for (std::size_t i = 0; i < std::size(values) && error.isEmpty(); ++i) {
+    const TColumn& column = columns[i + 1];
+    const QString name = u':' + column.field->FieldName;
+    const int size = column.cut ? column.field->FieldSize : kNotCut;
+    error = insert.Bind(name.toLatin1().constData(),
+                        size == kNotCut ? *values[i] : values[i]->left(size));
+  }
+  if (error.isEmpty()) error = insert.Step();
+  return error;
+}
+
+}  // namespace
+
+QString GetPrintLogDatabaseFileName() {
+  const QString folder = PrintHistoryFolder();
+  return folder.isEmpty() ? QString() : folder + QStringLiteral("printlog.db");
+}
+
+QString CreatePrintLogDatabase() {
+  try {
+    const QString fileName = GetPrintLogDatabaseFileName();
+    if (fileName.isEmpty()) return QStringLiteral("The print history folder is not set.");
+    const std::vector<TColumn> columns = PrintJobsColumns();
+    if (columns.empty()) return QStringLiteral("The field catalogue does not exist.");
+
+    const TProgramLock lock(ProgramCriticalSection());
+    if (QFileInfo::exists(fileName)) return {};
+    AddToLog(QStringLiteral("Creating printlog DB \"") + fileName + QStringLiteral("\"..."),
+             lmtInfo);
+    QString error = ForceFolder(QFileInfo(fileName).absolutePath());
+    TSqliteDatabase db;
+    if (error.isEmpty()) error = db.Open(fileName);
+    // The journal mode stays with the file; it cannot change inside a transaction.
+    if (error.isEmpty()) error = db.Exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    if (error.isEmpty()) {
+      AddToLog(QStringLiteral("Creating printlog DB tables..."), lmtInfo);
+      error = db.Exec(QStringLiteral("BEGIN;"));
+    }
+    if (error.isEmpty()) error = db.Exec(QStringLiteral("CREATE TABLE Version (Version TEXT);"));
+    if (error.isEmpty()) {
+      TSqliteStatement insert;
+      error =
+          insert.Prepare(db, QStringLiteral("INSERT INTO Version (Version) VALUES (:Version);"));
+      if (error.isEmpty())
+        error = insert.Bind(":Version", QString::number(CurrentProgramVersion()));
+      if (error.isEmpty()) error = insert.Step();
+    }
+    if (error.isEmpty()) error = db.Exec(CreatePrintJobsStatement(columns));
+    if (error.isEmpty()) error = db.Exec(QStringLiteral("COMMIT;"));
+    db.Close();
+    // A file without its tables would never be completed: the next start would find it.
+    if (!error.isEmpty()) RemoveDatabaseFiles(fileName);
+    return error;
+  } catch (...) {
+    return CurrentExceptionMessage();
+  }
+}
+
+QString AddPrintLogRecord(const QString& jobError, const TPrintObject* printObject) {
+  try {
+    const TAppSettings* settings = AppSettings();
+    if (settings == nullptr || !settings->UserSettings.LogPrintJobsToTheJournal) return {};
+    if (printObject == nullptr || printObject->PrintTemplates.empty()) return {};
+    const QString fileName = GetPrintLogDatabaseFileName();
+    const std::vector<TColumn> columns = PrintJobsColumns();
+    if (fileName.isEmpty() || columns.empty()) return {};
+
+    const TProgramLock lock(ProgramCriticalSection());
+    if (!QFileInfo::exists(fileName)) return {};
+    const QString jobCopy = JobCopyFileName(*printObject, PrintHistoryFolder());
+    // The row is written without its copy too; the copy's failure is still the caller's to know.
+    const QString copyError = printObject->SaveToFile(jobCopy);
+    if (!copyError.isEmpty()) AddToLog(copyError, lmtError);
+    const TPrintJobRow row = MakeRow(*printObject, jobError, jobCopy);
+
+    TSqliteDatabase db;
+    QString error = db.Open(fileName);
+    if (error.isEmpty()) error = db.Exec(QStringLiteral("BEGIN;"));
+    if (error.isEmpty()) {
+      error = InsertRow(db, columns, row);
+      const QString commitError = db.Exec(QStringLiteral("COMMIT;"));
+      if (error.isEmpty()) error = commitError;
+    }
+    return error.isEmpty() ? copyError : error;
+  } catch (...) {
+    return CurrentExceptionMessage();
+  }
+}
+
+QString PurgePrintLog() {
+  try {
+    const QString fileName = GetPrintLogDatabaseFileName();
+    if (fileName.isEmpty()) return {};
+    const TProgramLock lock(ProgramCriticalSection());
+    if (!QFileInfo::exists(fileName)) return {};
+    TSqliteDatabase db;
+    QString error = db.Open(fileName);
+    if (error.isEmpty())
+      error = db.Exec(QStringLiteral("DELETE FROM ") + PrintJobsTableName() + u';');
+    if (error.isEmpty()) error = db.Exec(QStringLiteral("VACUUM;"));
+    return error;
+  } catch (...) {
+    return CurrentExceptionMessage();
+  }
+}
+
+}  // namespace kp

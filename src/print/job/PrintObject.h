@@ -1,0 +1,221 @@
+// A print job: one label with every design that prints, one set of print records and one
+// printing run, laid out on pages of placed label copies; the templates the job prints, its
+// counters, and the print-settings problems it found.
+#pragma once
+
+#include "foundation/Conversions.h"
+#include "foundation/JsonHelpers.h"
+#include "foundation/Result.h"
+#include "foundation/UserInteraction.h"
+#include "print/job/Counter.h"
+#include "print/job/PrintResult.h"
+#include "print/settings/ErrorUnitStorage.h"
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace Poppler {
+class Document;
+}
+
+namespace kp {
+
+class IPrintSpooler;
+class ISpoolPrinter;
+class TAPIPrintOptions;
+class TDataRec;
+class TDataRecords;
+class TFieldProps;
+class TVisualLabel;
+
+// Called after printing with the print data and what the output did.
+using TOnAfterPrint =
+    std::function<void(TDataRecords* printData, const TPrintJobResult& printJobResult)>;
+
+class TPrintPage {
+ public:
+  TPrintPage();
+  TPrintPage(const TPrintPage&) = delete;
+  TPrintPage& operator=(const TPrintPage&) = delete;
+  ~TPrintPage();
+
+  // A copy of the label for the design and record, placed next on the page: it shows the
+  // record and remembers the template it came from. A valid design takes the template's
+  // printed count and joins the designs the template actually prints.
+  TVisualLabel* AddToLabelsAsCopy(TVisualLabel* visualLabel, int designIndex,
+                                  const TDataRec* dynamicData, int indexInPrintData);
+  // The rectangle of a position, in device pixels. A page of a print job file is corrected for
+  // the printer the job prints on now: its physical offsets, and its resolution against the
+  // file's.
+  QRectF GetCoordinate(int index) const;
+  void SetCoordinate(int index, const QRectF& value);
+  // The rectangle as stored, without the correction of a print job file's page.
+  QRectF StoredCoordinate(int index) const { return fCoordinates.at(std::size_t(index)); }
+  void AddCoordinate(const QRectF& value) { fCoordinates.push_back(value); }
+  int CoordinateCount() const { return static_cast<int>(fCoordinates.size()); }
+  int LabelCount() const { return static_cast<int>(Labels.size()); }
+
+  // The placed labels in placing order.
+  std::vector<std::unique_ptr<TVisualLabel>> Labels;
+  QString GroupingFieldValue;
+  QString PrintToFilePath;
+
+ private:
+  // The skipped positions at the start of the job's first page, one per label, then the empty
+  // positions that complete the page.
+  std::vector<QRectF> fCoordinates;
+};
+
+class TPrintObject {
+ public:
+  // The records and the label stay the caller's; with no records the job makes an empty list
+  // of its own.
+  TPrintObject(TDataRecords* printData, TVisualLabel* readyLabelTemplate);
+  TPrintObject(TDataRecords* printData, TVisualLabel* readyLabelTemplate,
+               std::unique_ptr<Poppler::Document> externalPdf);
+  // The job takes the records or the label over and frees them with itself.
+  void TakeOverPrintData(std::unique_ptr<TDataRecords> printData);
+  void TakeOverReadyLabelTemplate(std::unique_ptr<TVisualLabel> label);
+  TPrintObject(const TPrintObject&) = delete;
+  TPrintObject& operator=(const TPrintObject&) = delete;
+  ~TPrintObject();
+
+  // The job's templates: one label copy per group of designs that print together, taken from
+  // the template cache under the program-wide critical section. Error text.
+  QString FillPrintTemplates();
+  void FillAllPrintSettingsPageFormats();
+  // Lays the labels on pages (see PrintPages.cpp).
+  TResult FillPrintPages(bool setTemplatePrinter, bool dontAbortOnFormulaErrors, int copiesPerLabel,
+                         const std::vector<int>* copiesPerSerialNumberList, bool isPreview,
+                         const QString& previewSelectedPrinterName = QString(),
+                         TVisualLabel* previewSelectedLabel = nullptr);
+
+  bool AnyPrintSettingsErrors() const;
+  bool AnyPrintSettingsErrorsOrWarnings() const;
+  // With genNewIfExists, a path that a page uses already becomes "name{n}.ext" (n from 2;
+  // "[n]" for a print copy), the first that no page uses and the exclude list lacks.
+  QString GetUniqueSaveToFilePathForPage(const QString& originSaveToFilePath, bool genNewIfExists,
+                                         const QStringList* excludeList, bool isItAPrintCopy) const;
+  static QString GetSaveAsFileMessage(const QString& fileType);
+  // The key that tells the job's templates apart: the whole location (folder macros expanded,
+  // the path cleaned), then the printer and the output file that the record names for the
+  // design. Compared ignoring case.
+  static QString GetTemplateIDForPrintEngine(const TVisualLabel* visualLabel, const TDataRec* DR,
+                                             const QString& location, int designIndex);
+  QString GetFillingPrintPagesErrors() const;
+  QString GetPrintSettingsErrorsAsText() const;
+  TErrorUnitType GetPrintSettingsMaxErrorType() const;
+  int GetCopiesPerLabel() const { return ApplyCopiesPerLabel && Copies > 1 ? Copies : 1; }
+  int CopiesPerLabel() const { return GetCopiesPerLabel(); }
+
+  // Print job files (".kpjb", JSON): the templates with their print settings and resolution,
+  // the pages with the values their labels showed and the label rectangles measured from the
+  // sheet corner, the page range and copies. A read job is a print job (IsPrintJob): its
+  // labels show the stored values. The readers append to the lists of a new job.
+  static constexpr const char* kOldPrintJobFormat = "<OldPrintJobFormat>";
+  // Adds the job's keys to the object; the result is always empty. Raises as
+  // TLabelTemplate::ToJSON does.
+  QString ToJSON(Json& json) const;
+  QString ToJSON() const;  // compact, one line; raises as above
+  // One line of compact JSON, UTF-8 with a byte-order mark and CR LF, written through a
+  // temporary file renamed into place; the name is used as it is. Error text.
+  QString SaveToFile(const QString& fileName) const;
+  // Error text "Error reading print object: ...", or kOldPrintJobFormat for a label file of
+  // the older form (nothing read then). What was read before a failure stays in the job.
+  QString FromJSON(const Json& json);
+  QString FromJSON(const QString& jsonData);
+  // The name with its folder macros expanded. Error text.
+  QString LoadFromFile(const QString& fileName);
+
+  // Prints the filled job (PrintJobRun.cpp): checks the user's right and the printers, splits
+  // the pages by the kind of printer of their template (the printers, or the PDF, Excel and
+  // image outputs), names the output files, repeats pages for copies, runs each kind's output,
+  // the after-print event and scripts, and records the job in the print history. The pages
+  // stay as page filling left them, so the job can print again. Dialogs (the save dialog, the
+  // folder picker) go to parentWindow through the user-interaction seam.
+  TPrintResult Print(TWindowHandle parentWindow = 0);
+
+  // Output. Page lists hold indexes into PrintPages in output order; errors come back as text,
+  // empty on success. Saved paths are appended in the order the files were finished.
+  //
+  // The pages on their printers (PrintToPrinter.cpp): one spool document for each run of pages
+  // on one printer with one kind of template; drawn pages through the device context, pages of
+  // printer-language templates as raw data; or all of it into a printer file (".prn").
+  QString PrintToPrinter(const QList<int>& pageNumberList);
+  // Each label of a printer-language page as one raw page of the open document: its design's
+  // printer script evaluated for the label's record, in the user's code page.
+  QString WritePageDirectToPrinter(ISpoolPrinter& printer, int page, int& printedLabelsCount);
+  // One page of placed labels on any surface, in device pixels of the page's metrics times
+  // scale, moved by the offsets; a preview also draws the empty cells of a fixed layout and
+  // the guides of the margins and the printable area. Raises the count per cell drawn when not
+  // a preview.
+  void DrawPage(QPainter& graphics, bool isPreview, int page, int& printedLabelsCount, float scale,
+                float offsetX, float offsetY, TColor backColor, bool isDrawImagesAsGDI,
+                bool showNonPrintedArea, bool showMargins);
+  // The built-in outputs (PrintExport*.cpp): one PDF or workbook per distinct output path, one
+  // picture per page.
+  void ExportToPDF(const QList<int>& pageNumberList, QStringList& savedFilePathList,
+                   QString& errorText);
+  void ExportToExcel(const QList<int>& pageNumberList, QStringList& savedFilePathList,
+                     QString& errorText);
+  void ExportToImages(const QList<int>& pageNumberList, QStringList& savedFilePathList,
+                      QString& errorText);
+
+  std::vector<std::unique_ptr<TVisualLabel>> PrintTemplates;
+  std::vector<std::unique_ptr<TPrintPage>> PrintPages;
+  TCounterPool CounterPool;
+  TDataRecords* PrintData = nullptr;
+  TVisualLabel* ReadyLabelTemplate = nullptr;
+  QString APIOutputFile;
+  // The files that earlier jobs of the same print operation wrote: a page whose path is among
+  // them gets the next free name, as one whose path this job wrote already does.
+  QStringList EarlierOutputFiles;
+  std::unique_ptr<Poppler::Document> ExternalPdf;
+  QString ExternalPdfFileName;  // the file the document was opened from, when one
+  QString APIPDFFileBase64;
+  bool IsPrintJob = false;
+  int TotalLabels = 0;
+  bool IsPrintingOfPagesRange = false;
+  int FirstPage = 1;
+  int LastPage = 9999;
+  int Copies = 1;
+  bool Collate = false;
+  bool ApplyCopiesPerLabel = false;
+  QString CurrentLabelLocationOld;
+  bool NowPrinting = false;
+  bool CancelDrawPage = false;
+  bool CancelFillingPrintPages = false;
+  bool EnableUI = true;
+  QString APIPrinter;
+  std::unique_ptr<TAPIPrintOptions> APIPrintOptions;
+  std::unique_ptr<TFieldProps> GroupingField;
+  bool GroupByLabelTemplate = true;
+  bool PrintSelectedDesignOnly = false;
+  TOnAfterPrint OnAfterPrint;
+  bool SimulatePrint = false;
+  bool ReturnPrintResult = false;
+  bool IgnoreNonPrintJobError = false;
+  IPrintSpooler* Spooler = nullptr;  // not owned; none: the CUPS spooler
+
+ private:
+  QString AddTemplatesForLocation(const QString& location, const TDataRec* DR);
+  void SetTemplatePrinter(TVisualLabel& copy, const TDataRec* DR);
+  QString FillPdfTemplate();
+
+  std::unique_ptr<TDataRecords> fOwnPrintData;   // PrintData when the job owns it
+  std::unique_ptr<TVisualLabel> fOwnReadyLabel;  // ReadyLabelTemplate when the job owns it
+};
+
+// The print-job templates that a label carries in an older print-job form (print data kept
+// with the label) are printed as they are.
+bool HasOldPrintJobData(const TVisualLabel* label);
+
+}  // namespace kp

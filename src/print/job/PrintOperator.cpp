@@ -1,0 +1,713 @@
+// The print operation: the labels of the configuration, each label's print data (the caller's,
+// the request's, the label's embedded data or an import), its prepare script and records
+// mapping, the data entry where it is allowed, and one job per label, record or entry.
+#include "print/job/PrintHelper.h"
+
+#include "foundation/ContentType.h"
+#include "foundation/Conversions.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
+#include "foundation/LangConst.h"
+#include "foundation/LangFormat.h"
+#include "foundation/LogSaver.h"
+#include "foundation/ProgramCriticalSection.h"
+#include "model/data/AllFieldsMain.h"
+#include "model/data/DataRecords.h"
+#include "model/data/FieldProps.h"
+#include "model/requests/APIParams.h"
+#include "model/settings/AppSettings.h"
+#include "model/settings/DataLocations.h"
+#include "model/settings/FolderMacros.h"
+#include "print/job/MetaLabelPrintData.h"
+#include "print/job/PrintWindows.h"
+#include "print/job/RecordsMappingApply.h"
+#include "print/job/TemplateCache.h"
+#include "print/outputs/PrintOutputSupport.h"
+#include "print/settings/DeviceContextPolicy.h"
+#include "printdata/AfterImportProcessing.h"
+#include "printdata/AllImportSettingsTypesMain.h"
+#include "printdata/ImportContext.h"
+#include "printdata/ImportData.h"
+#include "printdata/ImportDataSource.h"
+#include "printdata/PrintDataFile.h"
+#include "printdata/TemplateImportSettings.h"
+#include "render/VisualLabel.h"
+#include "scripting/content/ScriptHost.h"
+#include "template/TemplateServices.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <algorithm>
+
+namespace kp {
+
+using TPrintConfig = TPrintHelper::TPrintConfig;
+
+namespace {
+
+QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+
+// A label of the template cache that was read from its file: a missing file gives one marked
+// missing, or an empty one without a location.
+bool IsLoadedLabel(const TVisualLabel* label) {
+  return label && !label->IsLabelMissing() && !label->Location().isEmpty();
+}
+
+// A copy of the cached template of the file, made under the program-wide critical section.
+// None when the file holds no label: `error` then says why, unless the file is missing.
+std::unique_ptr<TVisualLabel> CopyOfCachedLabel(const QString& path, QString& error) {
+  error.clear();
+  if (QFileInfo(path).isDir()) {
+    error = QStringLiteral("\"%1\" is a folder, not a label file.").arg(path);
+    return nullptr;
+  }
+  const TProgramLock lock(ProgramCriticalSection());
+  TTemplateCache* cache = TemplateCache();
+  const TVisualLabel* master = cache ? cache->GetTemplate(path, nullptr, &error) : nullptr;
+  if (!IsLoadedLabel(master)) return nullptr;
+  auto copy = std::make_unique<TVisualLabel>();
+  copy->Assign(master);
+  return copy;
+}
+
+// The answer for a label that did not come: not found, or the reason it could not be read.
+QString LabelNotLoadedText(const QString& location, const QString& error) {
+  if (error.isEmpty()) return FormatLangText(LangConst("cMsg646"), {location});
+  return QStringLiteral("The label \"%1\" could not be read. %2").arg(location, error);
+}
+
+// The error of a print quantity with a number beyond the count of labels that can be printed;
+// empty for any other. The quantity is one number, or one per design separated by "," or "/".
+QString PrintQuantityError(const QString& quantity) {
+  const QChar separator = quantity.contains(u'/') ? u'/' : u',';
+  for (const QString& part : quantity.split(separator)) {
+    if (!std::any_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); })) continue;
+    try {
+      StrToIntLenient(part.trimmed(), true);
+    } catch (const EConvertError&) {
+      return QStringLiteral("The print quantity \"%1\" is too large.").arg(quantity.trimmed());
+    }
+  }
+  return {};
+}
+
+// A label of the working list, and whether the operation still owns it.
+struct TLabelSlot {
+  TVisualLabel* label = nullptr;
+  std::unique_ptr<TVisualLabel> own;
+};
+
+// A record list that is borrowed or owned.
+struct TRecordList {
+  TDataRecords* records = nullptr;
+  std::unique_ptr<TDataRecords> own;
+
+  void Own(std::unique_ptr<TDataRecords> list) {
+    own = std::move(list);
+    records = own.get();
+  }
+};
+
+std::unique_ptr<TDataRecords> CopyRecords(const TDataRecords& source) {
+  auto copy = std::make_unique<TDataRecords>();
+  copy->Assign(source);
+  return copy;
+}
+
+TDataRec* AddEmptyRecord(TDataRecords& records) {
+  return records.Add(std::make_unique<TDataRec>());
+}
+
+void SetQuantity(TDataRec& record, const QString& quantity) {
+  if (TAllFieldsMain* fields = AllFieldsMain()) record.SetValue(fields->PrintQuantity, quantity);
+}
+
+// The restoring screen cursor of an import; nothing without a GUI application.
+class TBusyCursor {
+ public:
+  explicit TBusyCursor(bool enabled)
+      : fEnabled(enabled && !IsPrintServer() &&
+                 qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+    if (fEnabled) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  }
+  ~TBusyCursor() {
+    if (fEnabled) QGuiApplication::restoreOverrideCursor();
+  }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+ private:
+  const bool fEnabled;
+};
+
+// A request's field settings apply to that request only: the catalogue definitions they
+// touch are remembered before the settings go in, and get their own settings back when the
+// operation ends.
+class TRequestFieldSettingsScope {
+ public:
+  explicit TRequestFieldSettingsScope(const TDataFieldList& requestFields) {
+    TAllFieldsMain* catalogue = AllFieldsMain();
+    if (!catalogue) return;
+    for (const TFieldProps* field : requestFields.Items()) {
+      TFieldProps* global =
+          catalogue->GetOrAddField(field->TemplateVarName(), field->FieldName,
+                                   field->FieldDataType(), field->FieldPurposeType);
+      if (!global || std::any_of(saved.begin(), saved.end(),
+                                 [global](const TSaved& s) { return s.global == global; }))
+        continue;
+      auto copy = std::make_unique<TFieldProps>();
+      copy->SetFieldSettingsFromAnotherField(*global);
+      saved.push_back({global, std::move(copy), global->TemplateVarType.load(),
+                       global->IsRecordDetails.load()});
+    }
+  }
+  TRequestFieldSettingsScope(const TRequestFieldSettingsScope&) = delete;
+  TRequestFieldSettingsScope& operator=(const TRequestFieldSettingsScope&) = delete;
+  ~TRequestFieldSettingsScope() {
+    TAllFieldsMain* catalogue = AllFieldsMain();
+    if (!catalogue) return;
+    for (TSaved& s : saved) {
+      catalogue->SetFieldSettingsFromAnotherField(*s.global, *s.settings);
+      s.global->TemplateVarType = s.templateVarType;
+      s.global->IsRecordDetails = s.isRecordDetails;
+    }
+  }
+
+ private:
+  struct TSaved {
+    TFieldProps* global;
+    std::unique_ptr<TFieldProps> settings;
+    TTemplateVarType templateVarType;
+    bool isRecordDetails;
+  };
+  std::vector<TSaved> saved;
+};
+
+class TPrintOperation {
+ public:
+  explicit TPrintOperation(TPrintConfig config) : config(std::move(config)) {}
+  TPrintResult Run();
+
+ private:
+  TPrintResult PrintExternalPdf();
+  void TakeRequest();
+  QString ImportRequestData();
+  // Appends the label of the location; error text.
+  QString LoadLabel(const QString& location);
+  TPrintResult PrintLabel(TLabelSlot& slot, TRecordList& list);
+  void RunPrepareScript(TVisualLabel& label, TDataRecords& records);
+  QString ImportLabelData(TVisualLabel& label, TRecordList& list);
+  void ApplyDataRecToRecords(TDataRecords& records, const TDataRec* dataRec) const;
+  TPrintResult PrintRecordByRecord(TLabelSlot& slot, TRecordList& list);
+  TPrintResult PrintWithDataEntry(TLabelSlot& slot, TRecordList& list);
+  TPrintResult PrintDataRecords(TRecordList& list, TLabelSlot* slot, bool forceModal,
+                                bool freeRecords, bool freeVisualLabel);
+  bool EnableUI() const { return config.APIParams == nullptr || config.APIParams->EnableUI; }
+
+  TPrintConfig config;
+  // The operation's print data: the caller's or the request's records, taken over.
+  std::unique_ptr<TDataRecords> printData;
+  std::vector<TLabelSlot> labels;
+  std::unique_ptr<TAPIParams> ownRequest;  // made when a data-entry form chose a printer
+  // The files the operation's jobs wrote so far: a later job gives its pages other names.
+  QStringList writtenFiles;
+  // Set while a request's field settings are in the catalogue; gives them back at the end.
+  std::unique_ptr<TRequestFieldSettingsScope> requestFieldSettings;
+};
+
+TPrintResult TPrintOperation::Run() {
+  TPrintResult result;
+  result.Clear();
+  if (config.PrintData) {
+    printData = std::make_unique<TDataRecords>();
+    printData->Items = std::move(config.PrintData->Items);
+    config.PrintData.reset();
+  }
+  TResult refusal;
+  if (!CurrentUserMayPrint(refusal)) {
+    result.SetFromTResult(refusal);
+    return result;
+  }
+
+  if (config.PrintObject) {
+    TPrintJobStart start;
+    start.PrintObject = config.PrintObject;
+    start.ShowSettingsBeforePrint = config.ShowSettingsBeforePrint;
+    start.ShowModal = config.ShowModal;
+    return TPrintHelper::StartPrintJob(std::move(start));
+  }
+  if (!config.ExternalPdfFile.isEmpty() ||
+      (config.APIParams && !config.APIParams->PDFFile.isEmpty()))
+    return PrintExternalPdf();
+
+  if (config.APIParams) {
+    TakeRequest();
+    ImportRequestData();
+  }
+  result.NonPrintJobError = PrintQuantityError(config.PrintQuantity);
+  if (!result.NonPrintJobError.isEmpty()) return result;
+
+  if (config.Labels) {
+    for (TVisualLabel* label : *config.Labels) labels.push_back({label, nullptr});
+  } else if (config.VisualLabel) {
+    labels.push_back({config.VisualLabel, nullptr});
+  } else {
+    QStringList locations = TPrintHelper::ExpandLabelLocations(config.TemplateLocation);
+    if (locations.isEmpty()) locations = config.Locations;
+    const QString folder = ExpandFolderMacros(config.TemplateLocation.trimmed());
+    if (locations.isEmpty() && !folder.isEmpty() && QFileInfo(folder).isDir()) {
+      result.NonPrintJobError =
+          QStringLiteral("The folder \"%1\" holds no label files.").arg(folder);
+      return result;
+    }
+    for (const QString& location : locations) {
+      const QString error = LoadLabel(location);
+      if (!error.isEmpty()) {
+        result.NonPrintJobError = error;
+        return result;
+      }
+    }
+  }
+
+  TAllFieldsMain* fields = AllFieldsMain();
+  if (labels.empty() && printData && fields) {
+    for (const auto& record : printData->Items) {
+      const QString location = record->GetValue(fields->label).toString();
+      if (location.isEmpty()) continue;
+      if (LoadLabel(location).isEmpty()) break;
+    }
+  }
+  if (labels.empty()) {
+    AddToLog(QStringLiteral("PrintOperator::Label count is zero."), lmtError);
+    result.NonPrintJobError =
+        QStringLiteral("No labels were provided, or all specified labels are missing.");
+    return result;
+  }
+
+  const bool sharedData = printData && labels.size() == 1;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    // Only one window opens when it does not wait.
+    if (i > 0 && config.ShowSettingsBeforePrint && !config.ShowModal) break;
+    TRecordList list;
+    if (sharedData)
+      list.Own(std::move(printData));
+    else
+      list.Own(std::make_unique<TDataRecords>());
+    result = PrintLabel(labels[i], list);
+    if (!result.IsOK()) break;
+  }
+  return result;
+}
+
+TPrintResult TPrintOperation::PrintExternalPdf() {
+  TRecordList list;
+  list.Own(printData ? std::move(printData) : std::make_unique<TDataRecords>());
+  if (list.records->Count() == 0) AddEmptyRecord(*list.records);
+  SetQuantity(*list.records->Items.front(), QStringLiteral("1"));
+  return PrintDataRecords(list, nullptr, true, true, true);
+}
+
+void TPrintOperation::TakeRequest() {
+  TAPIParams& request = *config.APIParams;
+  config.TemplateLocation = request.LabelName;
+  if (request.PrintData) printData = std::move(request.PrintData);
+  config.SimulatePrint = request.SimulatePrint;
+  config.EmbeddedPrintDataUsage = request.LabelUsage;
+  config.ImportDataUsage = request.ImportUsage;
+  config.DataEntryUsage = request.DataEntryUsage;
+  config.RepeatDataEntry = request.RepeatDataEntry;
+  config.PrintQuantity = request.PrintQuantity;
+}
+
+QString TPrintOperation::ImportRequestData() {
+  const TAPIParams& request = *config.APIParams;
+  if (!printData || printData->Count() == 0 || !request.FieldSettings ||
+      request.FieldSettings->Count() == 0)
+    return {};
+  TAllImportSettingsTypesMain* kinds = AllImportSettingsTypesMain();
+  if (kinds == nullptr) return QStringLiteral("The data-source kinds are not created.");
+  TImportContext context;
+  context.ImportSettings = std::make_unique<TImportSettings>();
+  auto source = std::make_unique<TImportDataSource>(context.ImportSettings.get());
+  source->SetImportSettingsType(kinds->edtJSON);
+  for (const TFieldProps* field : request.FieldSettings->Items()) {
+    auto copy = std::make_unique<TFieldProps>();
+    copy->Assign(*field);
+    source->DataFields.push_back(std::move(copy));
+  }
+  requestFieldSettings = std::make_unique<TRequestFieldSettingsScope>(*request.FieldSettings);
+  source->SetAllFieldsSettingsFromDataFields(nullptr);
+  context.ImportSettings->Items.push_back(std::move(source));
+  context.EnableUI = request.EnableUI;
+  // The context works on the request's records and gives them back.
+  context.PrintData = std::move(printData);
+  const QString error = RunOnAfterImportScript(context, -1, -1, request.EnableUI);
+  printData = std::move(context.PrintData);
+  return error;
+}
+
+QString TPrintOperation::LoadLabel(const QString& location) {
+  const QString resolved =
+      TemplateServices().ResolveTemplateLocation(location, lkLabelTemplate, QString(), true);
+  const QString path = ExpandFolderMacros(resolved.isEmpty() ? location : resolved);
+  // A name that only with the label extension names a folder is a folder as well.
+  const QString withExtension = AddDefaultExtension(path, kLocationLabelTemplate);
+  QString error;
+  std::unique_ptr<TVisualLabel> copy =
+      CopyOfCachedLabel(QFileInfo(withExtension).isDir() ? withExtension : path, error);
+  if (!copy) {
+    AddToLog(QStringLiteral("PrintOperator::Label does not exist::location=") + Quoted(location) +
+                 (error.isEmpty() ? QString() : QStringLiteral("::error=") + error),
+             lmtError);
+    return LabelNotLoadedText(location, error);
+  }
+  TLabelSlot slot;
+  slot.label = copy.get();
+  slot.own = std::move(copy);
+  labels.push_back(std::move(slot));
+  return {};
+}
+
+TPrintResult TPrintOperation::PrintLabel(TLabelSlot& slot, TRecordList& list) {
+  TPrintResult result;
+  TVisualLabel& label = *slot.label;
+  if (HasOldPrintJobData(&label)) {
+    list.records->FromJSON(label.OldPrintJobFormat_PrintData());
+    QString folder;
+    const TImportSettings* settings = ImportSettingsOf(label);
+    if (settings && !settings->Items.empty() && settings->Items.front()->IsAFile()) {
+      const QString path = ExpandFolderMacros(settings->Items.front()->ConnStr);
+      if (!path.isEmpty()) folder = IncludeTrailingDelimiter(QFileInfo(path).path());
+    }
+    TAllFieldsMain* fields = AllFieldsMain();
+    for (const auto& record : list.records->Items) {
+      if (fields) record->SetValue(fields->label, label.Location());
+      if (record->ImportedFileFolderPath.isEmpty()) record->ImportedFileFolderPath = folder;
+    }
+  } else {
+    if (printData && list.records != printData.get() && list.records->Count() == 0)
+      list.records->Assign(*printData);
+    RunPrepareScript(label, *list.records);
+    const bool embedded = config.EmbeddedPrintDataUsage == dsuForce ||
+                          (config.EmbeddedPrintDataUsage == dsuAuto && list.records->Count() == 0 &&
+                           !label.PrintData().isEmpty());
+    if (embedded) {
+      TImportContext context;
+      context.ImportSettings = std::make_unique<TImportSettings>();
+      if (const TImportSettings* own = ImportSettingsOf(label))
+        context.ImportSettings->Assign(*own);
+      context.EnableUI = EnableUI();
+      const QString error = LoadPrintDataFromLabel(label, context, true);
+      if (!error.isEmpty()) {
+        result.NonPrintJobError = error;
+        return result;
+      }
+      if (context.PrintData) list.Own(std::move(context.PrintData));
+    }
+    const TImportSettings* settings = ImportSettingsOf(label);
+    const bool import = config.ImportDataUsage == dsuForce ||
+                        (config.ImportDataUsage == dsuAuto && list.records->Count() == 0 &&
+                         settings && settings->HasImportSources(false));
+    // The import's error is not passed on: the records at hand are printed.
+    if (import) ImportLabelData(label, list);
+  }
+
+  ApplyRecordsMapping(label, *list.records);
+  if (IsPrintServer())
+    return PrintDataRecords(list, &slot, false, true, config.VisualLabel == nullptr);
+  ApplyDataRecToRecords(*list.records, config.DataRec);
+  if (EnableUI()) return PrintRecordByRecord(slot, list);
+  return PrintDataRecords(list, &slot, false, true, config.VisualLabel == nullptr);
+}
+
+void TPrintOperation::RunPrepareScript(TVisualLabel& label, TDataRecords& records) {
+  const QString script = label.OnPrintPrepareScript();
+  if (StripContentTypeMarker(script).trimmed().isEmpty()) return;
+  const QString location = Quoted(label.Location());
+  const bool debug = IsDebugLogLevel();
+  if (debug)
+    AddToLog(QStringLiteral("Run OnPrintPrepareScript. Label location ") + location, lmtInfo);
+  TScriptRunResult run;
+  if (IContentScriptHost* host = ContentScriptHost()) {
+    TPrintJobScriptRun request;
+    request.Type = GetContentTypeOfText(script);
+    request.Script = script;
+    request.Caller = &label;
+    request.PrintData = &records;
+    run = host->EvaluateForPrintJob(request);
+  } else {
+    run.ErrorText = QStringLiteral("No script host is registered.");
+  }
+  if (!run.ErrorText.isEmpty())
+    AddToLog(QStringLiteral("Error running OnPrintPrepareScript. Label location ") + location +
+                 QStringLiteral(". Error ") + Quoted(run.ErrorText) + u'.',
+             lmtInfo);
+  if (debug)
+    AddToLog(QStringLiteral("End of OnPrintPrepareScript. Label location ") + location +
+                 QStringLiteral(". Result ") + Quoted(run.WriteResult),
+             lmtInfo);
+}
+
+QString TPrintOperation::ImportLabelData(TVisualLabel& label, TRecordList& list) {
+  const TBusyCursor cursor(true);
+  TImportContext context;
+  context.ImportSettings = std::make_unique<TImportSettings>();
+  TImportSettings& settings = *context.ImportSettings;
+  if (const TImportSettings* own = ImportSettingsOf(label)) settings.Assign(*own);
+  settings.ImportSettingsIndexSelectedByUser = -1;
+  ProgressCancelRequested = false;
+  const TAPIParams* request = config.APIParams;
+  if (request && request->PrintDataSource == pdsImportLocation && !request->Data.isEmpty())
+    settings.LinkedImportSettingsLocation = request->Data;
+  if (!settings.LinkedImportSettingsLocation.isEmpty()) {
+    // A linked file that cannot be read leaves the label's own settings.
+    TImportSettings linked;
+    if (linked.LoadFromFile(ExpandFolderMacros(settings.LinkedImportSettingsLocation)).isEmpty()) {
+      settings.Assign(linked);
+      settings.LinkedImportSettingsLocation.clear();
+    }
+  }
+  if (!settings.HasImportSources(false)) return {};
+  settings.SetAllFieldsSettingsFromDataFields();
+  const bool interactive = request == nullptr || request->EnableUI;
+  const QString error = ImportData(context, config.HostWindowHandle, interactive);
+  if (!error.isEmpty()) return error;
+  if (context.PrintData) list.Own(std::move(context.PrintData));
+  return {};
+}
+
+void TPrintOperation::ApplyDataRecToRecords(TDataRecords& records, const TDataRec* dataRec) const {
+  if (dataRec == nullptr) return;
+  if (records.Count() == 0) AddEmptyRecord(records);
+  for (const auto& record : records.Items)
+    for (const TFieldValue& value : dataRec->FieldsValues)
+      if (value.Field) record->SetValue(value.Field, value.Value);
+}
+
+TPrintResult TPrintOperation::PrintRecordByRecord(TLabelSlot& slot, TRecordList& list) {
+  if (!config.PauseBeforePrintingEachRecord || !EnableUI()) return PrintWithDataEntry(slot, list);
+  TPrintResult result;
+  const int count = list.records->Count();
+  for (int i = 0; i < count;) {
+    const TDataRec& record = *list.records->Items[static_cast<std::size_t>(i)];
+    const QString text = FormatLangText(
+        LangConst("cMsg061"),
+        {QString::number(i + 1), QString::number(count), QString::number(record.RecordIndex)});
+    if (ShowQuestion(ProgramTitle(), text, LangConst("cMsg062"), dbYesCancel, 0, 0, dtQuest, {}, {},
+                     config.HostWindowHandle) != mrOk) {
+      result.Clear();
+      result.NonPrintJobError = kOperationCanceledByUser;
+      return result;
+    }
+    TRecordList one;
+    one.Own(std::make_unique<TDataRecords>());
+    auto copy = std::make_unique<TDataRec>();
+    copy->Assign(&record);
+    one.records->Add(std::move(copy));
+    // The label stays the operation's while records are printed one by one.
+    TLabelSlot borrowed{slot.label, nullptr};
+    result = PrintWithDataEntry(borrowed, one);
+    if (result.IsOK()) {
+      ++i;
+      continue;
+    }
+    if (result.NonPrintJobError != kOperationCanceledByUser) return result;
+  }
+  return result;
+}
+
+TPrintResult TPrintOperation::PrintWithDataEntry(TLabelSlot& slot, TRecordList& list) {
+  TVisualLabel& label = *slot.label;
+  const bool repeat = config.RepeatDataEntry && !config.PauseBeforePrintingEachRecord;
+  const bool requestWithoutUI = config.APIParams && !config.APIParams->EnableUI;
+  const bool noEntry = config.DataEntryUsage == dsuDeny ||
+                       (config.DataEntryUsage == dsuAuto &&
+                        (list.records->Count() > 0 || requestWithoutUI || config.DataRec));
+  const QString defaultQuantity = label.PrintDataEntrySettings().DefaultPrintQuantity();
+  if (noEntry) {
+    if (config.DataEntryUsage == dsuDeny && list.records->Count() == 0 &&
+        config.PrintQuantity.isEmpty())
+      SetQuantity(*AddEmptyRecord(*list.records), defaultQuantity);
+    return PrintDataRecords(list, &slot, config.PauseBeforePrintingEachRecord, true,
+                            config.VisualLabel == nullptr);
+  }
+
+  TPrintResult result;
+  const auto cancelled = [&] {
+    result.Clear();
+    result.NonPrintJobError = kOperationCanceledByUser;
+    return result;
+  };
+  IPrintWindows* windows = PrintWindows();
+  TAllFieldsMain* fields = AllFieldsMain();
+  const bool showQuantity =
+      label.PrintDataEntrySettings().ShowPrintQuantityField() && config.PrintQuantity.isEmpty();
+  const TVisualDesign* form = label.GetForm(QString());
+  const std::vector<TFieldProps*> asked =
+      form ? std::vector<TFieldProps*>() : label.GetAllFieldsUsedInLabel();
+  do {
+    auto entered = std::make_unique<TDataRec>();
+    if (form) {
+      if (windows == nullptr) return cancelled();
+      QString printer;
+      const TPrintResult formResult = windows->ExecuteDataEntryForm(
+          nullptr, *entered, label, form->Source->Name(), showQuantity, defaultQuantity, printer,
+          config.HostWindowHandle);
+      if (!formResult.IsOK()) return cancelled();
+      if (!printer.isEmpty()) {
+        if (config.APIParams == nullptr) {
+          ownRequest = std::make_unique<TAPIParams>();
+          config.APIParams = ownRequest.get();
+        }
+        config.APIParams->PrinterName = printer;
+        config.APIParams->EnableUI = true;
+      }
+      ApplyDataRecToRecords(*list.records, entered.get());
+    } else {
+      SetQuantity(*entered, defaultQuantity);
+      if (list.records->Count() > 0) entered->Assign(list.records->Items.front().get(), true);
+      if (!config.PrintQuantity.isEmpty()) SetQuantity(*entered, config.PrintQuantity);
+      if (!asked.empty()) {
+        if (windows == nullptr ||
+            windows->ExecutePrintDataEntryWindow(asked, *entered, label, showQuantity,
+                                                 defaultQuantity, config.HostWindowHandle) != mrOk)
+          return cancelled();
+      } else if (config.PrintQuantity.isEmpty()) {
+        QString quantity = defaultQuantity.trimmed();
+        if (ShowInputQuestion(ProgramTitle(), quantity, LangConst("cMsg551"), dbYesCancel, 0, 0,
+                              dtQuest, {}, false, {}, config.HostWindowHandle) != mrOk ||
+            quantity.trimmed().isEmpty())
+          return cancelled();
+        SetQuantity(*entered, quantity.trimmed());
+      }
+      if (list.records->Count() == 0) {
+        list.records->Add(std::move(entered));
+      } else {
+        const bool takeQuantity =
+            !(config.PrintQuantity.isEmpty() && !asked.empty() && !showQuantity);
+        for (const auto& record : list.records->Items) {
+          for (TFieldProps* field : asked) record->SetValue(field, entered->GetValue(field));
+          if (takeQuantity && fields)
+            record->SetValue(fields->PrintQuantity, entered->GetValue(fields->PrintQuantity));
+        }
+      }
+    }
+    // In repeat mode the label and the records stay here for the next pass.
+    TRecordList pass;
+    if (repeat)
+      pass.Own(CopyRecords(*list.records));
+    else
+      pass = std::move(list);
+    result = PrintDataRecords(pass, &slot, true, true, !(repeat || config.VisualLabel));
+    if (!repeat || !result.IsOK()) return result;
+  } while (true);
+}
+
+TPrintResult TPrintOperation::PrintDataRecords(TRecordList& list, TLabelSlot* slot, bool forceModal,
+                                               bool freeRecords, bool freeVisualLabel) {
+  TPrintResult result;
+  result.Clear();
+  if (list.records->Count() == 0 && !config.PrintQuantity.isEmpty())
+    SetQuantity(*AddEmptyRecord(*list.records), config.PrintQuantity);
+  TVisualLabel* label = slot ? slot->label : nullptr;
+  if (label && label->TemplateType() == ttMeta) {
+    // A meta label prints the records its structure makes of a copy of the records.
+    auto expanded = CopyRecords(*list.records);
+    const QString error = GetMetaLabelPrintData(label->Location(), label, expanded.get());
+    if (!error.isEmpty()) {
+      result.NonPrintJobError = error;
+      return result;
+    }
+    list.Own(std::move(expanded));
+  }
+
+  TPrintJobStart start;
+  if (freeRecords && list.own)
+    start.GiveRecords(std::move(list.own));
+  else
+    start.Records = list.records;
+  if (label && freeVisualLabel && slot->own)
+    start.GiveVisualLabel(std::move(slot->own));
+  else
+    start.VisualLabel = label;
+  start.ShowSettingsBeforePrint = config.ShowSettingsBeforePrint;
+  start.APIParams = config.APIParams;
+  start.ExternalPdfFile = config.ExternalPdfFile;
+  start.ShowModal = config.ShowModal || forceModal;
+  start.OnAfterPrint = config.OnAfterPrint;
+  start.SimulatePrint = config.SimulatePrint;
+  start.EarlierOutputFiles = writtenFiles;
+  try {
+    result = TPrintHelper::StartPrintJob(std::move(start));
+  } catch (...) {
+    result.Clear();
+    result.NonPrintJobError = CurrentExceptionMessage();
+  }
+  for (const TPrintJobResult& entry : result.PrintJobs)
+    for (const QString& file : entry.SavedFilePathList)
+      if (!writtenFiles.contains(file)) writtenFiles << file;
+  return result;
+}
+
+}  // namespace
+
+TPrintResult TPrintHelper::RunPrintOperation(TPrintConfig config) {
+  try {
+    return TPrintOperation(std::move(config)).Run();
+  } catch (...) {
+    TPrintResult result;
+    result.Clear();
+    result.NonPrintJobError = CurrentExceptionMessage();
+    return result;
+  }
+}
+
+QStringList TPrintHelper::ExpandLabelLocations(const QString& locationText) {
+  QStringList paths;
+  for (const QString& rawPart : locationText.split(u'|')) {
+    QString part = rawPart.trimmed();
+    if (part.isEmpty()) continue;
+    if (part.contains(QStringLiteral("[Labels]"), Qt::CaseInsensitive))
+      part = ExpandFolderMacros(part);
+    if (part.contains(u'?') || part.contains(u'*')) {
+      const qsizetype slash = std::max(part.lastIndexOf(u'/'), part.lastIndexOf(u'\\'));
+      const QString folder = part.left(slash + 1);
+      QString mask = part.mid(slash + 1);
+      if (!mask.contains(QStringLiteral(".ktpl"), Qt::CaseInsensitive)) {
+        if (!mask.endsWith(u'*')) mask += u'*';
+        mask += QStringLiteral(".ktpl");
+      }
+      const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+      for (const QString& name : dir.entryList({mask}, QDir::Files, QDir::Name))
+        paths << folder + name;
+    } else if (QFileInfo(part).isDir()) {
+      const QDir dir(part);
+      for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+        paths << dir.filePath(name);
+    } else {
+      paths << part;
+    }
+  }
+  return paths;
+}
+
+void TPrintHelper::LoadVisualLabels(const QString& locationText,
+                                    std::vector<std::unique_ptr<TVisualLabel>>& labels,
+                                    TResult& result) {
+  result.CLear();
+  for (const QString& path : ExpandLabelLocations(locationText)) {
+    QString error;
+    std::unique_ptr<TVisualLabel> copy = CopyOfCachedLabel(path, error);
+    if (!copy) {
+      AddToLog(QStringLiteral("Label does not exist::location=") + Quoted(path), lmtError);
+      result.ErrS = LabelNotLoadedText(path, error);
+      return;
+    }
+    labels.push_back(std::move(copy));
+  }
+}
+
+}  // namespace kp

@@ -1,0 +1,326 @@
+// Starting one print job: an external PDF opened when one is asked for, the job made (or a
+// ready one taken), the request's options applied, templates and pages filled, then the job
+// printed or handed to the print settings and preview window.
+#include "print/job/PrintHelper.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/HttpClient.h"
+#include "foundation/LangConst.h"
+#include "foundation/LogSaver.h"
+#include "foundation/MemoryMetrics.h"
+#include "foundation/ProgramCriticalSection.h"
+#include "foundation/TextUtils.h"
+#include "model/data/DataRecords.h"
+#include "model/data/FieldProps.h"
+#include "model/requests/APIParams.h"
+#include "model/requests/APIPrintOptions.h"
+#include "model/settings/AppSettings.h"
+#include "model/settings/FolderMacros.h"
+#include "print/job/PrintPool.h"
+#include "print/job/PrintWindows.h"
+#include "print/outputs/PrintOutputSupport.h"
+#include "print/settings/DeviceContextPolicy.h"
+#include "print/settings/PrintSettings.h"
+#include "render/VisualLabel.h"
+
+#include <poppler-qt6.h>
+
+#include <algorithm>
+
+namespace kp {
+
+namespace {
+
+constexpr int kPdfDownloadTimeoutMs = 20000;
+constexpr int kWarningMsgType = 2;
+constexpr int kErrorMsgType = 3;
+
+// The document of a request's pdfFile (an absolute path, an address, or Base64 content) or of
+// the file; raises TException when it cannot be read.
+std::unique_ptr<Poppler::Document> OpenExternalPdf(const QString& requestPdf,
+                                                   const QString& externalPdfFile,
+                                                   QString& openedFileName) {
+  std::unique_ptr<Poppler::Document> document;
+  if (!requestPdf.isEmpty()) {
+    const QString text = requestPdf.trimmed();
+    if (IsAbsoluteFilePath(text)) {
+      document = Poppler::Document::load(text);
+      openedFileName = text;
+    } else if (IsURL(text)) {
+      const TAppSettings* settings = AppSettings();
+      QByteArray content;
+      const QString error = DownloadToStream(
+          content, text, settings ? &settings->ProxyParams : nullptr, kPdfDownloadTimeoutMs,
+          kPdfDownloadTimeoutMs, true, QStringLiteral("Kestrelpad"));
+      if (!error.isEmpty()) throw TException(error);
+      document = Poppler::Document::loadFromData(content);
+    } else {
+      const auto decoded = QByteArray::fromBase64Encoding(
+          text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+      if (!decoded) throw TException(QStringLiteral("The PDF content is not valid Base64."));
+      document = Poppler::Document::loadFromData(*decoded);
+    }
+  } else {
+    const QString fileName = ExpandFolderMacros(externalPdfFile);
+    document = Poppler::Document::load(fileName);
+    openedFileName = fileName;
+  }
+  if (!document || document->isLocked())
+    throw TException(QStringLiteral("The PDF document could not be opened."));
+  return document;
+}
+
+void ApplyRequest(TPrintObject& job, const TAPIParams& request) {
+  job.IgnoreNonPrintJobError = true;
+  job.APIPrinter = request.PrinterName;
+  job.APIOutputFile = request.OutputFile;
+  job.APIPDFFileBase64 = request.PDFFile;
+  job.EnableUI = request.EnableUI;
+  job.SimulatePrint = request.SimulatePrint;
+  job.ReturnPrintResult = request.ReturnPrintResult;
+  if (request.PrintOptions) {
+    const TAPIPrintOptions& o = *request.PrintOptions;
+    if (o.Other.GroupByLabelTemplate.HasValue)
+      job.GroupByLabelTemplate = o.Other.GroupByLabelTemplate.Value;
+    // A first page below 1 counts from the first page.
+    if (o.FirstPage.HasValue) job.FirstPage = std::max(o.FirstPage.Value, 1);
+    if (o.LastPage.HasValue) job.LastPage = o.LastPage.Value;
+    if (o.Copies.HasValue) job.Copies = o.Copies.Value;
+    if (o.Collate.HasValue) job.Collate = o.Collate.Value;
+    if (o.ApplyCopiesPerLabel.HasValue) job.ApplyCopiesPerLabel = o.ApplyCopiesPerLabel.Value;
+    if (o.FirstPage.HasValue || o.LastPage.HasValue) job.IsPrintingOfPagesRange = true;
+    job.APIPrintOptions = std::make_unique<TAPIPrintOptions>(o);
+  } else {
+    job.APIPrintOptions.reset();
+  }
+  job.GroupingField.reset();
+  if (request.FieldSettings) {
+    for (const TFieldProps* field : request.FieldSettings->Items()) {
+      if (!field->GroupPrintedPagesByThisField) continue;
+      job.GroupingField = std::make_unique<TFieldProps>();
+      job.GroupingField->Assign(*field);
+      break;
+    }
+  }
+}
+
+// A label of the older print-job form brings its own page range and copies.
+void ApplyOldPrintJobOptions(TPrintObject& job) {
+  if (job.PrintTemplates.empty()) return;
+  const TPrintSettings& ps = GetPrintSettingsForPrint(*job.PrintTemplates.front());
+  if (ps.firstPage > 0) {
+    job.FirstPage = ps.firstPage;
+    job.IsPrintingOfPagesRange = true;
+  }
+  if (ps.lastPage > 0) {
+    job.LastPage = ps.lastPage;
+    job.IsPrintingOfPagesRange = true;
+  }
+  if (ps.copies > 0) job.Copies = ps.copies;
+  job.Collate = ps.collate;
+  job.ApplyCopiesPerLabel = ps.applyCopiesPerLabel;
+}
+
+// Frees the job when the call made it, or lets it go when it is the caller's.
+struct TJobHolder {
+  std::unique_ptr<TPrintObject> owned;
+  TPrintObject* job = nullptr;
+  bool inPool = false;
+
+  ~TJobHolder() {
+    if (!inPool) return;
+    const TProgramLock lock(ProgramCriticalSection());
+    if (TPrintPool* pool = PrintPool()) pool->Remove(job);
+  }
+};
+
+}  // namespace
+
+TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
+  TPrintResult result;
+  result.Clear();
+  TResult refusal;
+  if (!CurrentUserMayPrint(refusal)) {
+    result.SetFromTResult(refusal);
+    return result;
+  }
+  const TAPIParams* request = start.APIParams;
+  const bool preview = start.ShowSettingsBeforePrint;
+  TPrintObject* ready = start.PrintObject;
+
+  std::unique_ptr<Poppler::Document> pdf;
+  QString pdfFileName;
+  if (ready == nullptr) {
+    const QString requestPdf = request ? request->PDFFile : QString();
+    if (!start.ExternalPdfFile.isEmpty() || !requestPdf.isEmpty()) {
+      try {
+        pdf = OpenExternalPdf(requestPdf, start.ExternalPdfFile, pdfFileName);
+      } catch (...) {
+        result.NonPrintJobError = CurrentExceptionMessage();
+        if (!IsPrintServer()) result.ErrMsgType = kErrorMsgType;
+        return result;
+      }
+    }
+    if (!pdf && (start.Records == nullptr || start.Records->Count() == 0)) {
+      result.NonPrintJobError = LangConst("cMsg256");
+      return result;
+    }
+  }
+
+  CreatePrintPool();
+  IPrintWindows* windows = PrintWindows();
+  if (preview && (windows == nullptr || IsPrintServer())) {
+    // Nothing can show the job: it is not built.
+    result.NonPrintJobError =
+        QStringLiteral("The print settings and preview window cannot be shown here.");
+    return result;
+  }
+
+  TJobHolder holder;
+  const auto newJob = [&] {
+    auto job = std::make_unique<TPrintObject>(start.Records, start.VisualLabel, std::move(pdf));
+    job->ExternalPdfFileName = pdfFileName;
+    if (start.OwnRecords) job->TakeOverPrintData(std::move(start.OwnRecords));
+    if (start.OwnVisualLabel) job->TakeOverReadyLabelTemplate(std::move(start.OwnVisualLabel));
+    return job;
+  };
+  if (preview) {
+    int running = 0;
+    {
+      const TProgramLock lock(ProgramCriticalSection());
+      running = PrintPool() ? PrintPool()->Count() : 0;
+    }
+    if (running > 0) {
+      AddToLog(QStringLiteral("Opening the print settings window or starting the printing process "
+                              "while the printing process is still active. "
+                              "PrintPool.Items.Count=") +
+                   QString::number(running),
+               lmtError);
+      result.NonPrintJobError = LangConst("cMsg230");
+      result.ErrMsgType = kWarningMsgType;
+      return result;
+    }
+    try {
+      if (windows->PreviewIsShowing()) {
+        windows->PreviewBringToFront();
+        return result;
+      }
+      const TProgramLock lock(ProgramCriticalSection());
+      if (ready == nullptr) {
+        auto job = newJob();
+        holder.job = job.get();
+        windows->SetPreviewPrintObject(std::move(job));
+      } else if (windows->PreviewPrintObject() == ready) {
+        holder.job = ready;
+      } else {
+        result.NonPrintJobError =
+            QStringLiteral("A ready print job can be shown only by the window that holds it.");
+        return result;
+      }
+    } catch (...) {
+      const QString text = QStringLiteral("PRINT_001 ERROR=") + CurrentExceptionMessage();
+      AddToLog(text + QStringLiteral("::PrintPoolItemsCount=") + QString::number(running),
+               lmtError);
+      LogMemoryMetrics();
+      result.NonPrintJobError = text;
+      result.ErrMsgType = kWarningMsgType;
+      return result;
+    }
+  } else {
+    const TProgramLock lock(ProgramCriticalSection());
+    TPrintPool& pool = CreatePrintPool();
+    if (ready) {
+      pool.List(ready);
+      holder.job = ready;
+    } else {
+      holder.job = pool.Add(newJob());
+    }
+    holder.inPool = true;
+  }
+  TPrintObject& job = *holder.job;
+
+  bool progressOpen = false;
+  const auto closeProgress = [&] {
+    if (progressOpen) Progress::CloseForm();
+    progressOpen = false;
+  };
+  struct TProgressCloser {
+    std::function<void()> close;
+    ~TProgressCloser() { close(); }
+  } progressCloser{closeProgress};
+
+  if (ready == nullptr) {
+    job.OnAfterPrint = start.OnAfterPrint;
+    job.EnableUI = true;
+    if (const TAppSettings* settings = AppSettings()) {
+      job.GroupByLabelTemplate = settings->UserSettings.GroupByLabelTemplate;
+      job.PrintSelectedDesignOnly = settings->UserSettings.PrintSelectedDesignOnly;
+    }
+    job.SimulatePrint = start.SimulatePrint;
+    job.EarlierOutputFiles = start.EarlierOutputFiles;
+    if (request) ApplyRequest(job, *request);
+    if (job.EnableUI && !IsPrintServer()) {
+      Progress::Execute(QString(), LangConst(preview ? "cMsg073" : "cMsg072"));
+      progressOpen = true;
+    }
+
+    const QString templatesError = job.FillPrintTemplates();
+    if (!templatesError.isEmpty()) {
+      result.NonPrintJobError = templatesError;
+      return result;
+    }
+    if (job.PrintTemplates.empty()) {
+      result.NonPrintJobError = LangConst("cMsg268");
+      return result;
+    }
+    job.CounterPool.AddAllCounters(job.PrintTemplates);
+    if (HasOldPrintJobData(start.VisualLabel)) ApplyOldPrintJobOptions(job);
+    TResult filled;
+    try {
+      job.FillAllPrintSettingsPageFormats();
+      filled = job.FillPrintPages(true, preview, job.CopiesPerLabel(), nullptr, preview);
+    } catch (...) {
+      filled.ErrS = CurrentExceptionMessage();
+    }
+    if (!filled.ErrS.isEmpty()) {
+      result.SetFromTResult(filled);
+      return result;
+    }
+  }
+
+  if ((!job.PrintPages.empty() && job.PrintPages.front()->Labels.empty()) ||
+      job.PrintTemplates.empty()) {
+    result.NonPrintJobError = LangConst("cMsg260");
+    return result;
+  }
+  if (ready == nullptr && job.PrintData->Count() == 0 && !job.ExternalPdf) return result;
+
+  if (preview) {
+    const TAppSettings* settings = AppSettings();
+    const double zoom = settings ? settings->UserSettings.LastPreviewZoom : -1;
+    closeProgress();
+    if (start.ShowModal) {
+      TPrintResult printed;
+      if (windows->ShowPreviewModal(zoom, printed) == mrCancel) {
+        result.NonPrintJobError = kOperationCanceledByUser;
+        return result;
+      }
+      return printed;
+    }
+    try {
+      result.NonPrintJobError = windows->ShowPreview(zoom);
+    } catch (...) {
+      result.NonPrintJobError = CurrentExceptionMessage();
+    }
+    return result;
+  }
+
+  closeProgress();
+  result = job.Print();
+  if (!result.IsOK() && !IsPrintServer() && job.AnyPrintSettingsErrorsOrWarnings())
+    result.ErrMsgType =
+        job.GetPrintSettingsMaxErrorType() == esetError ? kErrorMsgType : kWarningMsgType;
+  return result;
+}
+
+}  // namespace kp

@@ -1,0 +1,98 @@
+// The program's template cache: per template file a master copy of the loaded label, its print
+// settings per design and printer, and the printer last used for each design. A template is
+// read again when its file has changed, looked at no more than once a minute.
+#pragma once
+
+#include "foundation/Conversions.h"
+#include "print/settings/PrintSettingsCache.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kp {
+
+class TLastUsedPrinter;
+class TPrintSettings;
+class TVisualLabel;
+
+class TCachedTemplate {
+ public:
+  TCachedTemplate();
+  TCachedTemplate(const TCachedTemplate&) = delete;
+  TCachedTemplate& operator=(const TCachedTemplate&) = delete;
+  ~TCachedTemplate();
+
+  // Printer and design names compare without letter case.
+  TPrintSettings* FindPrintSettings(const QString& printerName, const QString& designName) const;
+  void DeletePrintSettings(const QString& printerName, const QString& designName);
+  TLastUsedPrinter* FindLastUsedPrinter(const QString& designName) const;
+  QString GetLastUsedPrinterName(const QString& designName) const;
+  void ClearPrintSettings();
+  void ClearLastUsedPrinters();
+  // Every print settings object gets the label as owner (none: detached).
+  void SetPrintSettingsOwner(TVisualLabel* owner);
+
+  QString Location;  // as the caller gave it; the key, letter case ignored
+  TDateTime TemplateModifiedDate = 0;
+  // The file's last write time when the label was taken in; 0 for a missing file.
+  TDateTime FileTimeAtLoad = 0;
+  std::unique_ptr<TVisualLabel> VisualLabel;
+  std::vector<std::unique_ptr<TPrintSettings>> PrintSettingsList;
+  std::vector<std::unique_ptr<TLastUsedPrinter>> LastUsedPrinters;
+  int CheckIntervalSec = 61;
+  TDateTime LastCheckTime = 0;  // 0: not checked yet
+};
+
+// No lock of its own: every caller holds the program-wide critical section around each call
+// and around every use of what a call hands back (the master labels and settings stay in the
+// cache; print jobs work on copies).
+class TTemplateCache : public IPrintSettingsCache {
+ public:
+  TTemplateCache();
+  TTemplateCache(const TTemplateCache&) = delete;
+  TTemplateCache& operator=(const TTemplateCache&) = delete;
+  ~TTemplateCache() override;
+
+  TCachedTemplate* FindCachedTemplate(const QString& location) const;
+  // The master label of the location, loaded or reloaded when needed. A label given whose
+  // own location is this one replaces the master on every call (the designer's open label).
+  // None for an empty location or when loading fails; then `error`, when given, holds the
+  // reader's reason.
+  TVisualLabel* GetTemplate(const QString& location, const TVisualLabel* label = nullptr,
+                            QString* error = nullptr);
+  // The settings of that design and printer, made on first use; raises TException for a
+  // location that is not cached.
+  TPrintSettings* GetPrintSettings(const QString& location, const QString& designName,
+                                   const QString& printerName);
+  // Only for a user who may override label print settings; never raises.
+  void SavePrintSettings(const QString& location, const QString& designName,
+                         const TPrintSettings& source, const QString& printerName) override;
+  // Only for a user who may override label print settings; raises for an uncached location.
+  void DeletePrintSettings(const QString& location, const QString& designName,
+                           const QString& printerName);
+  QString GetLastUsedPrinter(const QString& location, const QString& designName) override;
+  // Writes the file when the record is new or the name changed beyond letter case.
+  void SetLastUsedPrinter(const QString& location, const QString& designName,
+                          const QString& printerName);
+
+  std::vector<std::unique_ptr<TCachedTemplate>> Templates;
+  // The clock of the file checks; tests set their own.
+  std::function<TDateTime()> Now = NowDateTime;
+};
+
+// The program's cache, made with the core objects (and registered as the print settings'
+// cache); none before and after. The pointer has a lock of its own, held only while it is read
+// or replaced and never around a call: it may be taken under the program-wide critical section,
+// never the other way round.
+TTemplateCache* TemplateCache();
+TTemplateCache& CreateTemplateCache();
+void FreeTemplateCache();
+
+// Whether the current user may keep print settings of their own for labels (true without a
+// user).
+bool CurrentUserMayOverrideLabelPrintSettings();
+
+}  // namespace kp

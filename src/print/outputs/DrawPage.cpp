@@ -1,0 +1,215 @@
+// Drawing one page of placed labels on any surface: the page's cells in order, each label in
+// its rectangle with the template's print offset (turned by half a turn when the settings ask
+// for it), the pages of an external PDF in place of labels, and a preview's guides.
+#include "print/job/PrintObject.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/Geometry.h"
+#include "foundation/LogSaver.h"
+#include "foundation/MemoryMetrics.h"
+#include "foundation/UserInteraction.h"
+#include "model/settings/AppSettings.h"
+#include "print/outputs/PrintOutputSupport.h"
+#include "print/settings/PrintSettings.h"
+#include "render/VisualLabel.h"
+#include "template/Design.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kp {
+
+namespace {
+
+QString Number(double value) { return QString::number(value, 'g', 10); }
+
+// The first page skips the cells before the layout's start position, counted in the order of
+// printing; a start past the last cell leaves the last one.
+int SkippedCells(const TPrintSettings& ps, int pageIndex) {
+  if (pageIndex != 0) return 0;
+  // The device page's counts, as page filling placed the skipped cells.
+  const TPoint count = ps.DrawParams.LabelCount;
+  const int across = std::max(count.X, 1);
+  const int down = std::max(count.Y, 1);
+  const TPoint start = ps.Layout_StartPrintingWith;
+  int skip = ps.PrintDirection == pdLeftToRightAndTopToBottom ? (start.Y - 1) * across + start.X - 1
+                                                              : (start.X - 1) * down + start.Y - 1;
+  if (skip >= across * down) skip = across * down - 1;
+  return std::max(skip, 0);
+}
+
+void DrawExternalPdfPage(QPainter& graphics, Poppler::Document& pdf, int pageIndex,
+                         const QPointF& at, const TPointF& size) {
+  std::unique_ptr<Poppler::Page> page = pdf.page(pageIndex);
+  if (!page) throw TException(QStringLiteral("The PDF has no page %1.").arg(pageIndex + 1));
+  const QRect target(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y())),
+                     static_cast<int>(std::lround(size.X)), static_cast<int>(std::lround(size.Y)));
+  const QSizeF points = page->pageSizeF();
+  if (target.isEmpty() || points.isEmpty()) return;
+  pdf.setRenderHint(Poppler::Document::Antialiasing, true);
+  pdf.setRenderHint(Poppler::Document::TextAntialiasing, true);
+  const QImage image = page->renderToImage(72.0 * target.width() / points.width(),
+                                           72.0 * target.height() / points.height());
+  if (image.isNull())
+    throw TException(QStringLiteral("The PDF page %1 could not be drawn.").arg(pageIndex + 1));
+  graphics.drawImage(target, image);
+}
+
+void DrawGuides(QPainter& graphics, const TDrawParams& p, float scale, bool showNonPrintedArea,
+                bool showMargins) {
+  graphics.save();
+  graphics.setBrush(Qt::NoBrush);
+  const auto vertical = [&](double x, double top, double bottom) {
+    graphics.drawLine(QPointF(x * scale, top * scale), QPointF(x * scale, bottom * scale));
+  };
+  const auto horizontal = [&](double y, double left, double right) {
+    graphics.drawLine(QPointF(left * scale, y * scale), QPointF(right * scale, y * scale));
+  };
+  const TRectF& n = p.NonPrintableMargins;
+  if (showNonPrintedArea && (n.Left > 0 || n.Top > 0 || n.Right > 0 || n.Bottom > 0)) {
+    graphics.setPen(QPen(QColor(100, 149, 237), 4, Qt::DashDotLine));
+    const double left = n.Left;
+    const double top = n.Top;
+    const double right = p.PageWidth - n.Right;
+    const double bottom = p.PageHeight - n.Bottom;
+    if (n.Left > 0) vertical(left, top, bottom);
+    if (n.Right > 0) vertical(right, top, bottom);
+    if (n.Top > 0) horizontal(top, left, right);
+    if (n.Bottom > 0) horizontal(bottom, left, right);
+  }
+  const TRectF& m = p.MarginsPx;
+  if (showMargins && (m.Left > 0 || m.Top > 0 || m.Right > 0 || m.Bottom > 0)) {
+    graphics.setPen(QPen(QColor(128, 128, 128), 2, Qt::DotLine));
+    if (m.Left > 0) vertical(m.Left, 0, p.PageHeight);
+    if (m.Right > 0) vertical(p.PageWidth - m.Right, 0, p.PageHeight);
+    if (m.Top > 0) horizontal(m.Top, 0, p.PageWidth);
+    if (m.Bottom > 0) horizontal(p.PageHeight - m.Bottom, 0, p.PageWidth);
+  }
+  graphics.restore();
+}
+
+}  // namespace
+
+void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
+                            int& printedLabelsCount, float scale, float offsetX, float offsetY,
+                            TColor /*backColor*/, bool isDrawImagesAsGDI, bool showNonPrintedArea,
+                            bool showMargins) {
+  CancelDrawPage = false;
+  if (PrintPages.empty()) return;
+  pageIndex = std::clamp(pageIndex, 0, static_cast<int>(PrintPages.size()) - 1);
+  TPrintPage& page = *PrintPages[static_cast<std::size_t>(pageIndex)];
+  TVisualLabel* source = PageTemplate(page);
+  if (source == nullptr || source->TemplateType() == ttPrinterLanguage) return;
+  TPrintSettings& ps = GetPrintSettingsForPrint(*source);
+  const TDrawParams& p = ps.DrawParams;
+  const int labelsOnPage = page.LabelCount();
+  const bool detailedLog = IsDebugLogLevel();
+
+  if (!isPreview && detailedLog) {
+    AddToLog(QStringLiteral("debug::printerDPI_x=") + QString::number(p.DpiX));
+    AddToLog(QStringLiteral("debug::printerDPI_y=") + QString::number(p.DpiY));
+    AddToLog(QStringLiteral("debug::saveAsImages_DPI=") + QString::number(ps.SaveAsImages_DPI));
+    AddToLog(QStringLiteral("debug::saveAsImages_DPI_auto=") +
+             QString::number(ps.SaveAsImages_DPI_Auto ? 1 : 0));
+    LogMemoryMetrics();
+  }
+
+  int cellCount = labelsOnPage;
+  if (isPreview && !ps.Layout_AutoPlacement)
+    cellCount = std::max(cellCount, std::max(p.LabelCount.X, 1) * std::max(p.LabelCount.Y, 1));
+  const int skip = SkippedCells(ps, pageIndex);
+  const int cells = std::min(skip + cellCount, page.CoordinateCount());
+  const TDpi surfaceDpi(graphics.device()->logicalDpiX(), graphics.device()->logicalDpiY());
+
+  float scaleX = 0;
+  float scaleY = 0;
+  TVisualLabel* label = nullptr;
+  for (int i = 0; i < cells; ++i) {
+    if (ProgressCancelRequested || CancelDrawPage) break;
+    const int labelIndex = i - skip;
+    const bool hasLabel = labelIndex >= 0 && labelIndex < labelsOnPage;
+    // Skipped cells show the page's first label, empty cells after the labels the one before.
+    if (ExternalPdf || labelIndex < 0)
+      label = page.Labels.front().get();
+    else if (hasLabel)
+      label = page.Labels[static_cast<std::size_t>(labelIndex)].get();
+    const TDesign* design = label->GetDesign() ? label->GetDesign()->Source : nullptr;
+    if (hasLabel) {
+      label->Dpi = surfaceDpi;
+      label->PrinterDPI = static_cast<float>(p.DpiX);
+      if (design) {
+        const TLabelPrintSettings& actual = design->ActualPrintSettings();
+        scaleX = ps.GetLabelSizeX() != 0 ? actual.Width() / ps.GetLabelSizeX() : 1;
+        scaleY = ps.GetLabelSizeY() != 0 ? actual.Height() / ps.GetLabelSizeY() : 1;
+      }
+      if (CurrentLabelLocationOld.compare(label->Location(), Qt::CaseInsensitive) != 0 ||
+          CurrentLabelLocationOld.isEmpty())
+        CurrentLabelLocationOld = label->Location();
+    }
+
+    QRectF rect = page.GetCoordinate(i);
+    // A preview shows the whole sheet, whose origin lies before the printable area.
+    if (isPreview) rect.translate(p.PhysicalOffsetX, p.PhysicalOffsetY);
+    rect = QRectF(rect.left() * scale, rect.top() * scale, rect.width() * scale,
+                  rect.height() * scale);
+
+    try {
+      const QPointF templateOffset(MmToPixels(ps.PrintOffsetLeft, label->Dpi.x()) * scaleX,
+                                   MmToPixels(ps.PrintOffsetTop, label->Dpi.y()) * scaleY);
+      const QPointF pageOffset(offsetX * scale, offsetY * scale);
+      if (!ExternalPdf) {
+        label->DrawLabelBorder = isPreview && !p.IsOneLabelPerPage();
+        label->DrawBackgroundColor = isPreview;
+        label->DrawEmpty = !hasLabel;
+        label->IsTransparentDrawEmpty = !isPreview;
+        label->IsDrawImagesAsGDI = isDrawImagesAsGDI;
+      }
+      if (!isPreview && detailedLog) {
+        const float width = design ? design->ActualPrintSettings().Width() : 0;
+        const float height = design ? design->ActualPrintSettings().Height() : 0;
+        AddToLog(QStringLiteral("debug::templateName=") + label->GetName() +
+                 QStringLiteral("::templateLocation=\"") + label->Location() + u'"');
+        AddToLog(QStringLiteral("debug::templateWidth=") + Number(width) +
+                 QStringLiteral("::templateHeight=") + Number(height));
+        AddToLog(QStringLiteral("debug::labelWidth=") + Number(ps.GetLabelSizeX()) +
+                 QStringLiteral("::labelHeight=") + Number(ps.GetLabelSizeY()));
+        AddToLog(QStringLiteral("debug::rect.Left=") + Number(rect.left()) +
+                 QStringLiteral("::rect.Right=") + Number(rect.right()) +
+                 QStringLiteral("::rect.Top=") + Number(rect.top()) +
+                 QStringLiteral("::rect.Bottom=") + Number(rect.bottom()));
+        LogMemoryMetrics();
+      }
+      if (ExternalPdf) {
+        const TPointF size = GetPrintSettingsForPrint(*label).GetSizeByPreserveTemplateRatio(
+            static_cast<float>(rect.width()), static_cast<float>(rect.height()), true);
+        DrawExternalPdfPage(graphics, *ExternalPdf, pageIndex, rect.topLeft() + pageOffset, size);
+        continue;
+      }
+      TLabelRotateData turn;
+      if (ps.RotateLabel180 && design) {
+        const TLabelPrintSettings& actual = design->ActualPrintSettings();
+        turn = TLabelRotateData(true, 1, -180,
+                                static_cast<float>(MmToPixels(actual.Width(), label->Dpi.x())),
+                                static_cast<float>(MmToPixels(actual.Height(), label->Dpi.y())));
+      }
+      label->IsPreparedForRender = false;
+      label->SetShowDynamicData(true);
+      const QString error = label->Print(graphics, rect, templateOffset, label->DynamicData(),
+                                         isPreview, pageOffset, turn);
+      if (!isPreview) ++printedLabelsCount;
+      if (!error.isEmpty()) throw TException(error);
+    } catch (...) {
+      if (detailedLog)
+        AddToLog(QStringLiteral("debug::drawPage::error=") + CurrentExceptionMessage(), lmtError);
+    }
+  }
+
+  if (isPreview) DrawGuides(graphics, p, scale, showNonPrintedArea, showMargins);
+}
+
+}  // namespace kp

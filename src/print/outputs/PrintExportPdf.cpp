@@ -1,0 +1,287 @@
+// The PDF output: one document per distinct output path, its pages either as one JPEG picture
+// each (our own writer) or drawn as vectors through QPdfWriter, with the document information
+// of the program and its user.
+#include "print/job/PrintObject.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
+#include "foundation/SafeFile.h"
+#include "foundation/UserInteraction.h"
+#include "model/settings/UsageInfo.h"
+#include "print/outputs/ImagesPdfWriter.h"
+#include "print/outputs/PrintOutputSupport.h"
+#include "print/settings/PrintSettings.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cmath>
+#include <memory>
+
+namespace kp {
+
+namespace {
+
+// The vector writer's own failures carry this mark: the document is then made of pictures.
+const QString kPdfErrorMark = QStringLiteral("ePdfError");
+
+TPdfDocumentInfo DocumentInfo() {
+  return {ProgramUserName(), CreatorText(), QDateTime::currentDateTime()};
+}
+
+// One writer run over the pages: the output files, the progress, the cancel flag.
+class TPdfRun {
+ public:
+  TPdfRun(TPrintObject& job, const QList<int>& pages, QStringList& saved)
+      : job(job), pages(pages), saved(saved) {}
+  virtual ~TPdfRun() = default;
+
+  QString Run() {
+    TOutputProgress progress(job.EnableUI,
+                             TPrintObject::GetSaveAsFileMessage(QStringLiteral("PDF")),
+                             static_cast<int>(pages.size()));
+    try {
+      int begun = 0;
+      bool haveFile = false;
+      QString source;
+      for (const int index : pages) {
+        ++begun;
+        if (index < 0 || index >= static_cast<int>(job.PrintPages.size()))
+          throw TException(QStringLiteral("There is no page %1.").arg(index + 1));
+        const TPrintPage& page = *job.PrintPages[static_cast<std::size_t>(index)];
+        if (PageSettings(page) == nullptr)
+          throw TException(QStringLiteral("The page %1 has no labels.").arg(index + 1));
+        // Pages of one path share a file; a path that an earlier file took gets a new name.
+        if (!haveFile || page.PrintToFilePath != source) {
+          if (haveFile) FinishFile();
+          haveFile = false;
+          source = page.PrintToFilePath;
+          currentPath = NewOutputPath(job, source, saved, false);
+          if (currentPath.isEmpty())
+            throw TException(QStringLiteral("No output file is named for the PDF."));
+          labelsDrawn = 0;
+          BeginFile();
+          haveFile = true;
+        }
+        const QString caption = TPrintObject::GetSaveAsFileMessage(QStringLiteral("PDF:")) +
+                                QStringLiteral("\n\r") + currentPath;
+        progress.ShowPage(caption, QStringLiteral("\r\n"), index, begun, caption);
+        if (ProgressCancelRequested) {
+          DropFile();
+          return ExportCancelText(QStringLiteral("PDF"));
+        }
+        AddPage(index);
+      }
+      if (haveFile) FinishFile();
+    } catch (...) {
+      DropFile();
+      // The log line carries the output's mark and the file; the user gets the sentence.
+      const QString error = CurrentExceptionMessage();
+      AddToLog(ErrorPrefix() + error + QStringLiteral("::fileName=") + currentPath, lmtError);
+      return error;
+    }
+    return {};
+  }
+
+ protected:
+  virtual QString ErrorPrefix() const = 0;
+  virtual void BeginFile() = 0;
+  virtual void AddPage(int index) = 0;
+  // Writes the document to finishedPath and drops it.
+  virtual void WriteFile(const QString& finishedPath) = 0;
+  virtual void DropFile() = 0;
+
+  // The path the document is written to: a temporary one in a simulation.
+  QString TargetPath() {
+    if (targetPath.isEmpty())
+      targetPath = job.SimulatePrint ? NewTemporaryFileName(QStringLiteral(".pdf")) : currentPath;
+    return targetPath;
+  }
+
+  TPrintObject& job;
+  const QList<int>& pages;
+  QStringList& saved;
+  QString currentPath;
+  int labelsDrawn = 0;
+
+ private:
+  void FinishFile() {
+    const QString path = TargetPath();
+    WriteFile(path);
+    targetPath.clear();
+    if (job.SimulatePrint) QFile::remove(path);
+    saved << path;
+    RegisterUsage(QStringLiteral("printToPDF::done::printed=") + QString::number(labelsDrawn) +
+                  QStringLiteral("::fileName=") + path);
+  }
+
+  QString targetPath;
+};
+
+// Every page one JPEG picture of quality 100 over the printable area less the margins.
+class TImagesPdfRun : public TPdfRun {
+ public:
+  using TPdfRun::TPdfRun;
+
+ protected:
+  QString ErrorPrefix() const override {
+    return QStringLiteral("printToPDF(as images)::error::error=");
+  }
+
+  void BeginFile() override {
+    file = std::make_unique<TSafeFile>(TargetPath());
+    const QString error = file->Open();
+    if (!error.isEmpty()) throw TException(error);
+    writer = std::make_unique<TImagesPdfWriter>(file->Device(), DocumentInfo());
+  }
+
+  void AddPage(int index) override {
+    const TPrintSettings& ps = *PageSettings(*job.PrintPages[static_cast<std::size_t>(index)]);
+    const TDrawParams& p = ps.DrawParams;
+    TPagePicture picture;
+    const QString error = DrawPagePicture(job, index, labelsDrawn, picture);
+    if (!error.isEmpty()) throw TException(error);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter encoder(&buffer, "jpeg");
+    encoder.setQuality(100);
+    if (!encoder.write(picture.Image.convertToFormat(QImage::Format_RGB32)))
+      throw TException(QStringLiteral("The page picture could not be encoded: ") +
+                       encoder.errorString());
+    const double pageWidth = static_cast<int>(p.PageWidth) + 1;
+    const double pageHeight = static_cast<int>(p.PageHeight) + 1;
+    // PDF coordinates run up from the page's bottom edge.
+    const QRectF placement(p.MarginsPx.Left, pageHeight - picture.HeightPt - p.MarginsPx.Top,
+                           picture.WidthPt, picture.HeightPt);
+    const QString added =
+        writer->AddPage(pageWidth, pageHeight, jpeg, picture.Image.size(), placement);
+    if (!added.isEmpty()) throw TException(added);
+  }
+
+  void WriteFile(const QString& /*finishedPath*/) override {
+    QString error = writer->Finish();
+    writer.reset();
+    if (error.isEmpty()) error = file->Commit();
+    file.reset();
+    if (!error.isEmpty()) throw TException(error);
+  }
+
+  void DropFile() override {
+    writer.reset();
+    file.reset();
+  }
+
+ private:
+  std::unique_ptr<TSafeFile> file;
+  std::unique_ptr<TImagesPdfWriter> writer;
+};
+
+// The pages drawn as vectors at the picture resolution, on pages of whole millimetres (exactly
+// so: the writer's own pages are whole points).
+class TVectorPdfRun : public TPdfRun {
+ public:
+  using TPdfRun::TPdfRun;
+  ~TVectorPdfRun() override { DropFile(); }
+
+ protected:
+  QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
+
+  void BeginFile() override {
+    buffer = std::make_unique<QBuffer>();
+    buffer->open(QIODevice::WriteOnly);
+    writer = std::make_unique<QPdfWriter>(buffer.get());
+    writer->setCreator(CreatorText());
+    writer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    pageBegun = false;
+    pageSizesPt.clear();
+  }
+
+  void AddPage(int index) override {
+    const TPrintSettings& ps = *PageSettings(*job.PrintPages[static_cast<std::size_t>(index)]);
+    const TDrawParams& p = ps.DrawParams;
+    const double dpiX = p.DpiX > 0 ? p.DpiX : 72;
+    const double dpiY = p.DpiY > 0 ? p.DpiY : 72;
+    const double scale = ps.SaveAsImages_DPI > 0 ? ps.SaveAsImages_DPI / dpiX : 1;
+    const QSizeF sizeMm(std::nearbyint(p.PageWidth * 25.4 / dpiX),
+                        std::nearbyint(p.PageHeight * 25.4 / dpiY));
+    const QPageSize size(sizeMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    pageSizesPt << sizeMm * (72 / 25.4);
+    if (!pageBegun) {
+      writer->setResolution(static_cast<int>(std::lround(dpiX * scale)));
+      writer->setPageSize(size);
+      if (!painter.begin(writer.get()))
+        throw TException(kPdfErrorMark + QStringLiteral(": the PDF could not be begun."));
+      pageBegun = true;
+    } else {
+      writer->setPageSize(size);
+      if (!writer->newPage())
+        throw TException(kPdfErrorMark + QStringLiteral(": the PDF page could not be added."));
+    }
+    job.DrawPage(painter, false, index, labelsDrawn, static_cast<float>(scale), 0, 0, 0xFFFFFF,
+                 true, true, false);
+  }
+
+  void WriteFile(const QString& finishedPath) override {
+    if (painter.isActive() && !painter.end())
+      throw TException(kPdfErrorMark + QStringLiteral(": the PDF could not be ended."));
+    writer.reset();
+    QByteArray pdf = buffer->data();
+    buffer.reset();
+    const QString sizes = SetPdfPageSizes(pdf, pageSizesPt);
+    if (!sizes.isEmpty()) throw TException(kPdfErrorMark + QStringLiteral(": ") + sizes);
+    const QString info = AddPdfDocumentInfo(pdf, DocumentInfo());
+    if (!info.isEmpty()) throw TException(kPdfErrorMark + QStringLiteral(": ") + info);
+    const QString error = WriteFileSafely(finishedPath, pdf);
+    if (!error.isEmpty()) throw TException(error);
+  }
+
+  void DropFile() override {
+    if (painter.isActive()) painter.end();
+    writer.reset();
+    buffer.reset();
+  }
+
+ private:
+  std::unique_ptr<QBuffer> buffer;
+  std::unique_ptr<QPdfWriter> writer;
+  QPainter painter;
+  bool pageBegun = false;
+  QList<QSizeF> pageSizesPt;  // exact, of the pages begun
+};
+
+}  // namespace
+
+void TPrintObject::ExportToPDF(const QList<int>& pageNumberList, QStringList& savedFilePathList,
+                               QString& errorText) {
+  errorText.clear();
+  if (pageNumberList.isEmpty()) return;
+  const int first = pageNumberList.front();
+  const TPrintSettings* ps = first >= 0 && first < static_cast<int>(PrintPages.size())
+                                 ? PageSettings(*PrintPages[static_cast<std::size_t>(first)])
+                                 : nullptr;
+  const bool asImages = ps && ps->PDFPagesAsImages;
+  RegisterUsage(QStringLiteral("printToPDF::begin::isPagesAsImages=") +
+                QString::number(asImages ? 1 : 0));
+  CurrentLabelLocationOld.clear();
+  ProgressCancelRequested = false;
+  if (asImages) {
+    errorText = TImagesPdfRun(*this, pageNumberList, savedFilePathList).Run();
+  } else {
+    const qsizetype savedBefore = savedFilePathList.size();
+    errorText = TVectorPdfRun(*this, pageNumberList, savedFilePathList).Run();
+    if (errorText.contains(kPdfErrorMark)) {
+      AddToLog(QStringLiteral("Trying to save PDF as images..."));
+      // The pictures take the place of what the vector writer finished.
+      while (savedFilePathList.size() > savedBefore) savedFilePathList.removeLast();
+      errorText = TImagesPdfRun(*this, pageNumberList, savedFilePathList).Run();
+    }
+  }
+  if (errorText.isEmpty()) SetLastPrintDateTimeNow();
+}
+
+}  // namespace kp

@@ -1,10 +1,10 @@
 #include "JobTestSupport.h"
 
-#include "model/SharedCounter.h"
 #include "model/data/DataFieldHelpers.h"
 #include "print/job/Counter.h"
 #include "support/LocalHttpServer.h"
 #include "template/CounterSettings.h"
+#include "webservices/SharedCounter.h"
 
 #include <QUrl>
 

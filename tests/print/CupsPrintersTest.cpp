@@ -1,7 +1,7 @@
 // Printers of the test program's own cupsd: the label queue with its small PPD and a raw queue.
 #include "PrintTestSupport.h"
 
-#include "model/DefaultPrinterName.h"
+#include "print/settings/DefaultPrinterName.h"
 #include "print/settings/DeviceContextPolicy.h"
 #include "print/settings/PrinterDC.h"
 

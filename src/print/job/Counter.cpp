@@ -1,13 +1,13 @@
 #include "print/job/Counter.h"
 
 #include "foundation/Conversions.h"
-#include "model/SharedCounter.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
 #include "render/VisualLabel.h"
 #include "template/CounterSettings.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
+#include "webservices/SharedCounter.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "model/SharedCounter.h"
+#include "webservices/SharedCounter.h"
 
 #include "foundation/Conversions.h"
 #include "foundation/HttpClient.h"

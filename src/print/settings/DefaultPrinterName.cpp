@@ -1,4 +1,4 @@
-#include "model/DefaultPrinterName.h"
+#include "print/settings/DefaultPrinterName.h"
 
 #include <cups/cups.h>
 

@@ -1,4 +1,4 @@
-#include "model/InternetCheck.h"
+#include "webservices/InternetCheck.h"
 
 #include "foundation/NetServices.h"
 

@@ -1,14 +1,28 @@
-#include "PrintTestSupport.h"
+#include "designer/DesignerTemplateList.h"
+#include "designer/TemplateUndo.h"
+#include "model/data/AllFieldsMain.h"
+#include "render/VisualLabel.h"
+#include "support/TestApplication.h"
 
-#include "print/DesignerTemplateList.h"
-#include "print/TemplateUndo.h"
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace kp {
 
 namespace {
 
-class DesignerListsTest : public PrintTest {
+const auto* const registered = ::testing::AddGlobalTestEnvironment(
+    new test::TTestApplicationEnvironment<QGuiApplication>("kp_designer_tests"));
+
+class DesignerListsTest : public ::testing::Test {
  protected:
+  void SetUp() override { CreateAllFieldsMain(); }
+  void TearDown() override { FreeAllFieldsMain(); }
+
   static std::unique_ptr<TVisualLabel> Label(const QString& location, TDateTime modified = 0) {
     auto label = std::make_unique<TVisualLabel>();
     label->SetLocation(location);

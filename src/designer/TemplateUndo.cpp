@@ -1,4 +1,4 @@
-#include "print/TemplateUndo.h"
+#include "designer/TemplateUndo.h"
 
 #include "render/VisualLabel.h"
 

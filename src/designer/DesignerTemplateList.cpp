@@ -1,6 +1,6 @@
-#include "print/DesignerTemplateList.h"
+#include "designer/DesignerTemplateList.h"
 
-#include "print/TemplateUndo.h"
+#include "designer/TemplateUndo.h"
 #include "printdata/ImportContext.h"
 #include "render/VisualLabel.h"
 

@@ -15,7 +15,6 @@
 #include "model/data/DownloadedImagesCache.h"
 #include "model/data/GlobalData.h"
 #include "model/settings/AppSettings.h"
-#include "model/settings/FolderMacros.h"
 #include "model/settings/GridSettings.h"
 #include "model/settings/TaskTypes.h"
 #include "model/settings/UsageInfo.h"
@@ -53,24 +52,10 @@ std::unique_ptr<TGlobalData> globalData;
 std::unique_ptr<TImportContext> importContext;
 std::unique_ptr<TGridSettings> gridSettings;
 
-// Template services of the program: the configured folder macros, the user's unit of length
-// and the program's import settings; texts with formulas come back as written.
+// Template services of the program: the program's import settings; texts with formulas come
+// back as written.
 class TProgramTemplateServices : public TPlainTemplateServices {
  public:
-  bool IsUnitOfLengthInch() const override {
-    const TAppSettings* settings = AppSettings();
-    return settings && settings->UserSettings.UnitOfLengthClass.UnitOfLength() == uolInch;
-  }
-  QString ExpandFolderMacros(const QString& path) const override {
-    return kp::ExpandFolderMacros(path);
-  }
-  QString CollapseFolderMacros(const QString& path) const override {
-    return kp::CollapseFolderMacros(path);
-  }
-  QString ResolveTemplateLocation(const QString& location, TLocationKind kind,
-                                  const QString& baseLocation, bool checkExists) const override {
-    return kp::ResolveTemplateLocation(location, kind, baseLocation, checkExists);
-  }
   std::unique_ptr<ILabelImportSettings> CreateImportSettings(TLabelTemplate* owner) const override {
     return CreateLabelImportSettings(owner);
   }

@@ -8,6 +8,7 @@
 #include "model/data/DataPrintHelpers.h"
 #include "model/data/DataRec.h"
 #include "model/settings/AppSettings.h"
+#include "model/settings/FolderMacros.h"
 #include "template/Design.h"
 #include "template/Designs.h"
 #include "template/LabelFileReader.h"
@@ -86,8 +87,7 @@ TVisualLabel::~TVisualLabel() {
 
 std::unique_ptr<TVisualLabel> TVisualLabel::CreateFromLocation(const QString& location,
                                                                const QString& newLabelName) {
-  const QString resolved =
-      TemplateServices().ResolveTemplateLocation(location, lkLabelTemplate, QString(), true);
+  const QString resolved = ResolveTemplateLocation(location, lkLabelTemplate, QString(), true);
   if (resolved.isEmpty() || !QFileInfo(resolved).isFile())
     return std::make_unique<TVisualLabel>(nullptr, newLabelName);
   TLabelTemplate loaded;

@@ -12,11 +12,11 @@
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "model/settings/AppSettings.h"
+#include "model/settings/UserSettings.h"
 #include "render/GraphicsHelpers.h"
 #include "render/VisualLabel.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "template/LabelElement.h"
-#include "template/TemplateServices.h"
 
 #include <zint.h>
 
@@ -80,8 +80,7 @@ void TVisualLabelElement::DrawBarcode(QPainter& graphics) {
     }
   }
   if (type == kBarcodeTypeAuto)
-    type = DetectBarcodeTypeByData(OutputText, fSource->BarcodeOption1(),
-                                   TemplateServices().IsUnitOfLengthInch());
+    type = DetectBarcodeTypeByData(OutputText, fSource->BarcodeOption1(), IsUnitOfLengthInch());
   const TBarcode* barcode = barcodes->GetBarcodeByBarcodeType(type);
   if (barcode == nullptr) return;
 

@@ -4,11 +4,11 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/LangConst.h"
+#include "model/settings/FolderMacros.h"
 #include "template/LabelElementReader.h"
 #include "template/LabelFileValues.h"
 #include "template/LabelTemplate.h"
 #include "template/OldLabelFile.h"
-#include "template/TemplateServices.h"
 #include "template/TemplateUpgrade.h"
 
 #include <QFile>
@@ -125,7 +125,7 @@ void ReadMetaElement(const Json& obj, TMetaLabelStructureElement& entry) {
   entry.Clear();
   QString location;
   if (ReadText(obj, "labelLocation", location))
-    entry.SetTemplateLocation(TemplateServices().ExpandFolderMacros(location));
+    entry.SetTemplateLocation(ExpandFolderMacros(location));
   ReadTextInto(obj, "formulaToGetLabelLocation", entry, &M::FormulaToGetTemplateName,
                &M::SetFormulaToGetTemplateName);
   ReadTextInto(obj, "groupFieldName", entry, &M::GroupFieldName, &M::SetGroupFieldName);

@@ -1,8 +1,8 @@
 #include "template/LabelPrintSettings.h"
 
+#include "model/settings/UserSettings.h"
 #include "template/LabelFileValues.h"
 #include "template/LabelTemplate.h"
-#include "template/TemplateServices.h"
 
 namespace kp {
 
@@ -15,7 +15,7 @@ TLabelPrintSettings::~TLabelPrintSettings() {
 
 void TLabelPrintSettings::Clear() {
   fData = TPrintSettingsData();
-  if (TemplateServices().IsUnitOfLengthInch()) {
+  if (IsUnitOfLengthInch()) {
     fData.PaperWidth = 215.9f;
     fData.PaperHeight = 279.4f;
   }

@@ -8,6 +8,7 @@
 #include "foundation/LogSaver.h"
 #include "foundation/SafeFile.h"
 #include "foundation/TextUtils.h"
+#include "model/settings/FolderMacros.h"
 #include "template/LabelFileReader.h"
 #include "template/LabelFileValues.h"
 #include "template/TemplateServices.h"
@@ -247,10 +248,9 @@ QString TLabelTemplate::ToJSON_Formatted() const {
 
 QString TLabelTemplate::SaveToLocation(const QString& location) const {
   const QString target = location.isEmpty() ? fLocation : location;
-  const ITemplateServices& services = TemplateServices();
   if (fIsLabelMissing)
     return FormatLangText(QStringLiteral("cMsg725"),
-                          {QStringLiteral("\r\n") + services.ExpandFolderMacros(target)});
+                          {QStringLiteral("\r\n") + ExpandFolderMacros(target)});
   if (fIsLabelNewerThanProgram)
     return FormatLangText(QStringLiteral("cMsg743"), {VersionToText(ProgramVersionNumber(), true),
                                                       VersionToText(fVersionOnLoad, true)});
@@ -263,7 +263,7 @@ QString TLabelTemplate::SaveToLocation(const QString& location) const {
     Json obj = Json::object();
     ToJSON(obj);
     // The file holds its own path, with the data folders as folder macros.
-    obj["location"] = TextToJSON(services.CollapseFolderMacros(target));
+    obj["location"] = TextToJSON(CollapseFolderMacros(target));
     const QByteArray content =
         QByteArrayLiteral("\xEF\xBB\xBF") + DumpCompact(obj).toUtf8() + QByteArrayLiteral("\r\n");
     return WriteFileSafely(target, content);
@@ -287,8 +287,7 @@ QString TLabelTemplate::LoadFromLocation(const QString& location) {
 }
 
 std::unique_ptr<TLabelTemplate> TLabelTemplate::CreateFromLocation(const QString& location) {
-  const QString resolved =
-      TemplateServices().ResolveTemplateLocation(location, lkLabelTemplate, QString(), true);
+  const QString resolved = ResolveTemplateLocation(location, lkLabelTemplate, QString(), true);
   if (resolved.isEmpty() || !QFileInfo(resolved).isFile()) return nullptr;
   auto label = std::make_unique<TLabelTemplate>();
   label->SetLocation(resolved);

@@ -2,6 +2,7 @@
 
 #include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
+#include "model/settings/FolderMacros.h"
 #include "template/LabelFileValues.h"
 #include "template/LabelTemplate.h"
 #include "template/TemplateServices.h"
@@ -79,14 +80,13 @@ int TMetaLabelStructure::GetElementIndex(const TMetaLabelStructureElement* eleme
 
 QString TMetaLabelStructure::ResolveElementLocation(
     const TMetaLabelStructureElement& element) const {
-  const ITemplateServices& services = TemplateServices();
   const QString own =
-      services.ResolveTemplateLocation(element.TemplateLocation(), kOwnPathKind, QString(), true);
+      ResolveTemplateLocation(element.TemplateLocation(), kOwnPathKind, QString(), true);
   if (QFileInfo(own).isFile()) return own;
   const QString metaLabelFolder =
-      fOwner ? FolderOf(services.ExpandFolderMacros(fOwner->LocationOnLoad())) : QString();
-  return services.ResolveTemplateLocation(FileNameOf(element.TemplateLocation()), lkLabelTemplate,
-                                          metaLabelFolder, true);
+      fOwner ? FolderOf(ExpandFolderMacros(fOwner->LocationOnLoad())) : QString();
+  return ResolveTemplateLocation(FileNameOf(element.TemplateLocation()), lkLabelTemplate,
+                                 metaLabelFolder, true);
 }
 
 void TMetaLabelStructure::ResolveAllElementLocations() {

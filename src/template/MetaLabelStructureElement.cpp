@@ -1,9 +1,9 @@
 #include "template/MetaLabelStructureElement.h"
 
 #include "foundation/ContentType.h"
+#include "model/settings/FolderMacros.h"
 #include "template/LabelFileValues.h"
 #include "template/MetaLabelStructure.h"
-#include "template/TemplateServices.h"
 
 namespace kp {
 
@@ -41,7 +41,7 @@ void TMetaLabelStructureElement::DoOnChange() {
 }
 
 QString TMetaLabelStructureElement::ToJSON(Json& obj) const {
-  obj["labelLocation"] = TextToJSON(TemplateServices().CollapseFolderMacros(fTemplateLocation));
+  obj["labelLocation"] = TextToJSON(CollapseFolderMacros(fTemplateLocation));
   obj["formulaToGetLabelLocation"] = TextToJSON(fFormulaToGetTemplateName);
   obj["groupFieldName"] = TextToJSON(fGroupFieldName);
   obj["conditionalPrint"] = fConditionalPrint;

@@ -1,5 +1,5 @@
-// What the label model needs of the layers above it (unit of length, folder macros, import
-// settings, texts with formulas); they register their implementation with the core objects.
+// What the label model needs of the layers above it (import settings, texts with formulas);
+// they register their implementation with the core objects.
 #pragma once
 
 #include "template/LabelImportSettings.h"
@@ -14,8 +14,9 @@ namespace kp {
 class TDataRec;
 class TLabelTemplate;
 
-// The kind of a stored location: it gives the default extension and the default folder.
-// Other values (the meta label structure passes 6) have ".json" and no default folder.
+// The kind of a stored location, as the model's location routines take it (FolderMacros.h): it
+// gives the default extension and the default folder. Other values (the meta label structure
+// passes 6) have ".json" and no default folder.
 enum TLocationKind : std::uint8_t {
   lkLabelTemplate = 0,
   lkUser = 1,
@@ -28,17 +29,6 @@ class ITemplateServices {
  public:
   virtual ~ITemplateServices() = default;
 
-  // True when the current user's unit of length is the inch (new print settings then get a
-  // US Letter page instead of A4).
-  virtual bool IsUnitOfLengthInch() const = 0;
-  // The path with a leading folder macro replaced by its folder; trimmed.
-  virtual QString ExpandFolderMacros(const QString& path) const = 0;
-  // The path with a leading data folder replaced by its folder macro (how labels store paths).
-  virtual QString CollapseFolderMacros(const QString& path) const = 0;
-  // A location given in short form (bare name, no extension, relative to baseLocation)
-  // resolved to a path; the trimmed location when nothing resolves. Never fails.
-  virtual QString ResolveTemplateLocation(const QString& location, TLocationKind kind,
-                                          const QString& baseLocation, bool checkExists) const = 0;
   // A new, cleared import settings object owned by the label.
   virtual std::unique_ptr<ILabelImportSettings> CreateImportSettings(
       TLabelTemplate* owner) const = 0;
@@ -47,16 +37,9 @@ class ITemplateServices {
   virtual QString RenderTextWithFormulas(const QString& text, const TDataRec* record) const = 0;
 };
 
-// Inches never; no folder macros; locations resolve by their own path, the base location's
-// folder and the kind's default extension; import settings kept as JSON; texts come back as
-// written, without evaluating their formulas.
+// Import settings kept as JSON; texts come back as written, without evaluating their formulas.
 class TPlainTemplateServices : public ITemplateServices {
  public:
-  bool IsUnitOfLengthInch() const override { return false; }
-  QString ExpandFolderMacros(const QString& path) const override { return path.trimmed(); }
-  QString CollapseFolderMacros(const QString& path) const override { return path; }
-  QString ResolveTemplateLocation(const QString& location, TLocationKind kind,
-                                  const QString& baseLocation, bool checkExists) const override;
   std::unique_ptr<ILabelImportSettings> CreateImportSettings(TLabelTemplate* owner) const override;
   QString RenderTextWithFormulas(const QString& text, const TDataRec* record) const override;
 };
@@ -70,8 +53,5 @@ void SetTemplateServices(std::unique_ptr<ITemplateServices> services);
 // one found on the system). Set it at start-up, before other threads create labels.
 QString DefaultFontName();
 void SetDefaultFontName(const QString& name);
-
-// ".ktpl" for label templates, ".json" for every other kind.
-QString DefaultExtensionOfKind(TLocationKind kind);
 
 }  // namespace kp

@@ -3,12 +3,10 @@
 // committed file reads back with the fields the sample data fills.
 #include "model/data/AllFieldsMain.h"
 #include "model/settings/AppSettings.h"
-#include "model/settings/FolderMacros.h"
 #include "support/PlainLabel.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/LabelTemplate.h"
-#include "template/TemplateServices.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -49,15 +47,6 @@ std::unique_ptr<TLabelTemplate> MakeSampleLabel() {
   return label;
 }
 
-// The program's folder macros, so that a label saved in the labels folder holds its location
-// as [Labels]/<name>.
-class TMacroTemplateServices : public TPlainTemplateServices {
- public:
-  QString CollapseFolderMacros(const QString& path) const override {
-    return kp::CollapseFolderMacros(path);
-  }
-};
-
 class SampleLabelTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,9 +69,7 @@ TEST_F(SampleLabelTest, CommittedSampleReadsBack) {
     // Saved in the labels folder, the file holds its location as [Labels]/sample.ktpl and no
     // path of the machine that wrote it.
     const QString saved = AppSettings()->Locations.Folders.Labels + QStringLiteral("/sample.ktpl");
-    SetTemplateServices(std::make_unique<TMacroTemplateServices>());
     const QString error = MakeSampleLabel()->SaveToLocation(saved);
-    SetTemplateServices(nullptr);
     ASSERT_EQ(error, QString());
     QFile::remove(committed);
     ASSERT_TRUE(QFile::copy(saved, committed));

@@ -1,21 +1,20 @@
 #include "TemplateTestSupport.h"
 
 #include "model/data/DataRec.h"
+#include "model/settings/AppSettings.h"
 
 namespace kp {
 namespace {
 
-// Services of a user who works in inches and whose formulas upper-case the text.
+// Services whose formulas upper-case the text.
 class FakeServices : public TPlainTemplateServices {
  public:
-  bool IsUnitOfLengthInch() const override { return inch; }
   QString RenderTextWithFormulas(const QString& text, const TDataRec* record) const override {
     lastText = text;
     lastRecord = record;
     return text.toUpper();
   }
 
-  bool inch = true;
   mutable QString lastText;
   mutable const TDataRec* lastRecord = nullptr;
 };
@@ -25,13 +24,15 @@ TEST_F(TemplateTest, PageSizeFollowsTheUnitOfLengthWhenCleared) {
   EXPECT_EQ(metric.CommonPrintSettings().PaperWidth(), 210.0f);
   EXPECT_EQ(metric.CommonPrintSettings().PaperHeight(), 297.0f);
 
-  SetTemplateServices(std::make_unique<FakeServices>());
+  // A user who works in inches.
+  CreateAppSettings().UserSettings.UnitOfLengthClass.SetUnitOfLength(uolInch);
   TLabelTemplate imperial;
   EXPECT_EQ(imperial.CommonPrintSettings().PaperWidth(), 215.9f);
   EXPECT_EQ(imperial.CommonPrintSettings().PaperHeight(), 279.4f);
   EXPECT_EQ(imperial.Designs().First()->PrintSettings().PaperWidth(), 215.9f);
   // Settings already made keep their page.
   EXPECT_EQ(metric.CommonPrintSettings().PaperWidth(), 210.0f);
+  FreeAppSettings();
 }
 
 TEST_F(TemplateTest, PrintSettingsDefaultsAssignAndValidation) {

@@ -1,5 +1,7 @@
 #include "TemplateTestSupport.h"
 
+#include "model/settings/AppSettings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -131,46 +133,25 @@ TEST_F(MetaLabelTest, EntriesResolveToTheirLabel) {
   EXPECT_EQ(missing->TemplateLocation(), "Box.ktpl");
 }
 
-// Records what the structure asks of the location services.
-class RecordingServices : public TPlainTemplateServices {
- public:
-  QString ExpandFolderMacros(const QString& path) const override {
-    QString expanded = path;
-    return expanded.replace("[Labels]", "/data/labels").trimmed();
-  }
-  QString ResolveTemplateLocation(const QString& location, TLocationKind kind,
-                                  const QString& baseLocation, bool checkExists) const override {
-    calls.push_back({location, static_cast<int>(kind), baseLocation, checkExists});
-    return "resolved:" + location;
-  }
-
-  struct Call {
-    QString location;
-    int kind;
-    QString base;
-    bool checkExists;
-  };
-  mutable std::vector<Call> calls;
-};
-
 TEST_F(MetaLabelTest, ResolutionFallsBackBesideTheMetaLabel) {
-  auto services = std::make_unique<RecordingServices>();
-  RecordingServices* recording = services.get();
-  SetTemplateServices(std::move(services));
+  // Both locations hold the labels folder as its macro.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TAppSettings& settings = CreateAppSettings();
+  settings.Locations.Folders.Data = dir.path() + u'/';
+  settings.InitDefaultLocations();
+  const QString labels = QDir(settings.Locations.Folders.Labels).absolutePath();
+  ASSERT_TRUE(QDir().mkpath(labels + "/meta") && QDir().mkpath(labels + "/old"));
+  Touch(labels + "/meta/Carton.ktpl");
   label.SetLocationOnLoad("[Labels]/meta/Meta.ktpl");
   TMetaLabelStructureElement* entry = meta().PrimaryTemplates().AddNew();
   entry->SetTemplateLocation("[Labels]/old/Carton.ktpl");
 
-  EXPECT_EQ(meta().ResolveElementLocation(*entry), "resolved:Carton.ktpl");
-  ASSERT_EQ(recording->calls.size(), 2u);
-  EXPECT_EQ(recording->calls[0].location, "[Labels]/old/Carton.ktpl");
-  EXPECT_EQ(recording->calls[0].kind, 6);
-  EXPECT_TRUE(recording->calls[0].base.isEmpty());
-  EXPECT_TRUE(recording->calls[0].checkExists);
-  EXPECT_EQ(recording->calls[1].location, "Carton.ktpl");
-  EXPECT_EQ(recording->calls[1].kind, lkLabelTemplate);
-  EXPECT_EQ(recording->calls[1].base, "/data/labels/meta/");
-  EXPECT_TRUE(recording->calls[1].checkExists);
+  EXPECT_EQ(meta().ResolveElementLocation(*entry), labels + "/meta/Carton.ktpl");
+  // The entry's own location while its file exists.
+  Touch(labels + "/old/Carton.ktpl");
+  EXPECT_EQ(meta().ResolveElementLocation(*entry), labels + "/old/Carton.ktpl");
+  FreeAppSettings();
 }
 
 }  // namespace

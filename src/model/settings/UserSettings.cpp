@@ -338,4 +338,9 @@ QString TUserSettings::SaveToFile(bool force) {
   return {};
 }
 
+bool IsUnitOfLengthInch() {
+  const TAppSettings* settings = AppSettings();
+  return settings && settings->UserSettings.UnitOfLengthClass.UnitOfLength() == uolInch;
+}
+
 }  // namespace kp

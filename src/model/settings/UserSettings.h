@@ -98,4 +98,8 @@ class TUserSettings {
   QString fSnapshot;
 };
 
+// True when the unit of length of the application settings' user is the inch (new print
+// settings then get a US Letter page instead of A4); false without application settings.
+bool IsUnitOfLengthInch();
+
 }  // namespace kp

@@ -48,8 +48,8 @@ void TVisualMetaLabelStructure::Apply(const TMetaLabelStructureElement& element,
     location.clear();
     try {
       const TResult named = Evaluate(element.FormulaToGetTemplateName(), out.get());
-      const QString resolved = TemplateServices().ResolveTemplateLocation(
-          named.Val.toString(), lkLabelTemplate, QString(), true);
+      const QString resolved =
+          ResolveTemplateLocation(named.Val.toString(), lkLabelTemplate, QString(), true);
       if (!resolved.isEmpty() && QFileInfo(resolved).isFile()) location = resolved;
     } catch (...) {
     }

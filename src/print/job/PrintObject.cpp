@@ -190,10 +190,10 @@ QString TPrintObject::FillPrintTemplates() {
       for (const auto& record : PrintData->Items) {
         QString location = RecordText(record.get(), labelField);
         if (!location.isEmpty()) {
-          const QString resolved = TemplateServices().ResolveTemplateLocation(
-              location, lkLabelTemplate, QString(), true);
+          const QString resolved =
+              ResolveTemplateLocation(location, lkLabelTemplate, QString(), true);
           location = !resolved.isEmpty() && QFileInfo(resolved).isFile()
-                         ? TemplateServices().ExpandFolderMacros(resolved)
+                         ? ExpandFolderMacros(resolved)
                          : defaultLocation;
         } else {
           location = defaultLocation;

@@ -350,8 +350,7 @@ QString TPrintOperation::ImportRequestData() {
 }
 
 QString TPrintOperation::LoadLabel(const QString& location) {
-  const QString resolved =
-      TemplateServices().ResolveTemplateLocation(location, lkLabelTemplate, QString(), true);
+  const QString resolved = ResolveTemplateLocation(location, lkLabelTemplate, QString(), true);
   const QString path = ExpandFolderMacros(resolved.isEmpty() ? location : resolved);
   // A name that only with the label extension names a folder is a folder as well.
   const QString withExtension = AddDefaultExtension(path, kLocationLabelTemplate);

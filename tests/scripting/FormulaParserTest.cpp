@@ -37,6 +37,8 @@ TEST_F(FormulaParserTest, ValuesCallsAndOperands) {
       {"[A] Length + 1", "[A] Length() +(1)"},
       {"[A] Left 3", "[A] Left(3)"},
       {"Format('0', Round = 1)", "_ Format('0'; Round=1)"},
+      // A name that begins with a Boolean literal is a name: the part holds no value.
+      {"If(trueX=1, 2, 3)", "_ If(trueX=1; 2; 3)"},
       {"5 * (-2)", "5 *(-2)"},
       {"(5)", "_ (5)"},
       {".5", "0.5"},

@@ -180,8 +180,10 @@ QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermo
           else
             state = TState::BetweenTokens;
         } else {
+          // The literal is the start of a name: the part has no value again.
           pending = token;
           token.clear();
+          part.InitValueType = ptEmpty;
           state = TState::Name;
         }
         break;

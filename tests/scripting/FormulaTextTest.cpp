@@ -36,6 +36,11 @@ TEST_F(FormulaTextTest, WritesWhatReadsBack) {
       {"Format('0.00', decimalSeparator=\",\")", "Format('0.00', decimalSeparator=',')"},
       {"[A] + Length([B]) * 2", "[A] + Length() * 2"},
       {"[A] +", "[A] + ()"},
+      // A sign counts only where it is written: -0 is written 0, and a text's sign not at all.
+      {"Or(-0)", "Or 0"},
+      {"0 > (-0 > (-0))", "0 > (0 > 0)"},
+      {"0 Or (Zero=-0)", "0 Or Zero=0"},
+      {"[A] + (-'x')", "[A] + 'x'"},
       {"", ""},
   };
   for (const auto& c : cases) {

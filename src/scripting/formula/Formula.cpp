@@ -315,6 +315,13 @@ QString TFormula::GetFormulaStr() const {
   return text;
 }
 
+bool TFormula::IsWrittenNegative() const {
+  if (InitValueType == ptParam) return InitValueSign == -1;
+  if (InitValueType == ptFloat)
+    return CanonicalNumber(InitValue.toDouble() * InitValueSign).startsWith(u'-');
+  return false;
+}
+
 void TFormula::GetAllFields(QStringList* FL, int maxFieldCount) const {
   if (!FL) return;
   FL->clear();

@@ -61,6 +61,9 @@ class TFormula {
 
   // The canonical text, which Parse with escapes on reads back to the same formula.
   QString GetFormulaStr() const;
+  // Whether that text begins with "-": a number written below zero or a negated data field.
+  // The sign of other kinds of value is not written.
+  bool IsWrittenNegative() const;
 
   // Names of the data fields referred to, down to maxFieldCount levels of nesting.
   void GetAllFields(QStringList* FL, int maxFieldCount) const;

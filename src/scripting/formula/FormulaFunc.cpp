@@ -14,7 +14,8 @@ bool IsEmptyArgument(const TFormula& argument) {
 
 // An argument written with parentheses around it when it stands as an operator's operand. One
 // that begins with a bare parenthesis or a symbol operator is among them: written after the
-// operator it would read back as the operator's argument list or as part of its name.
+// operator it would read back as the operator's argument list or as part of its name. A sign
+// counts only as written: -0 is written 0, and a text's sign not at all.
 bool IsCompound(const TFormula& argument) {
   const size_t calls = argument.Functions.size();
   if (argument.InitValueType == ptEmpty && calls >= 1) {
@@ -22,8 +23,7 @@ bool IsCompound(const TFormula& argument) {
     if (first && (first->Name.isEmpty() || !first->Name.at(0).isLetter())) return true;
   }
   return calls >= 2 || (argument.InitValueType != ptEmpty && calls == 1) ||
-         argument.InitValueSign == -1 ||
-         (argument.InitValueType == ptFloat && argument.InitValue.toDouble() < 0);
+         argument.IsWrittenNegative();
 }
 
 }  // namespace

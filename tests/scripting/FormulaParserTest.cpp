@@ -28,7 +28,6 @@ TEST_F(FormulaParserTest, ValuesCallsAndOperands) {
       {"[A] Empty", "[A] Empty()"},
       {"[A] Empty ()", "[A] Empty()"},
       {"[A] /* note */", "[A] /* note */"},
-      {"[A] + 'x', 2", "[A] +('x')"},
       {"[A] + Length([B]) * 2", "[A] +(_ Length()) *(2)"},
       {"[A] <= 5 And ([B] <> 'x')", "[A] <=(5) And([B] <>('x'))"},
       // A known name ends at a blank: a number or a name after it is its operand.
@@ -75,6 +74,19 @@ TEST_F(FormulaParserTest, ErrorsCarryTheirColumn) {
       {"[A] + 'x''y'", "Missing operator before=\"'y'\" [Col#10]"},
       // After the first ';' a ',' is an ordinary character.
       {"If(true; 'a', 'b')", "Missing operator before=\"'b')\" [Col#15]"},
+      // A call read without its parentheses keeps the argument counts of its argument list.
+      {"'a.b' Split,'\\\\.', 2)", "Wrong number of function arguments: 1 [Col#12]"},
+      {"'123' Padding,2,'0','R')", "Wrong number of function arguments: 1 [Col#14]"},
+      {"If([A], Padding, 2)", "Wrong number of function arguments: 1 [Col#16]"},
+      {"[A] Padding", "Wrong number of function arguments: 1 [Col#11]"},
+      {"Split(trueX=, 2)", "Wrong number of function arguments: 1 [Col#13]"},
+      // Text that no call takes in is refused, not dropped.
+      {"+(*", "Unclosed parenthesis=\"(*\" [Col#3]"},
+      {"2 > (()", "Unclosed parenthesis=\"(()\" [Col#7]"},
+      {"Copy([A], 3", "Unclosed parenthesis=\"([A], 3\" [Col#11]"},
+      {"'abc' Left, 3)", "Separator outside a function call=\", 3)\" [Col#11]"},
+      {"[A] + 'x', 2", "Separator outside a function call=\", 2\" [Col#10]"},
+      {"[A] Trim) + 1", "Unmatched parenthesis=\") + 1\" [Col#9]"},
   };
   for (const auto& c : cases) {
     auto formula = Parsed(c.text);

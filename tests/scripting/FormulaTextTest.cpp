@@ -2,6 +2,9 @@
 
 #include "scripting/formula/FormulaUndo.h"
 
+#include <iterator>
+#include <string_view>
+
 namespace kp {
 namespace {
 
@@ -98,6 +101,133 @@ TEST_F(FormulaTextTest, EveryWrittenFormulaReadsBack) {
     EXPECT_EQ(Describe(*back), Describe(*parsed))
         << text.toStdString() << " -> " << written.toStdString();
     EXPECT_EQ(back->GetFormulaStr(), written) << text.toStdString();
+  }
+}
+
+// Texts a fuzzer found whose canonical text did not read back to itself, exactly as it gave
+// them (control characters and all): each is now refused with the reason and the column given,
+// or its canonical text reads back to itself and computes the same.
+TEST_F(FormulaTextTest, FuzzedTextsAreRefusedOrReadBack) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::u16string_view text;
+    const char* error;  // how the syntax error begins; none when the text is read
+    int column;
+  };
+  const Case cases[] = {
+      {u"('Replace(\u0000d00000000(\u0000\u0000>=\u0000d(' +(\ufffd<'('Replace"sv,
+       "Wrong number of function arguments: 1", 44},
+      {u"Padding,\u0009P\u0001'\ufffd\ufffd\ufffda;\ufffd\u0001d\u0001d"sv,
+       "Wrong number of function arguments: 1", 8},
+      {u"\u000110 Format (6)+Replace)."sv, "Wrong number of function arguments: 1", 23},
+      {u"\u0000Or(-.\ufffd\ufffd\ufffd\ufffd\u0000\u0000\u0000\ufffd\ufffd\ufffd\ufffd\u0000:"
+       u"\u0000\u0001\u0002\u0000"sv,
+       "Unclosed parenthesis", 23},
+      {u"\u0000Or(\u0000\ufffd\ufffd22\u0000#\u0001And(\u0000\u0000\u0000If"sv,
+       "Wrong number of function arguments: 1", 21},
+      {u"'\u0000@10e1\u0000-a'-false0\u001e\ufffd\ufffd\ufffd\ufffd\u0000\u0000\u0000\u0000"
+       u"\u000e=<"sv,
+       nullptr, 0},
+      {u"Copy(\ufffd\u0001Copy"sv, "Wrong number of function arguments: 1", 11},
+      {u"\u0001\u0000\u0002\u0000\ufffd\u0000If((\u0000\ufffd\ufffd\ufffd\ufffd(\u0004\u0000If"sv,
+       "Wrong number of function arguments: 1", 20},
+      {u"2\u0000\u0000\u0000\u0000\u0000Or -.>41\u0000\u0000\u0000\u0000\u0000Or(\u0001\u0000"
+       u"\u0000\u0000\u0000\u00000.1\u0000\u000a-.>44>"sv,
+       "Unclosed parenthesis", 39},
+      {u"\ufffd-.>(\ufffd-.>(\ufffd-0\u0001"sv, "Unclosed parenthesis", 14},
+      {u"0 Counter,/( 0, 11,' Trim(' 8 Co)/, 0<e 1, 8 Co)"sv,
+       "Wrong number of function arguments: 1", 10},
+      {u"0-.>2\ufffd\u0000\u0000-.>.>pe-\ufffd-7.>6\ufffd-..>.>pe->22<=-.="sv, nullptr, 0},
+      {u"\u0000\u0000[When]\u0000\u0000\u0000\u0000\u0001\ufffdFormat(\ufffd\ufffd\ufffd.1"
+       u"\u0008\u0000AddPeriod"sv,
+       "Wrong number of function arguments: 1", 37},
+      {u"\u0000\u0000\u0000\u0000\u0000\u0000\u0000%Or(\u0000\u0004\u0000\u0004\u0000If"sv,
+       "Wrong number of function arguments: 1", 18},
+      {u"(\ufffd\ufffd=true\ufffde=(\u0002\\Number()"sv, "Unclosed parenthesis", 22},
+      {u"*0.10.33Padding)\ufffd33333333\u00013, 318"sv, "Wrong number of function arguments: 1",
+       16},
+      {u"0-Or(\u0000\u0000\u0000\u0000\u0000.>Or(\u0000\u0000\u0000\u0000\u0000-.\ufffd\ufffd"
+       u"\u05ff\ufffd\ufffd\ufffd\ufffd"sv,
+       "Unclosed parenthesis", 29},
+      {u"\u0000_________]__Copy"sv, "Wrong number of function arguments: 1", 17},
+      {u"If)\u001a-.>22\u0000.\u0000\u0000\u0000\u0000'words'\u0000\u0000\u0000"sv,
+       "Wrong number of function arguments: 1", 3},
+      {u"\u0001\ufffd\ufffd\u07a3\u0000\ufffd\ufffd\ufffd ' /(\\x\u0000\u0016a ' /(\u0008-'m"
+       u"\\t\\\u068d\ufffd[P/n('!"sv,
+       "Unclosed parenthesis", 39},
+      {u"0-.>2(>6\ufffd-.>2$\u0000\u0000-.>.>22\ufffd\ufffd\ufffd\ufffd\ufffd(>6\ufffd-.>2Or("
+       u"-.\ufffd\u0000er+o="sv,
+       "Unclosed parenthesis", 48},
+      {u"\u0002\u0000\u0000\u0004\u0000.If((\u0000\ufffdSetFieldValue"sv,
+       "Wrong number of function arguments: 1", 25},
+      {u"\u0000\u0000\ufffd\ufffd5>true\ufffd>=(!\ufffd\ufffd[W\ufffd\u0000\u0000>=(!\ufffd"
+       u"\ufffd[\ufffdhen]Not(2\u0008"sv,
+       "Unclosed parenthesis", 40},
+      {u"\u0000Padding;(\u0019\u0019\u0019\u0000\u0000\u0000\u0000\u0000'\ufffd\ufffd\ufffd"
+       u"\ufffd\u0000\u0000\u0000\u000a'<Or(=0.5"sv,
+       "Wrong number of function arguments: 1", 9},
+      {u"1\u0012 (\u000c\u000c\u00015 Counter\u000c\u000c"sv,
+       "Wrong number of function arguments: 1", 16},
+      {u"'\u000a\u000e\u000e\u0001(X\u000a\u000e\u000e\u0001(\u0001\u0000aP\u0000\u0000CXr(la"
+       u"c' Replace,\ufffd  \ufffd''(:.'(:."sv,
+       "Wrong number of function arguments: 1", 35},
+      {u"0\ufffdOr(\ufffd\ufffd\ufffd\ufffd\ufffdZero=-0\ufffd\ufffd\ufffd"sv,
+       "Unclosed parenthesis", 20},
+      {u"0\ufffdOr(\ufffd\ufffd\ufffd\ufffd\ufffd-0\ufffd\ufffd\ufffd\ufffd\ufffd"sv,
+       "Unclosed parenthesis", 17},
+      {u"Or(-.\ufffd\ufffd\ufffd\ufffd~\u0000"sv, "Unclosed parenthesis", 11},
+      {u"\u0002\u0000 \u0004\u0000If)(\u0000\ufffd\ufffd\ufffd\u0000\u0000\u0000\u0000\u0000"
+       u"\u0000"sv,
+       "Wrong number of function arguments: 1", 8},
+      {u"9=4(\u0000true\u0000\u000099=Split(999"sv, "Unclosed parenthesis", 23},
+      {u"[Pric\u0019\u0019\u0019\u0019\u0019\u0019\u0019\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd"
+       u"\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffde]If)('\u0000+x\ufffd\u0003"
+       u"\ufffd\ufffd\ufffd\ufffd\u000f'"sv,
+       "Wrong number of function arguments: 1", 32},
+      {u"'@\u0000\u0000\u0000a.b' Split)(\u0000dd\u0010ercent(SetProperty()"sv,
+       "Wrong number of function arguments: 1", 16},
+      {u"AddPeriod,66"sv, "Wrong number of function arguments: 1", 10},
+      {u"\u0000If)))))))))))))))))))))((\u0000\u0000"sv, "Wrong number of function arguments: 1",
+       4},
+      {u"\u0000\u0000\u0000\ufffd\ufffd (+(\u0001\u0000\ufffd%[Qty] (\ufffd (+(\u0001\u0000"
+       u"\ufffd%)\ufffd\ufffd+(\u0001\u000cAddPeriod "sv,
+       "Wrong number of function arguments: 1", 45},
+      {u"\ufffd\ufffd\ufffd\ufffd\ufffd\u0001\u0000\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd"
+       u"0\ufffdCounter,\u0000\u0000\u0000nter(/, 0, 0, \ufffd)"sv,
+       "Wrong number of function arguments: 1", 24},
+      {u"'\u0000\u0000\u0000\u0000a.b' Split,'\\\\.', 2)"sv,
+       "Wrong number of function arguments: 1", 16},
+      {u"0-F>>=\u0000\u0000-.Fraction(\u0000\u0000\u0000\u0000\u0000\u0000\u0000"sv,
+       "Unclosed parenthesis", 26},
+      {u"0\ufffdOr(\ufffd\ufffd\ufffd\ufffd\ufffd\u0005\u0000-0\ufffd\u0000\u0000"sv,
+       "Unclosed parenthesis", 17},
+      {u"\u0000\u0000\u0000\u0000\u0000\u0002\u0000\u0000\u0000\u0000\u0004\u0000If(EndsWiTh "
+       u"-.parator=(((((:(:(()(\ufffd\u0000"sv,
+       "Unclosed parenthesis", 48},
+      {u"Padding,\ufffd '\ufffd\ufffd"sv, "Wrong number of function arguments: 1", 8},
+      {u"2\u0000\u0000\u0000\u0000\u0000Or(-."sv, "Unclosed parenthesis", 11},
+      {u"\ufffdSetFieldValue((\u0000\u0004\u0000If"sv, "Wrong number of function arguments: 1", 21},
+      {u"Split(true\u0000Lod X-.=\ufffd\ufffd\ufffd\ufffd\ufffd)"sv,
+       "Wrong number of function arguments: 1", 25},
+      {u"'ab' Padding, '', 'R'AddPercent()"sv, "Wrong number of function arguments: 1", 13},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    auto parsed = Parsed(QString::fromUtf16(c.text.data(), static_cast<qsizetype>(c.text.size())));
+    if (c.error) {
+      const QString error = parsed->InitValue.toString();
+      EXPECT_EQ(parsed->InitValueType, ptError) << "row " << i;
+      EXPECT_TRUE(error.startsWith(QLatin1String(c.error)))
+          << "row " << i << ": " << error.toStdString();
+      EXPECT_TRUE(error.endsWith(QStringLiteral(" [Col#%1]").arg(c.column)))
+          << "row " << i << ": " << error.toStdString();
+      continue;
+    }
+    ASSERT_NE(parsed->InitValueType, ptError) << "row " << i;
+    const QString written = parsed->GetFormulaStr();
+    auto back = Parsed(written);
+    EXPECT_EQ(back->GetFormulaStr(), written) << "row " << i;
+    EXPECT_EQ(back->GetOutStr(&record), parsed->GetOutStr(&record)) << "row " << i;
   }
 }
 

@@ -30,6 +30,16 @@ QString Quoted(const QString& text) {
   return u'"' + text.left(length) + QStringLiteral("...\"");
 }
 
+// The count rules of an argument list, for the argument at the 0-based place `count`. They hold
+// however the call was read, so that a call is never written in a form that reads back refused.
+QString ArgumentCountError(const TFormulaFunc& entry, int count, const TFormula& argument) {
+  const bool beyondParams =
+      !entry.Params.empty() && !entry.IsVariadic && count == static_cast<int>(entry.Params.size());
+  const bool requiredLeftOut = count + 1 < entry.RequiredArgCount && IsEmptyPart(argument);
+  if (!beyondParams && !requiredLeftOut) return {};
+  return QStringLiteral("Wrong number of function arguments: ") + QString::number(count + 1);
+}
+
 }  // namespace
 
 TFormulaParser::TFormulaParser(const TFormulaFunctions& catalogue, const QString& text,
@@ -40,7 +50,15 @@ TFormulaParser::TFormulaParser(const TFormulaFunctions& catalogue, const QString
       outermost_(outermost),
       reuseFirstCall_(reuseFirstCall) {}
 
-QString TFormulaParser::Parse() { return ParsePart(outermost_, false, true); }
+QString TFormulaParser::Parse() {
+  const QString error = ParsePart(outermost_, false, true);
+  if (!error.isEmpty() || pos_ > text_.size()) return error;
+  // The outermost part stops early only at a ')' or a separator that no call opened: what
+  // follows would be lost.
+  const QString rest = Quoted(text_.mid(pos_ - 1));
+  if (At(pos_) == u')') return QStringLiteral("Unmatched parenthesis=") + rest;
+  return QStringLiteral("Separator outside a function call=") + rest;
+}
 
 bool TFormulaParser::StartsWithWord(const char* word) const {
   const QLatin1String w(word);
@@ -358,6 +376,7 @@ QString TFormulaParser::ApplyPendingName(TFormula& part, const QString& pendingN
 
   switch (form) {
     case TApplyForm::ArgumentList: {
+      const qsizetype opening = pos_;
       const qsizetype length = text_.size();
       do {
         ++pos_;  // past the parenthesis or the separator
@@ -365,27 +384,29 @@ QString TFormulaParser::ApplyPendingName(TFormula& part, const QString& pendingN
         const QString error = ParsePart(*argument, false, false);
         if (!error.isEmpty()) return error;
         const int count = static_cast<int>(node->Args.size());
-        const QString countError =
-            QStringLiteral("Wrong number of function arguments: ") + QString::number(count + 1);
-        if (!entry->Params.empty() && !entry->IsVariadic &&
-            count == static_cast<int>(entry->Params.size()))
-          return countError;
-        if (count + 1 < entry->RequiredArgCount && IsEmptyPart(*argument)) return countError;
+        const QString countError = ArgumentCountError(*entry, count, *argument);
+        if (!countError.isEmpty()) return countError;
         if (takesArguments) node->Args.push_back(std::move(argument));
       } while (pos_ <= length && At(pos_) != u')');
+      if (pos_ > length) {
+        pos_ = length;
+        return QStringLiteral("Unclosed parenthesis=") + Quoted(text_.mid(opening - 1));
+      }
       ++pos_;  // past the closing parenthesis
       break;
     }
     case TApplyForm::Operand:
+    case TApplyForm::NoOperand:
       if (takesArguments) {
         auto argument = newArgument();
-        const QString error = ParsePart(*argument, true, false);
-        if (!error.isEmpty()) return error;
+        if (form == TApplyForm::Operand) {
+          const QString error = ParsePart(*argument, true, false);
+          if (!error.isEmpty()) return error;
+        }
+        const QString countError = ArgumentCountError(*entry, 0, *argument);
+        if (!countError.isEmpty()) return countError;
         node->Args.push_back(std::move(argument));
       }
-      break;
-    case TApplyForm::NoOperand:
-      if (takesArguments) node->Args.push_back(newArgument());
       break;
   }
   return {};

@@ -44,6 +44,10 @@ TEST_F(FormulaTextTest, WritesWhatReadsBack) {
       {"0 > (-0 > (-0))", "0 > (0 > 0)"},
       {"0 Or (Zero=-0)", "0 Or Zero=0"},
       {"[A] + (-'x')", "[A] + 'x'"},
+      // Names and comments are read with the escapes converted, and comments run together.
+      {"Format('0', a\\\\b=1)", "Format('0', a\\\\b=1)"},
+      {"1 /* a *\\u002f b */", "1 /* a *\\u002f b */"},
+      {"1 /* a **//*/ b */", "1 /* a *\\u002f b */"},
       {"", ""},
   };
   for (const auto& c : cases) {

@@ -307,9 +307,11 @@ QString TFormula::GetFormulaStr() const {
     text += calls.join(u' ');
   }
   if (!Comment.isEmpty()) {
-    // Comments are read with the escapes converted, like texts.
+    // Comments are read with the escapes converted, like texts. Several comments are kept as
+    // one text, which may hold the "*/" that closed one of them: its slash is written escaped.
     QString comment = Comment;
     comment.replace(u'\\', QLatin1String("\\\\"));
+    comment.replace(QLatin1String("*/"), QLatin1String("*\\u002f"));
     text += QStringLiteral(" /*") + comment + QStringLiteral("*/");
   }
   return text;

@@ -111,7 +111,9 @@ QString TFormulaFunc::GetFuncStr() const {
     const TFormula& argument = *Args[i];
     if (IsEmptyArgument(argument)) break;
     if (i > 0) text += QStringLiteral(", ");
-    if (!argument.NamedParam.isEmpty()) text += argument.NamedParam + u'=';
+    // Names are read with the escapes converted, like texts.
+    if (!argument.NamedParam.isEmpty())
+      text += QString(argument.NamedParam).replace(u'\\', QLatin1String("\\\\")) + u'=';
     text += argument.GetFormulaStr();
   }
   if (parentheses) text += u')';

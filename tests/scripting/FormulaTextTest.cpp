@@ -48,6 +48,8 @@ TEST_F(FormulaTextTest, WritesWhatReadsBack) {
       {"Format('0', a\\\\b=1)", "Format('0', a\\\\b=1)"},
       {"1 /* a *\\u002f b */", "1 /* a *\\u002f b */"},
       {"1 /* a **//*/ b */", "1 /* a *\\u002f b */"},
+      // What follows an argument left out is not written, so it cannot keep an empty text.
+      {"Format('', x=)", "Format()"},
       {"", ""},
   };
   for (const auto& c : cases) {

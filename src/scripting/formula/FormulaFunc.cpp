@@ -96,8 +96,10 @@ QString TFormulaFunc::GetFuncStr() const {
   else
     text += u' ';
 
-  // Trailing optional arguments left empty are not written.
-  size_t end = Args.size();
+  // Writing stops at the first argument left out; before it, trailing optional arguments left
+  // empty are not written.
+  size_t end = 0;
+  while (end < Args.size() && !IsEmptyArgument(*Args[end])) ++end;
   while (end > 0) {
     const TFormula& argument = *Args[end - 1];
     const TFormulaFuncParam* param = ParamAt(static_cast<int>(end - 1));
@@ -109,7 +111,6 @@ QString TFormulaFunc::GetFuncStr() const {
   }
   for (size_t i = 0; i < end; ++i) {
     const TFormula& argument = *Args[i];
-    if (IsEmptyArgument(argument)) break;
     if (i > 0) text += QStringLiteral(", ");
     // Names are read with the escapes converted, like texts.
     if (!argument.NamedParam.isEmpty())

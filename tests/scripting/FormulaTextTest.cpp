@@ -50,6 +50,9 @@ TEST_F(FormulaTextTest, WritesWhatReadsBack) {
       {"1 /* a **//*/ b */", "1 /* a *\\u002f b */"},
       // What follows an argument left out is not written, so it cannot keep an empty text.
       {"Format('', x=)", "Format()"},
+      // A grouping after an operand that ends in a call is not taken into the operand.
+      {"[A] + (Length()) (5)", "[A] + (Length()) (5)"},
+      {"[A] + (Or Length()) (5)", "[A] + (Or Length()) (5)"},
       {"", ""},
   };
   for (const auto& c : cases) {

@@ -280,7 +280,11 @@ QString TFormula::GetOutStr(TDataRec* DR, bool OnlyFormatFunc, TFormulaFieldList
 
 QString TFormula::GetFormulaStr() const {
   QStringList calls;
-  for (const auto& call : Functions) calls.append(call->GetFuncStr());
+  for (size_t i = 0; i < Functions.size(); ++i) {
+    const bool beforeGrouping = i + 1 < Functions.size() && Functions[i + 1]->Definition &&
+                                Functions[i + 1]->Definition->Name.isEmpty();
+    calls.append(Functions[i]->GetFuncStr(beforeGrouping));
+  }
   QString text;
   switch (InitValueType) {
     case ptFloat:

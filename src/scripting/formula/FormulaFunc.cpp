@@ -83,14 +83,15 @@ void TFormulaFunc::SetDefaultArgValues() {
   }
 }
 
-QString TFormulaFunc::GetFuncStr() const {
+QString TFormulaFunc::GetFuncStr(bool beforeGrouping) const {
   const TFormulaFunc* entry = Definition ? Definition : this;
   QString text = entry->Name;
   bool parentheses = entry->RequiredArgCount == 0 || entry->AlwaysInParentheses;
   // An operand left out is written as "()": bare, the next call would become the operand.
   if (Args.empty() || IsEmptyArgument(*Args.front())) parentheses = true;
   for (const auto& argument : Args)
-    if (!parentheses && IsCompound(*argument)) parentheses = true;
+    if (!parentheses && (IsCompound(*argument) || (beforeGrouping && !argument->Functions.empty())))
+      parentheses = true;
   if (parentheses)
     text += entry->IsOperator ? QStringLiteral(" (") : QStringLiteral("(");
   else

@@ -104,8 +104,10 @@ class TFormulaFunc {
   // Gives the arguments of a new call the defaults of their parameters.
   void SetDefaultArgValues();
 
-  // The canonical text of the call.
-  QString GetFuncStr() const;
+  // The canonical text of the call. beforeGrouping tells that a grouping call "(...)" follows
+  // it in the chain: an operand that ends in a call is then written in parentheses, as read
+  // bare it would take the grouping in.
+  QString GetFuncStr(bool beforeGrouping = false) const;
 
   // The parameter of the entry at an argument position; none beyond the parameter list.
   const TFormulaFuncParam* ParamAt(int index) const;

@@ -87,6 +87,8 @@ TEST_F(FormulaParserTest, ErrorsCarryTheirColumn) {
       {"'abc' Left, 3)", "Separator outside a function call=\", 3)\" [Col#11]"},
       {"[A] + 'x', 2", "Separator outside a function call=\", 2\" [Col#10]"},
       {"[A] Trim) + 1", "Unmatched parenthesis=\") + 1\" [Col#9]"},
+      // The canonical text separates arguments with ',', which a name cannot hold.
+      {"Format('0'; a,b=1)", "Wrong argument name=\"a,b\" [Col#16]"},
   };
   for (const auto& c : cases) {
     auto formula = Parsed(c.text);

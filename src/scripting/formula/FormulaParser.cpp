@@ -339,6 +339,10 @@ QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermo
             part.NamedParam = pending.chopped(1).trimmed();
             pending.clear();
             state = TState::BetweenTokens;
+            // A name holds the separator that was not chosen only as an ordinary character,
+            // which the canonical text, written with ',', could not keep.
+            if (part.NamedParam.contains(u',') || part.NamedParam.contains(u';'))
+              error = QStringLiteral("Wrong argument name=") + Quoted(part.NamedParam);
           } else if (IsLast()) {
             apply(TApplyForm::NoOperand);
           }

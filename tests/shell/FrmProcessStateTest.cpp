@@ -1,6 +1,7 @@
 #include "shell/frmProcessState.h"
 
 #include "shell/SplashHook.h"
+#include "support/Screenshot.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,6 +61,7 @@ TEST_F(FrmProcessStateTest, ExecuteShowsCaptionTextAndCancelButton) {
   EXPECT_EQ(TfrmProcessState::GetCaption(), "Reading rows");
   EXPECT_TRUE(window->CancelButton()->isVisible());
   EXPECT_EQ(window->size(), QSize(624, 201));
+  test::SaveScreenshot(*window, QStringLiteral("progress-window"));
 
   TfrmProcessState::SetCaption("Row 5");
   EXPECT_EQ(TfrmProcessState::GetCaption(handle), "Row 5");

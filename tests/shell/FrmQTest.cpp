@@ -1,6 +1,7 @@
 #include "shell/frmQ.h"
 
 #include "DialogTestHelpers.h"
+#include "support/Screenshot.h"
 
 #include <QButtonGroup>
 #include <QClipboard>
@@ -116,6 +117,7 @@ TEST(FrmQTest, ButtonRowIsCentredWithCustomCaptions) {
     const int right = Button(dialog, "btnCancel")->geometry().right();
     EXPECT_NEAR((left + right) / 2.0, dialog.width() / 2.0, 2.0);
     EXPECT_EQ(Button(dialog, "btnNo")->x() - Button(dialog, "btnOk")->geometry().right(), 11);
+    test::SaveScreenshot(dialog, QStringLiteral("message-dialog-custom-buttons"));
     Button(dialog, "btnNo")->click();
   });
   EXPECT_EQ(TfrmQ::Execute(r), mrNo);

@@ -1,8 +1,6 @@
 #include "printdata/ImportData.h"
 
-#include "foundation/ContentType.h"
 #include "foundation/LangConst.h"
-#include "foundation/LangFormat.h"
 #include "foundation/LogSaver.h"
 #include "foundation/Result.h"
 #include "model/data/AllFieldsMain.h"
@@ -11,12 +9,10 @@
 #include "model/settings/UsageInfo.h"
 #include "printdata/AfterImportProcessing.h"
 #include "printdata/AllImportSettingsTypesMain.h"
+#include "printdata/DataSourceLoaders.h"
 #include "printdata/ImportContext.h"
-#include "printdata/JSONPrintDataReader.h"
 #include "printdata/RecordDetailsBuilder.h"
-#include "printdata/TextFileSources.h"
 #include "scripting/content/ContentEvaluation.h"
-#include "scripting/content/ScriptHost.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -44,17 +40,8 @@ QString NotAvailableYet(const TImportDataSource& source) {
 }
 
 QString RunLoader(TImportContext& context, TImportDataSource& source) {
-  const TAllImportSettingsTypes& kinds = *AllImportSettingsTypesMain();
-  TDataRecords& records = *context.PrintData;
-  if (source.IsKind(kinds.edtCSV))
-    return source.IsInline ? LoadInlineCSV(context) : LoadCSVFile(context);
-  if (source.IsKind(kinds.edtJSON))
-    return source.IsInline
-               ? ReadPrintDataFromJSONText(records, &source, source.ConnStr, false)
-               : ReadPrintDataFromJSONFile(records, &source, source.LoadPath, source.EncodingID);
-  if (source.IsKind(kinds.edtClipboard)) return ReadClipboardData(context);
-  if (source.IsKind(kinds.edtScript)) return LoadScriptDataSource(records, &source);
-  return NotAvailableYet(source);
+  const auto loader = DataSourceLoader(source.ImportSettingsType());
+  return loader ? loader->Load(context, source) : NotAvailableYet(source);
 }
 
 QString ChooseFile(TImportDataSource& source, TWindowHandle parentWindow) {
@@ -347,9 +334,8 @@ QString VisitSources(TImportContext& context, TWindowHandle parentWindow, bool e
   const TImportDataSource* current = context.GetDataSource();
   bool byCount = count < 2;
   if (current && byCount) {
-    const TAllImportSettingsTypes& kinds = *AllImportSettingsTypesMain();
-    byCount = !current->IsKind(kinds.edtJSON) && !current->IsKind(kinds.edtEposNow) &&
-              !current->IsKind(kinds.edtPDF);
+    const auto loader = DataSourceLoader(current->ImportSettingsType());
+    byCount = !loader || !loader->RecordsNameTheirFields();
   }
   std::vector<TFieldProps*> allFields;
   if (count > 1) allFields = settings.GetAllFields(-1, nullptr, false);
@@ -359,26 +345,6 @@ QString VisitSources(TImportContext& context, TWindowHandle parentWindow, bool e
 }
 
 }  // namespace
-
-QString LoadScriptDataSource(TDataRecords& printData, TImportDataSource* source) {
-  if (!source) return {};
-  if (source->UseExternalScript) {
-    const QString location = source->ScriptLocation.trimmed();
-    if (!QFileInfo(location).isFile())
-      return FormatLangText(GetLangConst(QStringLiteral("cMsg514")), {location});
-  }
-  ProgressCancelRequested = false;
-  IContentScriptHost* host = ContentScriptHost();
-  if (!host) return QStringLiteral("No script host is registered to run the data source's script.");
-  TPrintDataScriptRun run;
-  run.Type = GetContentTypeOfText(source->Script);
-  run.Script = source->Script;
-  run.UseScriptFromAFile = source->UseExternalScript;
-  run.ScriptLocation = source->ScriptLocation.trimmed();
-  run.Caller = source;
-  run.PrintData = &printData;
-  return host->EvaluateForPrintData(run).ErrorText;
-}
 
 QString ImportData(TImportContext& context, TWindowHandle parentWindow, bool enableUI) {
   if (enableUI)

@@ -9,17 +9,12 @@
 
 namespace kp {
 
-class TDataRecords;
 class TImportContext;
-class TImportDataSource;
 
 // Loads the context's print data from its import settings, whose sources are working copies
 // the import writes into (load path, ranges, loaded fields, sheet). Without enableUI there is
 // no progress window and no question: a choice that needs one is an error. Error text, empty
 // on success, kOperationCanceledByUser when the user cancelled.
 QString ImportData(TImportContext& context, TWindowHandle parentWindow, bool enableUI);
-
-// The records of a script source: its script adds them through the script host. Error text.
-QString LoadScriptDataSource(TDataRecords& printData, TImportDataSource* source);
 
 }  // namespace kp

@@ -1,5 +1,9 @@
 #include "PrintDataTestSupport.h"
 
+#include "printdata/DataSourceLoaders.h"
+
+#include <algorithm>
+
 namespace kp {
 namespace {
 
@@ -67,6 +71,20 @@ TEST_F(DataSourceKindsTest, NamesOfOlderFilesAndTheWebServiceFields) {
   EXPECT_EQ(category->ParentField->Name, "CategoryId");
   EXPECT_EQ(shop.GetFieldByUrlPath(QStringLiteral("Product")), nullptr);
   EXPECT_EQ(shop.GetFieldByUrlPath(QStringLiteral("product"))->Name, "Id");
+}
+
+// A row keyed under another name than the kind stores would leave the kind unreadable.
+TEST_F(DataSourceKindsTest, TheKindsThatCanBeReadHaveALoader) {
+  const TImportSettingsType* readable[] = {kinds->edtCSV, kinds->edtJSON, kinds->edtClipboard,
+                                           kinds->edtScript};
+  for (const auto& kind : kinds->Items) {
+    const bool expected =
+        std::find(std::begin(readable), std::end(readable), kind.get()) != std::end(readable);
+    EXPECT_EQ(DataSourceLoader(kind.get()) != nullptr, expected) << kind->JSONName.toStdString();
+  }
+  EXPECT_EQ(DataSourceLoader(nullptr), nullptr);
+  EXPECT_TRUE(DataSourceLoader(kinds->edtJSON)->RecordsNameTheirFields());
+  EXPECT_FALSE(DataSourceLoader(kinds->edtCSV)->RecordsNameTheirFields());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
+#include "printdata/DataSourceLoaders.h"
 #include "printdata/ImportData.h"
+#include "printdata/JSONPrintDataReader.h"
 
 namespace kp {
 namespace {
@@ -23,6 +25,20 @@ class FakeUserInteraction : public THeadlessUserInteraction {
   int cancelAtRange = -1;
   int rangesSet = 0;
   QStringList questions;
+};
+
+// Reads fixed records, whatever the source holds, and counts its loads.
+class TFixedLoader : public IDataSourceLoader {
+ public:
+  explicit TFixedLoader(const char* records) : records_(QString::fromUtf8(records)) {}
+  QString Load(TImportContext& context, TImportDataSource& source) const override {
+    ++loads;
+    return ReadPrintDataFromJSONText(*context.PrintData, &source, records_, false);
+  }
+  mutable int loads = 0;
+
+ private:
+  QString records_;
 };
 
 class ImportDataTest : public PrintDataTest {
@@ -267,6 +283,32 @@ TEST_F(ImportDataTest, AScriptSourceAddsItsRecordsThroughTheHost) {
   ASSERT_EQ(Import(), "");
   EXPECT_EQ(caller, &source);
   EXPECT_EQ(Column(QStringLiteral("S")), "from script");  // trimmed after the load
+}
+
+TEST_F(ImportDataTest, AKindIsReadByTheLoaderRegisteredForItsStoredName) {
+  struct TRestore {
+    ~TRestore() { RegisterDataSourceLoader(QStringLiteral("xml"), nullptr); }
+  } restore;
+  TImportDataSource& source = AddSource(kinds->edtXML, QStringLiteral("<items/>"));
+  source.IsInline = true;
+  const QString notYet = QStringLiteral(
+                             "Loading print data from a data source of the kind \"%1\" is not "
+                             "available yet.")
+                             .arg(kinds->edtXML->Caption);
+  EXPECT_EQ(Import(), notYet);
+
+  auto first = std::make_shared<TFixedLoader>(R"([{"Src":"first"}])");
+  RegisterDataSourceLoader(QStringLiteral("XML"), first);
+  ASSERT_EQ(Import(), "");
+  EXPECT_EQ(Column(QStringLiteral("Src")), "first");
+  // A kind has one loader: the next registration takes the place of the first.
+  RegisterDataSourceLoader(QStringLiteral("xml"),
+                           std::make_shared<TFixedLoader>(R"([{"Src":"second"}])"));
+  ASSERT_EQ(Import(), "");
+  EXPECT_EQ(Column(QStringLiteral("Src")), "second");
+  EXPECT_EQ(first->loads, 1);
+  RegisterDataSourceLoader(QStringLiteral("xml"), nullptr);
+  EXPECT_EQ(Import(), notYet);
 }
 
 }  // namespace

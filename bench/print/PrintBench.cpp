@@ -94,10 +94,8 @@ double PeakMiB() {
   return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
 }
 
-using TExport = void (TPrintObject::*)(const QList<int>&, QStringList&, QString&);
-
 void Run(const char* title, TDataRecords& records, const QString& printer, const QString& output,
-         TExport write, const std::function<void(TAPIPrintOptions&)>& options) {
+         TAPIPrinterType kind, const std::function<void(TAPIPrintOptions&)>& options) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   TPrintObject job(&records, nullptr);
@@ -115,7 +113,7 @@ void Run(const char* title, TDataRecords& records, const QString& printer, const
   QList<int> pages;
   for (int i = 0; i < static_cast<int>(job.PrintPages.size()); ++i) pages << i;
   QStringList saved;
-  if (error.isEmpty()) (job.*write)(pages, saved, error);
+  if (error.isEmpty()) error = job.PrintPagesTo(kind, pages, saved);
   const auto written = Clock::now();
   const double fillSec = std::chrono::duration<double>(filled - start).count();
   const double writeSec = std::chrono::duration<double>(written - filled).count();
@@ -159,12 +157,10 @@ int main(int argc, char** argv) {
       (argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.path() + QStringLiteral("/out")) + u'/';
   QDir().mkpath(out);
   std::printf("Before printing: peak memory %.0f MiB\n", PeakMiB());
-  Run("PDF (vector)", records, kBuiltInPrinterPDF, out + QStringLiteral("vector"),
-      &TPrintObject::ExportToPDF, {});
-  Run("PDF (pictures)", records, kBuiltInPrinterPDF, out + QStringLiteral("pictures"),
-      &TPrintObject::ExportToPDF, [](TAPIPrintOptions& o) { o.Other.PDFPagesAsImages = true; });
-  Run("PNG files", records, kBuiltInPrinterImages, out + QStringLiteral("label"),
-      &TPrintObject::ExportToImages,
+  Run("PDF (vector)", records, kBuiltInPrinterPDF, out + QStringLiteral("vector"), printPDF, {});
+  Run("PDF (pictures)", records, kBuiltInPrinterPDF, out + QStringLiteral("pictures"), printPDF,
+      [](TAPIPrintOptions& o) { o.Other.PDFPagesAsImages = true; });
+  Run("PNG files", records, kBuiltInPrinterImages, out + QStringLiteral("label"), printImages,
       [](TAPIPrintOptions& o) { o.Other.ImageFormat = QStringLiteral("png"); });
 
   FreeAllBarcodes();

@@ -132,7 +132,7 @@ TEST_F(CupsOutputTest, DrawnPagesReachTheQueueAsOneJob) {
   ASSERT_EQ(job->PrintPages.size(), 2u);
   EXPECT_EQ(GetPrintSettingsForPrint(*job->PrintTemplates.front()).DrawParams.DpiX, 203);
 
-  ASSERT_EQ(job->PrintToPrinter(AllPages(*job)), QString());
+  ASSERT_EQ(PrintOnPrinters(*job), QString());
   ASSERT_TRUE(WaitUntilIdle(QStringLiteral("KpDrawn"), std::chrono::seconds(60)));
   QFile output(QString::fromStdString(TestCupsServer()->Output("KpDrawn")));
   ASSERT_TRUE(output.open(QIODevice::ReadOnly));
@@ -158,7 +158,7 @@ TEST_F(CupsOutputTest, TheQueuesPdfHasExactlyThePapersSize) {
   // A printer file holds the PDF that the queue would be given.
   GetPrintSettingsForPrint(*job->PrintTemplates.front()).PrintToPrnFile = true;
   job->APIOutputFile = out + QStringLiteral("exact.prn");
-  ASSERT_EQ(job->PrintToPrinter(AllPages(*job)), QString());
+  ASSERT_EQ(PrintOnPrinters(*job), QString());
   const QString file = out + QStringLiteral("exact.prn");
   EXPECT_EQ(PdfInfo(file, QStringLiteral("Pages")), "2");
   const QString size = PdfInfo(file, QStringLiteral("Page size"));
@@ -181,7 +181,7 @@ TEST_F(CupsOutputTest, RawLabelsReachTheNetworkPrinterByteForByte) {
   auto job = QueueJob(records, QStringLiteral("KpSocket"));
   ASSERT_EQ(job->PrintPages.size(), 2u);
 
-  ASSERT_EQ(job->PrintToPrinter(AllPages(*job)), QString());
+  ASSERT_EQ(PrintOnPrinters(*job), QString());
   QByteArray received;
   ASSERT_TRUE(printer.Wait(received, std::chrono::seconds(60)));
   const QByteArray expected =

@@ -74,7 +74,7 @@ TEST_F(ExcelExportTest, OnePicturePerPageElevenRowsApart) {
     ASSERT_EQ(job->PrintPages.size(), 3u) << c.name;
     QStringList saved;
     QString error;
-    job->ExportToExcel(AllPages(*job), saved, error);
+    error = job->PrintPagesTo(printExcel, AllPages(*job), saved);
     ASSERT_EQ(error, QString()) << c.name;
     const QString file = out + name + QStringLiteral(".xlsx");
     ASSERT_EQ(saved, QStringList{file});
@@ -141,7 +141,7 @@ TEST_F(ExcelExportTest, OldWorkbooksNameTheFormatToChoose) {
   job->PrintPages.front()->PrintToFilePath = out + QStringLiteral("old.xls");
   QStringList saved;
   QString error;
-  job->ExportToExcel(AllPages(*job), saved, error);
+  error = job->PrintPagesTo(printExcel, AllPages(*job), saved);
   EXPECT_TRUE(error.contains(QStringLiteral("Choose a file name ending in \".xlsx\" instead")))
       << error.toStdString();
   EXPECT_TRUE(saved.isEmpty());
@@ -149,7 +149,7 @@ TEST_F(ExcelExportTest, OldWorkbooksNameTheFormatToChoose) {
 
   // The extension's letter case does not matter.
   job->PrintPages.front()->PrintToFilePath = out + QStringLiteral("new.XLSX");
-  job->ExportToExcel(AllPages(*job), saved, error);
+  error = job->PrintPagesTo(printExcel, AllPages(*job), saved);
   EXPECT_EQ(error, QString());
   EXPECT_EQ(saved, QStringList{out + QStringLiteral("new.XLSX")});
   EXPECT_TRUE(QFile::exists(out + QStringLiteral("new.XLSX")));

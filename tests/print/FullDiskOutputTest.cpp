@@ -49,11 +49,11 @@ TEST_F(FullDiskOutputTest, AnExistingOutputFileKeepsItsContent) {
     QString error;
     const QString& printer = c.printer;
     if (printer == kBuiltInPrinterPDF)
-      job->ExportToPDF(AllPages(*job), saved, error);
+      error = job->PrintPagesTo(printPDF, AllPages(*job), saved);
     else if (printer == kBuiltInPrinterImages)
-      job->ExportToImages(AllPages(*job), saved, error);
+      error = job->PrintPagesTo(printImages, AllPages(*job), saved);
     else
-      job->ExportToExcel(AllPages(*job), saved, error);
+      error = job->PrintPagesTo(printExcel, AllPages(*job), saved);
     EXPECT_FALSE(error.isEmpty()) << c.name;
     EXPECT_TRUE(saved.isEmpty()) << c.name;
     QFile kept(target);

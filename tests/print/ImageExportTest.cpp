@@ -46,7 +46,7 @@ TEST_F(ImageExportTest, SizesAndBackgroundsPerFormat) {
     auto job = ImagesJob(records, QString::fromLatin1(c.format));
     QStringList saved;
     QString error;
-    job->ExportToImages(AllPages(*job), saved, error);
+    error = job->PrintPagesTo(printImages, AllPages(*job), saved);
     ASSERT_EQ(error, QString()) << c.format;
     const QString ext = u'.' + QString::fromLatin1(c.format);
     EXPECT_EQ(saved, (QStringList{out + QStringLiteral("pic") + ext,
@@ -91,7 +91,7 @@ TEST_F(ImageExportTest, OneImagePerLabelHoldsTheWholeLabelWhateverTheMargins) {
                            });
   QStringList saved;
   QString error;
-  job->ExportToImages(AllPages(*job), saved, error);
+  error = job->PrintPagesTo(printImages, AllPages(*job), saved);
   ASSERT_EQ(error, QString());
   ASSERT_EQ(saved.size(), 1);
   const QImage image(saved.front());
@@ -118,7 +118,7 @@ TEST_F(ImageExportTest, APathTakenBeforeIsNumberedAsACopy) {
   for (const auto& page : job->PrintPages) page->PrintToFilePath = path;
   QStringList saved;
   QString error;
-  job->ExportToImages(AllPages(*job), saved, error);
+  error = job->PrintPagesTo(printImages, AllPages(*job), saved);
   ASSERT_EQ(error, QString());
   EXPECT_EQ(saved, (QStringList{path, out + QStringLiteral("same[2].png")}));
   for (const QString& file : saved) EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
@@ -131,7 +131,7 @@ TEST_F(ImageExportTest, EmfPicturesNameTheFormatsToChoose) {
   auto job = ImagesJob(records, QStringLiteral("emf"));
   QStringList saved;
   QString error;
-  job->ExportToImages(AllPages(*job), saved, error);
+  error = job->PrintPagesTo(printImages, AllPages(*job), saved);
   EXPECT_TRUE(error.contains(
       QStringLiteral("EMF pictures cannot be written here. Choose PNG, JPEG or BMP instead.")))
       << error.toStdString();

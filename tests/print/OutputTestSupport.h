@@ -87,6 +87,11 @@ class OutputTest : public PrintJobTest {
     for (int i = 0; i < static_cast<int>(job.PrintPages.size()); ++i) pages << i;
     return pages;
   }
+  // Every page of the job through the printer output.
+  static QString PrintOnPrinters(TPrintObject& job) {
+    QStringList saved;
+    return job.PrintPagesTo(printPrinter, AllPages(job), saved);
+  }
 
   // A program's standard output; empty when it failed.
   static QString Run(const QString& program, const QStringList& arguments) {

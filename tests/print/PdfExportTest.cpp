@@ -46,7 +46,7 @@ TEST_F(PdfExportTest, PagesAsPicturesKeepThePageSizeAndResolution) {
   ASSERT_EQ(job->PrintPages.size(), 2u);
   QStringList saved;
   QString error;
-  job->ExportToPDF(AllPages(*job), saved, error);
+  error = job->PrintPagesTo(printPDF, AllPages(*job), saved);
   ASSERT_EQ(error, QString());
   const QString file = out + QStringLiteral("pictures.pdf");
   ASSERT_EQ(saved, QStringList{file});
@@ -81,7 +81,7 @@ TEST_F(PdfExportTest, VectorPagesCarryTheLabelTexts) {
   auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("vector"));
   QStringList saved;
   QString error;
-  job->ExportToPDF(AllPages(*job), saved, error);
+  error = job->PrintPagesTo(printPDF, AllPages(*job), saved);
   ASSERT_EQ(error, QString());
   const QString file = out + QStringLiteral("vector.pdf");
   ASSERT_EQ(saved, QStringList{file});
@@ -117,7 +117,7 @@ TEST_F(PdfExportTest, VectorPagesAreExactlyThePageSizeWithTheDrawingInPlace) {
     auto job = MakeOutputJob(records, kBuiltInPrinterPDF, name);
     QStringList saved;
     QString error;
-    job->ExportToPDF(AllPages(*job), saved, error);
+    error = job->PrintPagesTo(printPDF, AllPages(*job), saved);
     ASSERT_EQ(error, QString());
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(PdfInfo(saved[0], QStringLiteral("Page size")), c.pageSize);
@@ -155,7 +155,7 @@ TEST_F(PdfExportTest, OneFilePerRunOfPagesWithTheSamePath) {
       job->PrintPages[static_cast<std::size_t>(i)]->PrintToFilePath = paths[i];
     QStringList saved;
     QString error;
-    job->ExportToPDF(AllPages(*job), saved, error);
+    error = job->PrintPagesTo(printPDF, AllPages(*job), saved);
     ASSERT_EQ(error, QString()) << pictures;
     const QString a2 = out + QStringLiteral("a{2}.pdf");
     EXPECT_EQ(saved, (QStringList{a, b, a2})) << pictures;
@@ -176,7 +176,7 @@ TEST_F(PdfExportTest, SimulationListsTemporaryFilesAndLeavesNone) {
     TakeUsages();
     QStringList saved;
     QString error;
-    job->ExportToPDF(AllPages(*job), saved, error);
+    error = job->PrintPagesTo(printPDF, AllPages(*job), saved);
     ASSERT_EQ(error, QString());
     ASSERT_EQ(saved.size(), 1);
     EXPECT_NE(saved[0], out + QStringLiteral("simulated.pdf"));
@@ -202,7 +202,7 @@ TEST_F(PdfExportTest, CancellingKeepsOnlyTheFinishedFiles) {
   SetUserInteraction(std::make_unique<TCancelAtPosition>(3));
   QStringList saved;
   QString error;
-  job->ExportToPDF(AllPages(*job), saved, error);
+  error = job->PrintPagesTo(printPDF, AllPages(*job), saved);
   SetUserInteraction(nullptr);
   EXPECT_EQ(error, GetLangConst(QStringLiteral("cMsg238")) + QStringLiteral(" (") +
                        TPrintObject::GetSaveAsFileMessage(QStringLiteral("PDF")) +

@@ -5,6 +5,8 @@
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
 #include "model/users/User.h"
+#include "print/outputs/OutputJob.h"
+#include "print/outputs/PrintOutputs.h"
 #include "scripting/content/ScriptHost.h"
 
 #include <QFileInfo>
@@ -53,6 +55,19 @@ class TAfterPrintHost : public IContentScriptHost {
   }
   QString error;
   QStringList entryErrors;
+};
+
+// Takes the pages of its kind in place of the built-in output and names one file for them.
+class TRecordingOutput : public IPrintOutput {
+ public:
+  QString Print(IOutputJob& job, const QList<int>& pages, QStringList& saved) const override {
+    given << pages;
+    jobPages = job.PageCount();
+    saved << QStringLiteral("recorded");
+    return {};
+  }
+  mutable QList<int> given;
+  mutable int jobPages = 0;
 };
 
 class PrintJobRunTest : public OutputTest {
@@ -300,6 +315,30 @@ TEST_F(PrintJobRunTest, PreviewOfASkippedFirstPageKeepsToItsCells) {
       image.pixelColor(static_cast<int>(65 * 72 / 25.4), static_cast<int>(65 * 72 / 25.4));
   EXPECT_GT(last.red(), 200);
   EXPECT_LT(last.green(), 60);
+}
+
+TEST_F(PrintJobRunTest, AKindPrintsThroughTheOutputRegisteredForIt) {
+  struct TRestore {
+    ~TRestore() { RegisterPrintOutput(printPDF, nullptr); }
+  } restore;
+  EXPECT_EQ(PrintOutput(printUnknown), nullptr);
+  TDataRecords records;
+  auto job = ThreePageJob(records, kBuiltInPrinterPDF, QStringLiteral("registered.pdf"));
+  const QString file = out + QStringLiteral("registered.pdf");
+  auto output = std::make_shared<TRecordingOutput>();
+  RegisterPrintOutput(printPDF, output);
+  const TPrintResult result = job->Print();
+  EXPECT_EQ(result.ErrS(), QString());
+  EXPECT_EQ(output->given, (QList<int>{0, 1, 2}));
+  EXPECT_EQ(output->jobPages, 3);
+  ASSERT_EQ(result.PrintJobs.size(), 1u);
+  EXPECT_EQ(result.PrintJobs[0].SavedFilePathList, QStringList{QStringLiteral("recorded")});
+  EXPECT_FALSE(QFileInfo::exists(file));
+
+  RegisterPrintOutput(printPDF, nullptr);
+  EXPECT_EQ(job->Print().ErrS(), QString());
+  EXPECT_EQ(output->given.size(), 3);
+  EXPECT_EQ(PdfInfo(file, QStringLiteral("Pages")), "3");
 }
 
 }  // namespace

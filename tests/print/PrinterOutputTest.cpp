@@ -175,7 +175,7 @@ class PrinterOutputTest : public OutputTest {
     }
     job->PrintPages.push_back(std::move(page));
   }
-  QString Print() { return job->PrintToPrinter(AllPages(*job)); }
+  QString Print() { return PrintOnPrinters(*job); }
   QStringList Documents() const {
     QStringList shown;
     for (const TSpoolDocument& d : spooler.documents)

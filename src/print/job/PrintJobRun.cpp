@@ -234,23 +234,7 @@ bool TPrintRun::PrintKind(const QList<int>& pages, TAPIPrinterType kind, TPrintJ
   entry.SetPageNumberList(&pages);
   result.SimulatePrint = job.SimulatePrint;
 
-  QString error;
-  switch (kind) {
-    case printPrinter:
-      error = job.PrintToPrinter(pages);
-      break;
-    case printPDF:
-      job.ExportToPDF(pages, savedFiles, error);
-      break;
-    case printExcel:
-      job.ExportToExcel(pages, savedFiles, error);
-      break;
-    case printImages:
-      job.ExportToImages(pages, savedFiles, error);
-      break;
-    default:
-      break;
-  }
+  const QString error = job.PrintPagesTo(kind, pages, savedFiles);
   entry.SetSavedFilePathList(&savedFiles);
   entry.EndTime = NowDateTime();
   entry.ErrS = error;

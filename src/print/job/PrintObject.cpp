@@ -14,6 +14,9 @@
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
 #include "print/job/TemplateCache.h"
+#include "print/outputs/OutputJob.h"
+#include "print/outputs/PrintOutputs.h"
+#include "print/outputs/PrintSpooler.h"
 #include "print/settings/PrintSettings.h"
 #include "render/VisualLabel.h"
 #include "template/Design.h"
@@ -55,6 +58,34 @@ QString RecordText(const TDataRec* DR, const TFieldProps* field) {
   if (DR == nullptr || field == nullptr || !DR->IsValFilled(field)) return {};
   return DR->GetValue(field).toString();
 }
+
+// The job as its outputs see it.
+class TOutputJob : public IOutputJob {
+ public:
+  explicit TOutputJob(TPrintObject& job) : job(job) {}
+
+  int PageCount() const override { return static_cast<int>(job.PrintPages.size()); }
+  TPrintPage& Page(int index) override { return *job.PrintPages.at(std::size_t(index)); }
+  void DrawPage(QPainter& painter, int page, int& labelsDrawn, float scale, float offsetX,
+                float offsetY, bool isDrawImagesAsGDI) override {
+    job.DrawPage(painter, false, page, labelsDrawn, scale, offsetX, offsetY, 0xFFFFFF,
+                 isDrawImagesAsGDI, true, false);
+  }
+  void BeginOutput() override { job.CurrentLabelLocationOld.clear(); }
+  void ClearPageCancel() override { job.CancelDrawPage = false; }
+  bool PageCancelled() const override { return job.CancelDrawPage; }
+  bool EnableUI() const override { return job.EnableUI; }
+  bool SimulatePrint() const override { return job.SimulatePrint; }
+  QString APIOutputFile() const override { return job.APIOutputFile; }
+  IPrintSpooler& Spooler() override { return job.Spooler ? *job.Spooler : CupsSpooler(); }
+  QString UniqueOutputPath(const QString& path, const QStringList& taken,
+                           bool isItAPrintCopy) const override {
+    return job.GetUniqueSaveToFilePathForPage(path, true, &taken, isItAPrintCopy);
+  }
+
+ private:
+  TPrintObject& job;
+};
 
 }  // namespace
 
@@ -365,6 +396,14 @@ QString TPrintObject::GetUniqueSaveToFilePathForPage(const QString& originSaveTo
       return candidate;
   }
   return originSaveToFilePath;
+}
+
+QString TPrintObject::PrintPagesTo(TAPIPrinterType kind, const QList<int>& pageNumberList,
+                                   QStringList& savedFilePathList) {
+  const std::shared_ptr<const IPrintOutput> output = PrintOutput(kind);
+  if (!output) return {};
+  TOutputJob view(*this);
+  return output->Print(view, pageNumberList, savedFilePathList);
 }
 
 QString TPrintObject::GetSaveAsFileMessage(const QString& fileType) {

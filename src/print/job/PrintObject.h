@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,12 +30,12 @@ class Document;
 namespace kp {
 
 class IPrintSpooler;
-class ISpoolPrinter;
 class TAPIPrintOptions;
 class TDataRec;
 class TDataRecords;
 class TFieldProps;
 class TVisualLabel;
+enum TAPIPrinterType : std::uint8_t;
 
 // Called after printing with the print data and what the output did.
 using TOnAfterPrint =
@@ -143,31 +144,18 @@ class TPrintObject {
   // folder picker) go to parentWindow through the user-interaction seam.
   TPrintResult Print(TWindowHandle parentWindow = 0);
 
-  // Output. Page lists hold indexes into PrintPages in output order; errors come back as text,
-  // empty on success. Saved paths are appended in the order the files were finished.
-  //
-  // The pages on their printers (PrintToPrinter.cpp): one spool document for each run of pages
-  // on one printer with one kind of template; drawn pages through the device context, pages of
-  // printer-language templates as raw data; or all of it into a printer file (".prn").
-  QString PrintToPrinter(const QList<int>& pageNumberList);
-  // Each label of a printer-language page as one raw page of the open document: its design's
-  // printer script evaluated for the label's record, in the user's code page.
-  QString WritePageDirectToPrinter(ISpoolPrinter& printer, int page, int& printedLabelsCount);
-  // One page of placed labels on any surface, in device pixels of the page's metrics times
-  // scale, moved by the offsets; a preview also draws the empty cells of a fixed layout and
-  // the guides of the margins and the printable area. Raises the count per cell drawn when not
-  // a preview.
+  // The pages (indexes into PrintPages in output order) through the output of the print kind
+  // (PrintOutputs.h); the files it finishes are appended to savedFilePathList in the order they
+  // were finished. Error text, empty on success; a kind without an output prints nothing.
+  QString PrintPagesTo(TAPIPrinterType kind, const QList<int>& pageNumberList,
+                       QStringList& savedFilePathList);
+  // One page of placed labels on any surface (DrawPage.cpp), in device pixels of the page's
+  // metrics times scale, moved by the offsets; a preview also draws the empty cells of a fixed
+  // layout and the guides of the margins and the printable area. Raises the count per cell drawn
+  // when not a preview.
   void DrawPage(QPainter& graphics, bool isPreview, int page, int& printedLabelsCount, float scale,
                 float offsetX, float offsetY, TColor backColor, bool isDrawImagesAsGDI,
                 bool showNonPrintedArea, bool showMargins);
-  // The built-in outputs (PrintExport*.cpp): one PDF or workbook per distinct output path, one
-  // picture per page.
-  void ExportToPDF(const QList<int>& pageNumberList, QStringList& savedFilePathList,
-                   QString& errorText);
-  void ExportToExcel(const QList<int>& pageNumberList, QStringList& savedFilePathList,
-                     QString& errorText);
-  void ExportToImages(const QList<int>& pageNumberList, QStringList& savedFilePathList,
-                      QString& errorText);
 
   std::vector<std::unique_ptr<TVisualLabel>> PrintTemplates;
   std::vector<std::unique_ptr<TPrintPage>> PrintPages;

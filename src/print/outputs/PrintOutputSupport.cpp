@@ -9,6 +9,7 @@
 #include "model/settings/AppSettings.h"
 #include "model/users/AccessRights.h"
 #include "print/job/PrintObject.h"
+#include "print/outputs/OutputJob.h"
 #include "print/settings/PrintSettings.h"
 #include "render/GraphicsHelpers.h"
 #include "render/VisualLabel.h"
@@ -123,8 +124,8 @@ void SetLastPrintDateTimeNow() {
     settings->UserSettings.LastPrintDateTime = NowDateTime();
 }
 
-QString DrawPagePicture(TPrintObject& job, int pageIndex, int& labelsDrawn, TPagePicture& picture) {
-  const TPrintSettings* ps = PageSettings(*job.PrintPages[static_cast<std::size_t>(pageIndex)]);
+QString DrawPagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPagePicture& picture) {
+  const TPrintSettings* ps = PageSettings(job.Page(pageIndex));
   if (ps == nullptr) return QStringLiteral("The page has no labels.");
   const TDrawParams& p = ps->DrawParams;
   picture.Scale = p.DpiX > 0 ? double(ps->SaveAsImages_DPI) / p.DpiX : 1;
@@ -147,15 +148,15 @@ QString DrawPagePicture(TPrintObject& job, int pageIndex, int& labelsDrawn, TPag
   picture.Image.fill(Qt::white);
   QPainter painter(&picture.Image);
   SetupGraphicsQuality(painter, false);
-  job.DrawPage(painter, false, pageIndex, labelsDrawn, static_cast<float>(picture.Scale),
-               -p.MarginsPx.Left, -p.MarginsPx.Top, 0xFFFFFF, false, true, false);
+  job.DrawPage(painter, pageIndex, labelsDrawn, static_cast<float>(picture.Scale),
+               -p.MarginsPx.Left, -p.MarginsPx.Top, false);
   return {};
 }
 
-QString NewOutputPath(const TPrintObject& job, const QString& pagePath,
+QString NewOutputPath(const IOutputJob& job, const QString& pagePath,
                       const QStringList& savedFilePathList, bool isImage) {
   if (!savedFilePathList.contains(pagePath)) return pagePath;
-  return job.GetUniqueSaveToFilePathForPage(pagePath, true, &savedFilePathList, isImage);
+  return job.UniqueOutputPath(pagePath, savedFilePathList, isImage);
 }
 
 QString ExportCancelText(const QString& kind) {

@@ -14,6 +14,7 @@
 namespace kp {
 
 class TDataRec;
+class IOutputJob;
 class TDesign;
 class TFieldProps;
 class TPrintObject;
@@ -67,11 +68,11 @@ struct TPagePicture {
   double Scale = 1;
 };
 // Error text: cMsg483 when the picture is too large to be made.
-QString DrawPagePicture(TPrintObject& job, int pageIndex, int& labelsDrawn, TPagePicture& picture);
+QString DrawPagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPagePicture& picture);
 
 // The path a new output file of a page gets: the page's own, unless an earlier file of the run
 // took it; then the job's next free variant (numbered "[n]" for images, "{n}" otherwise).
-QString NewOutputPath(const TPrintObject& job, const QString& pagePath,
+QString NewOutputPath(const IOutputJob& job, const QString& pagePath,
                       const QStringList& savedFilePathList, bool isImage);
 
 // cMsg238 with the save message of the output kind: "... (Save labels as PDF).".

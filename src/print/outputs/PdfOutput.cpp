@@ -1,14 +1,13 @@
-// The PDF output: one document per distinct output path, its pages either as one JPEG picture
-// each (our own writer) or drawn as vectors through QPdfWriter, with the document information
-// of the program and its user.
-#include "print/job/PrintObject.h"
+#include "print/outputs/PdfOutput.h"
 
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/SafeFile.h"
 #include "foundation/UserInteraction.h"
 #include "model/settings/UsageInfo.h"
+#include "print/job/PrintObject.h"
 #include "print/outputs/ImagesPdfWriter.h"
+#include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 
@@ -36,12 +35,12 @@ TPdfDocumentInfo DocumentInfo() {
 // One writer run over the pages: the output files, the progress, the cancel flag.
 class TPdfRun {
  public:
-  TPdfRun(TPrintObject& job, const QList<int>& pages, QStringList& saved)
+  TPdfRun(IOutputJob& job, const QList<int>& pages, QStringList& saved)
       : job(job), pages(pages), saved(saved) {}
   virtual ~TPdfRun() = default;
 
   QString Run() {
-    TOutputProgress progress(job.EnableUI,
+    TOutputProgress progress(job.EnableUI(),
                              TPrintObject::GetSaveAsFileMessage(QStringLiteral("PDF")),
                              static_cast<int>(pages.size()));
     try {
@@ -50,9 +49,9 @@ class TPdfRun {
       QString source;
       for (const int index : pages) {
         ++begun;
-        if (index < 0 || index >= static_cast<int>(job.PrintPages.size()))
+        if (index < 0 || index >= job.PageCount())
           throw TException(QStringLiteral("There is no page %1.").arg(index + 1));
-        const TPrintPage& page = *job.PrintPages[static_cast<std::size_t>(index)];
+        const TPrintPage& page = job.Page(index);
         if (PageSettings(page) == nullptr)
           throw TException(QStringLiteral("The page %1 has no labels.").arg(index + 1));
         // Pages of one path share a file; a path that an earlier file took gets a new name.
@@ -98,11 +97,11 @@ class TPdfRun {
   // The path the document is written to: a temporary one in a simulation.
   QString TargetPath() {
     if (targetPath.isEmpty())
-      targetPath = job.SimulatePrint ? NewTemporaryFileName(QStringLiteral(".pdf")) : currentPath;
+      targetPath = job.SimulatePrint() ? NewTemporaryFileName(QStringLiteral(".pdf")) : currentPath;
     return targetPath;
   }
 
-  TPrintObject& job;
+  IOutputJob& job;
   const QList<int>& pages;
   QStringList& saved;
   QString currentPath;
@@ -113,7 +112,7 @@ class TPdfRun {
     const QString path = TargetPath();
     WriteFile(path);
     targetPath.clear();
-    if (job.SimulatePrint) QFile::remove(path);
+    if (job.SimulatePrint()) QFile::remove(path);
     saved << path;
     RegisterUsage(QStringLiteral("printToPDF::done::printed=") + QString::number(labelsDrawn) +
                   QStringLiteral("::fileName=") + path);
@@ -140,7 +139,7 @@ class TImagesPdfRun : public TPdfRun {
   }
 
   void AddPage(int index) override {
-    const TPrintSettings& ps = *PageSettings(*job.PrintPages[static_cast<std::size_t>(index)]);
+    const TPrintSettings& ps = *PageSettings(job.Page(index));
     const TDrawParams& p = ps.DrawParams;
     TPagePicture picture;
     const QString error = DrawPagePicture(job, index, labelsDrawn, picture);
@@ -202,7 +201,7 @@ class TVectorPdfRun : public TPdfRun {
   }
 
   void AddPage(int index) override {
-    const TPrintSettings& ps = *PageSettings(*job.PrintPages[static_cast<std::size_t>(index)]);
+    const TPrintSettings& ps = *PageSettings(job.Page(index));
     const TDrawParams& p = ps.DrawParams;
     const double dpiX = p.DpiX > 0 ? p.DpiX : 72;
     const double dpiY = p.DpiY > 0 ? p.DpiY : 72;
@@ -222,8 +221,7 @@ class TVectorPdfRun : public TPdfRun {
       if (!writer->newPage())
         throw TException(kPdfErrorMark + QStringLiteral(": the PDF page could not be added."));
     }
-    job.DrawPage(painter, false, index, labelsDrawn, static_cast<float>(scale), 0, 0, 0xFFFFFF,
-                 true, true, false);
+    job.DrawPage(painter, index, labelsDrawn, static_cast<float>(scale), 0, 0, true);
   }
 
   void WriteFile(const QString& finishedPath) override {
@@ -256,32 +254,32 @@ class TVectorPdfRun : public TPdfRun {
 
 }  // namespace
 
-void TPrintObject::ExportToPDF(const QList<int>& pageNumberList, QStringList& savedFilePathList,
-                               QString& errorText) {
-  errorText.clear();
-  if (pageNumberList.isEmpty()) return;
+QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
+                          QStringList& savedFilePathList) const {
+  if (pageNumberList.isEmpty()) return {};
   const int first = pageNumberList.front();
-  const TPrintSettings* ps = first >= 0 && first < static_cast<int>(PrintPages.size())
-                                 ? PageSettings(*PrintPages[static_cast<std::size_t>(first)])
-                                 : nullptr;
+  const TPrintSettings* ps =
+      first >= 0 && first < job.PageCount() ? PageSettings(job.Page(first)) : nullptr;
   const bool asImages = ps && ps->PDFPagesAsImages;
   RegisterUsage(QStringLiteral("printToPDF::begin::isPagesAsImages=") +
                 QString::number(asImages ? 1 : 0));
-  CurrentLabelLocationOld.clear();
+  job.BeginOutput();
   ProgressCancelRequested = false;
+  QString errorText;
   if (asImages) {
-    errorText = TImagesPdfRun(*this, pageNumberList, savedFilePathList).Run();
+    errorText = TImagesPdfRun(job, pageNumberList, savedFilePathList).Run();
   } else {
     const qsizetype savedBefore = savedFilePathList.size();
-    errorText = TVectorPdfRun(*this, pageNumberList, savedFilePathList).Run();
+    errorText = TVectorPdfRun(job, pageNumberList, savedFilePathList).Run();
     if (errorText.contains(kPdfErrorMark)) {
       AddToLog(QStringLiteral("Trying to save PDF as images..."));
       // The pictures take the place of what the vector writer finished.
       while (savedFilePathList.size() > savedBefore) savedFilePathList.removeLast();
-      errorText = TImagesPdfRun(*this, pageNumberList, savedFilePathList).Run();
+      errorText = TImagesPdfRun(job, pageNumberList, savedFilePathList).Run();
     }
   }
   if (errorText.isEmpty()) SetLastPrintDateTimeNow();
+  return errorText;
 }
 
 }  // namespace kp

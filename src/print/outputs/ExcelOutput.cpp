@@ -1,6 +1,4 @@
-// The Excel output: one workbook per distinct output path whose one sheet holds a PNG picture
-// of every page, stacked down the sheet eleven rows apart with a page break between pictures.
-#include "print/job/PrintObject.h"
+#include "print/outputs/ExcelOutput.h"
 
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
@@ -9,6 +7,8 @@
 #include "model/settings/AppSettings.h"
 #include "model/settings/UsageInfo.h"
 #include "platform/spreadsheet/XlsxPictureSheet.h"
+#include "print/job/PrintObject.h"
+#include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 
@@ -52,14 +52,15 @@ QString PicturePrefix() {
 
 }  // namespace
 
-void TPrintObject::ExportToExcel(const QList<int>& pageNumberList, QStringList& savedFilePathList,
-                                 QString& errorText) {
-  errorText.clear();
+QString TExcelOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
+                            QStringList& savedFilePathList) const {
+  QString errorText;
   RegisterUsage(QStringLiteral("printToXLS::begin"));
-  CurrentLabelLocationOld.clear();
+  job.BeginOutput();
   ProgressCancelRequested = false;
 
-  TOutputProgress progress(EnableUI, GetSaveAsFileMessage(QStringLiteral("Excel")),
+  TOutputProgress progress(job.EnableUI(),
+                           TPrintObject::GetSaveAsFileMessage(QStringLiteral("Excel")),
                            static_cast<int>(pageNumberList.size()));
   std::unique_ptr<TXlsxPictureSheet> book;
   QString source;
@@ -69,7 +70,8 @@ void TPrintObject::ExportToExcel(const QList<int>& pageNumberList, QStringList& 
   bool cancelled = false;
   QString saveError;
   const auto saveWorkbook = [&] {
-    const QString target = SimulatePrint ? NewTemporaryFileName(QStringLiteral(".xlsx")) : path;
+    const QString target =
+        job.SimulatePrint() ? NewTemporaryFileName(QStringLiteral(".xlsx")) : path;
     const QString error = book->Save(target);
     book.reset();
     // A workbook that could not be written does not stop the next one.
@@ -80,23 +82,23 @@ void TPrintObject::ExportToExcel(const QList<int>& pageNumberList, QStringList& 
     savedFilePathList << target;
     RegisterUsage(QStringLiteral("printToXLS::done::printed=") + QString::number(labelsDrawn) +
                   QStringLiteral("::fileName=") + target);
-    if (SimulatePrint) QFile::remove(target);
+    if (job.SimulatePrint()) QFile::remove(target);
   };
 
   try {
     int begun = 0;
     for (const int index : pageNumberList) {
       ++begun;
-      if (index < 0 || index >= static_cast<int>(PrintPages.size()))
+      if (index < 0 || index >= job.PageCount())
         throw TException(QStringLiteral("There is no page %1.").arg(index + 1));
-      const TPrintPage& page = *PrintPages[static_cast<std::size_t>(index)];
+      const TPrintPage& page = job.Page(index);
       const TPrintSettings* ps = PageSettings(page);
       if (ps == nullptr)
         throw TException(QStringLiteral("The page %1 has no labels.").arg(index + 1));
       if (!book || page.PrintToFilePath != source) {
         if (book) saveWorkbook();
         source = page.PrintToFilePath;
-        path = NewOutputPath(*this, source, savedFilePathList, false);
+        path = NewOutputPath(job, source, savedFilePathList, false);
         if (path.isEmpty()) throw TException(QStringLiteral("No output file is named for Excel."));
         if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
           throw TException(QStringLiteral("Excel 97-2003 workbooks (.xls) cannot be written here. "
@@ -108,8 +110,8 @@ void TPrintObject::ExportToExcel(const QList<int>& pageNumberList, QStringList& 
                                                    PictureFolder(), PicturePrefix());
         labelsDrawn = 0;
       }
-      const QString caption =
-          GetSaveAsFileMessage(QStringLiteral("Excel:")) + QStringLiteral("\n\r") + path;
+      const QString caption = TPrintObject::GetSaveAsFileMessage(QStringLiteral("Excel:")) +
+                              QStringLiteral("\n\r") + path;
       progress.ShowPage(caption, QStringLiteral("\r\n"), index, begun, caption);
       if (ProgressCancelRequested) {
         cancelled = true;
@@ -119,7 +121,7 @@ void TPrintObject::ExportToExcel(const QList<int>& pageNumberList, QStringList& 
       }
 
       TPagePicture picture;
-      const QString drawError = DrawPagePicture(*this, index, labelsDrawn, picture);
+      const QString drawError = DrawPagePicture(job, index, labelsDrawn, picture);
       if (!drawError.isEmpty()) throw TException(drawError);
       try {
         QByteArray png;
@@ -150,6 +152,7 @@ void TPrintObject::ExportToExcel(const QList<int>& pageNumberList, QStringList& 
   if (errorText.isEmpty()) errorText = saveError;
   if (!errorText.isEmpty() && !cancelled)
     RegisterUsage(QStringLiteral("printToXLS::error::error=") + errorText);
+  return errorText;
 }
 
 }  // namespace kp

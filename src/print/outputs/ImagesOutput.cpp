@@ -1,6 +1,4 @@
-// The images output: one picture file per page at the settings' image resolution, PNG with a
-// transparent background, JPEG and BMP on white.
-#include "print/job/PrintObject.h"
+#include "print/outputs/ImagesOutput.h"
 
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
@@ -8,6 +6,8 @@
 #include "foundation/SafeFile.h"
 #include "foundation/UserInteraction.h"
 #include "model/settings/UsageInfo.h"
+#include "print/job/PrintObject.h"
+#include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 #include "render/GraphicsHelpers.h"
@@ -34,7 +34,7 @@ const char* WriterFormat(TSaveAsImagesFormat format) {
 }
 
 // The page drawn on a picture of its printable size; error text.
-QString DrawImage(TPrintObject& job, int index, const TPrintSettings& ps, int& labelsDrawn,
+QString DrawImage(IOutputJob& job, int index, const TPrintSettings& ps, int& labelsDrawn,
                   QImage& image) {
   const TDrawParams& p = ps.DrawParams;
   const int width = static_cast<int>(p.PrintableWidth);
@@ -52,27 +52,27 @@ QString DrawImage(TPrintObject& job, int index, const TPrintSettings& ps, int& l
   image.fill(ps.SaveAsImages_Format == saifPNG ? QColor(Qt::transparent) : QColor(Qt::white));
   QPainter painter(&image);
   SetupGraphicsQuality(painter, false);
-  job.DrawPage(painter, false, index, labelsDrawn, 1, 0, 0, 0xFFFFFF, false, true, false);
+  job.DrawPage(painter, index, labelsDrawn, 1, 0, 0, false);
   return {};
 }
 
 }  // namespace
 
-void TPrintObject::ExportToImages(const QList<int>& pageNumberList, QStringList& savedFilePathList,
-                                  QString& errorText) {
-  errorText.clear();
-  if (pageNumberList.isEmpty()) return;
-  const auto settingsOf = [this](int index) -> TPrintSettings* {
-    if (index < 0 || index >= static_cast<int>(PrintPages.size())) return nullptr;
-    return PageSettings(*PrintPages[static_cast<std::size_t>(index)]);
+QString TImagesOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
+                             QStringList& savedFilePathList) const {
+  QString errorText;
+  if (pageNumberList.isEmpty()) return errorText;
+  const auto settingsOf = [&job](int index) -> TPrintSettings* {
+    if (index < 0 || index >= job.PageCount()) return nullptr;
+    return PageSettings(job.Page(index));
   };
   const TPrintSettings* first = settingsOf(pageNumberList.front());
   const QString kind = first ? first->GetFileExtensionForPrinterType(true) : QString();
   RegisterUsage(QStringLiteral("printToImages::begin"));
-  CurrentLabelLocationOld.clear();
+  job.BeginOutput();
   ProgressCancelRequested = false;
 
-  TOutputProgress progress(EnableUI, GetSaveAsFileMessage(kind),
+  TOutputProgress progress(job.EnableUI(), TPrintObject::GetSaveAsFileMessage(kind),
                            static_cast<int>(pageNumberList.size()));
   QString path;
   try {
@@ -85,12 +85,13 @@ void TPrintObject::ExportToImages(const QList<int>& pageNumberList, QStringList&
       if (ps->SaveAsImages_Format == saifEMF)
         throw TException(QStringLiteral(
             "EMF pictures cannot be written here. Choose PNG, JPEG or BMP instead."));
-      const TPrintPage& page = *PrintPages[static_cast<std::size_t>(index)];
-      path = NewOutputPath(*this, page.PrintToFilePath, savedFilePathList, true);
+      const TPrintPage& page = job.Page(index);
+      path = NewOutputPath(job, page.PrintToFilePath, savedFilePathList, true);
       if (path.isEmpty())
         throw TException(QStringLiteral("No output file is named for the picture."));
       const QString extension = ps->GetFileExtensionForPrinterType(true);
-      const QString caption = GetSaveAsFileMessage(extension) + QStringLiteral("\n\r") + path;
+      const QString caption =
+          TPrintObject::GetSaveAsFileMessage(extension) + QStringLiteral("\n\r") + path;
       progress.ShowPage(caption, QStringLiteral("\r\n"), index, begun, caption);
       if (ProgressCancelRequested) {
         errorText = ExportCancelText(extension);
@@ -99,10 +100,10 @@ void TPrintObject::ExportToImages(const QList<int>& pageNumberList, QStringList&
 
       int labelsDrawn = 0;
       QImage image;
-      const QString drawError = DrawImage(*this, index, *ps, labelsDrawn, image);
+      const QString drawError = DrawImage(job, index, *ps, labelsDrawn, image);
       if (!drawError.isEmpty()) throw TException(drawError);
 
-      const QString target = SimulatePrint ? NewTemporaryFileName(u'.' + extension) : path;
+      const QString target = job.SimulatePrint() ? NewTemporaryFileName(u'.' + extension) : path;
       TSafeFile file(target);
       QString writeError = file.Open();
       if (writeError.isEmpty()) {
@@ -114,7 +115,7 @@ void TPrintObject::ExportToImages(const QList<int>& pageNumberList, QStringList&
                            .arg(target, writer.errorString());
       }
       if (!writeError.isEmpty()) throw TException(writeError);
-      if (SimulatePrint) QFile::remove(target);
+      if (job.SimulatePrint()) QFile::remove(target);
       savedFilePathList << target;
       RegisterUsage(QStringLiteral("printToImages::done::printed=") + QString::number(labelsDrawn) +
                     QStringLiteral("::fileName=") + target);
@@ -127,6 +128,7 @@ void TPrintObject::ExportToImages(const QList<int>& pageNumberList, QStringList&
                  QStringLiteral("::fileName=") + path,
              lmtError);
   }
+  return errorText;
 }
 
 }  // namespace kp

@@ -1,7 +1,4 @@
-// Printing a job's pages on printers: one spool document for each run of pages on the same
-// printer with the same kind of template, drawn pages through the printer's device context and
-// pages of printer-language templates as raw data, optionally into a printer file (".prn").
-#include "print/job/PrintObject.h"
+#include "print/outputs/PrinterOutput.h"
 
 #include "foundation/CodePages.h"
 #include "foundation/ContentType.h"
@@ -13,18 +10,20 @@
 #include "model/data/DataRec.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/UsageInfo.h"
+#include "print/job/PrintObject.h"
+#include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/outputs/PrintSpooler.h"
+#include "print/outputs/PrinterFile.h"
 #include "print/settings/PrintSettings.h"
 #include "print/settings/PrinterList.h"
 #include "render/VisualLabel.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "template/Design.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -49,12 +48,6 @@ QString DocumentName() {
   return kProgramDisplayName + u'-' + QString::number(ticks);
 }
 
-// The request's output file as a printer file: ".prn" appended unless it ends exactly so.
-QString PrnFileName(const QString& outputFile) {
-  return outputFile.endsWith(QStringLiteral(".prn")) ? outputFile
-                                                     : outputFile + QStringLiteral(".prn");
-}
-
 int PrinterLanguageCodePage() {
   const TAppSettings* settings = AppSettings();
   if (settings == nullptr) return kAnsiCodePage;
@@ -66,14 +59,68 @@ void Check(const QString& error) {
   if (!error.isEmpty()) throw TException(error);
 }
 
+// Each label of a printer-language page as one raw page of the open document: its design's
+// printer script evaluated for the label's record, in the user's code page. Error text.
+QString WritePageDirectToPrinter(IOutputJob& job, ISpoolPrinter& printer, int pageIndex) {
+  job.ClearPageCancel();
+  if (job.PageCount() == 0) return {};
+  pageIndex = std::clamp(pageIndex, 0, job.PageCount() - 1);
+  TPrintPage& page = job.Page(pageIndex);
+  try {
+    const int codePage = PrinterLanguageCodePage();
+    TDataRec noRecord;
+    for (const auto& label : page.Labels) {
+      if (ProgressCancelRequested || job.PageCancelled()) break;
+      const TVisualDesign* design = label->GetDesign();
+      const QString script = design ? design->Source->PrinterScript() : QString();
+      TResult evaluation;
+      TDataRec* record = label->DynamicData() ? label->DynamicData() : &noRecord;
+      EvaluateContent(script, record, nullptr, GetContentTypeOfText(script), nullptr, nullptr,
+                      evaluation);
+      // The value of a failed evaluation is no label: the label fails before a byte is sent.
+      if (!evaluation.IsOk()) throw TException(evaluation.ErrS);
+      const QString text = evaluation.Val.toString();
+      Check(printer.StartPage());
+      const QByteArray bytes = UnicodeToCodePage(text, codePage);
+      if (bytes.isEmpty() && !text.isEmpty())
+        throw TException(
+            QStringLiteral("The text cannot be written in the code page %1.").arg(codePage));
+      qint64 done = 0;
+      int idleTries = 0;
+      while (done < bytes.size()) {
+        qint64 written = 0;
+        Check(printer.WritePrinter(bytes.constData() + done, bytes.size() - done, written));
+        if (written > 0) {
+          done += std::min(written, bytes.size() - done);
+          idleTries = 0;
+          continue;
+        }
+        if (++idleTries >= kIdleWriteTries)
+          throw TException(QStringLiteral("The printer took no data (%1 of %2 bytes written).")
+                               .arg(done)
+                               .arg(bytes.size()));
+        std::this_thread::sleep_for(kIdleWritePause);
+      }
+      Check(printer.EndPage());
+    }
+  } catch (...) {
+    const QString error = CurrentExceptionMessage();
+    if (IsDebugLogLevel())
+      AddToLog(QStringLiteral("debug::printDirectToPrinter::error=") + error, lmtError);
+    return error;
+  }
+  return {};
+}
+
 }  // namespace
 
-QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
-  IPrintSpooler& spooler = Spooler ? *Spooler : CupsSpooler();
+QString TPrinterOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
+                              QStringList& /*savedFilePathList*/) const {
+  IPrintSpooler& spooler = job.Spooler();
   const int pageCount = static_cast<int>(pageNumberList.size());
-  const auto settingsOf = [this](int index) -> TPrintSettings* {
-    if (index < 0 || index >= static_cast<int>(PrintPages.size())) return nullptr;
-    return PageSettings(*PrintPages[static_cast<std::size_t>(index)]);
+  const auto settingsOf = [&job](int index) -> TPrintSettings* {
+    if (index < 0 || index >= job.PageCount()) return nullptr;
+    return PageSettings(job.Page(index));
   };
 
   QString printerNames;
@@ -94,17 +141,15 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
   int labelsDrawn = 0;
   int pagesBegun = 0;
   bool completed = false;
-  CurrentLabelLocationOld.clear();
+  job.BeginOutput();
   ProgressCancelRequested = false;
-  QStringList simulationFiles;
+  TPrinterFile printerFile(job);
   {
-    TOutputProgress progress(EnableUI, LangConst("cMsg241"), pageCount);
+    TOutputProgress progress(job.EnableUI(), LangConst("cMsg241"), pageCount);
     std::unique_ptr<ISpoolPrinter> printer;
     QString currentPrinter;
     bool documentOpen = false;
     TTemplateType documentKind = ttUnknown;
-    QString outputFile;
-    bool outputFileWritten = false;
 
     try {
       int n = 0;
@@ -115,7 +160,7 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
         if (ps == nullptr || TPrintSettings::GetPrinterType(ps->PrinterName()) != printPrinter)
           continue;
         const QString printerName = ps->PrinterName();
-        TPrintPage& page = *PrintPages[static_cast<std::size_t>(index)];
+        TPrintPage& page = job.Page(index);
         TVisualLabel& source = *PageTemplate(page);
         if (detailedLog) {
           AddToLog(QStringLiteral("debug::currentPrinter=") + printerName);
@@ -154,38 +199,16 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
           Check(spooler.OpenPrinter(*ps, kind, printer));
           currentPrinter = printerName;
 
-          if (SimulatePrint) {
-            outputFile = NewTemporaryFileName(QStringLiteral(".prn"));
-            simulationFiles << outputFile;
-            outputFileWritten = false;
+          QString outputFile;
+          bool append = false;
+          if (!printerFile.NextDocument(*ps, outputFile, append)) {
+            ProgressCancelRequested = true;
+            result = CancelText();
+            break;
           }
-          if ((ps->PrintToPrnFile || SimulatePrint) && outputFile.isEmpty()) {
-            if (!APIOutputFile.isEmpty()) {
-              outputFile = PrnFileName(APIOutputFile);
-            } else {
-              const TAppSettings* settings = AppSettings();
-              QString chosen;
-              const int answer = UserInteraction().SelectFileToSave(
-                  settings ? settings->UserSettings.PrintToFile_SavedPath : QString(),
-                  LangConst("cMsg237") + u'_' +
-                      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")),
-                  QStringLiteral(".prn|*.prn|") + LangConst("cMsg291") + QStringLiteral("|*.*"),
-                  QStringLiteral(".prn"), GetSaveAsFileMessage(QStringLiteral(".PRN")), 0, chosen);
-              // Without a window to ask (the print server) the document goes to the printer.
-              if (answer == mrOk) {
-                outputFile = chosen;
-              } else if (answer == mrCancel) {
-                ProgressCancelRequested = true;
-                result = CancelText();
-                break;
-              }
-            }
-          }
-          Check(printer->StartDoc(DocumentName(), outputFile, outputFileWritten));
+          Check(printer->StartDoc(DocumentName(), outputFile, append));
           documentOpen = true;
           documentKind = pageKind;
-          // Later documents of the call go after this one in the same printer file.
-          if (!outputFile.isEmpty()) outputFileWritten = true;
         }
 
         if (pageKind == ttNormal) {
@@ -196,14 +219,14 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
               ps->DrawParams.DpiX > 0 ? double(ps->SaveAsImages_DPI) / ps->DrawParams.DpiX : 1;
           painter->save();
           if (scale > 0 && scale != 1) painter->scale(1 / scale, 1 / scale);
-          DrawPage(*painter, false, index, labelsDrawn, static_cast<float>(scale > 0 ? scale : 1),
-                   0, 0, 0xFFFFFF, false, true, false);
+          job.DrawPage(*painter, index, labelsDrawn, static_cast<float>(scale > 0 ? scale : 1), 0,
+                       0, false);
           painter->restore();
           Check(printer->EndPage());
         } else {
           const TVisualDesign* design = page.Labels.front()->GetDesign();
           if (design && !design->Source->PrinterScript().isEmpty()) {
-            const QString error = WritePageDirectToPrinter(*printer, index, labelsDrawn);
+            const QString error = WritePageDirectToPrinter(job, *printer, index);
             if (!error.isEmpty()) {
               result = error;
               break;
@@ -249,62 +272,7 @@ QString TPrintObject::PrintToPrinter(const QList<int>& pageNumberList) {
     RegisterUsage(QStringLiteral("printToPrinter::error::error=") + result, true);
   else
     RegisterUsage(QStringLiteral("printToPrinter::done::printed=") + QString::number(labelsDrawn));
-  // Every document of a simulation went to a temporary file of its own.
-  for (const QString& file : simulationFiles) QFile::remove(file);
   return result;
-}
-
-QString TPrintObject::WritePageDirectToPrinter(ISpoolPrinter& printer, int pageIndex,
-                                               int& printedLabelsCount) {
-  Q_UNUSED(printedLabelsCount);
-  CancelDrawPage = false;
-  if (PrintPages.empty()) return {};
-  pageIndex = std::clamp(pageIndex, 0, static_cast<int>(PrintPages.size()) - 1);
-  TPrintPage& page = *PrintPages[static_cast<std::size_t>(pageIndex)];
-  try {
-    const int codePage = PrinterLanguageCodePage();
-    TDataRec noRecord;
-    for (const auto& label : page.Labels) {
-      if (ProgressCancelRequested || CancelDrawPage) break;
-      const TVisualDesign* design = label->GetDesign();
-      const QString script = design ? design->Source->PrinterScript() : QString();
-      TResult evaluation;
-      TDataRec* record = label->DynamicData() ? label->DynamicData() : &noRecord;
-      EvaluateContent(script, record, nullptr, GetContentTypeOfText(script), nullptr, nullptr,
-                      evaluation);
-      // The value of a failed evaluation is no label: the label fails before a byte is sent.
-      if (!evaluation.IsOk()) throw TException(evaluation.ErrS);
-      const QString text = evaluation.Val.toString();
-      Check(printer.StartPage());
-      const QByteArray bytes = UnicodeToCodePage(text, codePage);
-      if (bytes.isEmpty() && !text.isEmpty())
-        throw TException(
-            QStringLiteral("The text cannot be written in the code page %1.").arg(codePage));
-      qint64 done = 0;
-      int idleTries = 0;
-      while (done < bytes.size()) {
-        qint64 written = 0;
-        Check(printer.WritePrinter(bytes.constData() + done, bytes.size() - done, written));
-        if (written > 0) {
-          done += std::min(written, bytes.size() - done);
-          idleTries = 0;
-          continue;
-        }
-        if (++idleTries >= kIdleWriteTries)
-          throw TException(QStringLiteral("The printer took no data (%1 of %2 bytes written).")
-                               .arg(done)
-                               .arg(bytes.size()));
-        std::this_thread::sleep_for(kIdleWritePause);
-      }
-      Check(printer.EndPage());
-    }
-  } catch (...) {
-    const QString error = CurrentExceptionMessage();
-    if (IsDebugLogLevel())
-      AddToLog(QStringLiteral("debug::printDirectToPrinter::error=") + error, lmtError);
-    return error;
-  }
-  return {};
 }
 
 }  // namespace kp

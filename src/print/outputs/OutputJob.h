@@ -1,0 +1,46 @@
+// What an output is given of the print job whose pages it writes: the pages and their drawing,
+// the job's switches, its spooler and the names its files may take. The job stays the job's:
+// an output reaches nothing else of it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+namespace kp {
+
+class IPrintSpooler;
+class TPrintPage;
+
+class IOutputJob {
+ public:
+  virtual ~IOutputJob() = default;
+
+  virtual int PageCount() const = 0;
+  // A page by its index, from 0 to PageCount() - 1.
+  virtual TPrintPage& Page(int index) = 0;
+  // Draws a page for output (no preview guides) in device pixels of the page's metrics times
+  // scale, moved by the offsets; raises the count per label drawn.
+  virtual void DrawPage(QPainter& painter, int page, int& labelsDrawn, float scale, float offsetX,
+                        float offsetY, bool isDrawImagesAsGDI) = 0;
+  // An output begins: the drawing forgets the label it drew last.
+  virtual void BeginOutput() = 0;
+  // The stop of the page being written: cleared as a page begins, set to stop it.
+  virtual void ClearPageCancel() = 0;
+  virtual bool PageCancelled() const = 0;
+
+  // Windows may be shown: the progress window, the save dialog.
+  virtual bool EnableUI() const = 0;
+  // Files go to temporary names and are removed once written; documents go to files.
+  virtual bool SimulatePrint() const = 0;
+  // The output file a request names; empty when none.
+  virtual QString APIOutputFile() const = 0;
+  virtual IPrintSpooler& Spooler() = 0;
+  // The path unless a page of the job uses it already; then "name{n}.ext" ("[n]" for a print
+  // copy), the first variant that no page uses and `taken` lacks.
+  virtual QString UniqueOutputPath(const QString& path, const QStringList& taken,
+                                   bool isItAPrintCopy) const = 0;
+};
+
+}  // namespace kp

@@ -1,5 +1,5 @@
-// One GUI application for the whole test program (QPrinter and fonts need it), the print
-// layer registered, and the program's own cupsd, started before anything asks CUPS.
+// One GUI application for the whole test program (fonts need it), the print layer registered,
+// and the program's own cupsd, started before anything asks CUPS.
 #include "PrintTestSupport.h"
 
 #include "print/job/PrintLayer.h"
@@ -22,7 +22,7 @@ class TPrintTestEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     server = std::make_unique<test::CupsTestServer>();
-    // Before the application: its printing plug-in asks CUPS too.
+    // Before anything asks CUPS.
     serverRunning = server->Start();
     if (serverRunning) {
       serverRunning = server->AddQueue(kLabelQueue, KP_TEST_DATA_DIR "/label-printer.ppd") &&

@@ -1,6 +1,6 @@
-// The CUPS spooler. A document is gathered first (a drawn one as the PDF that QPrinter makes, a
-// raw one as its bytes) and handed over when it ends, so an aborted document never reaches the
-// queue and a printer file is never left half written.
+// The CUPS spooler. A document is gathered first (a drawn one as a PDF of the device context's
+// page layout, a raw one as its bytes) and handed over when it ends, so an aborted document
+// never reaches the queue and a printer file is never left half written.
 #include "print/outputs/PrintSpooler.h"
 
 #include "foundation/SafeFile.h"
@@ -16,7 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QTemporaryFile>
 
 #include <unistd.h>
@@ -127,13 +127,12 @@ class TCupsSpoolPrinter : public ISpoolPrinter {
     }
     fPdf = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("kp-doc-XXXXXX")));
     if (!fPdf->open()) return QStringLiteral("No temporary file for the document.");
-    fPdf->close();
-    QPrinter& printer = fDC->Printer();
-    printer.setDocName(documentName);
-    printer.setCopyCount(1);
-    // A name without ".pdf" keeps the queue's device; the engine writes there, sends nothing.
-    printer.setOutputFileName(fPdf->fileName());
-    if (!fPainter.begin(&printer)) {
+    fWriter = std::make_unique<QPdfWriter>(fPdf.get());
+    fWriter->setTitle(documentName);
+    fWriter->setResolution(fDC->Resolution());
+    fWriter->setPageLayout(fDC->PageLayout());
+    if (!fPainter.begin(fWriter.get())) {
+      fWriter.reset();
       fPdf.reset();
       return QStringLiteral("The printer \"%1\" did not begin the document.").arg(fQueue->Name);
     }
@@ -143,8 +142,8 @@ class TCupsSpoolPrinter : public ISpoolPrinter {
 
   QString StartPage() override {
     if (!fOpen) return QStringLiteral("No document is open on the printer.");
-    if (fKind == sdkDrawn && fPages > 0 && !fDC->Printer().newPage())
-      return DrawnFailure(QStringLiteral("The printer \"%1\" did not begin a page."));
+    if (fKind == sdkDrawn && fPages > 0 && !fWriter->newPage())
+      return QStringLiteral("The printer \"%1\" did not begin a page.").arg(fQueue->Name);
     fPageBegun = true;
     return {};
   }
@@ -180,17 +179,16 @@ class TCupsSpoolPrinter : public ISpoolPrinter {
       return Deliver(CUPS_FORMAT_RAW, content);
     }
     const bool ended = fPainter.end();
-    const bool failed = fDC->Printer().printerState() == QPrinter::Error;
+    fWriter.reset();
     std::unique_ptr<QTemporaryFile> pdf = std::move(fPdf);
-    if (!ended || failed)
-      return DrawnFailure(QStringLiteral("The printer \"%1\" did not end the document."));
-    QFile file(pdf->fileName());
-    if (!file.open(QIODevice::ReadOnly))
-      return QStringLiteral("The document's temporary file cannot be read: ") + file.errorString();
-    QByteArray bytes = file.readAll();
-    file.close();
+    if (!ended)
+      return QStringLiteral("The printer \"%1\" did not end the document.").arg(fQueue->Name);
+    if (!pdf->seek(0))
+      return QStringLiteral("The document's temporary file cannot be read: ") + pdf->errorString();
+    QByteArray bytes = pdf->readAll();
+    pdf.reset();
     // Every page has the paper's size, exactly.
-    const QSizeF pageSize = ExactPageSizePt(fDC->Printer().pageLayout());
+    const QSizeF pageSize = ExactPageSizePt(fDC->PageLayout());
     const QString sized = SetPdfPageSizes(bytes, QList<QSizeF>(std::max(fPages, 1), pageSize));
     if (!sized.isEmpty())
       return QStringLiteral("The document for the printer \"%1\" cannot be made: %2")
@@ -206,21 +204,14 @@ class TCupsSpoolPrinter : public ISpoolPrinter {
     fPageBegun = false;
     fRaw.clear();
     if (fKind == sdkDrawn) {
-      fDC->Printer().abort();
       if (fPainter.isActive()) fPainter.end();
+      fWriter.reset();
       fPdf.reset();
     }
     return {};
   }
 
  private:
-  // The device's own account of a failure: an aborted print, or the text for the printer.
-  QString DrawnFailure(const QString& text) const {
-    if (fDC->Printer().printerState() == QPrinter::Aborted)
-      return QStringLiteral("Printing was aborted.");
-    return text.arg(fQueue->Name);
-  }
-
   QString Deliver(const char* format, QIODevice& content) {
     if (!fOutputFile.isEmpty()) return DeliverToFile(fOutputFile, fAppend, content);
     // Copies are made by repeating pages, never by the queue.
@@ -233,8 +224,11 @@ class TCupsSpoolPrinter : public ISpoolPrinter {
   std::unique_ptr<TCupsQueue> fQueue;
   std::unique_ptr<TDevMode> fDevMode;  // drawn documents only
   std::unique_ptr<TPrinterDC> fDC;     // drawn documents only
-  QPainter fPainter;
+  // A drawn document: its file, the writer on it and the painter on the writer, ended in the
+  // reverse order.
   std::unique_ptr<QTemporaryFile> fPdf;
+  std::unique_ptr<QPdfWriter> fWriter;
+  QPainter fPainter;
   QByteArray fRaw;
   QString fTitle;
   QString fOutputFile;

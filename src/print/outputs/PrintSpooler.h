@@ -1,6 +1,6 @@
 // The print spooler as printing to printers sees it: a printer opened for one kind of document,
 // the documents begun on it (sent to the queue or written to a printer file) and their pages.
-// The program's spooler is CUPS: drawn documents through QPrinter, raw ones as raw CUPS jobs.
+// The program's spooler is CUPS: drawn documents as PDF jobs, raw ones as raw CUPS jobs.
 #pragma once
 
 #include <QString>

@@ -1,65 +1,92 @@
 #include "print/settings/PrinterDC.h"
 
-#include <QPageLayout>
+#include <cups/cups.h>
+
+#include <QMarginsF>
 #include <QPageSize>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QRect>
+
+#include <cmath>
 
 namespace kp {
 
-TPrinterDC::TPrinterDC() : fPrinter(std::make_unique<QPrinter>(QPrinter::PrinterResolution)) {}
+namespace {
 
-TPrinterDC::~TPrinterDC() = default;
+struct TDestDeleter {
+  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+};
+struct TDestInfoDeleter {
+  void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+};
+
+constexpr double kPointsPerHundredthMm = 72 / 2540.0;
+
+// CUPS gives margins in hundredths of a millimetre, rounded from the points of a PPD: a margin
+// within that rounding of a whole point is that point.
+double MarginPoints(int hundredthsMm) {
+  const double points = hundredthsMm * kPointsPerHundredthMm;
+  const double whole = std::round(points);
+  return std::abs(points - whole) <= kPointsPerHundredthMm ? whole : points;
+}
+
+// The margins in points that the queue reports for paper of the size (the paper it lists at or
+// near that size); none when it reports none.
+QMarginsF QueueMargins(cups_dest_t* dest, cups_dinfo_t* info, const QPageSize& paper) {
+  const QSizeF mm = paper.size(QPageSize::Millimeter);
+  cups_size_t size{};
+  if (!cupsGetDestMediaBySize(
+          CUPS_HTTP_DEFAULT, dest, info, static_cast<int>(std::lround(mm.width() * 100)),
+          static_cast<int>(std::lround(mm.height() * 100)), CUPS_MEDIA_FLAGS_DEFAULT, &size))
+    return {};
+  return QMarginsF(MarginPoints(size.left), MarginPoints(size.top), MarginPoints(size.right),
+                   MarginPoints(size.bottom));
+}
+
+}  // namespace
 
 QString TPrinterDC::Create(const QString& printerName, const TDevMode* devMode,
                            std::unique_ptr<TPrinterDC>& dc) {
   dc.reset();
-  if (printerName.trimmed().isEmpty() || QPrinterInfo::printerInfo(printerName).isNull())
-    return QStringLiteral("The printer name is invalid.");
+  const QString invalid = QStringLiteral("The printer name is invalid.");
+  if (printerName.trimmed().isEmpty()) return invalid;
+  // An instance ("name/instance") prints on its queue's paper.
+  const QByteArray name = printerName.section(u'/', 0, 0).toUtf8();
+  const QByteArray instance = printerName.section(u'/', 1).toUtf8();
+  const std::unique_ptr<cups_dest_t, TDestDeleter> dest(cupsGetNamedDest(
+      CUPS_HTTP_DEFAULT, name.constData(), instance.isEmpty() ? nullptr : instance.constData()));
+  if (!dest) return invalid;
+
   std::unique_ptr<TPrinterDC> made(new TPrinterDC());
-  QPrinter& printer = *made->fPrinter;
-  printer.setPrinterName(printerName);
-  if (printer.printerName() != printerName) return QStringLiteral("The printer name is invalid.");
-  int dpi = kDefaultDpi;
+  QPageSize paper(QPageSize::A4);
+  QPageLayout::Orientation orientation = QPageLayout::Portrait;
+  int dpiY = 0;
   if (devMode) {
-    if (devMode->dmPrintQuality > 0) dpi = devMode->dmPrintQuality;
-    made->fDpiY = devMode->dmYResolution > 0 ? devMode->dmYResolution : dpi;
+    if (devMode->dmPrintQuality > 0) made->fDpi = devMode->dmPrintQuality;
+    dpiY = devMode->dmYResolution;
     if (devMode->dmPaperWidth > 0 && devMode->dmPaperLength > 0)
-      printer.setPageSize(
-          QPageSize(QSizeF(devMode->dmPaperWidth / 10.0, devMode->dmPaperLength / 10.0),
-                    QPageSize::Millimeter));
-    printer.setPageOrientation(devMode->dmOrientation == DMORIENT_LANDSCAPE
-                                   ? QPageLayout::Landscape
-                                   : QPageLayout::Portrait);
-    if (devMode->dmDuplex == DMDUP_VERTICAL)
-      printer.setDuplex(QPrinter::DuplexLongSide);
-    else if (devMode->dmDuplex == DMDUP_HORIZONTAL)
-      printer.setDuplex(QPrinter::DuplexShortSide);
-    else if (devMode->dmDuplex == DMDUP_SIMPLEX)
-      printer.setDuplex(QPrinter::DuplexNone);
-    if (devMode->dmColor > 0)
-      printer.setColorMode(devMode->dmColor == DMCOLOR_COLOR ? QPrinter::Color
-                                                             : QPrinter::GrayScale);
+      paper = QPageSize(QSizeF(devMode->dmPaperWidth / 10.0, devMode->dmPaperLength / 10.0),
+                        QPageSize::Millimeter);
+    if (devMode->dmOrientation == DMORIENT_LANDSCAPE) orientation = QPageLayout::Landscape;
   }
-  printer.setResolution(dpi);
-  if (made->fDpiY <= 0) made->fDpiY = dpi;
-  // The printable area is what the queue can reach on the paper, not a margin of our own.
-  QPageLayout layout = printer.pageLayout();
-  layout.setMargins(layout.minimumMargins());
-  printer.setPageLayout(layout);
+  made->fDpiY = dpiY > 0 ? dpiY : made->fDpi;
+  // The printable area is what the queue can reach on the paper, not a margin of our own. The
+  // margins keep the sides they have on the paper as it is fed, also on a turned page: the
+  // layouts of saved print settings were measured so.
+  const std::unique_ptr<cups_dinfo_t, TDestInfoDeleter> info(
+      cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
+  const QMarginsF margins = info ? QueueMargins(dest.get(), info.get(), paper) : QMarginsF();
+  made->fLayout = QPageLayout(paper, orientation, margins, QPageLayout::Point, margins);
   dc = std::move(made);
   return {};
 }
 
 TDeviceCaps TPrinterDC::GetDeviceCaps() const {
-  const QPrinter& printer = *fPrinter;
-  const int dpi = printer.resolution();
-  // QPrinter has one resolution; vertical values follow the vertical one.
-  const double scaleY = dpi > 0 ? static_cast<double>(fDpiY) / dpi : 1;
-  const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-  const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+  // The drawing has one resolution; vertical values follow the vertical one.
+  const double scaleY = fDpi > 0 ? static_cast<double>(fDpiY) / fDpi : 1;
+  const QRect paper = fLayout.fullRectPixels(fDpi);
+  const QRect page = fLayout.paintRectPixels(fDpi);
   TDeviceCaps caps;
-  caps.LogPixelsX = dpi;
+  caps.LogPixelsX = fDpi;
   caps.LogPixelsY = fDpiY;
   caps.HorzRes = static_cast<float>(page.width());
   caps.VertRes = static_cast<float>(page.height() * scaleY);

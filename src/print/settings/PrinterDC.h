@@ -1,14 +1,14 @@
-// A printer device context: a QPrinter on a CUPS queue set up from a device mode, and the
-// device metrics it reports in device pixels.
+// A printer device context: the page a CUPS queue prints for a device mode (paper, orientation,
+// the printable area the queue reports for that paper, resolution), read with libcups, and the
+// device metrics it gives in device pixels. Drawn documents are PDFs of this page layout.
 #pragma once
 
 #include "print/settings/DevMode.h"
 
+#include <QPageLayout>
 #include <QString>
 
 #include <memory>
-
-class QPrinter;
 
 namespace kp {
 
@@ -29,20 +29,23 @@ class TPrinterDC {
   // The resolution of a queue that names none.
   static constexpr int kDefaultDpi = 203;
 
-  // A context for the queue with the device mode (none: the queue's defaults as QPrinter
-  // takes them). Error text "The printer name is invalid." for a queue that is not there.
+  // A context for the queue with the device mode (none: A4 at the default resolution). Error
+  // text "The printer name is invalid." for a queue the server does not give.
   static QString Create(const QString& printerName, const TDevMode* devMode,
                         std::unique_ptr<TPrinterDC>& dc);
-  ~TPrinterDC();
 
-  QPrinter& Printer() { return *fPrinter; }
-  // The page with the queue's smallest margins for the paper, at the resolution set.
+  // The paper turned as the device mode says, its margins the printable area.
+  const QPageLayout& PageLayout() const { return fLayout; }
+  // Dots per inch of the drawing; vertical metrics follow the device mode's own.
+  int Resolution() const { return fDpi; }
   TDeviceCaps GetDeviceCaps() const;
 
  private:
-  TPrinterDC();
-  std::unique_ptr<QPrinter> fPrinter;
-  int fDpiY = 0;
+  TPrinterDC() = default;
+
+  QPageLayout fLayout;
+  int fDpi = kDefaultDpi;
+  int fDpiY = kDefaultDpi;
 };
 
 }  // namespace kp

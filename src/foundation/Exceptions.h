@@ -27,7 +27,8 @@ class EConvertError : public TException {
   using TException::TException;
 };
 
-// Turns any caught exception into its message text (for catch (...) handlers).
+// Turns any caught exception into its message text (for catch (...) handlers): a TException's
+// message, a std::exception's what(), else "Unknown error".
 QString CurrentExceptionMessage();
 
 }  // namespace kp

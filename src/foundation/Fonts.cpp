@@ -203,7 +203,8 @@ QString DefaultFontFamily() {
     try {
       defaultFamily = GetDefaultFontName();
       defaultFamilyChosen = true;
-    } catch (const TException&) {
+    } catch (const TException& e) {
+      AddToLog(QStringLiteral("No default font family: ") + e.Message(), lmtError);
       return QString();
     }
   }

@@ -283,6 +283,8 @@ void RecolorSVG(QString& svg, int mode, TColor oldColor, TColor newColor) {
     }
     svg = result;
   } catch (...) {
+    // The picture keeps its colours.
+    AddToLog(QStringLiteral("RecolorSVG. Error=") + CurrentExceptionMessage(), lmtError);
   }
 }
 
@@ -362,6 +364,7 @@ bool DrawGPImageFitted(const QImage& image, QPaintDevice* device, TColor fillCol
     painter.drawImage(target, image);
     return true;
   } catch (...) {
+    AddToLog(QStringLiteral("DrawGPImageFitted. Error=") + CurrentExceptionMessage(), lmtError);
     return false;
   }
 }

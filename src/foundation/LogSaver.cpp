@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <cstdio>
 
 namespace kp {
 
@@ -202,7 +203,12 @@ void FreeGlobalLogSaver() {
 bool AddToLog(const QString& text, int msgType) {
   try {
     if (auto saver = GlobalLogSaver()) saver->SaveLog(text, msgType);
+  } catch (const std::exception& e) {
+    // The log itself failed, so there is no log to tell; stderr needs no allocation and keeps
+    // the promise that logging never raises.
+    std::fprintf(stderr, "Kestrelpad: a line could not be logged: %s\n", e.what());
   } catch (...) {
+    std::fputs("Kestrelpad: a line could not be logged.\n", stderr);
   }
   return false;
 }

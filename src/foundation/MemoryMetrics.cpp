@@ -1,5 +1,6 @@
 #include "foundation/MemoryMetrics.h"
 
+#include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/SystemUtils.h"
 
@@ -49,6 +50,7 @@ void LogMemoryMetrics() {
                                    .size();
     AddToLog(FormatMemoryMetrics(descriptors, 0, privateBytes, freeBytes), lmtInfo);
   } catch (...) {
+    AddToLog(QStringLiteral("Memory metrics: ") + CurrentExceptionMessage(), lmtError);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "foundation/StockLayoutPreview.h"
 
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QPainterPath>
@@ -82,6 +85,8 @@ void DrawStockLayoutPreview(QPaintDevice& canvas, const QSizeF& targetSize, TCol
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(left, top, sheetW - 1, sheetH - 1));
   } catch (...) {
+    // The preview stays as far as it was drawn.
+    AddToLog(QStringLiteral("Stock layout preview: ") + CurrentExceptionMessage(), lmtError);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "model/data/RecordDetailsSettings.h"
 
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataFieldHelpers.h"
 
@@ -97,6 +99,9 @@ QString TRecordDetailsSettings::FromJSON(const Json& obj) {
       try {
         ReadJSONBool(element, QStringLiteral("desc"), desc, true);
       } catch (...) {
+        AddToLog(
+            JSONReadingError(QStringLiteral("RecordDetailsSettings"), CurrentExceptionMessage()),
+            lmtError);
         desc = false;
       }
       SortBy.Items[static_cast<size_t>(position)]->SortDesc = desc;

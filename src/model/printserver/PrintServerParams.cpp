@@ -1,5 +1,7 @@
 #include "model/printserver/PrintServerParams.h"
 
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
 #include "foundation/ProgramCriticalSection.h"
 #include "model/printserver/PrintServerTriggerKinds.h"
 #include "model/settings/AppSettings.h"
@@ -91,6 +93,8 @@ QString TPrintServerParams::ToJSON(bool compact, bool withState) const {
     const Json root = BuildJSON(*this, withState);
     return compact ? JSONCompactText(root) : JSONIndentedText(root);
   } catch (...) {
+    AddToLog(QStringLiteral("Error writing PrintServerParams: ") + CurrentExceptionMessage(),
+             lmtError);
     return {};
   }
 }

@@ -117,11 +117,9 @@ QString ApplyCommandLine(const TParsedArgs& args, TAPIParams& request, bool& isM
     }
     if (text("format", value)) request.TextFormat = TAPIParams::IsTextFormat(value);
     if (text("encoding", value)) {
-      try {
-        const int codePage = StrToEncoding(value);
-        if (!CodePageName(codePage).isEmpty()) request.Encoding = codePage;
-      } catch (...) {
-      }
+      // A code page without a name leaves the request's own.
+      const int codePage = StrToEncoding(value);
+      if (!CodePageName(codePage).isEmpty()) request.Encoding = codePage;
     }
     flag("simulatePrint", request.SimulatePrint);
     flag("returnPrintResult", request.ReturnPrintResult);

@@ -3,6 +3,7 @@
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
+#include "foundation/LogSaver.h"
 #include "model/data/FieldTypes.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/CatalogItem.h"
@@ -36,6 +37,9 @@ void ReadConverted(const Json& obj, const char* key, QVariant& value, Convert co
     value = convert(text);
   } catch (...) {
     // left unassigned
+    AddToLog(QStringLiteral("Error reading SearchParams \"%1\": %2")
+                 .arg(QLatin1String(key), CurrentExceptionMessage()),
+             lmtError);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "model/settings/ServerMessage.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
 #include "model/settings/JsonFile.h"
 
 namespace kp {
@@ -50,6 +51,7 @@ void TServerMessage::ToJSON(Json* obj, bool brief) const {
     (*obj)["askedResult"] = static_cast<int>(AskedResult);
   } catch (...) {
     // an incomplete object is all a caller can get
+    AddToLog(QStringLiteral("Error writing ServerMessage: ") + CurrentExceptionMessage(), lmtError);
   }
 }
 
@@ -78,6 +80,7 @@ void TServerMessage::FromJSON(const Json* obj) {
         asked >= arNone && asked <= arDontAskAgain ? static_cast<TAskedResult>(asked) : arNone;
   } catch (...) {
     // the fields read so far stay
+    AddToLog(QStringLiteral("Error reading ServerMessage: ") + CurrentExceptionMessage(), lmtError);
   }
 }
 

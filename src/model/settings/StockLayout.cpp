@@ -1,6 +1,8 @@
 #include "model/settings/StockLayout.h"
 
+#include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
+#include "foundation/LogSaver.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
 #include "model/settings/JsonFile.h"
@@ -133,6 +135,9 @@ void ApplyStockLayout(const QString& stockLayoutLocation, IPageLayoutSettings& p
     printSettings.SetPageMargins(left, top, right, bottom);
   } catch (...) {
     // A print settings object that refuses a value keeps what it took so far.
+    AddToLog(QStringLiteral("Error applying the stock layout \"%1\": %2")
+                 .arg(stockLayoutLocation, CurrentExceptionMessage()),
+             lmtError);
   }
 }
 

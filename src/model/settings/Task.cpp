@@ -3,6 +3,7 @@
 #include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
+#include "foundation/LogSaver.h"
 #include "foundation/SafeFile.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/JsonFile.h"
@@ -200,7 +201,7 @@ QString TTask::SaveToHistory() const {
     if (!settings) return {};
     const QString folder =
         IncludeTrailingDelimiter(settings->Locations.Folders.History) + QStringLiteral("Tasks");
-    if (!ForceFolder(folder).isEmpty()) return {};
+    if (const QString error = ForceFolder(folder); !error.isEmpty()) throw TException(error);
     const QString stem = QDir(folder).filePath(
         Guid + u'_' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")));
     QString fileName = stem + QStringLiteral(".json");
@@ -208,9 +209,12 @@ QString TTask::SaveToHistory() const {
       fileName = stem + u'_' + QString::number(copy) + QStringLiteral(".json");
     Json obj = Json::object();
     ToJSON(obj);
-    if (!WriteFileSafely(fileName, JSONFileBytes(obj, jffCompactLine)).isEmpty()) return {};
+    const QString error = WriteFileSafely(fileName, JSONFileBytes(obj, jffCompactLine));
+    if (!error.isEmpty()) throw TException(error);
     return fileName;
   } catch (...) {
+    AddToLog(QStringLiteral("Error saving the task to the history: ") + CurrentExceptionMessage(),
+             lmtError);
     return {};
   }
 }

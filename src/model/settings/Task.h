@@ -34,8 +34,8 @@ class TTask : public TCatalogItem {
   QString TaskTypeToStr() const;
 
   // Writes a copy into <History>/Tasks as "<guid>_<yyyymmdd_hhnnss>.json"; a copy made in the
-  // same second gets "_2", "_3", ... added. The path written, or empty: failures are not
-  // reported and leave the task unchanged.
+  // same second gets "_2", "_3", ... added. The path written, or empty: failures are logged,
+  // not returned, and leave the task unchanged.
   QString SaveToHistory() const;
 
   bool LastLaunchIsSuccess = false;  // this program run only; not stored

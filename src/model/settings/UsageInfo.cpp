@@ -1,5 +1,6 @@
 #include "model/settings/UsageInfo.h"
 
+#include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/ProgramCriticalSection.h"
 #include "model/settings/AppSettings.h"
@@ -32,6 +33,9 @@ void RegisterUsage(const QString& featureKey, bool forceLog) {
     UsageList().push_back({featureKey, utc});
   } catch (...) {
     // recording a usage never disturbs the feature
+    AddToLog(QStringLiteral("Error recording the usage of \"%1\": %2")
+                 .arg(featureKey, CurrentExceptionMessage()),
+             lmtError);
   }
 }
 

@@ -242,6 +242,8 @@ QString TLabelTemplate::ToJSON_Formatted() const {
   try {
     return QString::fromStdString(obj.dump(4, ' ', false, Json::error_handler_t::replace));
   } catch (...) {
+    AddToLog(QStringLiteral("Error formatting the label's JSON: ") + CurrentExceptionMessage(),
+             lmtError);
     return DumpCompact(obj);
   }
 }

@@ -3,6 +3,7 @@
 #include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Geometry.h"
+#include "foundation/LogSaver.h"
 #include "template/LabelElementReader.h"
 #include "template/LabelFileReader.h"
 #include "template/LabelFileValues.h"
@@ -181,7 +182,10 @@ void ReadOldElementSettings(const Json& o, TLabelElement& e) {
     // A picture that does not decode is left out here.
     try {
       ReadStaticPicture(picture, e.BackgroundImage_StaticBinary());
-    } catch (const TException&) {
+    } catch (const TException& error) {
+      AddToLog(
+          QStringLiteral("Error reading the background picture of an element: ") + error.Message(),
+          lmtError);
     }
   }
   e.SetBackgroundImageFillType(ReadEnumOr(o, "BackgroundImageFillType", bgftTexture, bftFit));

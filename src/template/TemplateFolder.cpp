@@ -1,5 +1,7 @@
 #include "template/TemplateFolder.h"
 
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
 
@@ -16,6 +18,9 @@ QString LoadLabelTemplatesFromFolder(TLabelTemplateList& list, const QString& fo
       if (auto labelTemplate = TLabelTemplate::CreateFromLocation(file))
         list.push_back(std::move(labelTemplate));
   } catch (...) {
+    AddToLog(QStringLiteral("Error loading the labels of \"%1\": %2")
+                 .arg(folder, CurrentExceptionMessage()),
+             lmtError);
   }
   return {};
 }

@@ -1,6 +1,8 @@
 #include "scripting/formula/FormatFunction.h"
 
 #include "foundation/Conversions.h"
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
 #include "scripting/formula/FormatFuncHelper.h"
 #include "scripting/formula/FormatPatterns.h"
 #include "scripting/formula/FormulaValue.h"
@@ -127,6 +129,8 @@ QString FormatValue(const QVariant& piped, TFieldDataType type, const TFormatFun
       FormatDate(value, options);
   } catch (...) {
     // What the value holds so far is shown.
+    AddToLog(QStringLiteral("Error in the function Format: ") + CurrentExceptionMessage(),
+             lmtError);
   }
   return ValueText(value);
 }

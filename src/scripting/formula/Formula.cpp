@@ -2,6 +2,7 @@
 
 #include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
 #include "foundation/TextUtils.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
@@ -274,6 +275,9 @@ QString TFormula::GetOutStr(TDataRec* DR, bool OnlyFormatFunc, TFormulaFieldList
     }
     return text;
   } catch (...) {
+    AddToLog(QStringLiteral("Error evaluating the formula \"%1\": %2")
+                 .arg(fSourceStr, CurrentExceptionMessage()),
+             lmtError);
     return {};
   }
 }

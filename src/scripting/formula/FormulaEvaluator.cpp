@@ -1,5 +1,7 @@
 #include "scripting/formula/FormulaEvaluator.h"
 
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
 #include "scripting/formula/ComparisonFunctions.h"
 #include "scripting/formula/DateFunctions.h"
 #include "scripting/formula/FormatFunction.h"
@@ -182,6 +184,10 @@ void EvaluateFormulaFunction(TFormulaFunc& call, TDataRec* DR, bool OnlyFormatFu
     RunFunction(id, frame);
   } catch (...) {
     // A failing function leaves the value it had reached.
+    AddToLog(
+        QStringLiteral("Error in the formula function \"%1\": %2")
+            .arg(call.Definition ? call.Definition->Name : call.Name, CurrentExceptionMessage()),
+        lmtError);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "printdata/AfterImportProcessing.h"
 
 #include "foundation/ContentType.h"
+#include "foundation/Exceptions.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
@@ -113,6 +114,9 @@ QString RunOnAfterImportScript(TImportContext& context, int firstIndex, int last
         formula.Exec(records.Items[static_cast<size_t>(i)].get());
         keep = PassesFilter(formula);
       } catch (...) {
+        AddToLog(QStringLiteral("Error in the filter formula of the print data: ") +
+                     CurrentExceptionMessage(),
+                 lmtError);
         keep = false;
       }
       if (keep) {
@@ -146,6 +150,8 @@ QString RunOnAfterImportScript(TImportContext& context, int firstIndex, int last
       }
     } catch (...) {
       // The rest of this record stays untrimmed.
+      AddToLog(QStringLiteral("Error trimming the print data: ") + CurrentExceptionMessage(),
+               lmtError);
     }
   }
 
@@ -163,6 +169,9 @@ QString RunOnAfterImportScript(TImportContext& context, int firstIndex, int last
         record.SetValue(field, MakeAbsolutePath(VariantToText(record.GetValue(field)), dataFolder));
       } catch (...) {
         // The value stays as it was.
+        AddToLog(QStringLiteral("Error making the path of \"%1\" absolute: %2")
+                     .arg(field->TemplateVarName(), CurrentExceptionMessage()),
+                 lmtError);
       }
     }
   }

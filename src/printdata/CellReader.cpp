@@ -37,12 +37,7 @@ QVariant CellToFieldValue(const TCellValue& cell, const TFieldProps& field, TTex
     case ptDate:
       if (number) return DateText(cell.number);
       if (boolean) return plain;
-      try {
-        const TDateTime value = TextToDateTime(plain, false);
-        return DateText(value);
-      } catch (...) {
-        return {};  // no date: no value
-      }
+      return DateText(TextToDateTime(plain, false));  // no date: an empty text
     case ptInteger:
       if (number) return static_cast<qint64>(cell.number);
       if (boolean) return static_cast<qint64>(cell.AsBoolean() ? 1 : 0);

@@ -1,6 +1,8 @@
 #include "printdata/FormulaFields.h"
 
 #include "foundation/ContentType.h"
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
 #include "printdata/ImportContext.h"
@@ -43,6 +45,9 @@ void EvaluateFormulaField(TFormula& formula, TDataRec& record, TFieldProps* fiel
     record.SetValue(field, formula.ResultValue);
   } catch (...) {
     // A value the record cannot take is left out.
+    AddToLog(QStringLiteral("Error setting the formula field \"%1\": %2")
+                 .arg(field->TemplateVarName(), CurrentExceptionMessage()),
+             lmtError);
   }
 }
 

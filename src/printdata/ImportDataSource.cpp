@@ -2,6 +2,7 @@
 
 #include "foundation/CodePages.h"
 #include "foundation/Conversions.h"
+#include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "model/data/AllFieldsMain.h"
@@ -527,7 +528,9 @@ void TImportDataSource::ReadBatchPrintingSettings(const Json& obj) {
     ReadKeyText(obj, "folderPath", b.FolderPath);
     ReadKeyBoolLenient(obj, "showBatchPrintConfirmationDialog", b.ShowBatchPrintConfirmationDialog);
   } catch (...) {
-    // "Error reading TBatchPrintingSettings: ..." is not reported: the defaults stay.
+    // Not reported to the caller: the defaults stay.
+    AddToLog(QStringLiteral("Error reading TBatchPrintingSettings: ") + CurrentExceptionMessage(),
+             lmtError);
   }
 }
 

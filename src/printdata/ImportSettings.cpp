@@ -159,6 +159,8 @@ QString TImportSettings::FromJSON(const Json& obj) {
     ReadImportSettingsFromJSON(obj);
   } catch (...) {
     // What was read up to the failing key stays.
+    AddToLog(QStringLiteral("Error reading import settings: ") + CurrentExceptionMessage(),
+             lmtError);
   }
   if (fUnreadDataSourceError.isEmpty()) return {};
   const QString error = QStringLiteral("The data source %1 of the import settings cannot be read: ")
@@ -380,15 +382,19 @@ void TImportSettings::SaveToHistory() const {
     const TAppSettings* settings = AppSettings();
     if (!settings) return;
     Json obj = Json::object();
-    if (!ToJSON(obj).isEmpty()) return;
+    if (const QString error = ToJSON(obj); !error.isEmpty()) throw TException(error);
     const QString fileName =
         IncludeTrailingDelimiter(settings->Locations.Folders.History) +
         QStringLiteral("SharedImportSettings/") + Guid + u'_' +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")) +
         QStringLiteral(".json");
-    SaveJSONFile(fileName, obj, jffCompactLine);
+    const QString error = SaveJSONFile(fileName, obj, jffCompactLine);
+    if (!error.isEmpty()) throw TException(error);
   } catch (...) {
-    // A history copy is a convenience: nothing is reported.
+    // A history copy is a convenience: it is logged, not reported.
+    AddToLog(QStringLiteral("Error saving the import settings to the history: ") +
+                 CurrentExceptionMessage(),
+             lmtError);
   }
 }
 

@@ -77,7 +77,7 @@ class TImportSettings : public TCatalogItem, public IRecordDetailsOwner {
   static QString FromFilterByFirstSource_TypeToString(TFilterByFirstSource_Type type);
 
   // Writes the JSON text to "SharedImportSettings" under the history folder, named by the
-  // Guid and the time of saving; failures are ignored.
+  // Guid and the time of saving; failures are logged, not reported.
   void SaveToHistory() const;
 
   // The sources that could not be read (with the error of the first), kept for writing back.

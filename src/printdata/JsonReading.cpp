@@ -1,6 +1,8 @@
 #include "printdata/JsonReading.h"
 
 #include "foundation/Conversions.h"
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
 
 #include <limits>
 
@@ -54,6 +56,9 @@ bool ReadKeyIntLenient(const Json& obj, const char* key, int& value) {
     value = StrToIntLenient(QString::fromStdString(it->get<std::string>()), true);
     return true;
   } catch (...) {
+    AddToLog(QStringLiteral("Error reading \"%1\": %2")
+                 .arg(QLatin1String(key), CurrentExceptionMessage()),
+             lmtError);
     return false;
   }
 }

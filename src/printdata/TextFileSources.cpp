@@ -4,6 +4,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/JsonHelpers.h"
 #include "foundation/LangConst.h"
+#include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
 #include "model/data/FieldTypes.h"
 #include "platform/spreadsheet/DelimitedTextReader.h"
@@ -42,7 +43,10 @@ QString LoadCSVByFunctionsLibrary(TImportContext& context, TImportDataSource& so
                           source.FieldsQuoteChar, LibraryEncodingText(source.EncodingID)))
       return text;
   } catch (...) {
-    return ReadFileError(source.LoadPath);
+    // The reason goes to the log; the caller gets the file's name.
+    const QString error = ReadFileError(source.LoadPath);
+    AddToLog(error + u' ' + CurrentExceptionMessage(), lmtError);
+    return error;
   }
   QString error;
   int rowCount = 0;

@@ -3,6 +3,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/HttpClient.h"
 #include "foundation/Images.h"
+#include "foundation/LogSaver.h"
 #include "foundation/TextUtils.h"
 #include "foundation/UserInteraction.h"
 #include "model/settings/AppSettings.h"
@@ -96,6 +97,7 @@ QByteArray PdfFirstPageToPNG(const QString& fileName) {
     if (!image.save(&buffer, "PNG")) return QByteArray();
     return png;
   } catch (...) {
+    AddToLog(QStringLiteral("PdfFirstPageToPNG error. ") + CurrentExceptionMessage(), lmtError);
     return QByteArray();
   }
 }

@@ -1,5 +1,7 @@
 #include "render/RichTextDrawing.h"
 
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
 #include "foundation/SystemUtils.h"
 #include "platform/rtf/DrawRTFTextHost.h"
 #include "platform/rtf/RtfTextServices.h"
@@ -188,6 +190,7 @@ void DrawRichText(TVisualLabelElement& element, QPainter& painter) {
       if (!error.isEmpty()) AddError(element, error);
     }
   } catch (...) {
+    AddToLog(QStringLiteral("DrawRichText error. ") + CurrentExceptionMessage(), lmtError);
   }
   painter.restore();
 }
@@ -229,6 +232,7 @@ void DrawHTMLText(TVisualLabelElement& element, QPainter& painter) {
       document.documentLayout()->draw(&painter, context);
     }
   } catch (...) {
+    AddToLog(QStringLiteral("DrawHTMLText error. ") + CurrentExceptionMessage(), lmtError);
   }
   painter.restore();
 }

@@ -1,5 +1,7 @@
 #include "render/VisualDesign.h"
 
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
 #include "render/VisualLabel.h"
 #include "template/Design.h"
@@ -241,6 +243,7 @@ void TVisualDesign::PasteFromClipboard() {
     }
   } catch (...) {
     // What was pasted before the failure stays.
+    AddToLog(QStringLiteral("PasteFromClipboard error. ") + CurrentExceptionMessage(), lmtError);
   }
   EndLabelUpdate();
 }

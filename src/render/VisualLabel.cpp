@@ -3,6 +3,7 @@
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
+#include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
 #include "model/data/DataFieldList.h"
 #include "model/data/DataPrintHelpers.h"
@@ -135,6 +136,7 @@ void TVisualLabel::Assign(const TVisualLabel* source) {
     }
   } catch (...) {
     // A source whose designs do not match ends the copy of the view state.
+    AddToLog(QStringLiteral("VisualLabel.Assign error. ") + CurrentExceptionMessage(), lmtError);
   }
 }
 
@@ -406,6 +408,8 @@ void TVisualLabel::PasteDesignFromClipboard() {
     }
   } catch (...) {
     // A failed paste leaves the label as it was before the failing step.
+    AddToLog(QStringLiteral("PasteDesignFromClipboard error. ") + CurrentExceptionMessage(),
+             lmtError);
   }
   EndUpdate();
 }

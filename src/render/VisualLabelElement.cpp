@@ -578,6 +578,7 @@ void TVisualLabelElement::SetSelected(bool value) {
   try {
     if (Owner) Owner->RebuildSelection();
   } catch (...) {
+    AddToLog(QStringLiteral("SetSelected error. ") + CurrentExceptionMessage(), lmtError);
   }
   DoOnVisualChange();
 }

@@ -77,6 +77,9 @@ void TVisualLabelElement::DrawBarcode(QPainter& graphics) {
     try {
       showText = StrToBoolLenient(BarcodeShowTextSetUpFromFunction.toString(), true);
     } catch (...) {
+      // The element's own setting stays.
+      AddToLog(QStringLiteral("DrawBarcode (show text) error. ") + CurrentExceptionMessage(),
+               lmtError);
     }
   }
   if (type == kBarcodeTypeAuto)
@@ -106,8 +109,13 @@ void TVisualLabelElement::DrawBarcode(QPainter& graphics) {
                            (text.size() > 20 ? QStringLiteral("...") : QString());
             }
             if (editMode && !ErrorsInfo.isEmpty()) DrawError(graphics, false);
+          } else {
+            // The element shows no error mark, as it is set to; the log still has the error.
+            AddToLog(QStringLiteral("DrawBarcode error. ") + CurrentExceptionMessage(), lmtError);
           }
         } catch (...) {
+          AddToLog(QStringLiteral("DrawBarcode (error mark) error. ") + CurrentExceptionMessage(),
+                   lmtError);
         }
       }
     } else if (!(label && label->ShowDynamicData())) {
@@ -118,11 +126,14 @@ void TVisualLabelElement::DrawBarcode(QPainter& graphics) {
         fDisplayText->SetSourceTextAndWrapCharacters(sample, GetWrapCharacters(), false);
         DrawZintBarcode(graphics, sample, true, type, showText);
       } catch (...) {
+        AddToLog(QStringLiteral("DrawBarcode (sample) error. ") + CurrentExceptionMessage(),
+                 lmtError);
       }
     } else if (editMode && !ErrorsInfo.isEmpty()) {
       DrawError(graphics, false);
     }
   } catch (...) {
+    AddToLog(QStringLiteral("DrawBarcode error. ") + CurrentExceptionMessage(), lmtError);
   }
 }
 

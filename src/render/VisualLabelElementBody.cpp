@@ -123,6 +123,7 @@ void TVisualLabelElement::DrawBackgroundFill(QPainter& graphics, const QPainterP
     }
     graphics.fillPath(path, brush);
   } catch (...) {
+    AddToLog(QStringLiteral("DrawBackgroundFill error. ") + CurrentExceptionMessage(), lmtError);
   }
 }
 
@@ -332,10 +333,13 @@ void TVisualLabelElement::DrawError(QPainter& graphics, bool showText) {
     DrawTextGDIPlus(graphics, fDisplayText.get(), rect, realTextSize, false, 0, QString(), taCenter,
                     taVerticalCenter);
   } catch (...) {
+    AddToLog(QStringLiteral("DrawError error. ") + CurrentExceptionMessage(), lmtError);
   }
   try {
     saved.ApplyTo(s);
   } catch (...) {
+    AddToLog(QStringLiteral("DrawError (restoring the look) error. ") + CurrentExceptionMessage(),
+             lmtError);
   }
   s.EndUpdate();
   BackgroundVisible = savedBackgroundVisible;

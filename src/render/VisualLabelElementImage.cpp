@@ -105,6 +105,7 @@ void TVisualLabelElement::GetDynamicImage() {
     if (!location.isEmpty()) LoadDynamicImageFromLocation(location);
   } catch (...) {
     // The element draws without its picture, or with the one already made.
+    AddToLog(QStringLiteral("LoadDynamicImage error. ") + CurrentExceptionMessage(), lmtError);
   }
 }
 
@@ -129,6 +130,8 @@ void TVisualLabelElement::LoadDynamicImageFromLocation(const QString& location) 
         if (!(IsAbsoluteFilePath(location) && QFileInfo::exists(location))) return;
         cache->Remove(entry.get());
       } catch (...) {
+        AddToLog(QStringLiteral("LoadDynamicImageFromLocation error. ") + CurrentExceptionMessage(),
+                 lmtError);
         return;
       }
     }

@@ -270,6 +270,8 @@ void TVisualLabelElement::CalcAndSetTextRect(bool useTextToShow, bool) {
         if (width > r.width() || height > r.height())
           hi = std::max(lo, hi * std::min(r.width() / width, r.height() / height));
       } catch (...) {
+        // The search starts from the largest size.
+        AddToLog(QStringLiteral("Font auto size error. ") + CurrentExceptionMessage(), lmtError);
       }
       double size = hi;
       int rounds = 0;

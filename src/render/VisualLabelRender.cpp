@@ -338,6 +338,8 @@ void TVisualLabel::RenderLabelPreviewOnCanvas(QPaintDevice& canvas, int width, i
     Print(canvas, QRectF(QPointF(0, 0), drawn), QPointF(0, 0), previewData, true, offset,
           TLabelRotateData(), canvasBackgroundColor);
   } catch (...) {
+    AddToLog(QStringLiteral("RenderLabelPreviewOnCanvas error. ") + CurrentExceptionMessage(),
+             lmtError);
   }
 }
 

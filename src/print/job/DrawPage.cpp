@@ -202,10 +202,14 @@ void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
       const QString error = label->Print(graphics, rect, templateOffset, label->DynamicData(),
                                          isPreview, pageOffset, turn);
       if (!isPreview) ++printedLabelsCount;
-      if (!error.isEmpty()) throw TException(error);
+      // The label has logged its own failure.
+      if (!error.isEmpty() && detailedLog)
+        AddToLog(QStringLiteral("debug::drawPage::error=") + error, lmtError);
     } catch (...) {
-      if (detailedLog)
-        AddToLog(QStringLiteral("debug::drawPage::error=") + CurrentExceptionMessage(), lmtError);
+      AddToLog((detailedLog ? QStringLiteral("debug::drawPage::error=")
+                            : QStringLiteral("Error drawing the page: ")) +
+                   CurrentExceptionMessage(),
+               lmtError);
     }
   }
 

@@ -4,6 +4,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
+#include "foundation/LogSaver.h"
 #include "foundation/ProgramCriticalSection.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRecords.h"
@@ -52,6 +53,9 @@ void TVisualMetaLabelStructure::Apply(const TMetaLabelStructureElement& element,
           ResolveTemplateLocation(named.Val.toString(), lkLabelTemplate, QString(), true);
       if (!resolved.isEmpty() && QFileInfo(resolved).isFile()) location = resolved;
     } catch (...) {
+      AddToLog(QStringLiteral("Meta label: the label's name cannot be computed: ") +
+                   CurrentExceptionMessage(),
+               lmtError);
     }
   }
   out->SetValue(fields->label, location);
@@ -64,6 +68,9 @@ void TVisualMetaLabelStructure::Apply(const TMetaLabelStructureElement& element,
                   ? condition.Val.toBool()
                   : condition.Val.toString() == QStringLiteral("1");
     } catch (...) {
+      AddToLog(QStringLiteral("Meta label: the print condition cannot be computed: ") +
+                   CurrentExceptionMessage(),
+               lmtError);
     }
   }
   if (!print) return;
@@ -74,6 +81,9 @@ void TVisualMetaLabelStructure::Apply(const TMetaLabelStructureElement& element,
       if (quantity.ErrS.isEmpty() && quantity.Val.isValid())
         appended->SetValue(fields->PrintQuantity, quantity.Val.toString());
     } catch (...) {
+      AddToLog(QStringLiteral("Meta label: the print quantity cannot be computed: ") +
+                   CurrentExceptionMessage(),
+               lmtError);
     }
   }
 }

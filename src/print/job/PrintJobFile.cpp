@@ -4,6 +4,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/Images.h"
+#include "foundation/LogSaver.h"
 #include "foundation/SafeFile.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
@@ -85,6 +86,9 @@ QImage PictureFromBase64(const QString& text) {
   try {
     return LoadGPImageFromStream(decoded.decoded);
   } catch (...) {
+    AddToLog(
+        QStringLiteral("A picture of the print job cannot be read: ") + CurrentExceptionMessage(),
+        lmtError);
     return {};
   }
 }

@@ -243,6 +243,7 @@ bool TPrintRun::PrintKind(const QList<int>& pages, TAPIPrinterType kind, TPrintJ
     try {
       job.OnAfterPrint(job.PrintData, entry);
     } catch (...) {
+      AddToLog(QStringLiteral("Error after printing: ") + CurrentExceptionMessage(), lmtError);
     }
   }
   RunAfterPrintScripts(entry);

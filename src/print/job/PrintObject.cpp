@@ -353,6 +353,9 @@ void TPrintObject::FillAllPrintSettingsPageFormats() {
       try {
         ps->FillStandartPageFormats();
       } catch (...) {
+        AddToLog(QStringLiteral("The page formats of \"%1\" cannot be read: %2")
+                     .arg(ps->PrinterName(), CurrentExceptionMessage()),
+                 lmtError);
       }
     }
   }

@@ -697,6 +697,9 @@ bool TPageFiller::GetPrintSettingsForLabel(TVisualLabel& t, const QString& print
     }
   } catch (...) {
     // Not used by the caller: the template keeps the settings it has.
+    AddToLog(QStringLiteral("The print settings of \"%1\" cannot be taken: %2")
+                 .arg(t.Location(), CurrentExceptionMessage()),
+             lmtError);
   }
   try {
     ps.FillDrawParams();

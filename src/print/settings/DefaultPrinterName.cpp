@@ -1,5 +1,8 @@
 #include "print/settings/DefaultPrinterName.h"
 
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
+
 #include <cups/cups.h>
 
 #include <chrono>
@@ -30,6 +33,9 @@ void TGetDefaultPrinterName::Execute() {
   try {
     fThread = std::thread(Run, fShared, Lookup, PauseMs, IterationsBetweenLookups);
   } catch (...) {
+    AddToLog(QStringLiteral("The default printer lookup cannot be started: ") +
+                 CurrentExceptionMessage(),
+             lmtError);
   }
 }
 
@@ -40,6 +46,10 @@ void TGetDefaultPrinterName::Stop() {
     fShared->attached = false;
     fShared->wake.notify_all();
   } catch (...) {
+    // Also called by the destructor: logging is safe there, it never raises.
+    AddToLog(QStringLiteral("The default printer lookup cannot be stopped: ") +
+                 CurrentExceptionMessage(),
+             lmtError);
   }
 }
 
@@ -78,6 +88,10 @@ void TGetDefaultPrinterName::Run(std::shared_ptr<TShared> shared, std::function<
         name = lookup ? lookup() : QString();
         found = true;
       } catch (...) {
+        // The name found last stays.
+        AddToLog(
+            QStringLiteral("The default printer cannot be looked up: ") + CurrentExceptionMessage(),
+            lmtError);
       }
       std::lock_guard lock(shared->lock);
       if (!shared->attached) return;

@@ -100,6 +100,9 @@ class TJsonFields {
     try {
       value = static_cast<float>(StrToFloatLenient(text, true));
     } catch (...) {
+      AddToLog(QStringLiteral("Error reading print settings \"%1\": %2")
+                   .arg(QLatin1String(key), CurrentExceptionMessage()),
+               lmtError);
     }
   }
 
@@ -597,6 +600,10 @@ void TPrintSettings::SetPrinterNameOrDefaultPrinterName() {
           if (cache && design)
             SetPrinterName(cache->GetLastUsedPrinter(Owner()->Location(), design->Source->Name()));
         } catch (...) {
+          // The printer named so far stays.
+          AddToLog(
+              QStringLiteral("The last used printer cannot be taken: ") + CurrentExceptionMessage(),
+              lmtError);
         }
         break;
       case psmAlwaysDefault:

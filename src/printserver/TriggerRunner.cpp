@@ -1,6 +1,7 @@
 #include "printserver/TriggerRunner.h"
 
 #include "foundation/ContentType.h"
+#include "foundation/Exceptions.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
@@ -24,6 +25,13 @@ bool ConditionIsMet(const QVariant& value, TFieldDataType type) {
   double number = 0;
   return TryStrToFloat(VariantToText(value).trimmed(), FormatSettings().decimalSeparator, number) &&
          number == 1;
+}
+
+// A row the trigger log does not take is told in the program log, so that it is not lost unseen.
+QString LoggedLogFailure(const QString& error) {
+  if (!error.isEmpty())
+    AddToLog(QStringLiteral("Error writing the trigger log: ") + error, lmtError);
+  return error;
 }
 
 }  // namespace
@@ -72,7 +80,11 @@ QString TTriggerRunner::EndExecution(const QString& error, const QString& additi
     WriteLogEntry(nullptr, GetLangConst(QStringLiteral("cPrintServer_msg007")) + suffix, true,
                   ExecutionStart, ExecutionLogLevel);
   } catch (...) {
-    if (result.isEmpty()) result = CurrentExceptionMessage();
+    const QString message = CurrentExceptionMessage();
+    if (result.isEmpty())
+      result = message;
+    else  // the run's own error is the one returned
+      AddToLog(QStringLiteral("Trigger \"%1\": %2").arg(trigger.Name, message), lmtError);
   }
   return result;
 }
@@ -140,7 +152,7 @@ QString TTriggerRunner::WriteLogEntry(const TPrintServerTriggerAction* action,
     const TProgramLock lock(ProgramCriticalSection());
     if (!LogConnection->IsConnected()) {
       const QString error = LogConnection->Connect();
-      if (!error.isEmpty()) return error;
+      if (!error.isEmpty()) return LoggedLogFailure(error);
     }
     if (!action && !keepIdentifier) ExecutionId = TPrintServerTrigger::NewIdText(false);
     TTriggerLogRow row;
@@ -161,9 +173,9 @@ QString TTriggerRunner::WriteLogEntry(const TPrintServerTriggerAction* action,
       row.ElementType = QStringLiteral("trigger");
       row.ParentId = TPrintServerTrigger::NewIdText(true);
     }
-    return LogQuery->Execute(row);
+    return LoggedLogFailure(LogQuery->Execute(row));
   } catch (...) {
-    return CurrentExceptionMessage();
+    return LoggedLogFailure(CurrentExceptionMessage());
   }
 }
 

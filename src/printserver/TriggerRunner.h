@@ -32,7 +32,7 @@ class TTriggerRunner {
   QString RunActions();
   // One trigger log row (action none: the trigger's row); time 0 or less means now. Written only
   // with a connection and an insert and when the priority's bit is in the trigger's
-  // LogPriorities. Error text.
+  // LogPriorities. Error text, also logged.
   QString WriteLogEntry(const TPrintServerTriggerAction* action, const QString& description,
                         bool keepIdentifier, TDateTime time, int priority);
 

@@ -248,13 +248,17 @@ void TServiceTool::Finish() {
   commandsFile_.Remove();
   const QString text = TrimControl(errorText_) % kCrLf % TrimControl(answers_.join(kCrLf)) % kCrLf;
   const QByteArray bytes = UnicodeToCodePage(text, kAnsiCodePage);
+  // The tool keeps no log: what keeps the answers from their reader goes to stderr.
   try {
-    if (answersPath_.isEmpty())
+    if (answersPath_.isEmpty()) {
       hooks_.writeStandardOutput(bytes);
-    else
-      WriteAnswersFile(answersPath_, bytes);
+    } else if (const QString error = WriteAnswersFile(answersPath_, bytes); !error.isEmpty()) {
+      ShowOnStandardError(QStringLiteral("The answers file \"%1\" could not be written: %2")
+                              .arg(answersPath_, error));
+    }
   } catch (...) {
-    // Nothing more can be told.
+    ShowOnStandardError(QStringLiteral("The answers could not be written: ") +
+                        CurrentExceptionMessage());
   }
   if (showFlag_) hooks_.showMessage(errorText_);
 }

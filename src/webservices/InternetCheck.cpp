@@ -1,5 +1,7 @@
 #include "webservices/InternetCheck.h"
 
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
 #include "foundation/NetServices.h"
 
 namespace kp {
@@ -26,6 +28,10 @@ void TCheckInternetExists::Start() {
       InternetExists = error.isEmpty();
     });
   } catch (...) {
+    // No thread: InternetExists keeps its value.
+    AddToLog(QStringLiteral("Checking Internet connection: the check could not be started: ") +
+                 CurrentExceptionMessage(),
+             lmtError);
   }
 }
 

@@ -2365,9 +2365,10 @@ TPascalExprPtr TPascalCompiler::Fold(TPascalExprPtr expr) {
     TPascalValue v = expr->Eval(*scratch_);
     return Constant(expr->Type(), std::move(v), expr->Pos());
   } catch (const EPascalError&) {
+    // Left unfolded: the run raises the same error at the expression's place in the script.
     return expr;
   } catch (const TException&) {
-    return expr;
+    return expr;  // as above
   }
 }
 

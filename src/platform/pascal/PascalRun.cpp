@@ -1,5 +1,6 @@
 #include "platform/pascal/PascalRun.h"
 
+#include "foundation/LogSaver.h"
 #include "foundation/Result.h"
 #include "platform/pascal/PascalExec.h"
 #include "platform/pascal/PascalNode.h"
@@ -49,7 +50,10 @@ bool TPascalRun::SetGlobal(const QString& name, const TPascalValue& value) {
   if (!g) return false;
   try {
     exec_->globals[static_cast<size_t>(g->slot)] = CopyForStorage(ConvertToType(value, g->type));
-  } catch (const TException&) {
+  } catch (const TException& e) {
+    AddToLog(QStringLiteral("The script variable \"%1\" cannot take the value: %2")
+                 .arg(name, e.Message()),
+             lmtError);
     return false;
   }
   return true;

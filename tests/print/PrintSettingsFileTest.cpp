@@ -273,9 +273,10 @@ TEST_F(PrintSettingsFileTest, UnreadableFileIsReportedAndLeavesAUsablePage) {
 
 class FakeTemplateCache : public IPrintSettingsCache {
  public:
-  void SavePrintSettings(const QString& location, const QString& designName,
-                         const TPrintSettings& source, const QString& printerName) override {
+  QString SavePrintSettings(const QString& location, const QString& designName,
+                            const TPrintSettings& source, const QString& printerName) override {
     saved = location + u'|' + designName + u'|' + printerName + u'|' + source.PrinterName();
+    return {};
   }
   QString GetLastUsedPrinter(const QString& location, const QString& designName) override {
     asked = location + u'|' + designName;

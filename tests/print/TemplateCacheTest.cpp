@@ -1,4 +1,5 @@
 #include "JobTestSupport.h"
+#include "model/SettingsTestSupport.h"
 
 #include "foundation/Exceptions.h"
 #include "model/settings/JsonFile.h"
@@ -141,6 +142,31 @@ TEST_F(TemplateCacheTest, PrintSettingsFollowTheUsersRight) {
   ps = cache->GetPrintSettings(location, QStringLiteral("D1"), kRawQueue);
   EXPECT_EQ(ps->PageSize, (TPointF{123, 77}));  // read from the user's file
   EXPECT_EQ(cache->GetPrintSettings(location, QStringLiteral("D1"), kRawQueue), ps);
+}
+
+TEST_F(TemplateCacheTest, AFailedSaveOfTheCachedCopyReachesTheCallerAndTheLog) {
+  const QString location = Location("Save");
+  WriteLabel(location, QStringLiteral("D1"), 100);
+  TVisualLabel* master = cache->GetTemplate(location);
+  ASSERT_NE(master, nullptr);
+  // A folder where the cache's copy would be written.
+  ASSERT_TRUE(QDir().mkpath(TPrintSettings(master).GetFileName(kRawQueue, QString(), "D1")));
+  // The designer's label of that location has a key of its own, so its own file is written.
+  auto open = MakeSheetLabel(QStringLiteral("Open"), {});
+  open->SetLocation(location);
+  TPrintSettings own(open.get());
+  own.SetPrinterName(kRawQueue);
+  own.SetDesignName(QStringLiteral("D1"));
+
+  ScopedLog log(dir.filePath(QStringLiteral("log.log")));
+  const QString error = own.SaveToFile(QString(), QString(), QString(), true);
+  EXPECT_NE(error, QString());
+  EXPECT_TRUE(QFileInfo(own.GetFileName()).isFile());
+  EXPECT_EQ(cache->SavePrintSettings(location, QStringLiteral("D1"), own, kRawQueue), error);
+  EXPECT_TRUE(log.Text().contains(QStringLiteral("Error to save print settings: ") + error));
+  // An uncached label has no copy to save.
+  EXPECT_EQ(cache->SavePrintSettings(Location("Uncached"), QStringLiteral("D1"), own, kRawQueue),
+            QString());
 }
 
 TEST_F(TemplateCacheTest, LastUsedPrinterIsWrittenOnlyWhenItChanges) {

@@ -1,6 +1,7 @@
 #include "print/job/TemplateCache.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
 #include "print/settings/LastUsedPrinter.h"
@@ -165,16 +166,23 @@ TPrintSettings* TTemplateCache::GetPrintSettings(const QString& location, const 
   return made;
 }
 
-void TTemplateCache::SavePrintSettings(const QString& location, const QString& designName,
-                                       const TPrintSettings& source, const QString& printerName) {
-  if (!CurrentUserMayOverrideLabelPrintSettings()) return;
+QString TTemplateCache::SavePrintSettings(const QString& location, const QString& designName,
+                                          const TPrintSettings& source,
+                                          const QString& printerName) {
+  if (!CurrentUserMayOverrideLabelPrintSettings()) return {};
+  // A label that is not cached has no copy to bring up to date.
+  if (FindCachedTemplate(location) == nullptr) return {};
   try {
     TPrintSettings* settings = GetPrintSettings(location, designName, printerName);
-    if (settings == nullptr || settings->Owner() == nullptr) return;
+    if (settings == nullptr || settings->Owner() == nullptr) return {};
     settings->Assign(&source, false);
-    settings->SaveToFile(printerName, settings->Owner()->GetGuidOrHashOfNameIfNoGuid(), designName,
-                         false);
+    // Logs its own failure.
+    return settings->SaveToFile(printerName, settings->Owner()->GetGuidOrHashOfNameIfNoGuid(),
+                                designName, false);
   } catch (...) {
+    const QString error = CurrentExceptionMessage();
+    AddToLog(QStringLiteral("Error to save print settings: ") + error, lmtError);
+    return error;
   }
 }
 

@@ -67,9 +67,10 @@ class TTemplateCache : public IPrintSettingsCache {
   // location that is not cached.
   TPrintSettings* GetPrintSettings(const QString& location, const QString& designName,
                                    const QString& printerName);
-  // Only for a user who may override label print settings; never raises.
-  void SavePrintSettings(const QString& location, const QString& designName,
-                         const TPrintSettings& source, const QString& printerName) override;
+  // Only for a user who may override label print settings, and only for a cached location;
+  // never raises. Error text, also logged.
+  QString SavePrintSettings(const QString& location, const QString& designName,
+                            const TPrintSettings& source, const QString& printerName) override;
   // Only for a user who may override label print settings; raises for an uncached location.
   void DeletePrintSettings(const QString& location, const QString& designName,
                            const QString& printerName);

@@ -446,10 +446,11 @@ QString TPrintSettings::SaveToFile(const QString& printerName, const QString& te
     if (!error.isEmpty()) throw TException(error);
     if (refreshCache) {
       const TProgramLock lock(ProgramCriticalSection());
+      // The cache logs its own failure.
       if (IPrintSettingsCache* cache = PrintSettingsCache())
-        cache->SavePrintSettings(Owner()->Location(),
-                                 designName.isEmpty() ? fDesignName : designName, *this,
-                                 printerName.isEmpty() ? fPrinterName : printerName);
+        result = cache->SavePrintSettings(Owner()->Location(),
+                                          designName.isEmpty() ? fDesignName : designName, *this,
+                                          printerName.isEmpty() ? fPrinterName : printerName);
     }
   } catch (...) {
     fPrinterName = ownPrinter;

@@ -83,6 +83,7 @@ class TPrintSettings : public TPrintTargetSettings, public IPageLayoutSettings {
   QString LoadFromFile(const QString& printerName = QString(),
                        const QString& templateGuid = QString(),
                        const QString& designName = QString());
+  // refreshCache also saves the template cache's copy; its failure is the result too.
   QString SaveToFile(const QString& printerName = QString(),
                      const QString& templateGuid = QString(), const QString& designName = QString(),
                      bool refreshCache = false);

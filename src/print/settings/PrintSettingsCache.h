@@ -12,8 +12,9 @@ class TPrintSettings;
 class IPrintSettingsCache {
  public:
   virtual ~IPrintSettingsCache() = default;
-  virtual void SavePrintSettings(const QString& location, const QString& designName,
-                                 const TPrintSettings& source, const QString& printerName) = 0;
+  // Error text of saving the cache's copy; empty when there is none to save.
+  virtual QString SavePrintSettings(const QString& location, const QString& designName,
+                                    const TPrintSettings& source, const QString& printerName) = 0;
   virtual QString GetLastUsedPrinter(const QString& location, const QString& designName) = 0;
 };
 

@@ -19,6 +19,7 @@ struct TNullable {
     HasValue = false;
     Value = T{};
   }
+  // Raises TException without a value.
   const T& Get() const {
     if (!HasValue)
       throw TException(QStringLiteral("Invalid operation, Nullable type has no value"));

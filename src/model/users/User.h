@@ -47,6 +47,9 @@ class TUser : public TCatalogItem {
   // By Version: files of version 1506 and older use the older text forms.
   TUserRoles StrToRoles(const QString& text) const;
 
+  // The password and API key routines below raise TException when OpenSSL gives no random
+  // bytes or no digest.
+
   // Stores a salted digest; an empty password removes it.
   void SetPassword(const QString& password);
   // True when the typed password matches. A digest in the older form that matches is replaced

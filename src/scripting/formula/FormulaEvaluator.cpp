@@ -41,8 +41,14 @@ void EvalGrouping(TFunctionCall& call) {
   if (call.HasArg(0)) call.SetResult(call.Arg(0), call.ArgType(0));
 }
 
-// Functions whose entries exist but that are computed by later parts of the program (barcodes and
-// GS1, the label and data context) leave the piped value as it is for now.
+// Entries whose functions come later, with the script host (barcodes and GS1, the element and
+// data context): until then a call fails plainly rather than pass its value on as if it had run.
+void EvalNotAvailableYet(TFunctionCall& call) {
+  call.SetResult(
+      QStringLiteral("The function %1 is not available yet.").arg(call.node.Definition->Name),
+      ptError);
+}
+
 void RunFunction(Id id, TFunctionCall& call) {
   switch (id) {
     case Id::Format:
@@ -132,7 +138,20 @@ void RunFunction(Id id, TFunctionCall& call) {
       return EvalPadding(call);
     case Id::Counter:
       return EvalCounter(call);
-    default:
+    case Id::Barcode:
+    case Id::GetGS1ParsedData:
+    case Id::GetGS1HumanReadableInterpretation:
+    case Id::SetBarcodeType:
+    case Id::IsEditorMode:
+    case Id::SetError:
+    case Id::SetWordWrappingCharacters:
+    case Id::SetFieldValue:
+    case Id::GetProperty:
+    case Id::SetProperty:
+    case Id::GetGlobalFieldValue:
+    case Id::AllParams:
+      return EvalNotAvailableYet(call);
+    case Id::None:
       return;
   }
 }

@@ -10,12 +10,11 @@ namespace kp {
 inline const QString kOperationCanceledByUser = QStringLiteral("OperationCanceledByUser");
 
 struct TResult {
-  int ErrMsgType = 0;   // ordinal of TDlgType: how a failure is shown (0 = information)
-  QString ErrS;         // error text; empty means success
-  QVariant Val;         // main result value
-  QVariant ValType;     // type tag of Val, defined by the producer
-  QVariant Val2;        // second result value
-  void* Obj = nullptr;  // object handed back; never owned by the record
+  int ErrMsgType = 0;  // ordinal of TDlgType: how a failure is shown (0 = information)
+  QString ErrS;        // error text; empty means success
+  QVariant Val;        // main result value
+  QVariant ValType;    // type tag of Val, defined by the producer
+  QVariant Val2;       // second result value
 
   void CLear() {
     ErrMsgType = 0;
@@ -23,7 +22,6 @@ struct TResult {
     Val = QVariant();
     ValType = QVariant();
     Val2 = QVariant();
-    Obj = nullptr;
   }
   bool IsOk() const { return ErrS.isEmpty(); }
 };

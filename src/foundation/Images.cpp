@@ -320,15 +320,6 @@ QImage GetImageFromSVG(const QString& svg, const QSizeF& size, TColor color, QSi
   }
 }
 
-QImage GetImageFromSVGFile(const QString& fileName, const QSizeF& size, TColor color) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    AddToLog(QStringLiteral("GetImageFromSVG. Error=") + file.errorString(), lmtError);
-    return QImage();
-  }
-  return GetImageFromSVG(QString::fromUtf8(file.readAll()), size, color);
-}
-
 QSizeF FitSizeKeepingAspect(const QSizeF& size, const QSizeF& box) {
   if (size.width() <= 0 || size.height() <= 0) return size;
   if (size.width() / size.height() > box.width() / box.height())

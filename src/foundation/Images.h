@@ -55,7 +55,6 @@ void RecolorSVG(QString& svg, int mode, TColor oldColor, TColor newColor);
 // "GetImageFromSVG. Error=...". fittedSize, when given, receives the size drawn.
 QImage GetImageFromSVG(const QString& svg, const QSizeF& size, TColor color = clNone,
                        QSizeF* fittedSize = nullptr);
-QImage GetImageFromSVGFile(const QString& fileName, const QSizeF& size, TColor color = clNone);
 
 // The size scaled to the largest size that fits the box with the same aspect ratio; a size
 // whose width or height is 0 or less comes back unchanged.

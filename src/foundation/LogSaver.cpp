@@ -29,8 +29,6 @@ std::shared_ptr<TLogSaver> globalSaver;
 
 }  // namespace
 
-TLogSaver::TLogSaver() : TLogSaver(Timing{}) {}
-
 TLogSaver::TLogSaver(Timing timing, std::function<quint32()> tickCount)
     : timing_(timing), tickCount_(tickCount ? std::move(tickCount) : SystemTickCount) {
   saveLogThread_ = std::thread([this] { WriterLoop(); });
@@ -49,11 +47,6 @@ QString TLogSaver::LevelTag(int msgType) {
     default:
       return {};
   }
-}
-
-QString TLogSaver::EncryptKey() const {
-  std::lock_guard lock(stringSection_);
-  return encryptKey_;
 }
 
 void TLogSaver::SetEncryptKey(const QString& key) {

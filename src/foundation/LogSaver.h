@@ -27,7 +27,6 @@ class TLogSaver {
   };
   static constexpr qint64 kDefaultMaxLogSize = 5242880;
 
-  TLogSaver();
   explicit TLogSaver(Timing timing, std::function<quint32()> tickCount = {});
   ~TLogSaver();
   TLogSaver(const TLogSaver&) = delete;
@@ -37,7 +36,6 @@ class TLogSaver {
 
   TLogDetails LogDetails() const { return logDetails_; }
   void SetLogDetails(TLogDetails value) { logDetails_ = value; }
-  QString EncryptKey() const;
   void SetEncryptKey(const QString& key);
   QString LogFileName() const;
   void SetLogFileName(const QString& fileName);

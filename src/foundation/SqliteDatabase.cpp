@@ -116,8 +116,4 @@ QString TSqliteStatement::ColumnText(int column) const {
   return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column)) : QString();
 }
 
-qint64 TSqliteStatement::ColumnInt(int column) const {
-  return stmt_ ? sqlite3_column_int64(stmt_, column) : 0;
-}
-
 }  // namespace kp

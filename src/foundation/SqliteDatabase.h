@@ -50,7 +50,6 @@ class TSqliteStatement {
   void Reset();
 
   QString ColumnText(int column) const;
-  qint64 ColumnInt(int column) const;
 
  private:
   int Index(const char* name, QString& error) const;

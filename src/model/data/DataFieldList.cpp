@@ -14,22 +14,6 @@ void TDataFieldList::Clear() {
   }
 }
 
-void TDataFieldList::Assign(const TDataFieldList& source) {
-  if (&source == this) return;
-  std::vector<std::unique_ptr<TFieldProps>> copies;
-  {
-    std::shared_lock lock(source.itemsLock);
-    copies.reserve(source.items.size());
-    for (const auto& field : source.items) {
-      auto copy = std::make_unique<TFieldProps>();
-      copy->Assign(*field);
-      copies.push_back(std::move(copy));
-    }
-  }
-  std::unique_lock lock(itemsLock);
-  items.swap(copies);
-}
-
 TFieldProps* TDataFieldList::Add(std::unique_ptr<TFieldProps> field) {
   if (!field) return nullptr;
   std::unique_lock lock(itemsLock);

@@ -23,8 +23,6 @@ class TDataFieldList {
   TDataFieldList& operator=(const TDataFieldList&) = delete;
 
   void Clear();
-  // Clears, then appends a copy (all settings) of every definition of the source, in order.
-  void Assign(const TDataFieldList& source);
   // Appends and owns the definition; gives it back.
   TFieldProps* Add(std::unique_ptr<TFieldProps> field);
 

@@ -9,16 +9,6 @@ const QString kNoText;
 
 }  // namespace
 
-TFieldValue::TFieldValue(const TFieldValue& other)
-    : Value(other.Value),
-      Field(other.Field),
-      fNotes(other.fNotes ? std::make_unique<TNotes>(*other.fNotes) : nullptr) {}
-
-TFieldValue& TFieldValue::operator=(const TFieldValue& other) {
-  if (this != &other) *this = TFieldValue(other);
-  return *this;
-}
-
 TFieldValue::~TFieldValue() = default;
 
 void TFieldValue::Clear() {

@@ -19,9 +19,6 @@ class TFieldValue {
   TFieldValue() = default;
   explicit TFieldValue(TFieldProps* field, QVariant value = QVariant())
       : Value(std::move(value)), Field(field) {}
-  // A full copy, the error note included.
-  TFieldValue(const TFieldValue& other);
-  TFieldValue& operator=(const TFieldValue& other);
   TFieldValue(TFieldValue&&) noexcept = default;
   TFieldValue& operator=(TFieldValue&&) noexcept = default;
   ~TFieldValue();

@@ -131,12 +131,6 @@ QString TGlobalData::ToJSON(Json& obj) const {
   return {};
 }
 
-QString TGlobalData::ToJSON() const {
-  Json obj = Json::object();
-  ToJSON(obj);
-  return JSONCompactText(obj);
-}
-
 QString TGlobalData::LoadFromFile(const QString& fileName) {
   const QString path = ExpandFolderMacros(fileName.isEmpty() ? GetFileName() : fileName);
   QString text;

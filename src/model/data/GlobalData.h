@@ -42,7 +42,6 @@ class TGlobalData {
   QString FromJSON(const Json& obj);
   QString FromJSON(const QString& jsonData);
   QString ToJSON(Json& obj) const;
-  QString ToJSON() const;
 
   TDataRec Session;
   TDataRec Persistent;

@@ -402,10 +402,6 @@ QString TAppSettings::BuildJSON(Json& obj, TForm form) const {
   return {};
 }
 
-QString TAppSettings::ToJSONObject(Json& obj, bool compact) const {
-  return BuildJSON(obj, compact ? fmSnapshot : fmFile);
-}
-
 QString TAppSettings::FormText(TForm form) const {
   Json obj = Json::object();
   BuildJSON(obj, form);

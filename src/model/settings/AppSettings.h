@@ -53,7 +53,6 @@ class TAppSettings {
   // The compact form (no file keys, no white space; the password only as a digest that lives
   // in this process) or the file form (indented by 4, the password protected).
   QString ToJSONText(bool compact) const;
-  QString ToJSONObject(Json& obj, bool compact) const;
   bool IsModified() const;
   // Writes config.json when changed (or forced), unless a newer program wrote it. Error text.
   QString SaveToFile(bool force);

@@ -35,15 +35,6 @@ QStringList TDataLocations::GetFolderList() const {
           f.Catalogs,          f.SharedImportSettings, f.Tasks,    f.StockLayouts};
 }
 
-QString TDataLocations::FindResourceFile(const QString& name) const {
-  for (const QString& folder : ResourceFolders(Folders)) {
-    if (folder.isEmpty()) continue;
-    const QString candidate = IncludeTrailingDelimiter(folder) + name;
-    if (QFileInfo(candidate).isFile()) return candidate;
-  }
-  return name;
-}
-
 QString TDataLocations::FindResourceFolder(const QString& name) const {
   for (const QString& folder : ResourceFolders(Folders)) {
     if (folder.isEmpty()) continue;

@@ -38,10 +38,9 @@ class TDataLocations {
   // The folders the start-up creates when missing, in the order it creates them.
   QStringList GetFolderList() const;
 
-  // The resource file or folder of that relative name: localized, then English (when it is
-  // another folder), then common resources. A folder comes back with a trailing '/'; a name
-  // found nowhere comes back unchanged.
-  QString FindResourceFile(const QString& name) const;
+  // The resource folder of that relative name: localized, then English (when it is another
+  // folder), then common resources, with a trailing '/'; a name found nowhere comes back
+  // unchanged.
   QString FindResourceFolder(const QString& name) const;
 
   TFolderLocations Folders;

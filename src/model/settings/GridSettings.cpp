@@ -77,13 +77,6 @@ void TGridSettings::ToJSON(Json& obj, QString& error) const {
   obj["frozenColumns"] = FrozenCols;
 }
 
-QString TGridSettings::ToJSON() const {
-  Json obj = Json::object();
-  QString error;
-  ToJSON(obj, error);
-  return JSONCompactText(obj);
-}
-
 void TGridSettings::LoadFromFile(QString& error) {
   error.clear();
   QString text;

@@ -45,7 +45,6 @@ class TGridSettings {
   void FromJSON(const QString& jsonData, QString& error);
   void FromJSON(const Json& obj, QString& error);
   void ToJSON(Json& obj, QString& error) const;
-  QString ToJSON() const;  // compact text
 
   // A missing or unreadable file is no error: it is logged as information and the settings
   // stay. A file that does not read is reported and logged (not on the first run).

@@ -57,10 +57,6 @@ QString TLegacyIniFile::Load(const QString& fileName) {
   return {};
 }
 
-bool TLegacyIniFile::ValueExists(const QString& section, const QString& key) const {
-  return values_.contains(KeyOf(section, key));
-}
-
 QString TLegacyIniFile::ReadString(const QString& section, const QString& key,
                                    const QString& defaultValue) const {
   return values_.value(KeyOf(section, key), defaultValue);

@@ -13,7 +13,6 @@ class TLegacyIniFile {
   // UTF-8 or UTF-16 with a byte-order mark, UTF-8, or else Windows-1252. Error text.
   QString Load(const QString& fileName);
 
-  bool ValueExists(const QString& section, const QString& key) const;
   QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
   // The default when the key is missing or its value is no integer (decimal, "$1F", "0x1F").
   int ReadInteger(const QString& section, const QString& key, int defaultValue) const;

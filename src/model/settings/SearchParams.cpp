@@ -151,13 +151,6 @@ void TSearchParams::ToJSON(Json& obj, QString& error) const {
   obj["kind"] = static_cast<int>(SearchKind);
 }
 
-QString TSearchParams::ToJSON() const {
-  Json obj = Json::object();
-  QString error;
-  ToJSON(obj, error);
-  return JSONCompactText(obj);
-}
-
 void TSearchParams::LoadFromFile(const QString& fileName, QString& error) {
   const QString name = ExpandFolderMacros(fileName.isEmpty() ? GetFileName() : fileName);
   QString text;

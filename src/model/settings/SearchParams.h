@@ -39,7 +39,6 @@ class TSearchParams {
   void FromJSON(const Json& obj, QString& error);
   void FromJSON(const QString& jsonData, QString& error);
   void ToJSON(Json& obj, QString& error) const;
-  QString ToJSON() const;  // compact text
   // An empty name means GetFileName; folder macros are expanded. Loading sets
   // IsLoadedFromFile when it read without error; saving creates the folder.
   void LoadFromFile(const QString& fileName, QString& error);

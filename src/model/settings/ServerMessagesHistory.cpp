@@ -52,12 +52,6 @@ void TServerMessagesHistory::ToJSON(Json& obj) const {
   obj["1"] = std::move(regular);
 }
 
-QString TServerMessagesHistory::ToJSONText() const {
-  Json obj = Json::object();
-  ToJSON(obj);
-  return JSONCompactText(obj);
-}
-
 QString TServerMessagesHistory::FromJSON(const Json& obj) {
   Clear();
   try {

@@ -28,7 +28,6 @@ class TServerMessagesHistory {
 
   QString GetFileName() const;
   void ToJSON(Json& obj) const;
-  QString ToJSONText() const;
   // Clears, then reads the slots present; a slot that is no object fails. Error text.
   QString FromJSON(const Json& obj);
   // Error text: "Error reading ServerMessagesHistory: " and the message.

@@ -35,12 +35,6 @@ QString TLastLoggedInUser::SaveToFile() const {
 
 void TLastLoggedInUser::ToJSON(Json& obj) const { obj["name"] = JSONText(Name); }
 
-QString TLastLoggedInUser::ToJSON() const {
-  Json obj = Json::object();
-  ToJSON(obj);
-  return JSONCompactText(obj);
-}
-
 QString TLastLoggedInUser::FromJSON(const Json& obj) {
   if (const Json* name = JSONMember(obj, "name")) Name = JSONValueText(*name);
   return {};

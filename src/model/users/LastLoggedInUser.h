@@ -20,7 +20,6 @@ class TLastLoggedInUser {
   QString SaveToFile() const;
 
   void ToJSON(Json& obj) const;
-  QString ToJSON() const;  // compact
   QString FromJSON(const Json& obj);
   QString FromJSON(const QString& text);
 

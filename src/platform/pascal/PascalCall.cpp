@@ -36,9 +36,4 @@ void TPascalCall::SetArg(int index, const TPascalValue& value) {
     slot = converted;
 }
 
-const TPascalValue& TPascalCall::SelfValue() const {
-  static const TPascalValue none;
-  return self_ ? *self_ : none;
-}
-
 }  // namespace kp

@@ -33,7 +33,6 @@ class TPascalCall {
 
   // The object a method or property runs on (none for functions and constructors).
   TPascalObject* Self() const { return self_ ? self_->Object() : nullptr; }
-  const TPascalValue& SelfValue() const;
   template <typename T>
   T* SelfAs() const {
     return dynamic_cast<T*>(Self());

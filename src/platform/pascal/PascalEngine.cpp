@@ -43,10 +43,6 @@ TPascalClass* TPascalEngine::AddClass(const QString& name, const QString& parent
   return library_->AddClass(name, parentName, error);
 }
 
-const TPascalClass* TPascalEngine::FindClass(const QString& name) const {
-  return library_->FindClass(name);
-}
-
 QString TPascalEngine::AddVariable(const QString& name, const QString& typeName) {
   return library_->AddVariable(name, typeName);
 }

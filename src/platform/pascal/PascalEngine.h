@@ -42,7 +42,6 @@ class TPascalEngine {
   // A host class below `parentName` (empty: TObject); members are added on the result.
   TPascalClass* AddClass(const QString& name, const QString& parentName = QString(),
                          QString* error = nullptr);
-  const TPascalClass* FindClass(const QString& name) const;
   // A global the script can use, set and read per run through TPascalRun.
   QString AddVariable(const QString& name, const QString& typeName);
   // Unit names a "uses" clause may name besides System, SysUtils, Classes, DateUtils, Math,

@@ -105,13 +105,6 @@ const TPascalClass* TPascalLibrary::FindClass(const QString& name) const {
   return nullptr;
 }
 
-const TPascalHostVariable* TPascalLibrary::FindVariable(const QString& name) const {
-  const QString key = name.toLower();
-  for (const TPascalLibrary* l = this; l; l = l->parent_.get())
-    if (const TPascalHostVariable* v = l->variables_.value(key, nullptr)) return v;
-  return nullptr;
-}
-
 const TPascalConstant* TPascalLibrary::FindConstant(const QString& name) const {
   const QString key = name.toLower();
   for (const TPascalLibrary* l = this; l; l = l->parent_.get()) {

@@ -60,7 +60,6 @@ class TPascalLibrary {
   const TPascalNativeEntry* FindFunction(const QString& name) const;
   const TPascalType* FindType(const QString& name) const;
   const TPascalClass* FindClass(const QString& name) const;
-  const TPascalHostVariable* FindVariable(const QString& name) const;
   const TPascalConstant* FindConstant(const QString& name) const;
   bool IsUnitAllowed(const QString& unitName) const;
   // Host variables of this library and its parents, in registration order.

@@ -161,8 +161,6 @@ TPascalValue TPascalRun::CallRoutine(const TPascalValue& routine,
 
 const QString& TPascalRun::Output() const { return exec_->output; }
 
-void TPascalRun::ClearOutput() { exec_->output.clear(); }
-
 qint64 TPascalRun::Steps() const { return exec_->Steps(); }
 
 }  // namespace kp

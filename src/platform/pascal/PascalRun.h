@@ -77,7 +77,6 @@ class TPascalRun {
   // What the built-in Write and WriteLn produced (WriteLn puts CR LF before its text unless
   // the output is still empty).
   const QString& Output() const;
-  void ClearOutput();
   qint64 Steps() const;
   const TPascalProgram& Program() const { return *program_; }
 

@@ -288,12 +288,6 @@ TPascalSetData* TPascalValue::Set() const {
   return kind_ == TPascalValueKind::Set ? static_cast<TPascalSetData*>(heap_.get()) : nullptr;
 }
 
-std::shared_ptr<TPascalSetData> TPascalValue::SetPtr() const {
-  if (kind_ == TPascalValueKind::Ref) return Deref().SetPtr();
-  if (kind_ != TPascalValueKind::Set) return nullptr;
-  return std::static_pointer_cast<TPascalSetData>(heap_);
-}
-
 QString TPascalValue::TypeName() const {
   switch (kind_) {
     case TPascalValueKind::Unassigned:

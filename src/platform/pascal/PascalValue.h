@@ -95,7 +95,6 @@ class TPascalValue {
   TPascalArrayData* Array() const;
   std::shared_ptr<TPascalArrayData> ArrayPtr() const;
   TPascalSetData* Set() const;
-  std::shared_ptr<TPascalSetData> SetPtr() const;
 
   // The set or array data of this value, copied first when another value shares it (sets
   // and dynamic arrays are shared until changed).

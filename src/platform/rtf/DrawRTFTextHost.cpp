@@ -47,26 +47,15 @@ TRtfResolution ResolvedResolution(const QPainter& painter, TRtfResolution resolu
   return resolution;
 }
 
-template <class Text>
-QString DrawRTF(QPainter& painter, const Text& rtf, const QRect& rect, bool transparent,
-                bool wordWrap, TRtfResolution resolution) {
+}  // namespace
+
+QString DrawRTFText(QPainter& painter, const QString& rtf, const QRect& rect, bool transparent,
+                    bool wordWrap, TRtfResolution resolution) {
   TDrawRTFTextHost host(rect, transparent, wordWrap);
   TRtfTextServices services(host, ResolvedResolution(painter, resolution));
   const QString error = services.StreamIn(rtf);
   if (!error.isEmpty()) return error;
   return services.TxDraw(painter, rect);
-}
-
-}  // namespace
-
-QString DrawRTFText(QPainter& painter, const QString& rtf, const QRect& rect, bool transparent,
-                    bool wordWrap, TRtfResolution resolution) {
-  return DrawRTF(painter, rtf, rect, transparent, wordWrap, resolution);
-}
-
-QString DrawRTFText(QPainter& painter, const QByteArray& rtf, const QRect& rect, bool transparent,
-                    bool wordWrap, TRtfResolution resolution) {
-  return DrawRTF(painter, rtf, rect, transparent, wordWrap, resolution);
 }
 
 }  // namespace kp

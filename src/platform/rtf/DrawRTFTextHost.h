@@ -36,12 +36,8 @@ class TDrawRTFTextHost : public TTextHostImpl {
 
 // Draws the RTF into the rectangle (units of the painter), clipped to it; a transparent
 // background leaves what is under the rectangle visible between the characters. Empty on
-// success, else why nothing was drawn. A text is given as characters (those outside
-// escapes are taken as they are) or as bytes (those above 127 are characters of the
-// document's code page).
+// success, else why nothing was drawn. Characters outside escapes are taken as they are.
 QString DrawRTFText(QPainter& painter, const QString& rtf, const QRect& rect, bool transparent,
-                    bool wordWrap, TRtfResolution resolution = {});
-QString DrawRTFText(QPainter& painter, const QByteArray& rtf, const QRect& rect, bool transparent,
                     bool wordWrap, TRtfResolution resolution = {});
 
 }  // namespace kp

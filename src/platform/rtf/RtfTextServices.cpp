@@ -32,10 +32,6 @@ QString TRtfTextServices::StreamIn(const QString& rtf) {
   return TRtfReader(fHost, fResolution.lengthDpi).Read(rtf, *fDocument);
 }
 
-QString TRtfTextServices::StreamIn(const QByteArray& rtf) {
-  return TRtfReader(fHost, fResolution.lengthDpi).Read(rtf, *fDocument);
-}
-
 QString TRtfTextServices::TxDraw(QPainter& painter, const QRect& bounds) {
   if (!painter.isActive()) return QStringLiteral("The painter is not active.");
   QTextOption option = fDocument->defaultTextOption();

@@ -28,7 +28,6 @@ class TRtfTextServices {
 
   // Replaces the text. Empty on success, else why the text cannot be read.
   QString StreamIn(const QString& rtf);
-  QString StreamIn(const QByteArray& rtf);
   // Lays the text out within the bounds' width (or unwrapped, as the host says) and draws it
   // from their top-left corner, clipped to them.
   QString TxDraw(QPainter& painter, const QRect& bounds);

@@ -89,14 +89,6 @@ const char* TXmlHandler::Attribute(const char** attributes, std::string_view loc
   return nullptr;
 }
 
-TResult TXmlPushParser::ParseBytes(const QByteArray& bytes, TXmlHandler& handler) {
-  TResult result;
-  TSession session(handler);
-  session.Feed(bytes.constData(), bytes.size(), true);
-  result.ErrS = session.ErrorText();
-  return result;
-}
-
 TResult TXmlPushParser::ParseEntry(const TZipArchive& zip, const QString& entry,
                                    TXmlHandler& handler) {
   TSession session(handler);

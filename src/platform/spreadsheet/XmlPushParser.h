@@ -37,7 +37,6 @@ class TXmlHandler {
 
 class TXmlPushParser {
  public:
-  static TResult ParseBytes(const QByteArray& bytes, TXmlHandler& handler);
   // Parses a package part as libzip inflates it.
   static TResult ParseEntry(const TZipArchive& zip, const QString& entry, TXmlHandler& handler);
 };

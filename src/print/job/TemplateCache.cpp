@@ -65,10 +65,6 @@ QString TCachedTemplate::GetLastUsedPrinterName(const QString& designName) const
   return record ? record->PrinterName : QString();
 }
 
-void TCachedTemplate::ClearPrintSettings() { PrintSettingsList.clear(); }
-
-void TCachedTemplate::ClearLastUsedPrinters() { LastUsedPrinters.clear(); }
-
 void TCachedTemplate::SetPrintSettingsOwner(TVisualLabel* owner) {
   // The owner of a settings object is fixed at its making: each is made again for the owner.
   for (auto& settings : PrintSettingsList) {

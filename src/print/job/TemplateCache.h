@@ -29,9 +29,8 @@ class TCachedTemplate {
   TPrintSettings* FindPrintSettings(const QString& printerName, const QString& designName) const;
   void DeletePrintSettings(const QString& printerName, const QString& designName);
   TLastUsedPrinter* FindLastUsedPrinter(const QString& designName) const;
+  // Read by the designer window's printer resolution box, which comes later.
   QString GetLastUsedPrinterName(const QString& designName) const;
-  void ClearPrintSettings();
-  void ClearLastUsedPrinters();
   // Every print settings object gets the label as owner (none: detached).
   void SetPrintSettingsOwner(TVisualLabel* owner);
 

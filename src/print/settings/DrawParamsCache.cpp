@@ -40,14 +40,6 @@ void TDrawParamsCache::Add(const QString& printerName, const TDrawParams& drawPa
   item->DrawParams.Assign(drawParams, false);
 }
 
-void TDrawParamsCache::Assign(const TDrawParamsCache& source) {
-  if (&source == this) return;
-  Clear();
-  ExpiredAfterSec = source.ExpiredAfterSec;
-  for (const auto& item : source.Items)
-    Items.push_back(std::make_unique<TDrawParamsCacheItem>(*item));
-}
-
 TDrawParamsCache* DrawParamsCache() {
   std::lock_guard lock(globalCacheLock);
   return globalCache.get();

@@ -30,7 +30,6 @@ class TDrawParamsCache {
   // metrics.
   void Add(const QString& printerName, const TDrawParams& drawParams, bool isOffline);
   void Clear() { Items.clear(); }
-  void Assign(const TDrawParamsCache& source);
 
   std::vector<std::unique_ptr<TDrawParamsCacheItem>> Items;
   int ExpiredAfterSec = 120;

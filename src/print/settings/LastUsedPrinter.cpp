@@ -79,10 +79,4 @@ QString TLastUsedPrinter::ToJSON(Json& obj) const {
   return {};
 }
 
-QString TLastUsedPrinter::ToJSONText() const {
-  Json obj = Json::object();
-  ToJSON(obj);
-  return JSONCompactText(obj);
-}
-
 }  // namespace kp

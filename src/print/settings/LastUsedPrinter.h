@@ -23,7 +23,6 @@ class TLastUsedPrinter {
   // A missing "printerName" leaves the name as it is.
   QString FromJSON(const Json& obj);
   QString ToJSON(Json& obj) const;
-  QString ToJSONText() const;
 
   QString PrinterName;
   QString DesignName;

@@ -28,11 +28,6 @@ bool TPrinterList::IsPrinterInstalled(const QString& printerName) {
   return fNames.contains(printerName, Qt::CaseInsensitive);
 }
 
-QStringList TPrinterList::Names() const {
-  std::lock_guard lock(printerListLock);
-  return fNames;
-}
-
 TPrinterList* PrinterList() {
   std::lock_guard lock(globalListLock);
   return globalList.get();

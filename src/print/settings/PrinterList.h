@@ -20,7 +20,6 @@ class TPrinterList {
   // Letter case ignored. An empty list is read first; a name it lacks makes one more reading,
   // so a queue added while the program runs is found at the first question for it.
   bool IsPrinterInstalled(const QString& printerName);
-  QStringList Names() const;
 
  private:
   void Reload();

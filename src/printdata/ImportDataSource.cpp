@@ -247,12 +247,6 @@ QString TImportDataSource::FromDataTypeToStr(const TImportSettingsType* kind) {
   return kind->JSONName;
 }
 
-bool TImportDataSource::IsImportSettingsDatabase(const TImportSettingsType* kind) {
-  const TAllImportSettingsTypes* kinds = Kinds();
-  return kind && kinds &&
-         (kind == kinds->edtSQLite || kind == kinds->edtAccess || kind == kinds->edtODBC);
-}
-
 bool TImportDataSource::IsAFile() const {
   const TAllImportSettingsTypes* kinds = Kinds();
   if (!fImportSettingsType || !kinds) return false;

@@ -45,10 +45,10 @@ class TImportDataSource : public IFormulaCaller, public IBatchPrintingDataSource
   void SetImportSettingsType(const TImportSettingsType* kind) { fImportSettingsType = kind; }
   // The current JSON name of a kind; "unknown" for none or a kind outside the catalogue.
   static QString FromDataTypeToStr(const TImportSettingsType* kind);
-  static bool IsImportSettingsDatabase(const TImportSettingsType* kind);
   // Reads a file: not the script, Google Sheets, ODBC, clipboard and Epos Now kinds nor the
   // inline JSON, XML, Loftware XML and CSV ones.
   bool IsAFile() const override;
+  // Asked by the import settings window, which comes later.
   bool IsNeedSetEncoding() const;
   bool IsKind(const TImportSettingsType* kind) const { return kind && fImportSettingsType == kind; }
 
@@ -57,6 +57,7 @@ class TImportDataSource : public IFormulaCaller, public IBatchPrintingDataSource
   int GetSheetIndexByName(const QString& sheetName) const;
   // By the stored name with useOriginalName, else by TemplateVarName; none for an empty name.
   TFieldProps* GetDataFieldByTemplateVarName(const QString& name, bool useOriginalName) const;
+  // Called by the import settings window's reading of the fields, which comes later.
   void GetDataFieldIndexesByTemplateVarName(const QString& name, std::vector<int>& indexList,
                                             bool searchInDataFieldsLoadedFromSource) const;
   TFieldProps* GetField_BarcodeField() const;
@@ -70,6 +71,7 @@ class TImportDataSource : public IFormulaCaller, public IBatchPrintingDataSource
 
   // The JSON form; the password (and an Epos Now token) only protected. Error text.
   QString ToJSON(Json& obj) const;
+  // The text the import settings window copies, which comes later.
   QString ToJSON() const;
   // Reads the JSON form into the source, whose data fields stay and are matched by name.
   // Error text (the source is then not usable).
@@ -145,6 +147,7 @@ class TImportDataSource : public IFormulaCaller, public IBatchPrintingDataSource
 
 // Reads a pasted data source: ConnStr, SQLStr and the kind are cleared first; the data fields
 // already in the source stay. Error text.
+// Called by the import settings window's paste, which comes later.
 QString ImportDataSourceFromJSONText(const QString& text, TImportDataSource& source);
 
 }  // namespace kp

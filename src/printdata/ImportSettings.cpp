@@ -60,7 +60,6 @@ TImportSettings::~TImportSettings() = default;
 
 void TImportSettings::Clear() {
   TCatalogItem::Clear();
-  fDataFieldsLoadedFromSource.clear();
   LinkedImportSettingsLocation.clear();
   Items.clear();
   MultiSourceMode = ldfsmlLoadAll;
@@ -306,10 +305,6 @@ bool TImportSettings::HasImportSources(bool includeLinkedImportSettingsLocation)
   return includeLinkedImportSettingsLocation && !LinkedImportSettingsLocation.trimmed().isEmpty();
 }
 
-void TImportSettings::InitLoadPathes() {
-  for (const auto& item : Items) item->LoadPath.clear();
-}
-
 bool TImportSettings::SaveLoadPathAndSheetNumberIfNeeded(const TImportSettings& loaded,
                                                          int importSettingsIndex) {
   bool changed = false;
@@ -322,19 +317,6 @@ bool TImportSettings::SaveLoadPathAndSheetNumberIfNeeded(const TImportSettings& 
 
 void TImportSettings::SetAllFieldsSettingsFromDataFields() const {
   for (const auto& item : Items) item->SetAllFieldsSettingsFromDataFields(nullptr);
-}
-
-const std::vector<TFieldProps*>& TImportSettings::DataFieldsLoadedFromSource() {
-  fDataFieldsLoadedFromSource.clear();
-  for (const auto& item : Items)
-    for (TFieldProps* field : item->DataFieldsLoadedFromSource) {
-      if (std::find(fDataFieldsLoadedFromSource.begin(), fDataFieldsLoadedFromSource.end(),
-                    field) != fDataFieldsLoadedFromSource.end())
-        continue;
-      field->IsRecordDetails = false;
-      fDataFieldsLoadedFromSource.push_back(field);
-    }
-  return fDataFieldsLoadedFromSource;
 }
 
 void TImportSettings::ClearDataFieldsLoadedFromSource() {

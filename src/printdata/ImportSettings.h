@@ -65,12 +65,11 @@ class TImportSettings : public TCatalogItem, public IRecordDetailsOwner {
   TFieldProps* GetField_GroupPrintedPagesByThisField() const;
   std::vector<TFieldProps*> GetField_QuickSearchFields(bool getTheAllField) const;
   bool HasImportSources(bool includeLinkedImportSettingsLocation) const;
-  void InitLoadPathes();
+  // Called after a load by the designer window and the import settings window, which come later.
   bool SaveLoadPathAndSheetNumberIfNeeded(const TImportSettings& loaded, int importSettingsIndex);
   void SetAllFieldsSettingsFromDataFields() const;
-  // The union of the sources' loaded fields (each once), owned by the settings.
-  const std::vector<TFieldProps*>& DataFieldsLoadedFromSource();
   void ClearDataFieldsLoadedFromSource();
+  // Called by the designer window when it takes in loaded print data, which comes later.
   void AssignDataFieldsLoadedFromSource(const TImportSettings& source);
 
   static QString FromMultiSourceModeToString(TMultiSourceMode mode);
@@ -100,14 +99,14 @@ class TImportSettings : public TCatalogItem, public IRecordDetailsOwner {
  private:
   void ReadImportSettingsFromJSON(const Json& obj);
 
-  std::vector<TFieldProps*> fDataFieldsLoadedFromSource;  // not owned
-  QString fUnknownMultiSourceModeText;                    // the stored text of an ldfsmUnknown mode
+  QString fUnknownMultiSourceModeText;  // the stored text of an ldfsmUnknown mode
   std::vector<Json> fUnreadDataSources;
   QString fUnreadDataSourceError;
   Json fOlderForm;  // null when none
 };
 
 // Reads pasted or imported settings text. Error text: "Error reading file." and the reason.
+// Called by the import settings window's paste, which comes later.
 QString ImportSettingsFromJSONText(const QString& text, TImportSettings& settings);
 
 }  // namespace kp

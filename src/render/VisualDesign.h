@@ -70,6 +70,7 @@ class TVisualDesign {
   // Zoom -1 and offset (0, 0), written without a report.
   void ResetView();
 
+  // Called by the formula editor, which comes later.
   static TVisualLabelElement* GetFirstElement(const TVisualDesign* vd);
   // The first element whose counter prints 2 or more copies per number outside the
   // labels-per-page scope.

@@ -353,18 +353,6 @@ void TVisualLabel::SetShowHiddenElements(bool value) {
   DoOnVisualChange({});
 }
 
-void TVisualLabel::SetMarkerColor(TColor value) {
-  if (value == fMarkerColor) return;
-  fMarkerColor = value;
-  DoOnVisualChange({});
-}
-
-void TVisualLabel::SetMarkerSize(float value) {
-  if (value == fMarkerSize) return;
-  fMarkerSize = value;
-  DoOnVisualChange({});
-}
-
 void TVisualLabel::FillImportSettingsFields() {
   ImportSettingsFields = std::make_unique<TDataFieldList>();
   TImportSettingsFieldsProvider provider;

@@ -111,10 +111,6 @@ class TVisualLabel : public TLabelTemplate {
   void SetShowDynamicData(bool value);
   bool ShowHiddenElements() const { return fShowHiddenElements; }
   void SetShowHiddenElements(bool value);
-  TColor MarkerColor() const { return fMarkerColor; }
-  void SetMarkerColor(TColor value);
-  float MarkerSize() const { return fMarkerSize; }
-  void SetMarkerSize(float value);
   // The fields of the label's import settings, through the registered provider.
   void FillImportSettingsFields();
 
@@ -221,8 +217,6 @@ class TVisualLabel : public TLabelTemplate {
   std::unique_ptr<TDataRec> fDynamicData;
   bool fShowDynamicData = true;
   bool fShowHiddenElements = false;
-  TColor fMarkerColor = 0;
-  float fMarkerSize = 0;
   std::vector<THandler> fOnChangeHandlers;
   TLabelChangeTypes fChangeType;
   QRectF fBounds;

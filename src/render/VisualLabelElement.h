@@ -11,7 +11,6 @@
 
 #include <QImage>
 #include <QPainterPath>
-#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -198,8 +197,6 @@ class TVisualLabelElement : public IRenderingTextOwner, public IFormulaCaller {
   QString WarningsInfo;
   QString ErrorsInfo;
   QString LogInfo;
-  QVariant BarcodeTypeSetUpFromFunction;
-  QVariant BarcodeShowTextSetUpFromFunction;
   bool BarcodeDoesNotFit = false;
   std::unique_ptr<TGS1FieldList> GS1FieldList;
   TFormulaFieldList ScriptFieldList;  // the list is owned, its fields are not

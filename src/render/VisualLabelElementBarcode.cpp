@@ -67,21 +67,7 @@ void TVisualLabelElement::DrawBarcode(QPainter& graphics) {
   if (barcodes == nullptr) return;
 
   int type = fSource->BarcodeType();
-  if (BarcodeTypeSetUpFromFunction.isValid()) {
-    bool ok = false;
-    const int fromFunction = BarcodeTypeSetUpFromFunction.toString().trimmed().toInt(&ok);
-    if (ok && barcodes->GetBarcodeByBarcodeType(fromFunction)) type = fromFunction;
-  }
-  bool showText = fSource->BarcodeShowText();
-  if (BarcodeShowTextSetUpFromFunction.isValid()) {
-    try {
-      showText = StrToBoolLenient(BarcodeShowTextSetUpFromFunction.toString(), true);
-    } catch (...) {
-      // The element's own setting stays.
-      AddToLog(QStringLiteral("DrawBarcode (show text) error. ") + CurrentExceptionMessage(),
-               lmtError);
-    }
-  }
+  const bool showText = fSource->BarcodeShowText();
   if (type == kBarcodeTypeAuto)
     type = DetectBarcodeTypeByData(OutputText, fSource->BarcodeOption1(), IsUnitOfLengthInch());
   const TBarcode* barcode = barcodes->GetBarcodeByBarcodeType(type);

@@ -146,8 +146,6 @@ void TVisualLabelElement::SetUnboundVariablesWarning() {
 }
 
 bool TVisualLabelElement::PrepareEvaluation() {
-  BarcodeTypeSetUpFromFunction = QVariant();
-  BarcodeShowTextSetUpFromFunction = QVariant();
   const TVisualLabel* label = VisualLabel();
   const bool editMode = label && label->EditMode;
   if (editMode) {

@@ -179,21 +179,13 @@ TEST_F(BarcodeDrawingTest, EverySampleOfTheCatalogueIsDrawn) {
   EXPECT_EQ(empty, "");
 }
 
-TEST_F(BarcodeDrawingTest, TypesFromFunctionsAndPrinterResolutions) {
+TEST_F(BarcodeDrawingTest, PrinterResolutionOfZeroBecomes203) {
   auto label = MakeLabel(60, 40);
-  TVisualLabelElement* element = Barcode(*label, 20, QStringLiteral("KP42"), 50, 15);
+  Barcode(*label, 20, QStringLiteral("KP42"), 50, 15);
   TDataRec record;
   DrawAt(*label, &record, 300);
-  // An unknown type from a function falls back to the element's.
-  element->BarcodeTypeSetUpFromFunction = 99999;
   QImage image(800, 400, QImage::Format_ARGB32);
   image.fill(Qt::white);
-  QPainter painter(&image);
-  element->DrawBarcode(painter);
-  painter.end();
-  EXPECT_EQ(Decode(image), "KP42");
-
-  // A printer resolution of 0 becomes 203.
   label->IsPreparedForRender = false;
   label->PrinterDPI = 0;
   label->Print(image, QRectF(0, 0, 800, 400), {}, &record, false, {}, {});

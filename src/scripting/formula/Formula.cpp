@@ -114,10 +114,6 @@ void TFormula::ParseVer3(bool convertSlashXToSpecChars, TFormulaFunc* formulaFun
   }
 }
 
-bool TFormula::IsFormulaEmpty() const {
-  return ValueText(InitValue).isEmpty() && Functions.empty();
-}
-
 void TFormula::Exec(TDataRec* DR, bool OnlyFormatFunc, int RecursionLevel,
                     TFormulaFieldList* FieldList, TUnboundTemplateVars* UnboundTemplateVars,
                     bool ShowTemplateVarNamesInsteadOfRealData) {

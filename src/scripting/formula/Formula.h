@@ -46,8 +46,6 @@ class TFormula {
   void Parse(bool convertSlashXToSpecChars, TFormulaFunc* formulaFunc = nullptr);
   void ParseVer3(bool convertSlashXToSpecChars, TFormulaFunc* formulaFunc = nullptr);
 
-  bool IsFormulaEmpty() const;
-
   // Evaluates into ResultValue and ResultValueType; errors come back as ptError results.
   void Exec(TDataRec* DR, bool OnlyFormatFunc = false, int RecursionLevel = 0,
             TFormulaFieldList* FieldList = nullptr,

@@ -37,8 +37,6 @@ void TDesigns::Assign(const TDesigns& source) {
   if (source.IsEmpty()) CreateDefaultDesign();
 }
 
-int TDesigns::LabelTemplateVersion() const { return fOwner ? fOwner->Version() : 0; }
-
 void TDesigns::Notify(TDesign& item, bool added) {
   (void)item;
   (void)added;

@@ -27,7 +27,6 @@ class TDesigns : public TOwnedList<TDesign> {
 
   // One object per item, appended in list order; error text, always empty.
   QString ToJSON(Json& array) const;
-  int LabelTemplateVersion() const;
 
  protected:
   void Notify(TDesign& item, bool added) override;

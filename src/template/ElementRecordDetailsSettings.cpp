@@ -42,10 +42,6 @@ void TElementRecordDetailsSettings::Assign(const TElementRecordDetailsSettings& 
   SetRepeatSpacing(source.fRepeatSpacing);
 }
 
-int TElementRecordDetailsSettings::LabelTemplateVersion() const {
-  return fOwner ? fOwner->LabelTemplateVersion() : 0;
-}
-
 QString TElementRecordDetailsSettings::ToJSON(Json& obj) const {
   obj["enabled"] = fEnabled;
   obj["startFromRecord"] = fStartFromRecord;

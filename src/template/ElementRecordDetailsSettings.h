@@ -38,7 +38,6 @@ class TElementRecordDetailsSettings {
 
   // The object of the label file; error text, always empty.
   QString ToJSON(Json& obj) const;
-  int LabelTemplateVersion() const;
 
  private:
   template <class V>

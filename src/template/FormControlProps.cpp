@@ -59,10 +59,6 @@ void TFormControlProps::Assign(const TFormControlProps& source) {
   SetInputFieldMask(source.fInputFieldMask);
 }
 
-int TFormControlProps::LabelTemplateVersion() const {
-  return fOwner ? fOwner->LabelTemplateVersion() : 0;
-}
-
 QString TFormControlProps::ToJSON(Json& obj) const {
   obj["dataField"] = TextToJSON(fDataField);
   obj["initValueSource"] = static_cast<int>(fInitValueSource);

@@ -43,7 +43,6 @@ class TFormControlProps {
 
   // The object of the label file; error text, always empty.
   QString ToJSON(Json& obj) const;
-  int LabelTemplateVersion() const;
 
  private:
   template <class V>

@@ -41,10 +41,6 @@ TLabelElement* TLabelElements::GetElementByName(const QString& name) const {
   return found;
 }
 
-int TLabelElements::LabelTemplateVersion() const {
-  return fOwner ? fOwner->LabelTemplateVersion() : 0;
-}
-
 void TLabelElements::Notify(TLabelElement& item, bool added) {
   (void)item;
   (void)added;

@@ -33,7 +33,6 @@ class TLabelElements : public TOwnedList<TLabelElement> {
 
   // One object per item, appended in list order; error text, always empty.
   QString ToJSON(Json& array) const;
-  int LabelTemplateVersion() const;
 
  protected:
   void Notify(TLabelElement& item, bool added) override;

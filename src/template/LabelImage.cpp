@@ -34,10 +34,6 @@ void TLabelImage::Assign(const TLabelImage& source) {
   }
 }
 
-int TLabelImage::LabelTemplateVersion() const {
-  return fOwner ? fOwner->LabelTemplateVersion() : 0;
-}
-
 void TLabelImage::DoOnChange() {
   if (fOwner) fOwner->DoOnChange({});
 }

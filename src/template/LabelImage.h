@@ -33,8 +33,6 @@ class TLabelImage {
   // Holds a pixel copy of the source's image, never the source's own data.
   void Assign(const TLabelImage& source);
 
-  int LabelTemplateVersion() const;
-
  private:
   void DoOnChange();
 

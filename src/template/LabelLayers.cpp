@@ -54,10 +54,6 @@ bool TLabelLayers::IsLayerEmpty(int layerIndex) const {
   return true;
 }
 
-int TLabelLayers::LabelTemplateVersion() const {
-  return fOwner ? fOwner->LabelTemplateVersion() : 0;
-}
-
 void TLabelLayers::Notify(TLabelLayer& item, bool added) {
   (void)item;
   (void)added;

@@ -35,7 +35,6 @@ class TLabelLayers : public TOwnedList<TLabelLayer> {
 
   // One object per item, appended in list order; error text, always empty.
   QString ToJSON(Json& array) const;
-  int LabelTemplateVersion() const;
 
  protected:
   void Notify(TLabelLayer& item, bool added) override;

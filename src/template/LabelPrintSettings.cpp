@@ -32,8 +32,6 @@ void TLabelPrintSettings::ValidateAndAdjustParameters() {
   if (fData.Height <= 0) fData.Height = 5;
 }
 
-int TLabelPrintSettings::LabelTemplateVersion() const { return fOwner ? fOwner->Version() : 0; }
-
 void TLabelPrintSettings::DoOnChange() {
   if (fOwner) fOwner->DoOnChange(lctData);
 }

@@ -89,7 +89,6 @@ class TLabelPrintSettings {
 
   // The object of the label file; error text, always empty.
   QString ToJSON(Json& obj) const;
-  int LabelTemplateVersion() const;
 
  private:
   struct TPrintSettingsData {

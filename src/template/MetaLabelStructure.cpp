@@ -119,10 +119,4 @@ QString TMetaLabelStructure::ToJSON(Json& obj) const {
   return {};
 }
 
-QString TMetaLabelStructure::ToJSON() const {
-  Json obj = Json::object();
-  ToJSON(obj);
-  return QString::fromStdString(obj.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
 }  // namespace kp

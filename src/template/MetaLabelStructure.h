@@ -68,8 +68,6 @@ class TMetaLabelStructure {
 
   // The object of the label file; error text, always empty.
   QString ToJSON(Json& obj) const;
-  // The structure's compact JSON text.
-  QString ToJSON() const;
   int LabelTemplateVersion() const;
 
  private:

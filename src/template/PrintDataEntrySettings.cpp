@@ -37,8 +37,6 @@ QString TPrintDataEntrySettings::GetDefauldFieldValue(int index) const {
   return {};
 }
 
-int TPrintDataEntrySettings::LabelTemplateVersion() const { return fOwner ? fOwner->Version() : 0; }
-
 void TPrintDataEntrySettings::DoOnChange() {
   if (fOwner) fOwner->DoOnChange(lctData);
 }

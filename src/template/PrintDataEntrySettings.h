@@ -42,7 +42,6 @@ class TPrintDataEntrySettings {
 
   // The object of the label file; error text, always empty.
   QString ToJSON(Json& obj) const;
-  int LabelTemplateVersion() const;
 
   TUserDefinedFields UserDefinedFields;
 

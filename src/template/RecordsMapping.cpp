@@ -18,8 +18,6 @@ void TRecordsMapping::Assign(const TRecordsMapping& source) {
   SetManualData(source.fManualData);
 }
 
-int TRecordsMapping::LabelTemplateVersion() const { return fOwner ? fOwner->Version() : 0; }
-
 void TRecordsMapping::DoOnChange() {
   if (fOwner) fOwner->DoOnChange(lctData);
 }

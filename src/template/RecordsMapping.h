@@ -36,7 +36,6 @@ class TRecordsMapping {
 
   // The object of the label file; error text, always empty.
   QString ToJSON(Json& obj) const;
-  int LabelTemplateVersion() const;
 
  private:
   template <class V>

@@ -14,6 +14,7 @@ class TGridSettings;
 // "MandatoryUpdate" or an error text. Does nothing when ExitCodeText is set or the objects
 // already exist.
 void CreateCoreObjects();
+// Read by the print server's start, which comes later.
 bool CoreObjectsCreated();
 // Stops the threads, saves the settings and the global data and frees everything, the logger
 // last; keepSettings keeps the application settings for a post-exit operation. Never raises.
@@ -21,8 +22,11 @@ bool CoreObjectsCreated();
 QString ExitProgram(bool keepSettings);
 
 // The core objects without an accessor of their own; null outside a run.
+// Edited by the global data editor, which comes later.
 TGlobalData* GlobalData();
+// Cleared by the main window, read by the task runner and print-data grid, which come later.
 TImportContext* GlobalImportContext();
+// The columns of the print-data grid, which comes later.
 TGridSettings* PrintDataGridSettings();
 
 // Logs a user on without a window: the last user who logged on (else the administrator),

@@ -32,7 +32,7 @@ class TTemplateUndo {
   const TVisualLabel* Undo(TDateTime time) const;
   const TVisualLabel* Redo(TDateTime time) const;
   // What a save changes is brought into every snapshot.
-  void ResetIsNew();
+  void ResetIsNew();  // called by the designer window's save, which comes later
   void SetGuid(const QString& guid);
   void SetLocation(const QString& location);
   int Count() const { return static_cast<int>(Snapshots.size()); }

@@ -233,6 +233,7 @@ TProgressHandle Execute(const QString& txtTitle, const QString& txtCaption,
                         TWindowHandle aParentWindow = 0);
 bool CloseForm(TProgressHandle frm = 0);
 void SetCaption(const QString& txt, TProgressHandle frm = 0);
+// Called by the scripts' ProgressGetCaption, which comes with the script host.
 QString GetCaption(TProgressHandle frm = 0);
 void SetPos(int nowPos, TProgressHandle frm = 0);
 void IncPos(int by, TProgressHandle frm = 0);

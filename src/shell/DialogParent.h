@@ -18,6 +18,7 @@ TWindowHandle HandleOfWindow(QWidget* widget);
 // The shell decides which window owns a new dialog; 0 stands for the application itself
 // (no owner, centred on the screen).
 using TDialogParentLookup = std::function<TWindowHandle()>;
+// Set by the main window, which comes later.
 void SetDialogParentLookup(TDialogParentLookup lookup);
 
 // The window that should own a new dialog or progress window: the shell's lookup when one is

@@ -13,6 +13,7 @@
 #include "printdata/ImportData.h"
 #include "printdata/ImportDataSource.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QDir>
 #include <QTemporaryDir>

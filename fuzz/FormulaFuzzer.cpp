@@ -7,6 +7,7 @@
 #include "model/data/DataRec.h"
 #include "scripting/formula/Formula.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QDateTime>
 

@@ -5,6 +5,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/JsonHelpers.h"
 #include "model/data/AllFieldsMain.h"
+#include "support/LegacyCoreObjects.h"
 #include "template/LabelFileReader.h"
 #include "template/LabelTemplate.h"
 #include "template/OldLabelFile.h"

@@ -6,6 +6,7 @@
 #include "printdata/ImportDataSource.h"
 #include "printdata/ImportSettings.h"
 #include "printdata/JSONPrintDataReader.h"
+#include "support/LegacyCoreObjects.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kp::fuzz::InitFuzzing(false);

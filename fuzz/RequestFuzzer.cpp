@@ -5,6 +5,7 @@
 #include "model/data/AllFieldsMain.h"
 #include "model/requests/APIParams.h"
 #include "model/requests/StartRequest.h"
+#include "support/LegacyCoreObjects.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kp::fuzz::InitFuzzing(false);

@@ -16,6 +16,7 @@
 #include "print/settings/PrinterList.h"
 #include "render/VisualLabel.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
+#include "support/LegacyCoreObjects.h"
 #include "support/PlainLabel.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"

@@ -10,6 +10,7 @@
 #include "printdata/ImportContext.h"
 #include "printdata/ImportData.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,11 +1,10 @@
 #include "app/CoreObjects.h"
 
-#include "app/ProgramState.h"
-#include "app/SingleInstance.h"
 #include "barcode/AllBarcodes.h"
 #include "barcode/AllEci.h"
 #include "designer/DesignerTemplateList.h"
 #include "foundation/Conversions.h"
+#include "foundation/Exceptions.h"
 #include "foundation/Fonts.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
@@ -30,27 +29,19 @@
 #include "printdata/PrintDataFile.h"
 #include "printdata/TemplateImportSettings.h"
 #include "render/RichTextDrawing.h"
-#include "scripting/content/ScriptHost.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 #include "scripting/formula/FormulaGlobalDataSource.h"
-#include "scripting/formula/FormulaServices.h"
 #include "template/TemplateServices.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QStringList>
 
-#include <memory>
+#include <cstdio>
 
 namespace kp {
 
 namespace {
-
-bool coreObjectsCreated = false;
-bool iconFontLoaded = false;
-std::unique_ptr<TGlobalData> globalData;
-std::unique_ptr<TImportContext> importContext;
-std::unique_ptr<TGridSettings> gridSettings;
 
 // Template services of the program: the program's import settings; texts with formulas come
 // back as written.
@@ -61,65 +52,245 @@ class TProgramTemplateServices : public TPlainTemplateServices {
   }
 };
 
-// Runs one freeing step; an exception there is swallowed so that the next one runs.
+// Runs one step of the exit; an exception there is logged, and the next step runs.
 template <typename F>
-void Guarded(F&& step) {
+void Guarded(const char* what, F&& step) {
   try {
     step();
   } catch (...) {
+    const QString text = QStringLiteral("Exit step \"%1\" failed: %2")
+                             .arg(QString::fromLatin1(what), CurrentExceptionMessage());
+    if (GlobalLogSaver()) {
+      AddToLog(text, lmtError);
+    } else {
+      // The log writer is gone (or freeing it is what failed): standard error is all that is
+      // left to tell.
+      std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
   }
 }
 
-void LoadIconFont() {
+}  // namespace
+
+TCoreObjects::TCoreObjects(std::unique_ptr<IUserInteraction> userInteraction)
+    : userInteraction_(std::move(userInteraction)) {
+  foundation_.UserInteraction = userInteraction_.get();
+  Install();
+}
+
+TCoreObjects::~TCoreObjects() {
+  FreeCoreObjects();
+  FreeSettings();
+  FreeLog();
+  InstanceLocks.Release();
+  foundation_.UserInteraction = nullptr;
+  Install();
+}
+
+void TCoreObjects::Install() {
+  InstallFoundationContext(foundation_);
+  InstallBarcodeContext(barcode_);
+  InstallModelContext(model_);
+  InstallTemplateContext(template_);
+  InstallScriptingContext(scripting_);
+  InstallPrintDataContext(printData_);
+  InstallRenderContext(render_);
+  InstallPrintContext(print_);
+}
+
+void TCoreObjects::OnExit(const char* what, std::function<void()> free) {
+  exitSteps_.push_back({what, std::move(free)});
+}
+
+TAppSettings& TCoreObjects::CreateSettings() {
+  FreeSettings();
+  settings_ = std::make_unique<TAppSettings>();
+  model_.Settings = settings_.get();
+  Install();
+  return *settings_;
+}
+
+void TCoreObjects::FreeSettings() {
+  if (!settings_) return;
+  Guarded("the application settings", [this] {
+    model_.Settings = nullptr;
+    Install();
+    settings_.reset();
+  });
+}
+
+void TCoreObjects::CreateLog(const QString& fileName) {
+  FreeLog();
+  log_ = std::make_shared<TLogSaver>(TLogSaver::Timing{});
+  log_->SetLogFileName(fileName);
+  foundation_.LogSaver = log_;
+  Install();
+}
+
+void TCoreObjects::FreeLog() {
+  if (!log_) return;
+  foundation_.LogSaver = nullptr;
+  Install();
+  // Guarded cannot log a failure here: it is the log writer that goes.
+  Guarded("the log writer", [this] {
+    log_->Stop();
+    log_.reset();
+  });
+}
+
+void TCoreObjects::LoadIconFont() {
   const QString file =
-      AppSettings()->Locations.Folders.CommonResources + QStringLiteral("FontAwesome.ttf");
+      settings_->Locations.Folders.CommonResources + QStringLiteral("FontAwesome.ttf");
   QString error;
   if (!QFile::exists(file))
     error = QStringLiteral("the file does not exist");
   else if (!LoadPrivateIconFont(file))
     error = QStringLiteral("the font cannot be loaded");
   if (error.isEmpty()) {
-    iconFontLoaded = true;
+    iconFontLoaded_ = true;
     return;
   }
   AddToLog(QStringLiteral("Error loading \"") + file + QStringLiteral("\". [1] ") + error,
            lmtError);
 }
 
-void RunCreateCoreObjects() {
-  TAppSettings& s = *AppSettings();
+void TCoreObjects::MakeCoreObjects() {
+  TAppSettings& s = *settings_;
   SetProgramTitle(QStringLiteral("Kestrelpad"));
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     app->setApplicationDisplayName(ProgramTitle());
   AddToLog(QStringLiteral("Screen DPI: ") + QString::number(s.ScreenDPI));
 
-  StartDefaultPrinterNameLookup();
+  // 4. The look-up runs beside the rest of the start; the program goes on after a short wait
+  // either way. The exit stops its thread before it saves anything.
+  defaultPrinterNameLookup_ = std::make_unique<TGetDefaultPrinterName>();
+  defaultPrinterNameLookup_->Execute();
+  defaultPrinterNameLookup_->WaitUntilDone();
+  print_.DefaultPrinterNameLookup = defaultPrinterNameLookup_.get();
+  Install();
+  OnExit("the default printer's look-up", [this] {
+    print_.DefaultPrinterNameLookup = nullptr;
+    Install();
+    defaultPrinterNameLookup_.reset();
+  });
   LoadIconFont();
 
-  FillAllBarcodes();
-  AllEci().FillAllEci();
-  FillAllBarcodesForRecognition();
+  // 5. Captions are in the language the first stage chose.
+  importSettingsTypes_ = std::make_unique<TAllImportSettingsTypesMain>();
+  printData_.ImportSettingsTypes = importSettingsTypes_.get();
+  taskTypes_ = std::make_unique<TAllTaskTypesMain>();
+  model_.AllTaskTypes = taskTypes_.get();
+  Install();
+  OnExit("the data-source kinds and task types", [this] {
+    printData_.ImportSettingsTypes = nullptr;
+    model_.AllTaskTypes = nullptr;
+    Install();
+    taskTypes_.reset();
+    importSettingsTypes_.reset();
+  });
 
-  if (!FormulaFunctionsMain()) CreateFormulaFunctionsMain();
-  if (!AllTablesMain()) CreateAllTablesMain();
-  if (!AllFieldsMain()) CreateAllFieldsMain();
-  AllTablesMain()->FillPrintJobsFields();
+  barcodes_ = MakeAllBarcodes();
+  eci_ = std::make_unique<TAllEci>();
+  eci_->FillAllEci();
+  barcodesForRecognition_ = MakeAllBarcodesForRecognition();
+  barcode_ = {barcodes_.get(), barcodesForRecognition_.get(), eci_.get()};
+  Install();
+  OnExit("the barcode catalogues", [this] {
+    barcode_ = {};
+    Install();
+    barcodesForRecognition_.reset();
+    eci_.reset();
+    barcodes_.reset();
+  });
 
-  if (!GetDesignerTemplateList()) CreateDesignerTemplateList();
-  if (!DownloadedImagesCache()) CreateDownloadedImagesCache();
-  if (!AllImportSettingsTypesMain()) CreateAllImportSettingsTypesMain();
-  if (!AllTaskTypesMain()) CreateAllTaskTypesMain();
-  if (!PrinterList()) CreatePrinterList();
-  if (!TemplateCache()) CreateTemplateCache();
-  if (!DrawParamsCache()) CreateDrawParamsCache();
-  if (!globalData) {
-    globalData = std::make_unique<TGlobalData>();
-    SetFormulaGlobalData(std::make_unique<TFormulaGlobalDataSource>(*globalData));
-  }
-  // The seams the layers below need from the program.
-  SetTemplateServices(std::make_unique<TProgramTemplateServices>());
+  formulaFunctions_ = std::make_unique<TFormulaFunctionsMain>();
+  scripting_.FormulaFunctions = formulaFunctions_.get();
+  Install();
+  OnExit("the formula functions", [this] {
+    scripting_.FormulaFunctions = nullptr;
+    Install();
+    formulaFunctions_.reset();
+  });
+
+  tables_ = std::make_unique<TAllTablesMain>();
+  model_.AllTables = tables_.get();
+  fields_ = std::make_unique<TAllFieldsMain>();
+  model_.AllFields = fields_.get();
+  Install();
+  OnExit("the table and field catalogues", [this] {
+    model_.AllFields = nullptr;
+    model_.AllTables = nullptr;
+    Install();
+    fields_.reset();
+    tables_.reset();
+  });
+  tables_->FillPrintJobsFields();
+
+  // 6.
+  globalData_ = std::make_unique<TGlobalData>();
+  formulaGlobalData_ = std::make_unique<TFormulaGlobalDataSource>(*globalData_);
+  scripting_.FormulaGlobalData = formulaGlobalData_.get();
+  Install();
+  OnExit("the global data", [this] {
+    scripting_.FormulaGlobalData = nullptr;
+    Install();
+    formulaGlobalData_.reset();
+    globalData_.reset();
+  });
+
+  // 7.
+  printerList_ = std::make_unique<TPrinterList>();
+  drawParamsCache_ = std::make_unique<TDrawParamsCache>();
+  templateCache_ = std::make_unique<TTemplateCache>();
+  printPool_ = std::make_unique<TPrintPool>();
+  print_.PrinterList = printerList_.get();
+  print_.DrawParamsCache = drawParamsCache_.get();
+  print_.TemplateCache = templateCache_.get();
+  print_.PrintSettingsCache = templateCache_.get();
+  print_.PrintPool = printPool_.get();
+  Install();
+  OnExit("the printer list, caches and print pool", [this] {
+    print_.PrintPool = nullptr;
+    print_.PrintSettingsCache = nullptr;
+    print_.TemplateCache = nullptr;
+    print_.DrawParamsCache = nullptr;
+    print_.PrinterList = nullptr;
+    Install();
+    printPool_.reset();
+    templateCache_.reset();
+    drawParamsCache_.reset();
+    printerList_.reset();
+  });
+
+  // 8.
+  downloadedImages_ = std::make_unique<TDownloadedImagesCache>();
+  model_.DownloadedImages = downloadedImages_.get();
+  designerTemplates_ = std::make_unique<TDesignerTemplateList>();
+  model_.DesignerTemplates = designerTemplates_.get();
+  Install();
+  OnExit("the pictures cache and the open labels", [this] {
+    model_.DesignerTemplates = nullptr;
+    model_.DownloadedImages = nullptr;
+    Install();
+    designerTemplates_.reset();
+    downloadedImages_.reset();
+  });
+
+  // 9. The seams the layers below need from the program.
+  templateServices_ = std::make_unique<TProgramTemplateServices>();
+  template_.Services = templateServices_.get();
+  printLayer_ = std::make_unique<TPrintLayer>();
+  printLayer_->AddTo(model_, render_);
+  Install();
+  OnExit("the seams", [this] {
+    render_ = {};
+    model_.PrinterNames = nullptr;
+    template_.Services = nullptr;
+    Install();
+    printLayer_.reset();
+    templateServices_.reset();
+  });
   SetDefaultFontFamily(DefaultFontName());
-  RegisterPrintLayer();
   RegisterRichTextDrawers();
   AddToLog(QStringLiteral("Core objects created."));
 
@@ -131,7 +302,7 @@ void RunCreateCoreObjects() {
   if (s.StartParams.LaunchMode != lmLabels) {
     const QString error = LogOnUnattended();
     if (!error.isEmpty()) {
-      ExitCodeText = error;
+      Run.ExitCodeText = error;
       return;
     }
     AddToLog(QStringLiteral("User: \"") + s.Users.CurrentUser->Name() + u'"');
@@ -162,26 +333,24 @@ void RunCreateCoreObjects() {
                      .replace(QLatin1String("%s"), VersionToText(s.ProgramVersion, true))
                      .replace(QLatin1String("%s"), VersionToText(stored, true)),
                  QString(), dbYes, 0, 0, dtError);
-    RestartRequested = false;
-    ExitCodeText = QString::fromLatin1(kMandatoryUpdate);
+    Run.RestartRequested = false;
+    Run.ExitCodeText = QString::fromLatin1(kMandatoryUpdate);
     return;
   }
 
-  globalData->LoadFromFile();
+  globalData_->LoadFromFile();
   if (user.LogPrintJobsToTheJournal) CreatePrintLogDatabase();
-  if (!importContext && !user.UseDifferentPrintDataForEachTemplate)
-    importContext = std::make_unique<TImportContext>();
-  if (!gridSettings) gridSettings = std::make_unique<TGridSettings>(QStringLiteral("print_data"));
+  // 10.
+  if (!user.UseDifferentPrintDataForEachTemplate)
+    importContext_ = std::make_unique<TImportContext>();
+  gridSettings_ = std::make_unique<TGridSettings>(QStringLiteral("print_data"));
+  OnExit("the import context and grid settings", [this] {
+    gridSettings_.reset();
+    importContext_.reset();
+  });
   AddToLog(QStringLiteral("Unit of length: ") + user.UnitOfLengthClass.EnglishName());
-  coreObjectsCreated = true;
+  created_ = true;
 }
-
-}  // namespace
-
-TGlobalData* GlobalData() { return globalData.get(); }
-TImportContext* GlobalImportContext() { return importContext.get(); }
-TGridSettings* PrintDataGridSettings() { return gridSettings.get(); }
-bool CoreObjectsCreated() { return coreObjectsCreated; }
 
 QString LogOnUnattended() {
   TUsers& users = AppSettings()->Users;
@@ -200,73 +369,62 @@ QString LogOnUnattended() {
   return {};
 }
 
-void CreateCoreObjects() {
-  if (!ExitCodeText.isEmpty() || coreObjectsCreated) return;
+void TCoreObjects::Create() {
+  if (!Run.ExitCodeText.isEmpty() || created_) return;
   try {
-    RunCreateCoreObjects();
+    MakeCoreObjects();
   } catch (const std::exception& e) {
-    ExitCodeText = QString::fromUtf8(e.what());
+    Run.ExitCodeText = QString::fromUtf8(e.what());
   } catch (...) {
-    ExitCodeText = QStringLiteral("Unknown error");
+    Run.ExitCodeText = QStringLiteral("Unknown error");
   }
 }
 
-QString ExitProgram(bool keepSettings) {
-  TAppSettings* settings = AppSettings();
-  Guarded([] { AddToLog(QStringLiteral("Exiting the program...")); });
-  Guarded([] { StopDefaultPrinterNameLookup(); });
-  Guarded([] {
-    if (iconFontLoaded) RemovePrivateIconFont();
-    iconFontLoaded = false;
+void TCoreObjects::FreeCoreObjects() {
+  while (!exitSteps_.empty()) {
+    TExitStep step = std::move(exitSteps_.back());
+    exitSteps_.pop_back();
+    Guarded(step.what, step.free);
+  }
+  created_ = false;
+}
+
+QString TCoreObjects::Exit(bool keepSettings) {
+  Guarded("logging the exit", [] { AddToLog(QStringLiteral("Exiting the program...")); });
+  Guarded("the default printer's look-up", [this] {
+    if (defaultPrinterNameLookup_) defaultPrinterNameLookup_->Stop();
   });
-  Guarded([] { Progress::CloseForm(); });
-  Guarded([] { SetContentScriptHost(nullptr); });
+  Guarded("the icon font", [this] {
+    if (iconFontLoaded_) RemovePrivateIconFont();
+    iconFontLoaded_ = false;
+  });
+  Guarded("the progress window", [] { Progress::CloseForm(); });
   // Saving needs a run that got as far as its settings: a refused or failed start saves none.
   QStringList saveErrors;
-  if (settings && coreObjectsCreated) {
+  if (settings_ && created_) {
     const auto keep = [&saveErrors](const QString& what, const QString& error) {
       if (error.isEmpty()) return;
       saveErrors << what + QStringLiteral(" could not be saved: ") + error;
       AddToLog(saveErrors.back(), lmtError);
     };
-    Guarded([&] {
-      keep(QStringLiteral("The user settings"), settings->UserSettings.SaveToFile(false));
+    Guarded("saving the user settings", [&] {
+      keep(QStringLiteral("The user settings"), settings_->UserSettings.SaveToFile(false));
     });
-    Guarded([&] { keep(QStringLiteral("The program settings"), settings->SaveToFile(false)); });
-    Guarded([&] {
-      if (globalData) keep(QStringLiteral("The global data"), globalData->SaveToFile());
+    Guarded("saving the program settings",
+            [&] { keep(QStringLiteral("The program settings"), settings_->SaveToFile(false)); });
+    Guarded("saving the global data", [&] {
+      if (globalData_) keep(QStringLiteral("The global data"), globalData_->SaveToFile());
     });
   }
-  Guarded([] {
+  Guarded("logging the end of the exit", [] {
     AddToLog(QStringLiteral("Program exit completed."));
     AddToLog(QStringLiteral("<-").repeated(6));
   });
-  Guarded([] { TakeUsages(); });
-  // The caches and pools hold records and labels whose values point into the field catalogue
-  // and the formula catalogue: they go first, the catalogues after them.
-  Guarded([] { FreeDesignerTemplateList(); });
-  Guarded([] { FreeDownloadedImagesCache(); });
-  Guarded([] { importContext.reset(); });
-  Guarded([] { gridSettings.reset(); });
-  Guarded([] { FreePrintPool(); });
-  Guarded([] { FreeTemplateCache(); });
-  Guarded([] { FreeDrawParamsCache(); });
-  Guarded([] { FreePrinterList(); });
-  Guarded([] {
-    SetFormulaGlobalData(nullptr);
-    globalData.reset();
-  });
-  Guarded([] { FreeAllFieldsMain(); });
-  Guarded([] { FreeAllTablesMain(); });
-  Guarded([] { FreeFormulaFunctionsMain(); });
-  Guarded([] { FreeAllBarcodes(); });
-  Guarded([] { FreeAllBarcodesForRecognition(); });
-  if (!keepSettings) Guarded([] { FreeAppSettings(); });
-  Guarded([] { FreeAllTaskTypesMain(); });
-  Guarded([] { FreeAllImportSettingsTypesMain(); });
-  Guarded([] { FreeGlobalLogSaver(); });
-  Guarded([] { ReleaseInstanceLocks(); });
-  coreObjectsCreated = false;
+  Guarded("the usage records", [] { TakeUsages(); });
+  FreeCoreObjects();
+  if (!keepSettings) FreeSettings();
+  FreeLog();
+  Guarded("the instance locks", [this] { InstanceLocks.Release(); });
   return saveErrors.join(u'\n');
 }
 

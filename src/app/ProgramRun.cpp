@@ -1,7 +1,6 @@
 #include "app/ProgramRun.h"
 
 #include "app/CoreObjects.h"
-#include "app/ProgramState.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "foundation/CodePages.h"
@@ -29,6 +28,7 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -50,6 +50,10 @@ void ReportToConsole(const QString& text) {
 namespace {
 
 constexpr char kCollectInfoForSupport[] = "CollectInfoForSupport";
+
+// The run state of the pass that runs, for the terminate handler (which gets no arguments);
+// set while a pass runs.
+std::atomic<const TRunState*> runningPass{nullptr};
 
 bool IsOperation(const QString& text) {
   return text == QLatin1String(kCollectInfoForSupport) || text == QLatin1String("BackupAll") ||
@@ -78,7 +82,7 @@ QString ClassName(const std::type_info& type) {
 }
 
 [[noreturn]] void OnTerminate() {
-  QString className = QStringLiteral("unknown");
+  QString className;
   QString message;
   if (const std::exception_ptr current = std::current_exception()) {
     try {
@@ -87,9 +91,13 @@ QString ClassName(const std::type_info& type) {
       className = ClassName(typeid(e));
       message = QString::fromUtf8(e.what());
     } catch (...) {
+      // Not a standard exception: it has no class name or message to tell.
+      className = QStringLiteral("unknown");
     }
   }
-  WriteFatalLog(className, message);
+  if (className.isEmpty()) className = QStringLiteral("unknown");
+  const TRunState* run = runningPass.load();
+  WriteFatalLog(run ? run->LogFolder : QString(), className, message);
   std::abort();
 }
 
@@ -111,7 +119,7 @@ QString FromWorkingFolder(const QString& fileName) {
 }
 
 // Writes the lines, each ending in CR LF, in the request's encoding; reports a failure.
-void WriteModeOutput(const QStringList& lines) {
+void WriteModeOutput(TRunState& run, const QStringList& lines) {
   const TAPIParams& request = AppSettings()->StartParams;
   QString error;
   if (request.OutputFile.trimmed().isEmpty()) {
@@ -125,13 +133,13 @@ void WriteModeOutput(const QStringList& lines) {
                             Preamble(request.Encoding) + UnicodeToCodePage(text, request.Encoding));
   }
   if (error.isEmpty()) return;
-  PassFailed = true;
+  run.PassFailed = true;
   AddToLog(error, lmtError);
   ShowMessage(error, dtError);
 }
 
 // Whether the current user may run the mode; reports the refusal.
-bool CheckRight(TLaunchMode mode) {
+bool CheckRight(TRunState& run, TLaunchMode mode) {
   if (mode == lmUserGuide || mode == lmPrintServerDesktop) return true;
   TAppSettings& s = *AppSettings();
   const TUser* user = s.Users.CurrentUser ? s.Users.CurrentUser : s.Users.GetAdministrator();
@@ -140,60 +148,61 @@ bool CheckRight(TLaunchMode mode) {
   TResult result;
   ReportInsufficientRights(false, result, user);
   ReportToConsole(result.ErrS);
-  PassFailed = true;
+  run.PassFailed = true;
   return false;
 }
 
-void RunPass() {
-  if (!InitMainConfig(pkDesigner).isEmpty() || RestartRequested) return;
+void RunPass(TCoreObjects& objects) {
+  TRunState& run = objects.Run;
+  if (!InitMainConfig(pkDesigner, objects).isEmpty() || run.RestartRequested) return;
   const TLaunchMode mode = AppSettings()->StartParams.LaunchMode;
   if (mode == lmUserGuide) {
-    RunUserGuideMode();
+    RunUserGuideMode(run);
     return;
   }
   if (mode == lmPrintServerDesktop) {
-    ExitCodeText =
+    run.ExitCodeText =
         NotBuilt(QStringLiteral("The desktop print server (its notification-area "
                                 "window)"));
     return;
   }
-  CreateCoreObjects();
-  if (!ExitCodeText.isEmpty() || RestartRequested) return;
-  if (!CheckRight(mode)) return;
+  objects.Create();
+  if (!run.ExitCodeText.isEmpty() || run.RestartRequested) return;
+  if (!CheckRight(run, mode)) return;
   switch (mode) {
     case lmMainWindow:
-      ExitCodeText = NotBuilt(QStringLiteral("The main window"));
+      run.ExitCodeText = NotBuilt(QStringLiteral("The main window"));
       break;
     case lmDesigner:
-      ExitCodeText = NotBuilt(QStringLiteral("The label designer window"));
+      run.ExitCodeText = NotBuilt(QStringLiteral("The label designer window"));
       break;
     case lmPrintServerManager:
-      ExitCodeText = NotBuilt(QStringLiteral("The print-server manager window"));
+      run.ExitCodeText = NotBuilt(QStringLiteral("The print-server manager window"));
       break;
     case lmBatch:
-      ExitCodeText = NotBuilt(QStringLiteral("The batch printing window"));
+      run.ExitCodeText = NotBuilt(QStringLiteral("The batch printing window"));
       break;
     case lmRunTask:
-      ExitCodeText = NotBuilt(QStringLiteral("Running tasks"));
+      run.ExitCodeText = NotBuilt(QStringLiteral("Running tasks"));
       break;
     case lmLabels:
-      RunLabelsMode();
+      RunLabelsMode(run);
       break;
     case lmLastPrintTime:
-      RunLastPrintTimeMode();
+      RunLastPrintTimeMode(run);
       break;
     default:
-      RunPrintModes();
+      RunPrintModes(run);
       break;
   }
 }
 
 }  // namespace
 
-void WriteFatalLog(const QString& className, const QString& message) {
+void WriteFatalLog(const QString& logFolder, const QString& className, const QString& message) {
   try {
-    if (LogFolderCopy.isEmpty()) return;
-    QFile file(LogFolderCopy + QStringLiteral("fatal.log"));
+    if (logFolder.isEmpty()) return;
+    QFile file(logFolder + QStringLiteral("fatal.log"));
     if (!file.open(QIODevice::Append)) return;
     const QString line =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
@@ -206,21 +215,25 @@ void WriteFatalLog(const QString& className, const QString& message) {
     }
     file.write(bytes);
   } catch (...) {
+    // The program is ending on an unhandled exception and the log writer may be what broke:
+    // standard error is the last place to tell.
+    std::fputs("fatal.log could not be written.\n", stderr);
   }
 }
 
-void RunLabelsMode() {
+void RunLabelsMode(TRunState& run) {
   QStringList lines;
   ListLabelTemplates(lines);
-  WriteModeOutput(lines);
+  WriteModeOutput(run, lines);
 }
 
-void RunLastPrintTimeMode() {
-  const TDateTime last = AppSettings()->UserSettings.LastPrintDateTime;
-  WriteModeOutput({last == 0 ? QString() : FormatDateTimeText(false, true, true, last)});
+void RunLastPrintTimeMode(TRunState& run) {
+  const TUserSettings* user = CurrentUserSettings();
+  const TDateTime last = user ? user->LastPrintDateTime : 0;
+  WriteModeOutput(run, {last == 0 ? QString() : FormatDateTimeText(false, true, true, last)});
 }
 
-void RunUserGuideMode() {
+void RunUserGuideMode(TRunState& run) {
   const QString page = SitePage(QStringLiteral("/help"));
   const QString error =
       page.isEmpty() ? QStringLiteral(
@@ -229,17 +242,17 @@ void RunUserGuideMode() {
                      : ShellOpen(0, QStringLiteral("open"), page, QString(), QString(), 1, false);
   RegisterUsage(QStringLiteral("help::begin"));
   if (error.isEmpty()) return;
-  PassFailed = true;
+  run.PassFailed = true;
   ShowMessage(error, dtError);
 }
 
-void RunPrintModes() {
+void RunPrintModes(TRunState& run) {
   TAppSettings& s = *AppSettings();
   TAPIParams& request = s.StartParams;
   if (request.LaunchMode == lmAllInOneFile) {
     const QString error = RunRequestFile(request.Data, request.Encoding);
     if (!error.isEmpty()) {
-      PassFailed = true;
+      run.PassFailed = true;
       ShowMessage(error, dtAuto);
       return;
     }
@@ -247,28 +260,28 @@ void RunPrintModes() {
       case lmPrint:
         break;
       case lmLabels:
-        RunLabelsMode();
+        RunLabelsMode(run);
         return;
       case lmLastPrintTime:
-        RunLastPrintTimeMode();
+        RunLastPrintTimeMode(run);
         return;
       case lmUserGuide:
-        RunUserGuideMode();
+        RunUserGuideMode(run);
         return;
       case lmPreview:
       case lmForm:
         break;
       default:
-        ExitCodeText = NotBuilt(QStringLiteral("The label designer window"));
+        run.ExitCodeText = NotBuilt(QStringLiteral("The label designer window"));
         return;
     }
   }
   if (request.LaunchMode == lmPreview) {
-    ExitCodeText = NotBuilt(QStringLiteral("The print settings and preview window"));
+    run.ExitCodeText = NotBuilt(QStringLiteral("The print settings and preview window"));
     return;
   }
   if (request.LaunchMode == lmForm) {
-    ExitCodeText = NotBuilt(QStringLiteral("The data-entry form window"));
+    run.ExitCodeText = NotBuilt(QStringLiteral("The data-entry form window"));
     return;
   }
   if (!request.Data.isEmpty() && request.PrintDataSource == pdsReady) {
@@ -276,7 +289,7 @@ void RunPrintModes() {
     const QString error = request.ReadReadyDataText(request.Data, QDir::currentPath() + u'/');
     if (!error.isEmpty()) {
       request.PrintData.reset();
-      PassFailed = true;
+      run.PassFailed = true;
       AddToLog(error, lmtError);
       ShowMessage(error, dtError);
       return;
@@ -300,7 +313,7 @@ void RunPrintModes() {
       ShowMessage(GetLangConst(QStringLiteral("cMsg257")), dtInfo);
       return;
     }
-    PassFailed = true;
+    run.PassFailed = true;
     ShowResultQuestion(QString(), r);
     ReportToConsole(r.ErrS);
     return;
@@ -322,7 +335,7 @@ void RunPrintModes() {
   }
 }
 
-QString RunPostExitOperation(const QString& operation) {
+QString RunPostExitOperation(TCoreObjects& objects, const QString& operation) {
   QString error;
   if (operation == QLatin1String(kCollectInfoForSupport))
     error = NotBuilt(QStringLiteral("Collecting support data"));
@@ -333,18 +346,15 @@ QString RunPostExitOperation(const QString& operation) {
   else if (operation == QLatin1String(kMandatoryUpdate))
     error = NotBuilt(QStringLiteral("The update window"));
   if (!error.isEmpty()) ShowMessage(error, dtError);
-  try {
-    FreeAppSettings();
-  } catch (...) {
-  }
+  objects.FreeSettings();
   return error;
 }
 
 namespace {
 
 // Ends the run; settings that could not be saved fail it, and the caller learns why.
-bool ExitProgramSaved(bool keepSettings) {
-  const QString error = ExitProgram(keepSettings);
+bool ExitProgramSaved(TCoreObjects& objects, bool keepSettings) {
+  const QString error = objects.Exit(keepSettings);
   if (error.isEmpty()) return true;
   ReportToConsole(error);
   return false;
@@ -352,38 +362,39 @@ bool ExitProgramSaved(bool keepSettings) {
 
 }  // namespace
 
-bool HandleProgramExit(int& exitCode) {
+bool HandleProgramExit(TCoreObjects& objects, int& exitCode) {
+  const TRunState& run = objects.Run;
   exitCode = 0;
-  const QString operation = IsOperation(ExitCodeText) ? ExitCodeText : QString();
-  if (InstanceConflict) {
+  const QString operation = IsOperation(run.ExitCodeText) ? run.ExitCodeText : QString();
+  if (run.InstanceConflict) {
     bool forwarded = false;
-    if (RunningInstanceKind == QLatin1String("apiserver"))
+    if (run.RunningInstanceKind == QLatin1String("apiserver"))
       forwarded = ForwardToRunningInstance().isEmpty();
     if (!forwarded) {
-      ShowMessage(ExitCodeText, dtInfo);
+      ShowMessage(run.ExitCodeText, dtInfo);
       exitCode = 1;
     }
-    if (!ExitProgramSaved(false)) exitCode = 1;
+    if (!ExitProgramSaved(objects, false)) exitCode = 1;
     return false;
   }
-  if (RestartRequested) {
+  if (run.RestartRequested) {
     AddToLog(QStringLiteral("Restarting the program..."));
-    if (!ExitProgramSaved(!operation.isEmpty())) exitCode = 1;
-    if (!RunPostExitOperation(operation).isEmpty()) {
+    if (!ExitProgramSaved(objects, !operation.isEmpty())) exitCode = 1;
+    if (!RunPostExitOperation(objects, operation).isEmpty()) {
       exitCode = 1;
       return false;
     }
     return true;
   }
-  if (ExitCodeText.isEmpty()) {
-    const bool saved = ExitProgramSaved(false);
-    exitCode = PassFailed || !saved ? 1 : 0;
+  if (run.ExitCodeText.isEmpty()) {
+    const bool saved = ExitProgramSaved(objects, false);
+    exitCode = run.PassFailed || !saved ? 1 : 0;
     return false;
   }
   QString requested = operation;
-  if (ExitCodeText == QLatin1String(kExitZero) ||
-      ExitCodeText == QLatin1String(kLogonCanceledByUser) || !operation.isEmpty()) {
-    AddToLog(QStringLiteral("ExitCode: ") + ExitCodeText);
+  if (run.ExitCodeText == QLatin1String(kExitZero) ||
+      run.ExitCodeText == QLatin1String(kLogonCanceledByUser) || !operation.isEmpty()) {
+    AddToLog(QStringLiteral("ExitCode: ") + run.ExitCodeText);
     if (!operation.isEmpty()) exitCode = 1;
   } else {
     exitCode = 1;
@@ -393,7 +404,7 @@ bool HandleProgramExit(int& exitCode) {
     const QString report = FormatLangText(GetLangConst(QStringLiteral("cMsg077")),
                                           {settings ? settings->ProgramVersionText : QString()}) +
                            QStringLiteral("\r\n") + line + QStringLiteral("\r\n\r\n") +
-                           ExitCodeText + QStringLiteral("\r\n\r\n") + line +
+                           run.ExitCodeText + QStringLiteral("\r\n\r\n") + line +
                            QStringLiteral("\r\n\r\n") + GetLangConst(QStringLiteral("cMsg078")) +
                            QStringLiteral("\r\n\r\n") + GetLangConst(QStringLiteral("cMsg079")) +
                            QStringLiteral("\r\n") +
@@ -402,18 +413,18 @@ bool HandleProgramExit(int& exitCode) {
     AddToLog(report);
     if (IsUnattended()) {
       // Nobody can collect support data: the reason goes to the caller.
-      ReportToConsole(ExitCodeText);
+      ReportToConsole(run.ExitCodeText);
     } else if (ShowQuestion(QString(), report, GetLangConst(QStringLiteral("cMsg023")), dbYesNo, 0,
                             0, dtQuest) == mrOk) {
       requested = QString::fromLatin1(kCollectInfoForSupport);
     }
   }
-  if (!ExitProgramSaved(!requested.isEmpty())) exitCode = 1;
-  if (!RunPostExitOperation(requested).isEmpty()) exitCode = 1;
+  if (!ExitProgramSaved(objects, !requested.isEmpty())) exitCode = 1;
+  if (!RunPostExitOperation(objects, requested).isEmpty()) exitCode = 1;
   return false;
 }
 
-int RunProgram(int& argc, char** argv) {
+int RunProgram(int& argc, char** argv, const TUserInteractionFactory& makeUserInteraction) {
   std::set_terminate(OnTerminate);
   // Without a display the program still prints: Qt draws off screen.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -424,19 +435,17 @@ int RunProgram(int& argc, char** argv) {
     bool repeat = false;
     {
       QGuiApplication app(argc, argv);
-      RestartRequested = false;
-      InstanceConflict = false;
-      PassFailed = false;
-      RunningInstanceKind.clear();
-      ExitCodeText.clear();
+      TCoreObjects objects(makeUserInteraction ? makeUserInteraction() : nullptr);
+      runningPass.store(&objects.Run);
       try {
-        RunPass();
+        RunPass(objects);
       } catch (const std::exception& e) {
-        ExitCodeText = QString::fromUtf8(e.what());
+        objects.Run.ExitCodeText = QString::fromUtf8(e.what());
       } catch (...) {
-        ExitCodeText = QStringLiteral("Unknown error");
+        objects.Run.ExitCodeText = QStringLiteral("Unknown error");
       }
-      repeat = HandleProgramExit(exitCode);
+      repeat = HandleProgramExit(objects, exitCode);
+      runningPass.store(nullptr);
     }
     if (!repeat) return exitCode;
   }

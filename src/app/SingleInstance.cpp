@@ -17,9 +17,6 @@ namespace kp {
 
 namespace {
 
-int ownLock = -1;
-int setupLock = -1;
-
 int OpenLockFile(const QString& fileName) {
   return ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
                 0600);
@@ -49,7 +46,7 @@ int TakeLock(const QString& fileName, bool& existed) {
   return fd;
 }
 
-void Release(int& fd) {
+void ReleaseLock(int& fd) {
   if (fd < 0) return;
   ::flock(fd, LOCK_UN);
   ::close(fd);
@@ -102,7 +99,12 @@ bool IsMutexPresent(const QString& kind) {
   return held;
 }
 
-QString CheckAlreadyRunning() {
+void TInstanceLocks::Release() {
+  ReleaseLock(OwnLock);
+  ReleaseLock(SetupLock);
+}
+
+QString CheckAlreadyRunning(TRunState& run, TInstanceLocks& locks) {
   const TAPIParams& request = AppSettings()->StartParams;
   switch (request.LaunchMode) {
     case lmDesigner:
@@ -118,37 +120,32 @@ QString CheckAlreadyRunning() {
   if (request.DontCheckIfAlreadyOpened) return {};
   if (IsMutexPresent(QStringLiteral("general"))) return GetLangConst(QStringLiteral("cMsg080"));
   if (IsMutexPresent(QStringLiteral("apiserver"))) {
-    RunningInstanceKind = QStringLiteral("apiserver");
+    run.RunningInstanceKind = QStringLiteral("apiserver");
     return GetLangConst(QStringLiteral("cMsg081"));
   }
   const QString kind = request.LaunchMode == lmPrintServerDesktop ? QStringLiteral("apiserver")
                                                                   : QStringLiteral("general");
-  Release(ownLock);
+  ReleaseLock(locks.OwnLock);
   bool existed = false;
-  ownLock = TakeLock(GetMutexFileName(kind), existed);
+  locks.OwnLock = TakeLock(GetMutexFileName(kind), existed);
   // Another start took the lock between the tests and here.
-  if (ownLock < 0 && existed) return kind;
+  if (locks.OwnLock < 0 && existed) return kind;
   return {};
 }
 
-QString CheckSingleInstance(TProgramKind programKind) {
+QString CheckSingleInstance(TProgramKind programKind, TRunState& run, TInstanceLocks& locks) {
   if (programKind != pkDesigner) return {};
-  const QString error = CheckAlreadyRunning();
+  const QString error = CheckAlreadyRunning(run, locks);
   if (!error.isEmpty()) {
-    InstanceConflict = true;
+    run.InstanceConflict = true;
     return error;
   }
-  if (setupLock < 0) {
+  if (locks.SetupLock < 0) {
     bool existed = false;
-    setupLock = TakeLock(
+    locks.SetupLock = TakeLock(
         RuntimeFolder() + BaseName() + QStringLiteral("_Mutex_ForSetupDetect.lock"), existed);
   }
   return {};
-}
-
-void ReleaseInstanceLocks() {
-  Release(ownLock);
-  Release(setupLock);
 }
 
 QString ForwardToRunningInstance() {

@@ -3,11 +3,26 @@
 // of a window mode is refused, or its command handed to a running desktop print server.
 #pragma once
 
-#include "app/ProgramState.h"
+#include "app/RunState.h"
 
 #include <QString>
 
 namespace kp {
+
+// The lock files this instance holds (descriptors of flock locks); released at the exit, or by
+// the system when the process ends.
+class TInstanceLocks {
+ public:
+  TInstanceLocks() = default;
+  TInstanceLocks(const TInstanceLocks&) = delete;
+  TInstanceLocks& operator=(const TInstanceLocks&) = delete;
+  ~TInstanceLocks() { Release(); }
+
+  void Release();
+
+  int OwnLock = -1;    // "general" or "apiserver", by the launch mode
+  int SetupLock = -1;  // tells the installer that the program runs
+};
 
 // XDG_RUNTIME_DIR, else a folder of the user's own under /tmp; with a trailing '/'.
 QString RuntimeFolder();
@@ -22,12 +37,11 @@ QString GetMutexFileName(const QString& kind);
 // True when another process holds the lock of that kind.
 bool IsMutexPresent(const QString& kind);
 
-// Empty when this instance may run; else the refusal text (or the kind's name when another
-// instance took the lock at the same moment).
-QString CheckAlreadyRunning();
-QString CheckSingleInstance(TProgramKind programKind);
-// Releases this instance's locks.
-void ReleaseInstanceLocks();
+// Empty when this instance may run, with its lock taken; else the refusal text (or the kind's
+// name when another instance took the lock at the same moment). The check of the designer also
+// marks a conflict in the run state and takes the lock that the installer looks for.
+QString CheckAlreadyRunning(TRunState& run, TInstanceLocks& locks);
+QString CheckSingleInstance(TProgramKind programKind, TRunState& run, TInstanceLocks& locks);
 
 // Hands the start-up request to the running desktop print server; empty when it took it.
 QString ForwardToRunningInstance();

@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include "app/CoreObjects.h"
 #include "app/SingleInstance.h"
 #include "foundation/Conversions.h"
 #include "foundation/FileUtils.h"
@@ -29,15 +30,6 @@
 #include <unistd.h>
 
 namespace kp {
-
-QString ExitCodeText;
-bool RestartRequested = false;
-bool InstanceConflict = false;
-QString RunningInstanceKind;
-bool PassFailed = false;
-QString SetupFileName;
-QString MachineId;
-QString LogFolderCopy;
 
 namespace {
 
@@ -169,7 +161,7 @@ QString InitDataFolder() {
   return {};
 }
 
-QString InitLogFile(TProgramKind programKind) {
+QString InitLogFile(TProgramKind programKind, TCoreObjects& objects) {
   TAppSettings& s = *AppSettings();
   QString folder = s.Locations.Folders.Data + QStringLiteral("Logs");
   QString error = EnsureFolder(folder);
@@ -180,14 +172,13 @@ QString InitLogFile(TProgramKind programKind) {
     if (!error.isEmpty()) return error;
   }
   s.Locations.Folders.Log = IncludeTrailingDelimiter(folder);
-  CreateGlobalLogSaver().SetLogFileName(s.Locations.Folders.Log +
-                                        (programKind == pkDesigner
-                                             ? QStringLiteral("log.log")
-                                             : QStringLiteral("printserver_log.log")));
+  objects.CreateLog(s.Locations.Folders.Log + (programKind == pkDesigner
+                                                   ? QStringLiteral("log.log")
+                                                   : QStringLiteral("printserver_log.log")));
   return {};
 }
 
-QString InitResourceLocations() {
+QString InitResourceLocations(TRunState& run) {
   TAppSettings& s = *AppSettings();
   TFolderLocations& f = s.Locations.Folders;
   f.Resources = f.Application + QStringLiteral("res/");
@@ -200,9 +191,9 @@ QString InitResourceLocations() {
   const QString error = EnsureFolder(f.History);
   if (!error.isEmpty()) return error;
   s.InitDefaultLocations();
-  SetupFileName = QStringLiteral("Kestrelpad_") + s.VersionYear + QStringLiteral("_setup.exe");
-  MachineId = SupportMachineId();
-  LogFolderCopy = f.Log;
+  run.SetupFileName = QStringLiteral("Kestrelpad_") + s.VersionYear + QStringLiteral("_setup.exe");
+  run.MachineId = SupportMachineId();
+  run.LogFolder = f.Log;
   return {};
 }
 
@@ -289,8 +280,9 @@ void LogSystemInfo() {
 namespace {
 
 // Steps 4 to the end; an exception is caught by the caller.
-QString RunMainConfig(TProgramKind programKind) {
-  TAppSettings& s = CreateAppSettings();
+QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
+  TRunState& run = objects.Run;
+  TAppSettings& s = objects.CreateSettings();
   s.SystemUser.NameInSystem = GetWindowsUserName();
   s.SystemUser.SID = GetUserSID();
   s.SystemUser.CompName = QSysInfo::machineHostName();
@@ -323,11 +315,11 @@ QString RunMainConfig(TProgramKind programKind) {
       s.IAgreeToTheEULA = true;
       source = QStringLiteral("setup.ini");
     }
-    error = InitLogFile(programKind);
-    if (error.isEmpty()) error = InitResourceLocations();
+    error = InitLogFile(programKind, objects);
+    if (error.isEmpty()) error = InitResourceLocations(run);
     if (!error.isEmpty()) return error;
     InitLanguage();
-    error = CheckSingleInstance(programKind);
+    error = CheckSingleInstance(programKind, run, objects.InstanceLocks);
     if (!error.isEmpty()) return error;
     LogSystemInfo();
     if (!hasConfig)
@@ -337,15 +329,15 @@ QString RunMainConfig(TProgramKind programKind) {
                                            "initial configuration."))
                    .arg(source));
   } else {
-    error = InitLogFile(programKind);
-    if (error.isEmpty()) error = InitResourceLocations();
+    error = InitLogFile(programKind, objects);
+    if (error.isEmpty()) error = InitResourceLocations(run);
     if (!error.isEmpty()) return error;
     TLangConst& languages = TLangConst::Global();
     ScanLanguageFiles(s.Locations.Folders.Application, s.Locations.Folders.Data, 1033);
     languages.SelectLanguage(1033);
     s.LanguageCode = LanguageCodeOf(1033);
     s.LanguageName = languages.LanguageName(1033);
-    error = CheckSingleInstance(programKind);
+    error = CheckSingleInstance(programKind, run, objects.InstanceLocks);
     if (!error.isEmpty()) return error;
 
     const std::vector<TLanguageInfo> known = languages.Languages();
@@ -355,7 +347,7 @@ QString RunMainConfig(TProgramKind programKind) {
     const int answer = ShowSelectQuestion(QString(), GetLangConst(QStringLiteral("cMsg604")) + u':',
                                           names, selected);
     if (answer != mrOk || selected < 0 || selected >= static_cast<int>(known.size())) {
-      RestartRequested = false;
+      run.RestartRequested = false;
       return QString::fromLatin1(kExitZero);
     }
     s.LangID = known[static_cast<std::size_t>(selected)].id;
@@ -388,7 +380,7 @@ QString RunMainConfig(TProgramKind programKind) {
     const bool unattended = IsUnattended();
     if (UserInteraction().ExecuteQuestion(question) != mrOk) {
       AddToLog(QStringLiteral("The user refused to agree to the license agreement"), lmtError);
-      RestartRequested = false;
+      run.RestartRequested = false;
       if (unattended)
         return QStringLiteral(
                    "The End User License Agreement has not been accepted, and no "
@@ -407,18 +399,18 @@ QString RunMainConfig(TProgramKind programKind) {
 
 }  // namespace
 
-QString InitMainConfig(TProgramKind programKind) {
-  ExitCodeText.clear();
+QString InitMainConfig(TProgramKind programKind, TCoreObjects& objects) {
+  objects.Run.ExitCodeText.clear();
   QString result;
   try {
     SetDefaultFontName(GetDefaultFontName());
-    result = RunMainConfig(programKind);
+    result = RunMainConfig(programKind, objects);
   } catch (const std::exception& e) {
     result = QString::fromUtf8(e.what());
   } catch (...) {
     result = QStringLiteral("Unknown error");
   }
-  ExitCodeText = result;
+  objects.Run.ExitCodeText = result;
   return result;
 }
 

@@ -2,19 +2,22 @@
 // resource folders, language, single instance, the start banner and the end-user agreement.
 #pragma once
 
-#include "app/ProgramState.h"
+#include "app/RunState.h"
 
 #include <QString>
 
 namespace kp {
 
-// Runs the whole stage; its result is also left in ExitCodeText: empty when the run may go on,
-// "0" when the user ended the start, else the error text.
-QString InitMainConfig(TProgramKind programKind);
+class TCoreObjects;
+
+// Runs the whole stage: makes the settings, the log writer and the instance locks of the
+// program context. Its result is also left in the run state's ExitCodeText: empty when the run
+// may go on, "0" when the user ended the start, else the error text.
+QString InitMainConfig(TProgramKind programKind, TCoreObjects& objects);
 
 QString InitDataFolder();
-QString InitLogFile(TProgramKind programKind);
-QString InitResourceLocations();
+QString InitLogFile(TProgramKind programKind, TCoreObjects& objects);
+QString InitResourceLocations(TRunState& run);
 void InitLanguage();
 void LogSystemInfo();
 

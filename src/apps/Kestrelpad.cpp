@@ -2,7 +2,8 @@
 #include "app/ProgramRun.h"
 #include "shell/WidgetUserInteraction.h"
 
+#include <memory>
+
 int main(int argc, char** argv) {
-  kp::RegisterWidgetUserInteraction();
-  return kp::RunProgram(argc, argv);
+  return kp::RunProgram(argc, argv, [] { return std::make_unique<kp::TWidgetUserInteraction>(); });
 }

@@ -1,5 +1,7 @@
 #include "barcode/AllBarcodes.h"
 
+#include "barcode/BarcodeContext.h"
+
 #include "barcode/BarcodeTypes.h"
 #include "barcode/GS1FieldList.h"
 
@@ -8,10 +10,6 @@
 namespace kp {
 
 namespace {
-
-// Written during start-up on the main thread, read afterwards without locks.
-std::unique_ptr<TAllBarcodes> allBarcodes;
-std::unique_ptr<TAllBarcodes> allBarcodesForRecognition;
 
 constexpr int kLastSymbology = 146;
 
@@ -43,8 +41,7 @@ void TAllBarcodes::SortByCaption() {
   });
 }
 
-void FillAllBarcodes() {
-  if (allBarcodes) return;
+std::unique_ptr<TAllBarcodes> MakeAllBarcodes() {
   auto catalogue = std::make_unique<TAllBarcodes>();
 
   TBarcode automatic = MakeEntry(kBarcodeTypeAuto, GetBarcodeCaption(kBarcodeTypeAuto));
@@ -69,15 +66,12 @@ void FillAllBarcodes() {
     catalogue->items.push_back(std::move(entry));
   }
   catalogue->SortByCaption();
-  allBarcodes = std::move(catalogue);
+  return catalogue;
 }
 
-const TAllBarcodes* AllBarcodes() { return allBarcodes.get(); }
+const TAllBarcodes* AllBarcodes() { return BarcodeContext().AllBarcodes; }
 
-void FreeAllBarcodes() { allBarcodes.reset(); }
-
-void FillAllBarcodesForRecognition() {
-  if (allBarcodesForRecognition) return;
+std::unique_ptr<TAllBarcodes> MakeAllBarcodesForRecognition() {
   auto catalogue = std::make_unique<TAllBarcodes>();
   // 0 means any format.
   catalogue->items.push_back(MakeEntry(0, GetBarcodeCaption(kBarcodeTypeAuto)));
@@ -92,11 +86,11 @@ void FillAllBarcodesForRecognition() {
     bit <<= 1;
   }
   catalogue->SortByCaption();
-  allBarcodesForRecognition = std::move(catalogue);
+  return catalogue;
 }
 
-const TAllBarcodes* AllBarcodesForRecognition() { return allBarcodesForRecognition.get(); }
-
-void FreeAllBarcodesForRecognition() { allBarcodesForRecognition.reset(); }
+const TAllBarcodes* AllBarcodesForRecognition() {
+  return BarcodeContext().AllBarcodesForRecognition;
+}
 
 }  // namespace kp

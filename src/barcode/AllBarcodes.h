@@ -1,5 +1,5 @@
 // The barcode catalogue (symbologies of barcode elements) and the catalogue of formats that
-// barcode reading recognises; built once at start-up, then read from any thread.
+// barcode reading recognises; built at start-up, then read from any thread.
 #pragma once
 
 #include "barcode/Barcode.h"
@@ -23,15 +23,14 @@ class TAllBarcodes {
   void SortByCaption();
 };
 
-// Builds the catalogue of symbologies once (after the language is loaded: captions are
-// translated then); a second call does nothing. Null until built and after freeing.
-void FillAllBarcodes();
-const TAllBarcodes* AllBarcodes();
-void FreeAllBarcodes();
-
+// The catalogue of symbologies, built after the language is loaded (captions are translated
+// then).
+std::unique_ptr<TAllBarcodes> MakeAllBarcodes();
 // The same for the recognised formats, whose numbers are the reader's format bits.
-void FillAllBarcodesForRecognition();
+std::unique_ptr<TAllBarcodes> MakeAllBarcodesForRecognition();
+
+// The catalogues of the barcode context (BarcodeContext.h); null outside a run.
+const TAllBarcodes* AllBarcodes();
 const TAllBarcodes* AllBarcodesForRecognition();
-void FreeAllBarcodesForRecognition();
 
 }  // namespace kp

@@ -1,5 +1,7 @@
 #include "barcode/AllEci.h"
 
+#include "barcode/BarcodeContext.h"
+
 #include "foundation/LangConst.h"
 
 namespace kp {
@@ -54,9 +56,6 @@ int TAllEci::GetIndexbyEci(int eciCode) const {
   return -1;
 }
 
-TAllEci& AllEci() {
-  static TAllEci allEci;
-  return allEci;
-}
+const TAllEci* AllEci() { return BarcodeContext().AllEci; }
 
 }  // namespace kp

@@ -22,7 +22,7 @@ struct TAllEci {
   int GetIndexbyEci(int eciCode) const;
 };
 
-// The program-wide list, filled once at start-up.
-TAllEci& AllEci();
+// The list of the barcode context (BarcodeContext.h); null outside a run.
+const TAllEci* AllEci();
 
 }  // namespace kp

@@ -19,24 +19,7 @@ bool EqualsIgnoringAsciiCase(const QString& a, const QString& b) {
   return true;
 }
 
-std::unique_ptr<TDesignerTemplateList> globalList;
-
 }  // namespace
-
-TDesignerTemplateList* GetDesignerTemplateList() { return globalList.get(); }
-
-TDesignerTemplateList& CreateDesignerTemplateList() {
-  if (!globalList) {
-    globalList = std::make_unique<TDesignerTemplateList>();
-    SetDesignerTemplateList(globalList.get());
-  }
-  return *globalList;
-}
-
-void FreeDesignerTemplateList() {
-  if (DesignerTemplateList() == globalList.get()) SetDesignerTemplateList(nullptr);
-  globalList.reset();
-}
 
 TDesignerTemplateList::TDesignerTemplateList() = default;
 

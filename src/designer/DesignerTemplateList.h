@@ -17,8 +17,9 @@ class TImportContext;
 class TTemplateUndo;
 class TVisualLabel;
 
-// Used from the designer's main thread only. Templates, Undos and ImportContexts have the same
-// length and move in step.
+// Used from the designer's main thread only. The program's list is made with the core objects
+// and installed in the model context for the user settings. Templates, Undos and
+// ImportContexts have the same length and move in step.
 class TDesignerTemplateList : public IDesignerTemplateList {
  public:
   TDesignerTemplateList();
@@ -61,11 +62,5 @@ class TDesignerTemplateList : public IDesignerTemplateList {
 
   QStringList fLocationsToOpen;
 };
-
-// The program's list, made with the core objects and registered for the user settings; none
-// before and after. Used from the main thread only.
-TDesignerTemplateList* GetDesignerTemplateList();
-TDesignerTemplateList& CreateDesignerTemplateList();
-void FreeDesignerTemplateList();
 
 }  // namespace kp

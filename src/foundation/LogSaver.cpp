@@ -24,9 +24,6 @@ QString AddTimestamp(const QString& line) {
   return FormatDateTimeText(false, true, false, NowDateTime()) % ' ' % line;
 }
 
-std::mutex globalLock;  // guards globalSaver
-std::shared_ptr<TLogSaver> globalSaver;
-
 }  // namespace
 
 TLogSaver::TLogSaver(Timing timing, std::function<quint32()> tickCount)
@@ -170,27 +167,6 @@ void TLogSaver::Stop() {
   if (saveLogThread_.joinable()) saveLogThread_.join();
   std::lock_guard lock(stringSection_);
   writerEnded_ = true;
-}
-
-TLogSaver& CreateGlobalLogSaver(TLogSaver::Timing timing) {
-  auto saver = std::make_shared<TLogSaver>(timing);
-  std::lock_guard lock(globalLock);
-  globalSaver = saver;
-  return *saver;
-}
-
-std::shared_ptr<TLogSaver> GlobalLogSaver() {
-  std::lock_guard lock(globalLock);
-  return globalSaver;
-}
-
-void FreeGlobalLogSaver() {
-  std::shared_ptr<TLogSaver> saver;
-  {
-    std::lock_guard lock(globalLock);
-    saver.swap(globalSaver);
-  }
-  if (saver) saver->Stop();
 }
 
 bool AddToLog(const QString& text, int msgType) {

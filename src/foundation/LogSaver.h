@@ -72,10 +72,8 @@ class TLogSaver {
   std::thread saveLogThread_;
 };
 
-// The global log writer; none before start-up creates it and after exit frees it.
-TLogSaver& CreateGlobalLogSaver(TLogSaver::Timing timing = {});
+// The log writer of the foundation's context (FoundationContext.h); none outside a run.
 std::shared_ptr<TLogSaver> GlobalLogSaver();
-void FreeGlobalLogSaver();
 
 // The entry point for the whole system; never fails, always returns false.
 bool AddToLog(const QString& text, int msgType = lmtInfo);

@@ -10,8 +10,7 @@ std::atomic<bool> ProgressCancelRequested{false};
 
 namespace {
 
-std::mutex interactionLock;  // guards implementation and programTitle
-std::unique_ptr<IUserInteraction> implementation;
+std::mutex programTitleLock;  // guards programTitle
 QString programTitle;
 
 int LogLevelOf(TDlgType type) {
@@ -132,24 +131,13 @@ bool THeadlessUserInteraction::SelectFileToOpen(const QString&, const QString&, 
   return false;
 }
 
-IUserInteraction& UserInteraction() {
-  std::lock_guard lock(interactionLock);
-  if (!implementation) implementation = std::make_unique<THeadlessUserInteraction>();
-  return *implementation;
-}
-
-void SetUserInteraction(std::unique_ptr<IUserInteraction> value) {
-  std::lock_guard lock(interactionLock);
-  implementation = std::move(value);
-}
-
 QString ProgramTitle() {
-  std::lock_guard lock(interactionLock);
+  std::lock_guard lock(programTitleLock);
   return programTitle;
 }
 
 void SetProgramTitle(const QString& title) {
-  std::lock_guard lock(interactionLock);
+  std::lock_guard lock(programTitleLock);
   programTitle = title;
 }
 

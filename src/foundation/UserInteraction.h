@@ -172,9 +172,9 @@ class THeadlessUserInteraction : public IUserInteraction {
                         QString& chosenFile) override;
 };
 
-// The registered implementation (the headless one until another is set).
+// The implementation of the foundation's context (FoundationContext.h); the headless one when
+// none is installed.
 IUserInteraction& UserInteraction();
-void SetUserInteraction(std::unique_ptr<IUserInteraction> implementation);
 
 // The title that begins every dialog and progress caption; set once at start-up.
 QString ProgramTitle();

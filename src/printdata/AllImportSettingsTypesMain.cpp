@@ -1,6 +1,7 @@
 #include "printdata/AllImportSettingsTypesMain.h"
 
 #include "foundation/LangConst.h"
+#include "printdata/PrintDataContext.h"
 
 #include <initializer_list>
 
@@ -154,11 +155,6 @@ void BuildEposNowFields(TImportSettingsType& kind) {
   }
 }
 
-std::unique_ptr<TAllImportSettingsTypesMain>& Instance() {
-  static std::unique_ptr<TAllImportSettingsTypesMain> instance;
-  return instance;
-}
-
 }  // namespace
 
 TAllImportSettingsTypesMain::TAllImportSettingsTypesMain() {
@@ -192,13 +188,8 @@ TAllImportSettingsTypesMain::TAllImportSettingsTypesMain() {
   BuildEposNowFields(*at(7));
 }
 
-TAllImportSettingsTypesMain* AllImportSettingsTypesMain() { return Instance().get(); }
-
-TAllImportSettingsTypesMain& CreateAllImportSettingsTypesMain() {
-  if (!Instance()) Instance() = std::make_unique<TAllImportSettingsTypesMain>();
-  return *Instance();
+TAllImportSettingsTypesMain* AllImportSettingsTypesMain() {
+  return PrintDataContext().ImportSettingsTypes;
 }
-
-void FreeAllImportSettingsTypesMain() { Instance().reset(); }
 
 }  // namespace kp

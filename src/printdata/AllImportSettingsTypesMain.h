@@ -1,5 +1,4 @@
-// The program's catalogue of data-source kinds, built with the core objects, and its one
-// global instance.
+// The program's catalogue of data-source kinds, built with the core objects.
 #pragma once
 
 #include "printdata/AllImportSettingsTypes.h"
@@ -12,11 +11,7 @@ class TAllImportSettingsTypesMain : public TAllImportSettingsTypes {
   TAllImportSettingsTypesMain();
 };
 
-// The global catalogue; none before CreateAllImportSettingsTypesMain and after
-// FreeAllImportSettingsTypesMain. Created at start-up before other threads run.
+// The catalogue of the print-data context (PrintDataContext.h); none outside a run.
 TAllImportSettingsTypesMain* AllImportSettingsTypesMain();
-// Creates the catalogue when it does not exist yet.
-TAllImportSettingsTypesMain& CreateAllImportSettingsTypesMain();
-void FreeAllImportSettingsTypesMain();
 
 }  // namespace kp

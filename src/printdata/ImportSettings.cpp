@@ -260,10 +260,9 @@ TFieldProps* TImportSettings::GetField_BarcodeField(bool getTheAllField) const {
     if (TFieldProps* field = item->GetField_BarcodeField())
       return getTheAllField ? GlobalFieldFor(field) : field;
   }
-  const TAppSettings* settings = AppSettings();
+  const TUserSettings* user = CurrentUserSettings();
   const TAllTablesMain* tables = AllTablesMain();
-  if (settings && !settings->UserSettings.UseDifferentPrintDataForEachTemplate && tables &&
-      tables->DataToPrint) {
+  if (user && !user->UseDifferentPrintDataForEachTemplate && tables && tables->DataToPrint) {
     for (TFieldProps* field : tables->DataToPrint->TableFields)
       if (field->IsBarcodeField || IsBarcodeFieldByName(*field)) return field;
   }

@@ -38,8 +38,8 @@ QString& UserSuffixSlot() {
 
 // The print-data file's key: the label's own, or the shared one.
 QString FileKey(const TImportContext& context) {
-  const TAppSettings* settings = AppSettings();
-  const bool perLabel = !settings || settings->UserSettings.UseDifferentPrintDataForEachTemplate;
+  const TUserSettings* user = CurrentUserSettings();
+  const bool perLabel = !user || user->UseDifferentPrintDataForEachTemplate;
   return perLabel ? context.PrintDataFileKey : kSharedFileKey;
 }
 
@@ -213,18 +213,18 @@ QString PrintDataUserFileSuffix() { return UserSuffixSlot(); }
 void SetPrintDataUserFileSuffix(const QString& suffix) { UserSuffixSlot() = suffix; }
 
 QString GetPrintDataFileName(const TImportContext& context) {
-  const TAppSettings* settings = AppSettings();
-  if (!settings || settings->Locations.Folders.PrintData.isEmpty()) return {};
-  return IncludeTrailingDelimiter(ExpandFolderMacros(settings->Locations.Folders.PrintData)) +
-         FileKey(context) + PrintDataUserFileSuffix() + QStringLiteral(".json");
+  const QString folder = Folders().PrintData;
+  if (folder.isEmpty()) return {};
+  return IncludeTrailingDelimiter(ExpandFolderMacros(folder)) + FileKey(context) +
+         PrintDataUserFileSuffix() + QStringLiteral(".json");
 }
 
 QString GetPrintDataHistoryFileName(const TImportContext& context, const QDateTime& savedAt) {
-  const TAppSettings* settings = AppSettings();
-  if (!settings || settings->Locations.Folders.History.isEmpty()) return {};
-  return IncludeTrailingDelimiter(ExpandFolderMacros(settings->Locations.Folders.History)) +
-         QStringLiteral("PrintData/") + FileKey(context) + u'_' +
-         savedAt.toString(QStringLiteral("yyyyMMdd_hhmmss")) + QStringLiteral(".json");
+  const QString folder = Folders().History;
+  if (folder.isEmpty()) return {};
+  return IncludeTrailingDelimiter(ExpandFolderMacros(folder)) + QStringLiteral("PrintData/") +
+         FileKey(context) + u'_' + savedAt.toString(QStringLiteral("yyyyMMdd_hhmmss")) +
+         QStringLiteral(".json");
 }
 
 QString PrintDataToJSON(Json& obj, const TImportContext& context, bool noWindow) {
@@ -359,8 +359,8 @@ QString SavePrintDataToFile(TImportContext& context, bool noWindow, const QStrin
     AddToLog(QStringLiteral("Error to save data to print: ") + error, lmtError);
     return error;
   }
-  const TAppSettings* settings = AppSettings();
-  if (settings && settings->UserSettings.SavePrintDataToHistory) {
+  const TUserSettings* user = CurrentUserSettings();
+  if (user && user->SavePrintDataToHistory) {
     const QString history = GetPrintDataHistoryFileName(context, QDateTime::currentDateTime());
     const QString historyError = history.isEmpty() ? QStringLiteral("no history folder")
                                                    : SaveJSONFile(history, obj, jffCompactLine);

@@ -1,15 +1,8 @@
 #include "render/PrintTargetSettings.h"
 
-#include <mutex>
+#include "render/RenderContext.h"
 
 namespace kp {
-
-namespace {
-
-std::mutex factoryLock;  // guards factory
-TPrintTargetSettingsFactory factory;
-
-}  // namespace
 
 void TPrintTargetSettings::Assign(const TPrintTargetSettings& source) {
   if (&source == this) return;
@@ -23,20 +16,10 @@ void TPrintTargetSettings::Assign(const TPrintTargetSettings& source) {
 }
 
 std::unique_ptr<TPrintTargetSettings> CreatePrintTargetSettings(TVisualLabel* owner) {
-  TPrintTargetSettingsFactory make;
-  {
-    std::lock_guard lock(factoryLock);
-    make = factory;
-  }
-  if (make) {
+  if (const TPrintTargetSettingsFactory& make = RenderContext().PrintTargetSettingsFactory) {
     if (std::unique_ptr<TPrintTargetSettings> settings = make(owner)) return settings;
   }
   return std::make_unique<TPrintTargetSettings>(owner);
-}
-
-void SetPrintTargetSettingsFactory(TPrintTargetSettingsFactory value) {
-  std::lock_guard lock(factoryLock);
-  factory = std::move(value);
 }
 
 }  // namespace kp

@@ -1,6 +1,6 @@
 // What drawing reads of the print settings of its target (bleed, target metrics, label size,
-// print offset). The printing layer extends the class with everything else and registers its
-// factory.
+// print offset). The printing layer extends the class with everything else; its factory is
+// installed in the render context.
 #pragma once
 
 #include "render/DrawParams.h"
@@ -8,7 +8,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 namespace kp {
@@ -48,12 +47,8 @@ class TPrintTargetSettings {
   TVisualLabel* fOwner = nullptr;  // not owned
 };
 
-using TPrintTargetSettingsFactory =
-    std::function<std::unique_ptr<TPrintTargetSettings>(TVisualLabel* owner)>;
-
-// New settings for a label, made by the registered factory (the plain class until one is set;
-// none restores it). Register at start-up, before labels are made on other threads.
+// New settings for a label, made by the factory of the render context (RenderContext.h); the
+// plain class when none is installed.
 std::unique_ptr<TPrintTargetSettings> CreatePrintTargetSettings(TVisualLabel* owner);
-void SetPrintTargetSettingsFactory(TPrintTargetSettingsFactory factory);
 
 }  // namespace kp

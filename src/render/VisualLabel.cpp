@@ -10,6 +10,7 @@
 #include "model/data/DataRec.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
+#include "render/RenderContext.h"
 #include "template/Design.h"
 #include "template/Designs.h"
 #include "template/LabelFileReader.h"
@@ -17,34 +18,10 @@
 
 #include <QFileInfo>
 
-#include <mutex>
-
 namespace kp {
 
-namespace {
-
-std::mutex providerLock;  // guards fieldsProvider and dataSourceCounter
-TImportSettingsFieldsProvider fieldsProvider;
-TImportSettingsDataSourceCounter dataSourceCounter;
-
-}  // namespace
-
-void SetImportSettingsFieldsProvider(TImportSettingsFieldsProvider provider) {
-  std::lock_guard lock(providerLock);
-  fieldsProvider = std::move(provider);
-}
-
-void SetImportSettingsDataSourceCounter(TImportSettingsDataSourceCounter counter) {
-  std::lock_guard lock(providerLock);
-  dataSourceCounter = std::move(counter);
-}
-
 int ImportSettingsDataSourceCount(const ILabelImportSettings& settings) {
-  TImportSettingsDataSourceCounter counter;
-  {
-    std::lock_guard lock(providerLock);
-    counter = dataSourceCounter;
-  }
+  const TImportSettingsDataSourceCounter& counter = RenderContext().ImportSettingsDataSourceCounter;
   return counter ? counter(settings) : 0;
 }
 
@@ -355,12 +332,8 @@ void TVisualLabel::SetShowHiddenElements(bool value) {
 
 void TVisualLabel::FillImportSettingsFields() {
   ImportSettingsFields = std::make_unique<TDataFieldList>();
-  TImportSettingsFieldsProvider provider;
-  {
-    std::lock_guard lock(providerLock);
-    provider = fieldsProvider;
-  }
-  if (provider) provider(ImportSettings(), *ImportSettingsFields);
+  if (const TImportSettingsFieldsProvider& provider = RenderContext().ImportSettingsFieldsProvider)
+    provider(ImportSettings(), *ImportSettingsFields);
 }
 
 void TVisualLabel::CopySelectedDesignToClipboard() {

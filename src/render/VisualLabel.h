@@ -223,15 +223,8 @@ class TVisualLabel : public TLabelTemplate {
   std::unique_ptr<TPrintTargetSettings> fPrintSettingsForPrint;
 };
 
-// Fills the list with the fields of a label's import settings; the print-data layer registers
-// one when the core objects are created. Without one the list stays empty.
-using TImportSettingsFieldsProvider =
-    std::function<void(const ILabelImportSettings& settings, TDataFieldList& fields)>;
-void SetImportSettingsFieldsProvider(TImportSettingsFieldsProvider provider);
-// The number of data sources of a label's import settings, registered by the print-data
-// layer with the fields provider; 0 without one.
-using TImportSettingsDataSourceCounter = std::function<int(const ILabelImportSettings& settings)>;
-void SetImportSettingsDataSourceCounter(TImportSettingsDataSourceCounter counter);
+// The number of data sources of a label's import settings, counted by the render context's
+// counter (RenderContext.h); 0 without one.
 int ImportSettingsDataSourceCount(const ILabelImportSettings& settings);
 
 }  // namespace kp

@@ -1,20 +1,13 @@
 #include "shell/DialogParent.h"
 
+#include "shell/ShellContext.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 namespace kp {
-
-namespace {
-
-TDialogParentLookup& ParentLookup() {
-  static TDialogParentLookup lookup;
-  return lookup;
-}
-
-}  // namespace
 
 QWidget* WindowFromHandle(TWindowHandle handle) {
   if (handle == 0) return nullptr;
@@ -27,10 +20,8 @@ TWindowHandle HandleOfWindow(QWidget* widget) {
   return static_cast<TWindowHandle>(widget->window()->winId());
 }
 
-void SetDialogParentLookup(TDialogParentLookup lookup) { ParentLookup() = std::move(lookup); }
-
 TWindowHandle GetDialogParentHandle() {
-  if (ParentLookup()) return ParentLookup()();
+  if (const TDialogParentLookup& lookup = ShellContext().DialogParentLookup) return lookup();
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
   QWidget* active = QApplication::activeWindow();
   if (active && active->isVisible() && !active->isModal()) return HandleOfWindow(active);

@@ -18,11 +18,10 @@ TWindowHandle HandleOfWindow(QWidget* widget);
 // The shell decides which window owns a new dialog; 0 stands for the application itself
 // (no owner, centred on the screen).
 using TDialogParentLookup = std::function<TWindowHandle()>;
-// Set by the main window, which comes later.
-void SetDialogParentLookup(TDialogParentLookup lookup);
 
-// The window that should own a new dialog or progress window: the shell's lookup when one is
-// set, else the active window when it is showing and not modal, else 0.
+// The window that should own a new dialog or progress window: the lookup of the shell context
+// (ShellContext.h) when one is installed, else the active window when it is showing and not
+// modal, else 0.
 TWindowHandle GetDialogParentHandle();
 
 // Moves `window` so that it is centred over `parent` (0: over the screen); size, stacking and

@@ -1,19 +1,10 @@
 #include "shell/SplashHook.h"
 
+#include "shell/ShellContext.h"
+
 namespace kp {
 
-namespace {
-
-std::unique_ptr<ISplashHook>& Registered() {
-  static std::unique_ptr<ISplashHook> splash;
-  return splash;
-}
-
-}  // namespace
-
-ISplashHook* Splash() { return Registered().get(); }
-
-void SetSplash(std::unique_ptr<ISplashHook> splash) { Registered() = std::move(splash); }
+ISplashHook* Splash() { return ShellContext().Splash; }
 
 bool SplashIsShowing() { return Splash() && Splash()->IsFormShowing(); }
 

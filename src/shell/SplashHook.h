@@ -1,11 +1,9 @@
 // The start-up splash as the progress window sees it: while a splash is showing, progress
-// reports go to it. The shell registers its splash here when it creates it.
+// reports go to it. Whoever makes the splash installs it in the shell context.
 #pragma once
 
 #include <QRect>
 #include <QString>
-
-#include <memory>
 
 namespace kp {
 
@@ -25,10 +23,8 @@ class ISplashHook {
   virtual void ShowFirstText() = 0;
 };
 
-// The registered splash, or null while no splash window exists.
+// The splash of the shell context (ShellContext.h), or null while no splash window exists.
 ISplashHook* Splash();
-// Registers the splash (null when it is freed).
-void SetSplash(std::unique_ptr<ISplashHook> splash);
 // True when a splash is registered and showing.
 bool SplashIsShowing();
 

@@ -90,10 +90,6 @@ bool TWidgetUserInteraction::ProgressIsFormShowing(TProgressHandle frm) {
   return OnGuiThread([&] { return TfrmProcessState::IsFormShowing(frm); });
 }
 
-void RegisterWidgetUserInteraction() {
-  SetUserInteraction(std::make_unique<TWidgetUserInteraction>());
-}
-
 QString TWidgetUserInteraction::GetClipboardText() {
   if (!HaveWidgets()) return headless_.GetClipboardText();
   return OnGuiThread([] { return QApplication::clipboard()->text(); });

@@ -40,7 +40,4 @@ class TWidgetUserInteraction : public IUserInteraction {
   THeadlessUserInteraction headless_;
 };
 
-// Makes the widget implementation the program's one (called by the designer at start-up).
-void RegisterWidgetUserInteraction();
-
 }  // namespace kp

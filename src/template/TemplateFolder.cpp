@@ -26,8 +26,7 @@ QString LoadLabelTemplatesFromFolder(TLabelTemplateList& list, const QString& fo
 }
 
 void ListLabelTemplates(QStringList& lines) {
-  const TAppSettings* settings = AppSettings();
-  const QString folder = settings ? settings->Locations.Folders.Labels : QString();
+  const QString folder = Folders().Labels;
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
   lines.clear();
   TLabelTemplateList templates;

@@ -1,13 +1,10 @@
 #include "template/TemplateServices.h"
 
+#include "template/TemplateContext.h"
+
 namespace kp {
 
 namespace {
-
-std::unique_ptr<ITemplateServices>& RegisteredServices() {
-  static std::unique_ptr<ITemplateServices> services = std::make_unique<TPlainTemplateServices>();
-  return services;
-}
 
 QString& DefaultFontNameStore() {
   static QString name = QStringLiteral("Arial");
@@ -27,11 +24,10 @@ QString TPlainTemplateServices::RenderTextWithFormulas(const QString& text,
   return text;
 }
 
-const ITemplateServices& TemplateServices() { return *RegisteredServices(); }
-
-void SetTemplateServices(std::unique_ptr<ITemplateServices> services) {
-  RegisteredServices() =
-      services ? std::move(services) : std::make_unique<TPlainTemplateServices>();
+const ITemplateServices& TemplateServices() {
+  static const TPlainTemplateServices plain;
+  const ITemplateServices* installed = TemplateContext().Services;
+  return installed ? *installed : plain;
 }
 
 QString DefaultFontName() { return DefaultFontNameStore(); }

@@ -1,5 +1,5 @@
 // What the label model needs of the layers above it (import settings, texts with formulas);
-// they register their implementation with the core objects.
+// the program's context installs their implementation in the template context.
 #pragma once
 
 #include "template/LabelImportSettings.h"
@@ -44,10 +44,9 @@ class TPlainTemplateServices : public ITemplateServices {
   QString RenderTextWithFormulas(const QString& text, const TDataRec* record) const override;
 };
 
-// The registered services (the plain ones until others are set). Set them at start-up, before
-// other threads create labels; none restores the plain ones.
+// The services of the template context (TemplateContext.h); the plain ones when none are
+// installed.
 const ITemplateServices& TemplateServices();
-void SetTemplateServices(std::unique_ptr<ITemplateServices> services);
 
 // The program's default font family, given to new elements ("Arial" until start-up sets the
 // one found on the system). Set it at start-up, before other threads create labels.

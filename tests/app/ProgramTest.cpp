@@ -3,7 +3,7 @@
 // last print time it writes, the start banner and exit lines of log.log, the end-user
 // agreement that an unattended run cannot accept, and the exit code of failed runs.
 #include "app/ProgramRun.h"
-#include "app/ProgramState.h"
+#include "app/RunState.h"
 #include "foundation/JsonHelpers.h"
 
 #include "support/FullDisk.h"
@@ -618,10 +618,9 @@ TEST_F(ProgramTest, TheFilesWrittenAreNamedAndFoldersOrDevicesRefused) {
 
 TEST(FatalLog, OneUtf16LineForEachUnhandledException) {
   QTemporaryDir dir;
-  LogFolderCopy = dir.path() + u'/';
-  WriteFatalLog(QStringLiteral("std::runtime_error"), QStringLiteral("disk on fire"));
-  WriteFatalLog(QStringLiteral("std::bad_alloc"), QStringLiteral("std::bad_alloc"));
-  LogFolderCopy.clear();
+  const QString logFolder = dir.path() + u'/';
+  WriteFatalLog(logFolder, QStringLiteral("std::runtime_error"), QStringLiteral("disk on fire"));
+  WriteFatalLog(logFolder, QStringLiteral("std::bad_alloc"), QStringLiteral("std::bad_alloc"));
   QFile file(dir.path() + QStringLiteral("/fatal.log"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();

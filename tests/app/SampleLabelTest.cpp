@@ -4,6 +4,7 @@
 #include "model/data/AllFieldsMain.h"
 #include "model/settings/AppSettings.h"
 #include "support/PlainLabel.h"
+#include "support/TestCoreObjects.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/LabelTemplate.h"
@@ -50,17 +51,13 @@ std::unique_ptr<TLabelTemplate> MakeSampleLabel() {
 class SampleLabelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreeAppSettings();
-    TAppSettings& settings = CreateAppSettings();
+    TAppSettings& settings = objects.Settings();
     settings.Locations.Folders.Data = dir.path() + u'/';
     settings.InitDefaultLocations();
-    CreateAllFieldsMain();
-  }
-  void TearDown() override {
-    FreeAllFieldsMain();
-    FreeAppSettings();
+    objects.Fields();
   }
   QTemporaryDir dir;
+  test::TTestCoreObjects objects;
 };
 
 TEST_F(SampleLabelTest, CommittedSampleReadsBack) {

@@ -3,6 +3,7 @@
 // other instance is this test process holding the lock; the second start is the program.
 #include "app/SingleInstance.h"
 #include "model/settings/AppSettings.h"
+#include "support/TestCoreObjects.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,14 +23,10 @@ class SingleInstanceTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
-    FreeAppSettings();
-    settings = &CreateAppSettings();
-    InstanceConflict = false;
-    RunningInstanceKind.clear();
+    settings = &objects.Settings();
   }
   void TearDown() override {
-    ReleaseInstanceLocks();
-    FreeAppSettings();
+    locks.Release();
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
   }
   void Start(TLaunchMode mode, bool dontCheck = false) {
@@ -58,12 +55,15 @@ class SingleInstanceTest : public ::testing::Test {
 
   QTemporaryDir dir;
   QByteArray savedRuntime;
+  test::TTestCoreObjects objects;
   TAppSettings* settings = nullptr;
+  TRunState run;
+  TInstanceLocks locks;
 };
 
 TEST_F(SingleInstanceTest, ASecondWindowModeStartIsRefused) {
   Start(lmMainWindow);
-  ASSERT_EQ(CheckSingleInstance(pkDesigner), QString());
+  ASSERT_EQ(CheckSingleInstance(pkDesigner, run, locks), QString());
   EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Kestrelpad") +
                             QString::number(settings->MajorVersion) +
                             QStringLiteral("_Mutex__general.lock")));
@@ -73,14 +73,14 @@ TEST_F(SingleInstanceTest, ASecondWindowModeStartIsRefused) {
   // Window modes are refused; one-shot commands and the print server program are not.
   for (TLaunchMode mode : {lmDesigner, lmPrintServerDesktop, lmBatch, lmMainWindow}) {
     Start(mode);
-    EXPECT_EQ(CheckAlreadyRunning(), QStringLiteral("Program window is already open."))
+    EXPECT_EQ(CheckAlreadyRunning(run, locks), QStringLiteral("Program window is already open."))
         << int(mode);
   }
   Start(lmDesigner);
-  EXPECT_EQ(CheckSingleInstance(pkPrintServer), QString());
+  EXPECT_EQ(CheckSingleInstance(pkPrintServer, run, locks), QString());
   for (TLaunchMode mode : {lmPrint, lmLabels, lmLastPrintTime, lmAllInOneFile, lmUserGuide}) {
     Start(mode);
-    EXPECT_EQ(CheckAlreadyRunning(), QString()) << int(mode);
+    EXPECT_EQ(CheckAlreadyRunning(run, locks), QString()) << int(mode);
   }
 
   const auto [code, message] = SecondStart({QStringLiteral("designer")});
@@ -88,23 +88,23 @@ TEST_F(SingleInstanceTest, ASecondWindowModeStartIsRefused) {
   EXPECT_TRUE(message.contains(QLatin1String("Program window is already open.")))
       << message.toStdString();
 
-  ReleaseInstanceLocks();
+  locks.Release();
   EXPECT_FALSE(IsMutexPresent(QStringLiteral("general")));
 }
 
 TEST_F(SingleInstanceTest, TheDesktopPrintServerIsNamedAndAnUncheckedStartTakesNoLock) {
   Start(lmPrintServerDesktop);
-  ASSERT_EQ(CheckSingleInstance(pkDesigner), QString());
+  ASSERT_EQ(CheckSingleInstance(pkDesigner, run, locks), QString());
   EXPECT_TRUE(IsMutexPresent(QStringLiteral("apiserver")));
   Start(lmForm);
-  EXPECT_EQ(CheckSingleInstance(pkDesigner).left(40),
+  EXPECT_EQ(CheckSingleInstance(pkDesigner, run, locks).left(40),
             QStringLiteral("Program is already running in Print Server (Desktop) mode.").left(40));
-  EXPECT_TRUE(InstanceConflict);
-  EXPECT_EQ(RunningInstanceKind, QStringLiteral("apiserver"));
-  ReleaseInstanceLocks();
+  EXPECT_TRUE(run.InstanceConflict);
+  EXPECT_EQ(run.RunningInstanceKind, QStringLiteral("apiserver"));
+  locks.Release();
 
   Start(lmMainWindow, true);
-  EXPECT_EQ(CheckSingleInstance(pkDesigner), QString());
+  EXPECT_EQ(CheckSingleInstance(pkDesigner, run, locks), QString());
   EXPECT_FALSE(IsMutexPresent(QStringLiteral("general")));
 }
 

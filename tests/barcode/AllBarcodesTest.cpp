@@ -2,6 +2,7 @@
 #include "barcode/AllEci.h"
 #include "barcode/BarcodeTypes.h"
 #include "barcode/GS1FieldList.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <gtest/gtest.h>
 

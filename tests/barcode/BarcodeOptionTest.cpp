@@ -1,5 +1,6 @@
 #include "barcode/AllBarcodes.h"
 #include "barcode/BarcodeOption.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "barcode/GS1FieldList.h"
 #include "barcode/ZintBarcode.h"
 #include "foundation/Exceptions.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <ZXing/ReadBarcode.h>
 #include <zint.h>

@@ -2,6 +2,7 @@
 #include "designer/TemplateUndo.h"
 #include "model/data/AllFieldsMain.h"
 #include "render/VisualLabel.h"
+#include "support/LegacyCoreObjects.h"
 #include "support/TestApplication.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Fonts.h"
 #include "foundation/LogSaver.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QFile>
 #include <QFontDatabase>

@@ -1,6 +1,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,5 +1,6 @@
 #include "foundation/Crypto.h"
 #include "foundation/LogSaver.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,7 @@
 
 #include "foundation/HttpClient.h"
 #include "foundation/LogSaver.h"
+#include "support/LegacyCoreObjects.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestTls.h"
 

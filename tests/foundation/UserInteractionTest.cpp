@@ -1,4 +1,5 @@
 #include "foundation/UserInteraction.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "foundation/Crypto.h"
 #include "model/settings/MachineDataProtection.h"
 #include "model/settings/PrinterNames.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QFileInfo>
 

@@ -5,6 +5,7 @@
 #include "foundation/UserInteraction.h"
 #include "model/data/DataRecords.h"
 #include "model/data/RecordDetailsSettings.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <algorithm>
 #include <sstream>

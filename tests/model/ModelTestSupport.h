@@ -3,6 +3,7 @@
 
 #include "foundation/FormatSettings.h"
 #include "model/data/AllFieldsMain.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QFile>
 #include <QString>

@@ -6,6 +6,7 @@
 
 #include "foundation/LogSaver.h"
 #include "model/settings/AppSettings.h"
+#include "support/LegacyCoreObjects.h"
 #include "support/ScopedEnvironment.h"
 
 #include <QDir>

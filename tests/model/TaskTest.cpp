@@ -1,6 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "model/settings/Task.h"
+#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "model/settings/OpenLabelsList.h"
 #include "model/settings/PaperSource.h"
+#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 namespace {

@@ -4,6 +4,7 @@
 #include "print/settings/DefaultPrinterName.h"
 #include "print/settings/DeviceContextPolicy.h"
 #include "print/settings/PrinterDC.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <cups/cups.h>
 

@@ -1,5 +1,6 @@
 // The default-printer look-up.
 #include "print/settings/DefaultPrinterName.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "model/data/DataRecords.h"
 #include "print/job/PrintObject.h"
 #include "print/job/TemplateCache.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QRectF>
 

@@ -14,6 +14,7 @@
 #include "render/VisualLabelElement.h"
 #include "render/VisualLabelElements.h"
 #include "support/ImportSettingsServices.h"
+#include "support/LegacyCoreObjects.h"
 #include "support/PlainLabel.h"
 #include "template/TemplateServices.h"
 

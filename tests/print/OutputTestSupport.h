@@ -9,6 +9,7 @@
 #include "foundation/Fonts.h"
 #include "model/requests/APIPrintOptions.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
+#include "support/LegacyCoreObjects.h"
 #include "support/PlainLabel.h"
 
 #include <QDir>

@@ -4,6 +4,7 @@
 #include "foundation/LangFormat.h"
 #include "model/requests/APIPrintOptions.h"
 #include "scripting/content/ScriptHost.h"
+#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 

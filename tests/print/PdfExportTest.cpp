@@ -6,6 +6,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
 #include "model/settings/UsageInfo.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QFile>
 #include <QImage>

@@ -8,6 +8,7 @@
 #include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputs.h"
 #include "scripting/content/ScriptHost.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -7,6 +7,7 @@
 #include "model/settings/FolderMacros.h"
 #include "model/users/User.h"
 #include "print/job/PrintLogDatabase.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QDateTime>
 #include <QDir>

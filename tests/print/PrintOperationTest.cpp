@@ -17,6 +17,7 @@
 #include "print/job/PrintWindows.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "support/FullDisk.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -4,6 +4,7 @@
 #include "model/settings/JsonFile.h"
 #include "model/settings/PrinterNames.h"
 #include "print/settings/PrintSettingsCache.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QDir>
 

@@ -11,6 +11,7 @@
 #include "print/settings/PrinterList.h"
 #include "render/VisualLabel.h"
 #include "support/CupsTestServer.h"
+#include "support/LegacyCoreObjects.h"
 #include "support/RequiredInCi.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"

@@ -9,6 +9,7 @@
 #include "model/settings/UsageInfo.h"
 #include "print/outputs/PrintSpooler.h"
 #include "scripting/content/ContentEvaluation.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QFile>
 #include <QImage>

@@ -5,6 +5,7 @@
 #include "model/settings/JsonFile.h"
 #include "print/job/PrintPool.h"
 #include "print/settings/LastUsedPrinter.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "PrintTestSupport.h"
 
 #include "print/job/PrintLayer.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QGuiApplication>
 

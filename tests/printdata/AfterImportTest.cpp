@@ -4,6 +4,7 @@
 #include "printdata/AfterImportProcessing.h"
 #include "printdata/FormulaFields.h"
 #include "printdata/ImportData.h"
+#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 namespace {

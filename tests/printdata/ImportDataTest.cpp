@@ -5,6 +5,7 @@
 #include "printdata/DataSourceLoaders.h"
 #include "printdata/ImportData.h"
 #include "printdata/JSONPrintDataReader.h"
+#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 namespace {

@@ -5,6 +5,7 @@
 #include "printdata/ImportSettings.h"
 #include "printdata/TemplateImportSettings.h"
 #include "support/ImportSettingsServices.h"
+#include "support/LegacyCoreObjects.h"
 #include "template/LabelTemplate.h"
 #include "template/TemplateServices.h"
 

@@ -13,6 +13,7 @@
 #include "printdata/ImportContext.h"
 #include "scripting/content/ScriptHost.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QDir>
 #include <QFile>

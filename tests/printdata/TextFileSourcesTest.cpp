@@ -5,6 +5,7 @@
 #include "printdata/CellReader.h"
 #include "printdata/ImportData.h"
 #include "printdata/TextFileSources.h"
+#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 namespace {

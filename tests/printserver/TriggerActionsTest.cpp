@@ -5,6 +5,7 @@
 #include "printserver/TriggerFileOperations.h"
 #include "printserver/TriggerRunner.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <sqlite3.h>
 

@@ -6,6 +6,7 @@
 #include "barcode/BarcodeTypes.h"
 #include "model/data/DataFieldHelpers.h"
 #include "render/RecordDetailsElements.h"
+#include "support/LegacyCoreObjects.h"
 #include "template/LabelLayer.h"
 #include "template/LabelLayers.h"
 

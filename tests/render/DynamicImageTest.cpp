@@ -3,6 +3,7 @@
 #include "RenderTestSupport.h"
 
 #include "foundation/LogSaver.h"
+#include "support/LegacyCoreObjects.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestImages.h"
 

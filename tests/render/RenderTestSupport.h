@@ -11,6 +11,7 @@
 #include "model/data/DownloadedImagesCache.h"
 #include "render/VisualLabel.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
+#include "support/LegacyCoreObjects.h"
 #include "support/PlainLabel.h"
 #include "support/ScopedEnvironment.h"
 #include "template/Design.h"

@@ -5,6 +5,7 @@
 #include "model/data/FieldValue.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "scripting/content/ScriptHost.h"
+#include "support/LegacyCoreObjects.h"
 #include "template/LabelTemplate.h"
 
 namespace kp {

@@ -4,6 +4,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "scripting/formula/FormulaFunctions.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -6,6 +6,7 @@
 #include "scripting/formula/FormulaEvaluator.h"
 #include "scripting/formula/FormulaGlobalDataSource.h"
 #include "scripting/formula/FormulaServices.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QDateTime>
 

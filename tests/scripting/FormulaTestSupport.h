@@ -8,6 +8,7 @@
 #include "scripting/formula/Formula.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 #include "scripting/formula/FormulaValue.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QLocale>
 #include <QString>

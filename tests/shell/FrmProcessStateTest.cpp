@@ -1,6 +1,7 @@
 #include "shell/frmProcessState.h"
 
 #include "shell/SplashHook.h"
+#include "support/LegacyCoreObjects.h"
 #include "support/Screenshot.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 
 #include "DialogTestHelpers.h"
 #include "shell/frmProcessState.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,7 +19,7 @@ namespace {
 
 class WidgetUserInteractionTest : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterWidgetUserInteraction(); }
+  void SetUp() override { SetUserInteraction(std::make_unique<TWidgetUserInteraction>()); }
   void TearDown() override {
     Progress::CloseForm();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,6 +2,7 @@
 
 #include "foundation/Conversions.h"
 #include "foundation/FormatSettings.h"
+#include "support/LegacyCoreObjects.h"
 #include "template/LabelFileValues.h"
 
 #include <QDir>

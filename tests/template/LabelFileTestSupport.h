@@ -6,6 +6,7 @@
 
 #include "barcode/AllBarcodes.h"
 #include "model/data/AllFieldsMain.h"
+#include "support/LegacyCoreObjects.h"
 #include "template/LabelFileReader.h"
 
 #include <QFile>

@@ -2,6 +2,7 @@
 
 #include "model/data/DataRec.h"
 #include "model/settings/AppSettings.h"
+#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 namespace {

@@ -1,6 +1,7 @@
 #include "TemplateTestSupport.h"
 
 #include "model/settings/AppSettings.h"
+#include "support/LegacyCoreObjects.h"
 
 #include <QDir>
 #include <QFile>

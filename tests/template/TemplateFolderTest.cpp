@@ -1,6 +1,7 @@
 #include "LabelFileTestSupport.h"
 
 #include "model/settings/AppSettings.h"
+#include "support/LegacyCoreObjects.h"
 #include "template/TemplateFolder.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 // recorder of the change reports that reach a label.
 #pragma once
 
+#include "support/LegacyCoreObjects.h"
 #include "template/LabelTemplate.h"
 #include "template/TemplateServices.h"
 

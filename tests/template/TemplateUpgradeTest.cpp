@@ -1,5 +1,6 @@
 #include "LabelFileTestSupport.h"
 
+#include "support/LegacyCoreObjects.h"
 #include "template/TemplateUpgrade.h"
 
 #include <functional>

@@ -1,19 +1,11 @@
 #include "model/data/AllFieldsMain.h"
 
 #include "foundation/LangConst.h"
+#include "model/ModelContext.h"
 
-#include <atomic>
 #include <memory>
 
 namespace kp {
-
-namespace {
-
-// Owned by globalAllFieldsOwner; the atomic copy lets any thread read the pointer.
-std::unique_ptr<TAllFieldsMain> globalAllFieldsOwner;
-std::atomic<TAllFieldsMain*> globalAllFields{nullptr};
-
-}  // namespace
 
 TFieldProps* TAllFieldsMain::AddBuiltIn(const QString& templateVarName, const QString& fieldName,
                                         const QString& caption, TFieldPurposeType purpose,
@@ -133,19 +125,6 @@ TAllFieldsMain::TAllFieldsMain() {
   AfterBuiltInFieldsCreated();
 }
 
-TAllFieldsMain* AllFieldsMain() { return globalAllFields.load(); }
-
-TAllFieldsMain& CreateAllFieldsMain() {
-  if (!globalAllFieldsOwner) {
-    globalAllFieldsOwner = std::make_unique<TAllFieldsMain>();
-    globalAllFields.store(globalAllFieldsOwner.get());
-  }
-  return *globalAllFieldsOwner;
-}
-
-void FreeAllFieldsMain() {
-  globalAllFields.store(nullptr);
-  globalAllFieldsOwner.reset();
-}
+TAllFieldsMain* AllFieldsMain() { return ModelContext().AllFields; }
 
 }  // namespace kp

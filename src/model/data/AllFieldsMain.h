@@ -69,11 +69,8 @@ class TAllFieldsMain : public TAllFields {
                           TTemplateVarType varType, TFieldDataType dataType, int fieldSize = 250);
 };
 
-// The global catalogue; none before CreateAllFieldsMain and after FreeAllFieldsMain. Created
-// at start-up before other threads run and freed at exit after every record.
+// The catalogue of the model context (ModelContext.h): made at start-up before other threads
+// run and freed at exit after every record; none outside a run.
 TAllFieldsMain* AllFieldsMain();
-// Creates the catalogue when it does not exist yet.
-TAllFieldsMain& CreateAllFieldsMain();
-void FreeAllFieldsMain();
 
 }  // namespace kp

@@ -1,16 +1,12 @@
 #include "model/data/AllTablesMain.h"
 
 #include "foundation/LangConst.h"
+#include "model/ModelContext.h"
 #include "model/data/AllFieldsMain.h"
-
-#include <atomic>
 
 namespace kp {
 
 namespace {
-
-std::unique_ptr<TAllTablesMain> globalAllTablesOwner;
-std::atomic<TAllTablesMain*> globalAllTables{nullptr};
 
 TTableProperties* AddTable(TAllTables& tables, const QString& name, const QString& caption,
                            bool isVirtual) {
@@ -42,19 +38,6 @@ void TAllTablesMain::FillPrintJobsFields() {
                             fields->PrintJobs_Error,       fields->ID};
 }
 
-TAllTablesMain* AllTablesMain() { return globalAllTables.load(); }
-
-TAllTablesMain& CreateAllTablesMain() {
-  if (!globalAllTablesOwner) {
-    globalAllTablesOwner = std::make_unique<TAllTablesMain>();
-    globalAllTables.store(globalAllTablesOwner.get());
-  }
-  return *globalAllTablesOwner;
-}
-
-void FreeAllTablesMain() {
-  globalAllTables.store(nullptr);
-  globalAllTablesOwner.reset();
-}
+TAllTablesMain* AllTablesMain() { return ModelContext().AllTables; }
 
 }  // namespace kp

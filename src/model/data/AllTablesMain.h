@@ -1,4 +1,4 @@
-// The program's table catalogue with its three built-in tables, and the one global instance.
+// The program's table catalogue with its three built-in tables.
 #pragma once
 
 #include "model/data/AllTables.h"
@@ -19,10 +19,7 @@ class TAllTablesMain : public TAllTables {
   TTableProperties* RecordDetails = nullptr;
 };
 
-// The global table catalogue; none before CreateAllTablesMain and after FreeAllTablesMain.
+// The table catalogue of the model context (ModelContext.h); none outside a run.
 TAllTablesMain* AllTablesMain();
-// Creates the catalogue when it does not exist yet.
-TAllTablesMain& CreateAllTablesMain();
-void FreeAllTablesMain();
 
 }  // namespace kp

@@ -1,19 +1,15 @@
 #include "model/data/DownloadedImagesCache.h"
 
 #include "foundation/ProgramCriticalSection.h"
+#include "model/ModelContext.h"
 
 #include <QVariant>
 
-#include <atomic>
 #include <chrono>
 
 namespace kp {
 
 namespace {
-
-// Owned by globalCacheOwner; the atomic copy lets any thread read the pointer.
-std::unique_ptr<TDownloadedImagesCache> globalCacheOwner;
-std::atomic<TDownloadedImagesCache*> globalCache{nullptr};
 
 qint64 SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -100,20 +96,6 @@ int TDownloadedImagesCache::Count() const {
   return static_cast<int>(items.size());
 }
 
-TDownloadedImagesCache* DownloadedImagesCache() { return globalCache.load(); }
-
-TDownloadedImagesCache& CreateDownloadedImagesCache() {
-  TProgramLock lock(ProgramCriticalSection());
-  if (TDownloadedImagesCache* existing = globalCache.load()) return *existing;
-  globalCacheOwner = std::make_unique<TDownloadedImagesCache>();
-  globalCache.store(globalCacheOwner.get());
-  return *globalCacheOwner;
-}
-
-void FreeDownloadedImagesCache() {
-  TProgramLock lock(ProgramCriticalSection());
-  globalCache.store(nullptr);
-  globalCacheOwner.reset();
-}
+TDownloadedImagesCache* DownloadedImagesCache() { return ModelContext().DownloadedImages; }
 
 }  // namespace kp

@@ -61,10 +61,8 @@ class TDownloadedImagesCache {
   std::vector<TItem> items;  // guarded by the program-wide critical section
 };
 
-// The global cache; none before CreateDownloadedImagesCache and after
-// FreeDownloadedImagesCache (created with the core objects, freed at exit).
+// The cache of the model context (ModelContext.h), made with the core objects and freed at
+// exit; none outside a run.
 TDownloadedImagesCache* DownloadedImagesCache();
-TDownloadedImagesCache& CreateDownloadedImagesCache();
-void FreeDownloadedImagesCache();
 
 }  // namespace kp

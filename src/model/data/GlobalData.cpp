@@ -69,9 +69,7 @@ void TGlobalData::SetValue(const QString& fieldName, const QVariant& fieldValue,
 }
 
 QString TGlobalData::GetFileName() {
-  const TAppSettings* settings = AppSettings();
-  const QString folder = settings ? settings->Locations.Folders.PrintData : QString();
-  return IncludeTrailingDelimiter(folder) + QStringLiteral("GlobalData.json");
+  return IncludeTrailingDelimiter(Folders().PrintData) + QStringLiteral("GlobalData.json");
 }
 
 QString TGlobalData::FromJSON(const Json& obj) {

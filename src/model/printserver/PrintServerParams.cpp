@@ -33,9 +33,7 @@ Json BuildJSON(const TPrintServerParams& params, bool withState) {
 }  // namespace
 
 QString TPrintServerParams::GetFileName() {
-  const TAppSettings* settings = AppSettings();
-  const QString dataFolder = settings ? settings->Locations.Folders.Data : QString();
-  return IncludeTrailingDelimiter(dataFolder) + QStringLiteral("printserver_config.json");
+  return IncludeTrailingDelimiter(Folders().Data) + QStringLiteral("printserver_config.json");
 }
 
 void TPrintServerParams::Clear() {

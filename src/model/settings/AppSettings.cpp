@@ -31,11 +31,6 @@ namespace {
 
 const QString kIniSection = QStringLiteral("SYSTEM");
 
-std::unique_ptr<TAppSettings>& GlobalSettings() {
-  static std::unique_ptr<TAppSettings> settings;
-  return settings;
-}
-
 // The key of the password digest in the compact form: random per process, so the digest can
 // tell a changed password but says nothing about it outside this process.
 const QByteArray& SnapshotDigestKey() {
@@ -556,23 +551,6 @@ bool TAppSettings::IsPrinterAllowed(const QString& printerName) const {
   return false;
 }
 
-TAppSettings* AppSettings() { return GlobalSettings().get(); }
-
-const TUserSettings* CurrentUserSettings() {
-  const TAppSettings* settings = AppSettings();
-  return settings ? &settings->UserSettings : nullptr;
-}
-
-bool IsDebugLogLevel() {
-  const TAppSettings* settings = AppSettings();
-  return settings != nullptr && settings->UserSettings.LogLevel == llDebug;
-}
-
-TAppSettings& CreateAppSettings() {
-  if (!GlobalSettings()) GlobalSettings() = std::make_unique<TAppSettings>();
-  return *GlobalSettings();
-}
-
-void FreeAppSettings() { GlobalSettings().reset(); }
+TAppSettings* AppSettings() { return ModelContext().Settings; }
 
 }  // namespace kp

@@ -8,6 +8,7 @@
 #include "foundation/JsonHelpers.h"
 #include "foundation/NetParams.h"
 #include "foundation/ProxyParams.h"
+#include "model/ModelContext.h"
 #include "model/printserver/PrintServerParams.h"
 #include "model/requests/APIParams.h"
 #include "model/requests/ParsedArgs.h"
@@ -131,13 +132,9 @@ class TAppSettings {
   mutable QString protectedText_;
 };
 
-// The global settings; none before CreateAppSettings and after FreeAppSettings.
+// The settings of the model context (ModelContext.h), owned by the program's context; none
+// outside a run. Code that needs only the folders, the user settings, the current user or the
+// debug-log check uses the accessors of ModelContext.h.
 TAppSettings* AppSettings();
-// The user settings of the program-wide settings; none without them.
-const TUserSettings* CurrentUserSettings();
-// The user settings of the program-wide settings ask for the debug log.
-bool IsDebugLogLevel();
-TAppSettings& CreateAppSettings();
-void FreeAppSettings();
 
 }  // namespace kp

@@ -29,9 +29,7 @@ void TGridSettings::Clear() {
 }
 
 QString TGridSettings::GetFileName() const {
-  const TAppSettings* settings = AppSettings();
-  const QString folder = settings ? settings->Locations.Folders.UserSettings : QString();
-  return IncludeTrailingDelimiter(folder) + QStringLiteral("grid_settings__") +
+  return IncludeTrailingDelimiter(Folders().UserSettings) + QStringLiteral("grid_settings__") +
          SanitizeFileName(Name, QStringLiteral("-"), true) + QStringLiteral(".json");
 }
 
@@ -86,8 +84,8 @@ void TGridSettings::LoadFromFile(QString& error) {
     return;
   }
   FromJSON(text, error);
-  const TAppSettings* settings = AppSettings();
-  if (!error.isEmpty() && !(settings && settings->UserSettings.FirstRun))
+  const TUserSettings* user = CurrentUserSettings();
+  if (!error.isEmpty() && !(user && user->FirstRun))
     AddToLog(QStringLiteral("Error to load GridSettings: ") + error, lmtError);
 }
 

@@ -1,18 +1,9 @@
 #include "model/settings/OpenLabelsList.h"
 
+#include "model/ModelContext.h"
+
 namespace kp {
 
-namespace {
-
-IDesignerTemplateList*& Registered() {
-  static IDesignerTemplateList* list = nullptr;
-  return list;
-}
-
-}  // namespace
-
-IDesignerTemplateList* DesignerTemplateList() { return Registered(); }
-
-void SetDesignerTemplateList(IDesignerTemplateList* list) { Registered() = list; }
+IDesignerTemplateList* DesignerTemplateList() { return ModelContext().DesignerTemplates; }
 
 }  // namespace kp

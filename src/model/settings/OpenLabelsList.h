@@ -1,5 +1,5 @@
-// What the user settings need of the designer's list of open labels; the layer that owns the
-// list registers it while it exists.
+// What the user settings need of the designer's list of open labels; the program's context
+// installs the designer's list in the model context while it exists.
 #pragma once
 
 #include <QStringList>
@@ -17,8 +17,7 @@ class IDesignerTemplateList {
   virtual bool StoreOpenLabels() const = 0;
 };
 
-// The registered list, or none. Not owned; the owner unregisters it (nullptr) before it goes.
+// The list of the model context (ModelContext.h), or none.
 IDesignerTemplateList* DesignerTemplateList();
-void SetDesignerTemplateList(IDesignerTemplateList* list);
 
 }  // namespace kp

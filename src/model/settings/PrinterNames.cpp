@@ -1,5 +1,7 @@
 #include "model/settings/PrinterNames.h"
 
+#include "model/ModelContext.h"
+
 namespace kp {
 
 namespace {
@@ -14,17 +16,12 @@ class TPlainPrinterNames : public IPrinterNames {
   }
 };
 
-std::unique_ptr<IPrinterNames>& Registered() {
-  static std::unique_ptr<IPrinterNames> names = std::make_unique<TPlainPrinterNames>();
-  return names;
-}
-
 }  // namespace
 
-const IPrinterNames& PrinterNames() { return *Registered(); }
-
-void SetPrinterNames(std::unique_ptr<IPrinterNames> names) {
-  Registered() = names ? std::move(names) : std::make_unique<TPlainPrinterNames>();
+const IPrinterNames& PrinterNames() {
+  static const TPlainPrinterNames plain;
+  const IPrinterNames* installed = ModelContext().PrinterNames;
+  return installed ? *installed : plain;
 }
 
 }  // namespace kp

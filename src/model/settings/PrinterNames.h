@@ -1,11 +1,10 @@
 // What the settings and helpers need of the print layer's printer names: built-in printers
-// (PDF, images, Excel) have an internal name and a localised display name. The print layer
-// registers its implementation with the core objects; until then names pass unchanged.
+// (PDF, images, Excel) have an internal name and a localised display name. The print layer's
+// implementation is installed in the model context with the core objects; until then names
+// pass unchanged.
 #pragma once
 
 #include <QString>
-
-#include <memory>
 
 namespace kp {
 
@@ -18,9 +17,7 @@ class IPrinterNames {
   virtual QString GetPrinterNameFromNameForShow(const QString& nameForShow) const = 0;
 };
 
-// The registered names (plain ones until others are set). Set them at start-up, before other
-// threads use them; none restores the plain ones.
+// The names of the model context (ModelContext.h); plain ones when none are installed.
 const IPrinterNames& PrinterNames();
-void SetPrinterNames(std::unique_ptr<IPrinterNames> names);
 
 }  // namespace kp

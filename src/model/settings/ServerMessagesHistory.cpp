@@ -38,9 +38,8 @@ bool TServerMessagesHistory::Remember(const TServerMessage& message) {
 }
 
 QString TServerMessagesHistory::GetFileName() const {
-  const TAppSettings* settings = AppSettings();
-  const QString folder = settings ? settings->Locations.Folders.LocalUserSettings : QString();
-  return IncludeTrailingDelimiter(folder) + QStringLiteral("server_messages_history.json");
+  return IncludeTrailingDelimiter(Folders().LocalUserSettings) +
+         QStringLiteral("server_messages_history.json");
 }
 
 void TServerMessagesHistory::ToJSON(Json& obj) const {
@@ -81,8 +80,8 @@ QString TServerMessagesHistory::LoadFromFile() {
   QString text;
   const QString readError = ReadUtf8File(ExpandFolderMacros(GetFileName()), text);
   if (!readError.isEmpty()) {
-    const TAppSettings* settings = AppSettings();
-    if (!(settings && settings->UserSettings.FirstRun))
+    const TUserSettings* user = CurrentUserSettings();
+    if (!(user && user->FirstRun))
       AddToLog(QStringLiteral("Error to load ServerMessagesHistory: ") + readError, lmtError);
     return readError;
   }

@@ -8,9 +8,7 @@
 namespace kp {
 
 bool IsShutdownRequested() {
-  const TAppSettings* settings = AppSettings();
-  if (settings == nullptr) return false;
-  const QString folder = settings->Locations.Folders.UserSettings;
+  const QString folder = Folders().UserSettings;
   if (folder.isEmpty()) return false;
   return QFileInfo::exists(QDir(folder).filePath(QStringLiteral("shutdown.json")));
 }

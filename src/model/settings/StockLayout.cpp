@@ -33,9 +33,8 @@ void TStockLayout::Clear() {
   TCatalogItem::Clear();
   VendorName.clear();
   Number.clear();
-  const TAppSettings* settings = AppSettings();
-  UnitOfLength =
-      settings ? settings->UserSettings.UnitOfLengthClass.UnitOfLength() : GetDefaultUnitOfLength();
+  const TUserSettings* user = CurrentUserSettings();
+  UnitOfLength = user ? user->UnitOfLengthClass.UnitOfLength() : GetDefaultUnitOfLength();
   OrientationIsLandscape = false;
   CountX = CountY = 0;
   GapX = GapY = PageSizeX = PageSizeY = LabelSizeX = LabelSizeY = 0;

@@ -1,17 +1,9 @@
 #include "model/settings/TaskTypes.h"
 
 #include "foundation/LangConst.h"
-
-#include <atomic>
+#include "model/ModelContext.h"
 
 namespace kp {
-
-namespace {
-
-std::unique_ptr<TAllTaskTypesMain> globalTaskTypesOwner;
-std::atomic<TAllTaskTypesMain*> globalTaskTypes{nullptr};
-
-}  // namespace
 
 TAllTaskTypesMain::TAllTaskTypesMain() {
   const auto add = [this](const char* captionKey) {
@@ -23,19 +15,6 @@ TAllTaskTypesMain::TAllTaskTypesMain() {
   ttForm = add("cMsgTaskType_Form");
 }
 
-TAllTaskTypesMain* AllTaskTypesMain() { return globalTaskTypes.load(); }
-
-TAllTaskTypesMain& CreateAllTaskTypesMain() {
-  if (!globalTaskTypesOwner) {
-    globalTaskTypesOwner = std::make_unique<TAllTaskTypesMain>();
-    globalTaskTypes.store(globalTaskTypesOwner.get());
-  }
-  return *globalTaskTypesOwner;
-}
-
-void FreeAllTaskTypesMain() {
-  globalTaskTypes.store(nullptr);
-  globalTaskTypesOwner.reset();
-}
+TAllTaskTypesMain* AllTaskTypesMain() { return ModelContext().AllTaskTypes; }
 
 }  // namespace kp

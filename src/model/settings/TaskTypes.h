@@ -34,10 +34,7 @@ class TAllTaskTypesMain : public TAllTaskTypes {
   TAllTaskTypesMain();
 };
 
-// The global catalogue; none before CreateAllTaskTypesMain and after FreeAllTaskTypesMain.
+// The catalogue of the model context (ModelContext.h); none outside a run.
 TAllTaskTypesMain* AllTaskTypesMain();
-// Creates the catalogue when it does not exist yet.
-TAllTaskTypesMain& CreateAllTaskTypesMain();
-void FreeAllTaskTypesMain();
 
 }  // namespace kp

@@ -23,10 +23,10 @@ std::vector<TUsageInfo>& UsageList() {
 
 void RegisterUsage(const QString& featureKey, bool forceLog) {
   try {
-    const TAppSettings* settings = AppSettings();
-    const bool debug = settings && settings->UserSettings.LogLevel == llDebug;
-    if (forceLog || debug) AddToLog(QStringLiteral("Feature used: ") + featureKey, lmtInfo);
-    if (!settings || !settings->UserSettings.SendUsageInfo) return;
+    if (forceLog || IsDebugLogLevel())
+      AddToLog(QStringLiteral("Feature used: ") + featureKey, lmtInfo);
+    const TUserSettings* user = CurrentUserSettings();
+    if (!user || !user->SendUsageInfo) return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const TDateTime utc = EncodeDateTime(now.date(), now.time());
     TProgramLock lock(ProgramCriticalSection());

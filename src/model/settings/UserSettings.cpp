@@ -339,8 +339,8 @@ QString TUserSettings::SaveToFile(bool force) {
 }
 
 bool IsUnitOfLengthInch() {
-  const TAppSettings* settings = AppSettings();
-  return settings && settings->UserSettings.UnitOfLengthClass.UnitOfLength() == uolInch;
+  const TUserSettings* user = CurrentUserSettings();
+  return user && user->UnitOfLengthClass.UnitOfLength() == uolInch;
 }
 
 }  // namespace kp

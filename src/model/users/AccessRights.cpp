@@ -14,8 +14,7 @@ constexpr int kWarningMsgType = 2;
 
 QString UserName(const TUser* user) {
   if (!user) {
-    const TAppSettings* settings = AppSettings();
-    user = settings ? settings->Users.CurrentUser : nullptr;
+    user = CurrentUser();
   }
   return user ? user->Name() : QString();
 }

@@ -7,9 +7,8 @@
 namespace kp {
 
 QString TLastLoggedInUser::GetFileName() {
-  const TAppSettings* settings = AppSettings();
-  const QString folder = settings ? settings->Locations.Folders.LocalUserSettings : QString();
-  return IncludeTrailingDelimiter(folder) + QStringLiteral("last_logged_in_user.json");
+  return IncludeTrailingDelimiter(Folders().LocalUserSettings) +
+         QStringLiteral("last_logged_in_user.json");
 }
 
 QString TLastLoggedInUser::LoadFromFile() {
@@ -17,8 +16,8 @@ QString TLastLoggedInUser::LoadFromFile() {
   QString error = ReadUtf8File(GetFileName(), text);
   if (error.isEmpty()) error = FromJSON(text);
   if (!error.isEmpty()) {
-    const TAppSettings* settings = AppSettings();
-    if (!settings || !settings->UserSettings.FirstRun)
+    const TUserSettings* user = CurrentUserSettings();
+    if (!user || !user->FirstRun)
       AddToLog(QStringLiteral("Error to load LastLoggedInUser: ") + error, lmtError);
   }
   return error;

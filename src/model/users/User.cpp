@@ -190,8 +190,7 @@ QString TUser::FromJSON(const Json& obj) {
 }
 
 QString TUser::GetFileName(const QString& userName) const {
-  const TAppSettings* settings = AppSettings();
-  const QString folder = settings ? settings->Locations.Folders.Users : QString();
+  const QString folder = Folders().Users;
   QString name = userName.isEmpty() ? Name() : userName;
   name.replace(u'/', u'-').replace(u'\\', u'-');
   return IncludeTrailingDelimiter(folder) + SanitizeFileName(name, QStringLiteral("-"), true) +

@@ -37,9 +37,7 @@ void TUsers::RemoveAllButAdministrator() {
 
 QString TUsers::LoadFromFolder(const QString& usersFolder) {
   RemoveAllButAdministrator();
-  const TAppSettings* settings = AppSettings();
-  const QDir dir(!usersFolder.isEmpty() || !settings ? usersFolder
-                                                     : settings->Locations.Folders.Users);
+  const QDir dir(usersFolder.isEmpty() ? Folders().Users : usersFolder);
   const QStringList files =
       dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
   for (const QString& file : files) {

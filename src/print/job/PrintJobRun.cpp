@@ -50,7 +50,7 @@ class TPrintRun {
  public:
   TPrintRun(TPrintObject& job, TPrintResult& result, TWindowHandle parentWindow)
       : savedFiles(job.EarlierOutputFiles), job(job), result(result), parentWindow(parentWindow) {
-    if (TAppSettings* settings = AppSettings()) user = &settings->UserSettings;
+    user = CurrentUserSettings();
   }
 
   // Every kind printed without a stop.

@@ -1,30 +1,16 @@
 #include "print/job/PrintLayer.h"
 
+#include "model/ModelContext.h"
 #include "model/data/DataFieldList.h"
 #include "model/data/FieldProps.h"
-#include "model/settings/PrinterNames.h"
 #include "print/settings/PrintSettings.h"
-#include "print/settings/PrintSettingsCache.h"
 #include "printdata/TemplateImportSettings.h"
+#include "render/RenderContext.h"
 #include "render/VisualLabel.h"
-
-#include <atomic>
 
 namespace kp {
 
 namespace {
-
-class TPrintLayerPrinterNames : public IPrinterNames {
- public:
-  QString GetPrinterNameForShowFromName(const QString& printerName) const override {
-    return TPrintSettings::GetPrinterNameForShowFromName(printerName);
-  }
-  QString GetPrinterNameFromNameForShow(const QString& nameForShow) const override {
-    return TPrintSettings::GetPrinterNameFromNameForShow(nameForShow);
-  }
-};
-
-std::atomic<IPrintSettingsCache*> registeredCache{nullptr};
 
 const TImportSettings* SettingsOf(const ILabelImportSettings& settings) {
   const auto* own = dynamic_cast<const TTemplateImportSettings*>(&settings);
@@ -33,16 +19,22 @@ const TImportSettings* SettingsOf(const ILabelImportSettings& settings) {
 
 }  // namespace
 
-IPrintSettingsCache* PrintSettingsCache() { return registeredCache.load(); }
+QString TPrintLayer::GetPrinterNameForShowFromName(const QString& printerName) const {
+  return TPrintSettings::GetPrinterNameForShowFromName(printerName);
+}
 
-void SetPrintSettingsCache(IPrintSettingsCache* cache) { registeredCache.store(cache); }
+QString TPrintLayer::GetPrinterNameFromNameForShow(const QString& nameForShow) const {
+  return TPrintSettings::GetPrinterNameFromNameForShow(nameForShow);
+}
 
-void RegisterPrintLayer() {
-  SetPrintTargetSettingsFactory(
-      [](TVisualLabel* owner) { return std::make_unique<TPrintSettings>(owner); });
-  SetPrinterNames(std::make_unique<TPrintLayerPrinterNames>());
+void TPrintLayer::AddTo(TModelContext& model, TRenderContext& render) const {
+  model.PrinterNames = this;
+  render.PrintTargetSettingsFactory = [](TVisualLabel* owner) {
+    return std::make_unique<TPrintSettings>(owner);
+  };
   // The designer's labels know the fields and the number of sources of their import settings.
-  SetImportSettingsFieldsProvider([](const ILabelImportSettings& settings, TDataFieldList& fields) {
+  render.ImportSettingsFieldsProvider = [](const ILabelImportSettings& settings,
+                                           TDataFieldList& fields) {
     const TImportSettings* own = SettingsOf(settings);
     if (!own) return;
     for (const TFieldProps* field : own->GetAllFields(-1, nullptr, false)) {
@@ -50,11 +42,11 @@ void RegisterPrintLayer() {
       copy->Assign(*field);
       fields.Add(std::move(copy));
     }
-  });
-  SetImportSettingsDataSourceCounter([](const ILabelImportSettings& settings) {
+  };
+  render.ImportSettingsDataSourceCounter = [](const ILabelImportSettings& settings) {
     const TImportSettings* own = SettingsOf(settings);
     return own ? static_cast<int>(own->Items.size()) : 0;
-  });
+  };
 }
 
 }  // namespace kp

@@ -87,8 +87,7 @@ QString InsertPrintJobStatement(const std::vector<TColumn>& columns) {
 }
 
 QString PrintHistoryFolder() {
-  const TAppSettings* settings = AppSettings();
-  const QString folder = settings ? settings->Locations.Folders.PrintHistory : QString();
+  const QString folder = Folders().PrintHistory;
   return folder.trimmed().isEmpty() ? QString()
                                     : IncludeTrailingDelimiter(ExpandFolderMacros(folder));
 }
@@ -245,8 +244,8 @@ QString CreatePrintLogDatabase() {
 
 QString AddPrintLogRecord(const QString& jobError, const TPrintObject* printObject) {
   try {
-    const TAppSettings* settings = AppSettings();
-    if (settings == nullptr || !settings->UserSettings.LogPrintJobsToTheJournal) return {};
+    const TUserSettings* user = CurrentUserSettings();
+    if (user == nullptr || !user->LogPrintJobsToTheJournal) return {};
     if (printObject == nullptr || printObject->PrintTemplates.empty()) return {};
     const QString fileName = GetPrintLogDatabaseFileName();
     const std::vector<TColumn> columns = PrintJobsColumns();

@@ -1,18 +1,13 @@
 #include "print/job/PrintPool.h"
 
+#include "print/PrintContext.h"
 #include "print/job/PrintObject.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace kp {
 
-namespace {
-
-std::mutex globalPoolLock;  // guards globalPool (the pointer, not the pool)
-std::unique_ptr<TPrintPool> globalPool;
-
-}  // namespace
+namespace {}  // namespace
 
 TPrintPool::TPrintPool() = default;
 
@@ -48,20 +43,6 @@ bool TPrintPool::Contains(const TPrintObject* job) const {
   return std::find(PrintObjects.begin(), PrintObjects.end(), job) != PrintObjects.end();
 }
 
-TPrintPool* PrintPool() {
-  std::lock_guard lock(globalPoolLock);
-  return globalPool.get();
-}
-
-TPrintPool& CreatePrintPool() {
-  std::lock_guard lock(globalPoolLock);
-  if (!globalPool) globalPool = std::make_unique<TPrintPool>();
-  return *globalPool;
-}
-
-void FreePrintPool() {
-  std::lock_guard lock(globalPoolLock);
-  globalPool.reset();
-}
+TPrintPool* PrintPool() { return PrintContext().PrintPool; }
 
 }  // namespace kp

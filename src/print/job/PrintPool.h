@@ -34,10 +34,8 @@ class TPrintPool {
   std::vector<std::unique_ptr<TPrintObject>> fHeld;
 };
 
-// The program's pool, made by the first print job start; none before. Its pointer's lock is
-// taken as the template cache's is (see TemplateCache.h).
+// The pool of the print context (PrintContext.h), made with the core objects; none outside a
+// run.
 TPrintPool* PrintPool();
-TPrintPool& CreatePrintPool();
-void FreePrintPool();
 
 }  // namespace kp

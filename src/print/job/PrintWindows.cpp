@@ -1,24 +1,9 @@
 #include "print/job/PrintWindows.h"
 
-#include <mutex>
+#include "print/PrintContext.h"
 
 namespace kp {
 
-namespace {
-
-std::mutex printWindowsLock;  // guards printWindows (the pointer, not the windows)
-std::unique_ptr<IPrintWindows> printWindows;
-
-}  // namespace
-
-IPrintWindows* PrintWindows() {
-  std::lock_guard lock(printWindowsLock);
-  return printWindows.get();
-}
-
-void SetPrintWindows(std::unique_ptr<IPrintWindows> windows) {
-  std::lock_guard lock(printWindowsLock);
-  printWindows = std::move(windows);
-}
+IPrintWindows* PrintWindows() { return PrintContext().PrintWindows; }
 
 }  // namespace kp

@@ -1,6 +1,7 @@
 // The windows the print operation opens: the print settings and preview window and the two
-// data-entry windows. The designer registers its windows; without them (the print server,
-// one-shot runs, tests) nothing is shown and the operation takes the headless answers.
+// data-entry windows. The designer's windows are installed in the print context; without them
+// (the print server, one-shot runs, tests) nothing is shown and the operation takes the
+// headless answers.
 #pragma once
 
 #include "foundation/UserInteraction.h"
@@ -51,8 +52,7 @@ class IPrintWindows {
                                           TWindowHandle hostWindow) = 0;
 };
 
-// None until the designer registers its windows; replacing frees the previous ones.
+// The windows of the print context (PrintContext.h); none when none are installed.
 IPrintWindows* PrintWindows();
-void SetPrintWindows(std::unique_ptr<IPrintWindows> windows);
 
 }  // namespace kp

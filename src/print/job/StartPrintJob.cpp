@@ -16,6 +16,7 @@
 #include "model/requests/APIPrintOptions.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
+#include "print/PrintContext.h"
 #include "print/job/PrintPool.h"
 #include "print/job/PrintWindows.h"
 #include "print/outputs/PrintOutputSupport.h"
@@ -30,6 +31,17 @@
 namespace kp {
 
 namespace {
+
+// The pool of the print context, made there by the first job start when none is installed.
+TPrintPool& InstalledOrNewPrintPool() {
+  const TProgramLock lock(ProgramCriticalSection());
+  TPrintContext context = PrintContext();
+  if (!context.PrintPool) {
+    context.PrintPool = new TPrintPool();
+    InstallPrintContext(context);
+  }
+  return *context.PrintPool;
+}
 
 constexpr int kPdfDownloadTimeoutMs = 20000;
 constexpr int kWarningMsgType = 2;
@@ -167,7 +179,7 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
     }
   }
 
-  CreatePrintPool();
+  TPrintPool* pool = &InstalledOrNewPrintPool();
   IPrintWindows* windows = PrintWindows();
   if (preview && (windows == nullptr || IsPrintServer())) {
     // Nothing can show the job: it is not built.
@@ -188,7 +200,7 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
     int running = 0;
     {
       const TProgramLock lock(ProgramCriticalSection());
-      running = PrintPool() ? PrintPool()->Count() : 0;
+      running = pool->Count();
     }
     if (running > 0) {
       AddToLog(QStringLiteral("Opening the print settings window or starting the printing process "
@@ -228,12 +240,11 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
     }
   } else {
     const TProgramLock lock(ProgramCriticalSection());
-    TPrintPool& pool = CreatePrintPool();
     if (ready) {
-      pool.List(ready);
+      pool->List(ready);
       holder.job = ready;
     } else {
-      holder.job = pool.Add(newJob());
+      holder.job = pool->Add(newJob());
     }
     holder.inPool = true;
   }
@@ -252,9 +263,9 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
   if (ready == nullptr) {
     job.OnAfterPrint = start.OnAfterPrint;
     job.EnableUI = true;
-    if (const TAppSettings* settings = AppSettings()) {
-      job.GroupByLabelTemplate = settings->UserSettings.GroupByLabelTemplate;
-      job.PrintSelectedDesignOnly = settings->UserSettings.PrintSelectedDesignOnly;
+    if (const TUserSettings* user = CurrentUserSettings()) {
+      job.GroupByLabelTemplate = user->GroupByLabelTemplate;
+      job.PrintSelectedDesignOnly = user->PrintSelectedDesignOnly;
     }
     job.SimulatePrint = start.SimulatePrint;
     job.EarlierOutputFiles = start.EarlierOutputFiles;
@@ -296,8 +307,8 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
   if (ready == nullptr && job.PrintData->Count() == 0 && !job.ExternalPdf) return result;
 
   if (preview) {
-    const TAppSettings* settings = AppSettings();
-    const double zoom = settings ? settings->UserSettings.LastPreviewZoom : -1;
+    const TUserSettings* user = CurrentUserSettings();
+    const double zoom = user ? user->LastPreviewZoom : -1;
     closeProgress();
     if (start.ShowModal) {
       TPrintResult printed;

@@ -4,22 +4,19 @@
 #include "foundation/LogSaver.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
+#include "print/PrintContext.h"
 #include "print/settings/LastUsedPrinter.h"
 #include "print/settings/PrintSettings.h"
 #include "render/VisualLabel.h"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace kp {
 
 namespace {
 
 constexpr double kMsPerDay = 86400000.0;
-
-std::mutex globalCacheLock;  // guards globalCache (the pointer, not the cache)
-std::unique_ptr<TTemplateCache> globalCache;
 
 bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -30,8 +27,7 @@ bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::Case
 }  // namespace
 
 bool CurrentUserMayOverrideLabelPrintSettings() {
-  const TAppSettings* settings = AppSettings();
-  const TUser* user = settings ? settings->Users.CurrentUser : nullptr;
+  const TUser* user = CurrentUser();
   return user == nullptr || user->AllowUserToOverrideLabelPrintSettings;
 }
 
@@ -227,24 +223,6 @@ void TTemplateCache::SetLastUsedPrinter(const QString& location, const QString& 
     record->SaveToFile(entry->VisualLabel->GetGuidOrHashOfNameIfNoGuid(), designName);
 }
 
-TTemplateCache* TemplateCache() {
-  std::lock_guard lock(globalCacheLock);
-  return globalCache.get();
-}
-
-TTemplateCache& CreateTemplateCache() {
-  std::lock_guard lock(globalCacheLock);
-  if (!globalCache) {
-    globalCache = std::make_unique<TTemplateCache>();
-    SetPrintSettingsCache(globalCache.get());
-  }
-  return *globalCache;
-}
-
-void FreeTemplateCache() {
-  std::lock_guard lock(globalCacheLock);
-  if (PrintSettingsCache() == globalCache.get()) SetPrintSettingsCache(nullptr);
-  globalCache.reset();
-}
+TTemplateCache* TemplateCache() { return PrintContext().TemplateCache; }
 
 }  // namespace kp

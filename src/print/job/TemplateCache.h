@@ -83,13 +83,9 @@ class TTemplateCache : public IPrintSettingsCache {
   std::function<TDateTime()> Now = NowDateTime;
 };
 
-// The program's cache, made with the core objects (and registered as the print settings'
-// cache); none before and after. The pointer has a lock of its own, held only while it is read
-// or replaced and never around a call: it may be taken under the program-wide critical section,
-// never the other way round.
+// The cache of the print context (PrintContext.h), made with the core objects and installed as
+// the print settings' cache too; none outside a run.
 TTemplateCache* TemplateCache();
-TTemplateCache& CreateTemplateCache();
-void FreeTemplateCache();
 
 // Whether the current user may keep print settings of their own for labels (true without a
 // user).

@@ -38,10 +38,7 @@ double RowHeight(const TDrawParams& p) {
 
 // The temporary pictures wait in the data folder under the system user's name, each with a
 // unique name of its own, so prints running at the same time never share one.
-QString PictureFolder() {
-  const TAppSettings* settings = AppSettings();
-  return settings ? settings->Locations.Folders.Data : QString();
-}
+QString PictureFolder() { return Folders().Data; }
 
 QString PicturePrefix() {
   const TAppSettings* settings = AppSettings();

@@ -37,8 +37,7 @@ TPrintSettings* PageSettings(const TPrintPage& page) {
 
 bool CurrentUserMayPrint(TResult& refusal) {
   refusal.CLear();
-  const TAppSettings* settings = AppSettings();
-  const TUser* user = settings ? settings->Users.CurrentUser : nullptr;
+  const TUser* user = CurrentUser();
   if (user && (user->HasRole(urAllRights) || user->HasRole(urPrint))) return true;
   ReportInsufficientRights(true, refusal, user);
   return false;
@@ -108,8 +107,7 @@ QString NewTemporaryFileName(const QString& extension) {
 }
 
 QString ProgramUserName() {
-  const TAppSettings* settings = AppSettings();
-  const TUser* user = settings ? settings->Users.CurrentUser : nullptr;
+  const TUser* user = CurrentUser();
   return user ? user->Name() : QString();
 }
 
@@ -120,8 +118,7 @@ QString CreatorText() {
 }
 
 void SetLastPrintDateTimeNow() {
-  if (TAppSettings* settings = AppSettings())
-    settings->UserSettings.LastPrintDateTime = NowDateTime();
+  if (TUserSettings* user = CurrentUserSettings()) user->LastPrintDateTime = NowDateTime();
 }
 
 QString DrawPagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPagePicture& picture) {

@@ -37,10 +37,10 @@ bool TPrinterFile::NextDocument(const TPrintSettings& settings, QString& path, b
     if (!fJob.APIOutputFile().isEmpty()) {
       fPath = PrnFileName(fJob.APIOutputFile());
     } else {
-      const TAppSettings* app = AppSettings();
+      const TUserSettings* user = CurrentUserSettings();
       QString chosen;
       const int answer = UserInteraction().SelectFileToSave(
-          app ? app->UserSettings.PrintToFile_SavedPath : QString(),
+          user ? user->PrintToFile_SavedPath : QString(),
           LangConst("cMsg237") + u'_' +
               QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")),
           QStringLiteral(".prn|*.prn|") + LangConst("cMsg291") + QStringLiteral("|*.*"),

@@ -2,19 +2,13 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
+#include "print/PrintContext.h"
 
 #include <cups/cups.h>
 
 #include <chrono>
 
 namespace kp {
-
-namespace {
-
-std::mutex globalLookupLock;  // guards globalLookup
-std::unique_ptr<TGetDefaultPrinterName> globalLookup;
-
-}  // namespace
 
 QString CupsDefaultPrinterName() {
   const char* name = cupsGetDefault2(CUPS_HTTP_DEFAULT);
@@ -111,32 +105,8 @@ void TGetDefaultPrinterName::Run(std::shared_ptr<TShared> shared, std::function<
   }
 }
 
-TGetDefaultPrinterName& StartDefaultPrinterNameLookup() {
-  TGetDefaultPrinterName* lookup = nullptr;
-  {
-    std::lock_guard lock(globalLookupLock);
-    if (!globalLookup) {
-      globalLookup = std::make_unique<TGetDefaultPrinterName>();
-      globalLookup->Execute();
-    }
-    lookup = globalLookup.get();
-  }
-  lookup->WaitUntilDone();
-  return *lookup;
-}
-
-TGetDefaultPrinterName* DefaultPrinterNameLookup() {
-  std::lock_guard lock(globalLookupLock);
-  return globalLookup.get();
-}
-
-void StopDefaultPrinterNameLookup() {
-  std::unique_ptr<TGetDefaultPrinterName> stopped;
-  {
-    std::lock_guard lock(globalLookupLock);
-    stopped = std::move(globalLookup);
-  }
-  if (stopped) stopped->Stop();
+const TGetDefaultPrinterName* DefaultPrinterNameLookup() {
+  return PrintContext().DefaultPrinterNameLookup;
 }
 
 }  // namespace kp

@@ -62,11 +62,9 @@ class TGetDefaultPrinterName {
   std::thread fThread;
 };
 
-// The program's look-up: started with the core objects (Execute, then a wait of at most 51
-// checks of 43 ms; the program goes on either way), stopped and freed at exit. None before
-// the start and after the stop.
-TGetDefaultPrinterName& StartDefaultPrinterNameLookup();
-TGetDefaultPrinterName* DefaultPrinterNameLookup();
-void StopDefaultPrinterNameLookup();
+// The look-up of the print context (PrintContext.h): started with the core objects (Execute,
+// then a wait of at most 51 checks of 43 ms; the program goes on either way), stopped and freed
+// at exit; none outside a run.
+const TGetDefaultPrinterName* DefaultPrinterNameLookup();
 
 }  // namespace kp

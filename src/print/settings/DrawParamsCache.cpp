@@ -1,15 +1,12 @@
 #include "print/settings/DrawParamsCache.h"
 
-#include <mutex>
+#include "print/PrintContext.h"
 
 namespace kp {
 
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
-
-std::mutex globalCacheLock;  // guards globalCache (the pointer, not its entries)
-std::unique_ptr<TDrawParamsCache> globalCache;
 
 }  // namespace
 
@@ -40,20 +37,6 @@ void TDrawParamsCache::Add(const QString& printerName, const TDrawParams& drawPa
   item->DrawParams.Assign(drawParams, false);
 }
 
-TDrawParamsCache* DrawParamsCache() {
-  std::lock_guard lock(globalCacheLock);
-  return globalCache.get();
-}
-
-TDrawParamsCache& CreateDrawParamsCache() {
-  std::lock_guard lock(globalCacheLock);
-  if (!globalCache) globalCache = std::make_unique<TDrawParamsCache>();
-  return *globalCache;
-}
-
-void FreeDrawParamsCache() {
-  std::lock_guard lock(globalCacheLock);
-  globalCache.reset();
-}
+TDrawParamsCache* DrawParamsCache() { return PrintContext().DrawParamsCache; }
 
 }  // namespace kp

@@ -35,9 +35,8 @@ class TDrawParamsCache {
   int ExpiredAfterSec = 120;
 };
 
-// The program's cache, made with the core objects; none before and after.
+// The cache of the print context (PrintContext.h), made with the core objects; none outside a
+// run.
 TDrawParamsCache* DrawParamsCache();
-TDrawParamsCache& CreateDrawParamsCache();
-void FreeDrawParamsCache();
 
 }  // namespace kp

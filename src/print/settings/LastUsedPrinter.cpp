@@ -17,14 +17,12 @@ const QString kReadError = QStringLiteral("Error reading LastUsedPrinter: ");
 }  // namespace
 
 QString TLastUsedPrinter::GetFileName(const QString& templateKey, const QString& designName) {
-  const TAppSettings* settings = AppSettings();
-  const QString folder = settings ? settings->Locations.Folders.PrintSettings : QString();
+  const QString folder = Folders().PrintSettings;
   // Key and design are plain names, so neither can lead out of the folder.
   QString name = QStringLiteral("last_used_printer_") +
                  SanitizeFileName(templateKey, QStringLiteral("-"), true);
   if (!designName.isEmpty()) name += u'_' + SanitizeFileName(designName, QStringLiteral("-"), true);
-  if (settings && settings->Users.CurrentUser)
-    name += settings->Users.CurrentUser->GetFileNameSuffixIfIndependent();
+  if (const TUser* user = CurrentUser()) name += user->GetFileNameSuffixIfIndependent();
   return IncludeTrailingDelimiter(ExpandFolderMacros(folder)) + name + QStringLiteral(".json");
 }
 
@@ -38,8 +36,8 @@ QString TLastUsedPrinter::LoadFromFile(const QString& templateKey, const QString
     error = CurrentExceptionMessage();
   }
   if (!error.isEmpty()) {
-    const TAppSettings* settings = AppSettings();
-    if (!(settings && settings->UserSettings.FirstRun))
+    const TUserSettings* user = CurrentUserSettings();
+    if (!(user && user->FirstRun))
       AddToLog(QStringLiteral("Error to load LastUsedPrinter: ") + error, lmtError);
   }
   return error;

@@ -395,11 +395,9 @@ QString TPrintSettings::GetFileName(const QString& printerName, const QString& t
   const QString design = designName.isEmpty() ? fDesignName : designName;
   if (!design.isEmpty()) name += u'_' + SanitizeFileName(design, QStringLiteral("-"), true);
   name += u'_' + printer;
-  const TAppSettings* settings = AppSettings();
-  if (settings && settings->Users.CurrentUser)
-    name += settings->Users.CurrentUser->GetFileNameSuffixIfIndependent();
+  if (const TUser* user = CurrentUser()) name += user->GetFileNameSuffixIfIndependent();
   name += QStringLiteral(".json");
-  const QString folder = settings ? settings->Locations.Folders.PrintSettings : QString();
+  const QString folder = Folders().PrintSettings;
   return IncludeTrailingDelimiter(ExpandFolderMacros(folder)) + name;
 }
 

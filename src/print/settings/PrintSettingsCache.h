@@ -1,6 +1,6 @@
 // What the print settings ask of the template cache: taking saved settings, and the printer
-// last used for a design. The template cache registers itself; callers hold the program-wide
-// critical section around both calls.
+// last used for a design. The template cache is installed as it in the print context; callers
+// hold the program-wide critical section around both calls.
 #pragma once
 
 #include <QString>
@@ -18,8 +18,7 @@ class IPrintSettingsCache {
   virtual QString GetLastUsedPrinter(const QString& location, const QString& designName) = 0;
 };
 
-// Not owned; none unregisters.
+// The cache of the print context (PrintContext.h); none when none is installed.
 IPrintSettingsCache* PrintSettingsCache();
-void SetPrintSettingsCache(IPrintSettingsCache* cache);
 
 }  // namespace kp

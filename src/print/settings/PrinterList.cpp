@@ -1,17 +1,9 @@
 #include "print/settings/PrinterList.h"
 
+#include "print/PrintContext.h"
 #include "print/settings/CupsQueue.h"
 
-#include <memory>
-
 namespace kp {
-
-namespace {
-
-std::mutex globalListLock;  // guards globalList
-std::unique_ptr<TPrinterList> globalList;
-
-}  // namespace
 
 TPrinterList::TPrinterList() : ReadPrinterNames([] { return CupsPrinterNames(); }) {}
 
@@ -28,21 +20,7 @@ bool TPrinterList::IsPrinterInstalled(const QString& printerName) {
   return fNames.contains(printerName, Qt::CaseInsensitive);
 }
 
-TPrinterList* PrinterList() {
-  std::lock_guard lock(globalListLock);
-  return globalList.get();
-}
-
-TPrinterList& CreatePrinterList() {
-  std::lock_guard lock(globalListLock);
-  if (!globalList) globalList = std::make_unique<TPrinterList>();
-  return *globalList;
-}
-
-void FreePrinterList() {
-  std::lock_guard lock(globalListLock);
-  globalList.reset();
-}
+TPrinterList* PrinterList() { return PrintContext().PrinterList; }
 
 bool IsPrinterInstalledInList(const QString& printerName) {
   TPrinterList* list = PrinterList();

@@ -28,10 +28,9 @@ class TPrinterList {
   QStringList fNames;
 };
 
-// The program's list, made with the core objects; none before and after.
+// The list of the print context (PrintContext.h), made with the core objects; none outside a
+// run.
 TPrinterList* PrinterList();
-TPrinterList& CreatePrinterList();
-void FreePrinterList();
 // Whether the program's list holds the printer; false without a list.
 bool IsPrinterInstalledInList(const QString& printerName);
 

@@ -1,13 +1,8 @@
 #include "scripting/content/ScriptHost.h"
 
-namespace kp {
+#include "scripting/ScriptingContext.h"
 
-namespace {
-std::unique_ptr<IContentScriptHost>& HostSlot() {
-  static std::unique_ptr<IContentScriptHost> host;
-  return host;
-}
-}  // namespace
+namespace kp {
 
 TScriptRunResult IContentScriptHost::EvaluateForPrintData(const TPrintDataScriptRun& run) {
   (void)run;
@@ -23,9 +18,6 @@ TScriptRunResult IContentScriptHost::EvaluateForPrintJob(const TPrintJobScriptRu
   return result;
 }
 
-IContentScriptHost* ContentScriptHost() { return HostSlot().get(); }
-void SetContentScriptHost(std::unique_ptr<IContentScriptHost> host) {
-  HostSlot() = std::move(host);
-}
+IContentScriptHost* ContentScriptHost() { return ScriptingContext().ContentScriptHost; }
 
 }  // namespace kp

@@ -58,8 +58,7 @@ class IContentScriptHost {
   virtual TScriptRunResult EvaluateForPrintJob(const TPrintJobScriptRun& run);
 };
 
-// None until registered; replacing or clearing frees the previous implementation.
+// The host of the scripting context (ScriptingContext.h); none when none is installed.
 IContentScriptHost* ContentScriptHost();
-void SetContentScriptHost(std::unique_ptr<IContentScriptHost> host);
 
 }  // namespace kp

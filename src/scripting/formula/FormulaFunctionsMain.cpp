@@ -4,12 +4,11 @@
 #include "foundation/Exceptions.h"
 #include "foundation/JsonHelpers.h"
 #include "foundation/LogSaver.h"
+#include "scripting/ScriptingContext.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
-#include <mutex>
 
 namespace kp {
 
@@ -30,10 +29,6 @@ QList<QVariant> Texts(std::initializer_list<const char*> values) {
   for (const char* v : values) list.append(QString::fromLatin1(v));
   return list;
 }
-
-std::unique_ptr<TFormulaFunctionsMain> globalCatalogueOwner;
-std::atomic<TFormulaFunctionsMain*> globalCatalogue{nullptr};
-std::mutex globalCatalogueLock;  // guards creating and freeing the global catalogue
 
 QString Quoted(const QString& name) { return u'"' + name + u'"'; }
 
@@ -291,21 +286,6 @@ void TFormulaFunctionsMain::LoadDescriptions(const QString& fileName) {
   }
 }
 
-TFormulaFunctionsMain* FormulaFunctionsMain() { return globalCatalogue.load(); }
-
-TFormulaFunctionsMain& CreateFormulaFunctionsMain(const QString& descriptionsFile) {
-  std::lock_guard<std::mutex> guard(globalCatalogueLock);
-  if (!globalCatalogueOwner) {
-    globalCatalogueOwner = std::make_unique<TFormulaFunctionsMain>(descriptionsFile);
-    globalCatalogue.store(globalCatalogueOwner.get());
-  }
-  return *globalCatalogueOwner;
-}
-
-void FreeFormulaFunctionsMain() {
-  std::lock_guard<std::mutex> guard(globalCatalogueLock);
-  globalCatalogue.store(nullptr);
-  globalCatalogueOwner.reset();
-}
+TFormulaFunctionsMain* FormulaFunctionsMain() { return ScriptingContext().FormulaFunctions; }
 
 }  // namespace kp

@@ -1,5 +1,5 @@
 // The program's catalogue of built-in formula functions with their help texts from
-// functions.json, and the one global instance.
+// functions.json.
 #pragma once
 
 #include "scripting/formula/FormulaFunctions.h"
@@ -27,12 +27,8 @@ class TFormulaFunctionsMain : public TFormulaFunctions {
   void LoadDescriptions(const QString& fileName);
 };
 
-// The global catalogue; none before it is created and after it is freed. Created at start-up
-// (after the barcode catalogue) before formulas are parsed, then only read.
+// The catalogue of the scripting context (ScriptingContext.h): made at start-up (after the
+// barcode catalogue) before formulas are parsed, then only read; none outside a run.
 TFormulaFunctionsMain* FormulaFunctionsMain();
-// Creates the catalogue when it does not exist yet; raises as the constructor does.
-TFormulaFunctionsMain& CreateFormulaFunctionsMain(
-    const QString& descriptionsFile = TFormulaFunctionsMain::DefaultDescriptionsFile());
-void FreeFormulaFunctionsMain();
 
 }  // namespace kp

@@ -1,31 +1,12 @@
 #include "scripting/formula/FormulaServices.h"
 
-#include <atomic>
+#include "scripting/ScriptingContext.h"
 
 namespace kp {
 
-namespace {
+IFormulaPropertyHost* FormulaPropertyHost() { return ScriptingContext().FormulaPropertyHost; }
 
-std::unique_ptr<IFormulaPropertyHost> propertyHostOwner;
-std::atomic<IFormulaPropertyHost*> propertyHost{nullptr};
-std::unique_ptr<IFormulaGlobalData> globalDataOwner;
-std::atomic<IFormulaGlobalData*> globalData{nullptr};
-
-}  // namespace
-
-IFormulaPropertyHost* FormulaPropertyHost() { return propertyHost.load(); }
-
-void SetFormulaPropertyHost(std::unique_ptr<IFormulaPropertyHost> host) {
-  propertyHost.store(host.get());
-  propertyHostOwner = std::move(host);
-}
-
-IFormulaGlobalData* FormulaGlobalData() { return globalData.load(); }
-
-void SetFormulaGlobalData(std::unique_ptr<IFormulaGlobalData> implementation) {
-  globalData.store(implementation.get());
-  globalDataOwner = std::move(implementation);
-}
+IFormulaGlobalData* FormulaGlobalData() { return ScriptingContext().FormulaGlobalData; }
 
 QString FormulaFieldScope(const QString& fieldName) {
   for (const char* scope : {"persistent", "session"}) {

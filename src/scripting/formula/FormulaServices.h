@@ -1,12 +1,10 @@
 // What formulas need from the layers above them: the object a formula runs for, property paths
-// resolved by the script host, and global data. Those layers implement the interfaces and
-// register them when the program's core objects are created.
+// resolved by the script host, and global data. Those layers implement the interfaces; the
+// program's context installs them in the scripting context (ScriptingContext.h).
 #pragma once
 
 #include <QString>
 #include <QVariant>
-
-#include <memory>
 
 namespace kp {
 
@@ -36,12 +34,9 @@ class IFormulaGlobalData {
   virtual QVariant GetValue(const QString& fieldName, const QString& scope) = 0;
 };
 
-// The registered implementations; none until registered. Register before formulas run on other
-// threads; replacing or clearing one frees the previous implementation.
+// The implementations of the scripting context; none when none is installed.
 IFormulaPropertyHost* FormulaPropertyHost();
-void SetFormulaPropertyHost(std::unique_ptr<IFormulaPropertyHost> host);
 IFormulaGlobalData* FormulaGlobalData();
-void SetFormulaGlobalData(std::unique_ptr<IFormulaGlobalData> globalData);
 
 // "persistent" or "session" when the name begins with that scope and ".", ignoring case; else
 // the empty text.

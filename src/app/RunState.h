@@ -1,0 +1,49 @@
+// The state one pass of the program shares between its first stage, its core objects, its run
+// mode and its exit; and the routines that tell the person (or the calling script) about it.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace kp {
+
+enum TProgramKind : std::uint8_t { pkDesigner = 0, pkPrintServer = 1 };
+
+// Owned by the pass's program context (CoreObjects.h); a new pass starts with a new one.
+struct TRunState {
+  // Why the pass ends: empty for a normal end, "0" for an end the user chose, one of the
+  // post-exit operation names, "LogonCanceledByUser", or an error text.
+  QString ExitCodeText;
+  bool RestartRequested = false;
+  // Set by the single-instance check when another instance runs; RunningInstanceKind is
+  // "apiserver" when that instance is the desktop print server.
+  bool InstanceConflict = false;
+  QString RunningInstanceKind;
+  // True when the pass ended with a failure that the exit code must report (a mode's error
+  // that was shown to the user and left ExitCodeText empty).
+  bool PassFailed = false;
+  // "Kestrelpad_" + VersionYear + "_setup.exe".
+  QString SetupFileName;
+  QString MachineId;
+  // The log folder, kept beyond the settings object for the writer of fatal.log.
+  QString LogFolder;
+};
+
+// The maker's web site, "siteAddress" of "network" in the main configuration, without a
+// trailing '/'; empty when it is not configured or before the settings exist.
+QString SiteAddress();
+// A page of that site, such as "/help"; empty when no site is configured.
+QString SitePage(const QString& path);
+
+// True when no person can answer a question (no window implementation runs).
+bool IsUnattended();
+// Shows an information or error text to a person: the message dialog, and on standard error
+// when the run is unattended so that a calling script sees it.
+void ReportToConsole(const QString& text);
+
+inline constexpr char kExitZero[] = "0";
+inline constexpr char kLogonCanceledByUser[] = "LogonCanceledByUser";
+inline constexpr char kMandatoryUpdate[] = "MandatoryUpdate";
+
+}  // namespace kp

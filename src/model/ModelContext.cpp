@@ -1,0 +1,34 @@
+#include "model/ModelContext.h"
+
+#include "model/settings/AppSettings.h"
+
+namespace kp {
+
+namespace {
+
+TModelContext installed;
+
+}  // namespace
+
+const TModelContext& ModelContext() { return installed; }
+
+void InstallModelContext(const TModelContext& context) { installed = context; }
+
+const TFolderLocations& Folders() {
+  static const TFolderLocations none;
+  return installed.Settings ? installed.Settings->Locations.Folders : none;
+}
+
+TUserSettings* CurrentUserSettings() {
+  return installed.Settings ? &installed.Settings->UserSettings : nullptr;
+}
+
+TUser* CurrentUser() {
+  return installed.Settings ? installed.Settings->Users.CurrentUser : nullptr;
+}
+
+bool IsDebugLogLevel() {
+  return installed.Settings && installed.Settings->UserSettings.LogLevel == llDebug;
+}
+
+}  // namespace kp

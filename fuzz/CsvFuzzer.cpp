@@ -3,17 +3,13 @@
 // list). The first two bytes choose the options; the rest is the text.
 #include "FuzzSupport.h"
 
-#include "foundation/UserInteraction.h"
-#include "model/data/AllFieldsMain.h"
-#include "model/data/AllTablesMain.h"
 #include "model/settings/AppSettings.h"
 #include "platform/spreadsheet/Workbook.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportContext.h"
 #include "printdata/ImportData.h"
 #include "printdata/ImportDataSource.h"
-#include "scripting/formula/FormulaFunctionsMain.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -41,20 +37,21 @@ void ReadWorkbook(const QByteArray& bytes, const kp::TOpenOptions& options) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kp::fuzz::InitFuzzing(false);
-  kp::CreateAllFieldsMain();
-  kp::CreateFormulaFunctionsMain();
-  kp::CreateAllTablesMain();
-  kp::CreateAllImportSettingsTypesMain();
+  // Never destroyed, as the application object is not.
+  auto* objects = new kp::test::TTestCoreObjects;
+  objects->Fields();
+  objects->FormulaFunctions();
+  objects->Tables();
+  objects->ImportSettingsTypes();
   // In the working folder, which scripts/fuzz.sh gives each target.
   dataFolder =
       std::make_unique<QTemporaryDir>(QDir::currentPath() + QStringLiteral("/data-XXXXXX"));
-  kp::TAppSettings& settings = kp::CreateAppSettings();
+  kp::TAppSettings& settings = objects->Settings();
   settings.ProgramVersion = 2634;
   settings.Locations.Folders.Data = dataFolder->path() + u'/';
   settings.MachineKeyFileName = dataFolder->path() + QStringLiteral("/machine.key");
   settings.Locations.Folders.History = dataFolder->path() + QStringLiteral("/History/");
   settings.InitDefaultLocations();
-  kp::SetUserInteraction(nullptr);
   return 0;
 }
 

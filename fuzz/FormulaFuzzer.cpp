@@ -6,8 +6,7 @@
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
 #include "scripting/formula/Formula.h"
-#include "scripting/formula/FormulaFunctionsMain.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <QDateTime>
 
@@ -29,8 +28,10 @@ void AddField(const QString& name, const QVariant& value, kp::TFieldDataType typ
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kp::fuzz::InitFuzzing(false);
-  kp::CreateAllFieldsMain();
-  kp::CreateFormulaFunctionsMain();
+  // Never destroyed, as the application object is not.
+  auto* objects = new kp::test::TTestCoreObjects;
+  objects->Fields();
+  objects->FormulaFunctions();
   record = new kp::TDataRec();
   AddField(QStringLiteral("Name"), QStringLiteral("Apple"), kp::ptString);
   AddField(QStringLiteral("Price"), 1234.5, kp::ptFloat);

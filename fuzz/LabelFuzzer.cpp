@@ -1,11 +1,9 @@
 // Label files: the current JSON form and the older JSON form, and writing back what was read.
 #include "FuzzSupport.h"
 
-#include "barcode/AllBarcodes.h"
 #include "foundation/Exceptions.h"
 #include "foundation/JsonHelpers.h"
-#include "model/data/AllFieldsMain.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 #include "template/LabelFileReader.h"
 #include "template/LabelTemplate.h"
 #include "template/OldLabelFile.h"
@@ -16,10 +14,11 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kp::fuzz::InitFuzzing(false);
-  kp::SetTemplateServices(nullptr);
   kp::SetDefaultFontName(QStringLiteral("Arial"));
-  kp::FillAllBarcodes();
-  kp::CreateAllFieldsMain();
+  // Never destroyed, as the application object is not.
+  auto* objects = new kp::test::TTestCoreObjects;
+  objects->Barcodes();
+  objects->Fields();
   return 0;
 }
 

@@ -1,16 +1,16 @@
 // JSON print data: an array of records, the array a data source names, or a whole request.
 #include "FuzzSupport.h"
 
-#include "model/data/AllFieldsMain.h"
 #include "model/data/DataRecords.h"
 #include "printdata/ImportDataSource.h"
 #include "printdata/ImportSettings.h"
 #include "printdata/JSONPrintDataReader.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kp::fuzz::InitFuzzing(false);
-  kp::CreateAllFieldsMain();
+  // Never destroyed, as the application object is not.
+  (new kp::test::TTestCoreObjects)->Fields();
   return 0;
 }
 

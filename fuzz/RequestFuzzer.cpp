@@ -2,14 +2,14 @@
 // request files with their request path.
 #include "FuzzSupport.h"
 
-#include "model/data/AllFieldsMain.h"
 #include "model/requests/APIParams.h"
 #include "model/requests/StartRequest.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kp::fuzz::InitFuzzing(false);
-  kp::CreateAllFieldsMain();
+  // Never destroyed, as the application object is not.
+  (new kp::test::TTestCoreObjects)->Fields();
   return 0;
 }
 

@@ -2,22 +2,16 @@
 // a QR code) to a vector PDF, a PDF of pictures and PNG files at 300 dpi: labels per second
 // (page filling and writing) and the process's peak memory after each output. Usage:
 // kp_print_bench [folder to keep the files in]
-#include "barcode/AllBarcodes.h"
 #include "foundation/Fonts.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRecords.h"
 #include "model/requests/APIPrintOptions.h"
 #include "model/settings/AppSettings.h"
-#include "print/job/PrintLayer.h"
 #include "print/job/PrintObject.h"
-#include "print/job/TemplateCache.h"
-#include "print/settings/DrawParamsCache.h"
 #include "print/settings/PrintSettings.h"
-#include "print/settings/PrinterList.h"
 #include "render/VisualLabel.h"
-#include "scripting/formula/FormulaFunctionsMain.h"
-#include "support/LegacyCoreObjects.h"
 #include "support/PlainLabel.h"
+#include "support/TestCoreObjects.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 
@@ -136,18 +130,19 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QTemporaryDir dir;
-  TAppSettings& settings = CreateAppSettings();
+  test::TTestCoreObjects objects;
+  TAppSettings& settings = objects.Settings();
   settings.ProgramVersion = 2634;
   settings.Locations.Folders.Data = dir.path() + u'/';
   settings.InitDefaultLocations();
   settings.UserSettings.FirstRun = false;
-  CreateAllFieldsMain();
-  CreatePrinterList();
-  CreateDrawParamsCache();
-  CreateTemplateCache();
-  CreateFormulaFunctionsMain();
-  FillAllBarcodes();
-  RegisterPrintLayer();
+  objects.Fields();
+  objects.PrinterList();
+  objects.DrawParamsCache();
+  objects.TemplateCache();
+  objects.FormulaFunctions();
+  objects.Barcodes();
+  objects.PrintLayer();
   SetDefaultFontFamily(kFont);
 
   const QString location = SaveBenchLabel(dir.path());
@@ -164,11 +159,5 @@ int main(int argc, char** argv) {
   Run("PNG files", records, kBuiltInPrinterImages, out + QStringLiteral("label"), printImages,
       [](TAPIPrintOptions& o) { o.Other.ImageFormat = QStringLiteral("png"); });
 
-  FreeAllBarcodes();
-  FreeTemplateCache();
-  FreeDrawParamsCache();
-  FreePrinterList();
-  FreeAllFieldsMain();
-  FreeAppSettings();
   return 0;
 }

@@ -3,14 +3,11 @@
 // process's peak memory and what the records still take afterwards. Without a kind named, each
 // import runs in a process of its own so that each peak is its own.
 // Usage: kp_import_bench [csv|json|both] [N]
-#include "model/data/AllFieldsMain.h"
-#include "model/data/AllTablesMain.h"
 #include "model/settings/AppSettings.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportContext.h"
 #include "printdata/ImportData.h"
-#include "scripting/formula/FormulaFunctionsMain.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,14 +57,15 @@ void WriteJson(QFile& file, int rows) {
 
 int Run(bool csv, int rows) {
   QTemporaryDir dir;
-  TAppSettings& settings = CreateAppSettings();
+  test::TTestCoreObjects objects;
+  TAppSettings& settings = objects.Settings();
   settings.ProgramVersion = 2634;
   settings.Locations.Folders.Data = dir.path() + u'/';
   settings.InitDefaultLocations();
-  CreateAllFieldsMain();
-  CreateAllTablesMain();
-  CreateFormulaFunctionsMain();
-  TAllImportSettingsTypesMain& kinds = CreateAllImportSettingsTypesMain();
+  objects.Fields();
+  objects.Tables();
+  objects.FormulaFunctions();
+  TAllImportSettingsTypesMain& kinds = objects.ImportSettingsTypes();
 
   const QString path =
       dir.path() + (csv ? QStringLiteral("/data.csv") : QStringLiteral("/data.json"));
@@ -115,10 +113,6 @@ int Run(bool csv, int rows) {
       csv ? "CSV" : "JSON", count, fileSize / 1e6, seconds, count / seconds, peak, before,
       after - before);
 
-  FreeAllImportSettingsTypesMain();
-  FreeAllTablesMain();
-  FreeAllFieldsMain();
-  FreeAppSettings();
   return error.isEmpty() ? 0 : 1;
 }
 

@@ -2,7 +2,7 @@
 #include "barcode/AllEci.h"
 #include "barcode/BarcodeTypes.h"
 #include "barcode/GS1FieldList.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -22,24 +22,24 @@ const std::set<int> kOfferedNumbers = {
 class AllBarcodesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    FillAllBarcodes();
-    FillAllBarcodesForRecognition();
+    objects = std::make_unique<test::TTestCoreObjects>();
+    objects->Barcodes();
+    objects->BarcodesForRecognition();
   }
-  static void TearDownTestSuite() {
-    FreeAllBarcodes();
-    FreeAllBarcodesForRecognition();
-  }
+  static void TearDownTestSuite() { objects.reset(); }
   static const TBarcode& Entry(int bt) {
     const TBarcode* entry = AllBarcodes()->GetBarcodeByBarcodeType(bt);
     if (!entry) throw std::runtime_error("no catalogue entry " + std::to_string(bt));
     return *entry;
   }
+
+  static inline std::unique_ptr<test::TTestCoreObjects> objects;
 };
 
 TEST_F(AllBarcodesTest, HoldsTheOfferedSymbologiesSortedByCaption) {
   const TAllBarcodes* all = AllBarcodes();
   ASSERT_NE(all, nullptr);
-  FillAllBarcodes();  // a second call keeps the catalogue
+  objects->Barcodes();  // a second call keeps the catalogue
   EXPECT_EQ(AllBarcodes(), all);
   ASSERT_EQ(all->Count(), 96);
   EXPECT_EQ(kOfferedNumbers.size(), 96u);

@@ -1,6 +1,6 @@
 #include "barcode/AllBarcodes.h"
 #include "barcode/BarcodeOption.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +115,8 @@ TEST(BarcodeOptionTest, RefillingGivesTheSameListsAndUnusedOptionsStayEmpty) {
   }
 
   // Across the catalogue: used options end with ":", lists pair up, unused ones are empty.
-  FillAllBarcodes();
+  test::TTestCoreObjects objects;
+  objects.Barcodes();
   for (const TBarcode& entry : AllBarcodes()->items) {
     for (const TBarcodeOption& o : entry.Options) {
       EXPECT_EQ(o.Values.size(), o.ValueCaptions.size()) << entry.BarcodeType;
@@ -132,7 +133,6 @@ TEST(BarcodeOptionTest, RefillingGivesTheSameListsAndUnusedOptionsStayEmpty) {
       }
     }
   }
-  FreeAllBarcodes();
 }
 
 }  // namespace

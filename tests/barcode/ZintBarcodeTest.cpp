@@ -3,7 +3,7 @@
 #include "barcode/GS1FieldList.h"
 #include "barcode/ZintBarcode.h"
 #include "foundation/Exceptions.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <ZXing/ReadBarcode.h>
 #include <zint.h>
@@ -367,7 +367,8 @@ TEST(ZintBarcodeTest, HumanReadableTextStandsBelowTheBars) {
 }
 
 TEST(ZintBarcodeTest, DrawnSymbolsDecodeBackToTheirData) {
-  FillAllBarcodes();
+  test::TTestCoreObjects objects;
+  objects.Barcodes();
   struct Case {
     int bt;
     QString data;
@@ -458,7 +459,8 @@ TEST(ZintBarcodeTest, RasterOutputKeepsItsColours) {
 }
 
 TEST(ZintBarcodeTest, CatalogueSamplesAreAcceptedByLibzint) {
-  FillAllBarcodes();
+  test::TTestCoreObjects objects;
+  objects.Barcodes();
   std::set<int> refused;
   std::string errors;
   for (const TBarcode& entry : AllBarcodes()->items) {

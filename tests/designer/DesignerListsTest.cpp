@@ -2,8 +2,8 @@
 #include "designer/TemplateUndo.h"
 #include "model/data/AllFieldsMain.h"
 #include "render/VisualLabel.h"
-#include "support/LegacyCoreObjects.h"
 #include "support/TestApplication.h"
+#include "support/TestCoreObjects.h"
 
 #include <QGuiApplication>
 
@@ -21,8 +21,7 @@ const auto* const registered = ::testing::AddGlobalTestEnvironment(
 
 class DesignerListsTest : public ::testing::Test {
  protected:
-  void SetUp() override { CreateAllFieldsMain(); }
-  void TearDown() override { FreeAllFieldsMain(); }
+  void SetUp() override { objects.Fields(); }
 
   static std::unique_ptr<TVisualLabel> Label(const QString& location, TDateTime modified = 0) {
     auto label = std::make_unique<TVisualLabel>();
@@ -31,6 +30,8 @@ class DesignerListsTest : public ::testing::Test {
     return label;
   }
   static TDateTime At(const TVisualLabel* label) { return label ? label->ModifiedDate() : -1; }
+
+  test::TTestCoreObjects objects;
 };
 
 TEST_F(DesignerListsTest, UndoAndRedoPickByModifiedDate) {
@@ -110,9 +111,9 @@ TEST_F(DesignerListsTest, OpenLabelsKeepRemovedOnesUntilCleared) {
   EXPECT_EQ(list.CurrentIndex, -1);
 
   // The program's list is the one the user settings see, while it exists.
-  TDesignerTemplateList& program = CreateDesignerTemplateList();
+  TDesignerTemplateList& program = objects.DesignerTemplates();
   EXPECT_EQ(DesignerTemplateList(), &program);
-  FreeDesignerTemplateList();
+  objects.Free(&program);
   EXPECT_EQ(DesignerTemplateList(), nullptr);
 }
 

@@ -1,7 +1,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Fonts.h"
 #include "foundation/LogSaver.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -31,9 +31,11 @@ class FontsTest : public ::testing::Test {
   QStringList LoggedLines(F action) {
     QTemporaryDir dir;
     const QString logFile = dir.filePath("log.log");
-    CreateGlobalLogSaver(TLogSaver::Timing{20, 600000, 60000}).SetLogFileName(logFile);
-    action();
-    FreeGlobalLogSaver();
+    {
+      test::TTestCoreObjects objects;
+      objects.Log(logFile, TLogSaver::Timing{20, 600000, 60000});
+      action();
+    }
     QFile file(logFile);
     if (!file.open(QIODevice::ReadOnly)) return {};
     QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);

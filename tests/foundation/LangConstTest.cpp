@@ -1,7 +1,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -62,7 +62,8 @@ TEST(LangConstTest, BuiltInTableHoldsTheTextsAsWritten) {
 TEST(LangConstTest, MissingKeyGivesBracketedKeyAndOneErrorLine) {
   QTemporaryDir dir;
   const QString logFile = dir.filePath("log.log");
-  CreateGlobalLogSaver(TLogSaver::Timing{20, 600000, 60000}).SetLogFileName(logFile);
+  test::TTestCoreObjects objects;
+  TLogSaver& log = objects.Log(logFile, TLogSaver::Timing{20, 600000, 60000});
   EXPECT_EQ(GetLangConst("cMsg250"), "There is no program version in the data.");
   EXPECT_EQ(GetLangConst("cNoSuchKey"), "[cNoSuchKey]");
   try {
@@ -71,7 +72,7 @@ TEST(LangConstTest, MissingKeyGivesBracketedKeyAndOneErrorLine) {
   } catch (const TException& e) {
     EXPECT_EQ(e.Message(), "No lang constant. [cNoSuchStrictKey]");
   }
-  FreeGlobalLogSaver();
+  objects.Free(&log);
 
   QFile file(logFile);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

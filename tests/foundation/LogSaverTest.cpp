@@ -1,6 +1,6 @@
 #include "foundation/Crypto.h"
 #include "foundation/LogSaver.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <QDir>
 #include <QFile>
@@ -156,13 +156,13 @@ TEST_F(LogSaverTest, LargeFileIsMovedToDatedName) {
 }
 
 TEST(GlobalLog, AddToLogWithoutWriterDoesNothing) {
-  FreeGlobalLogSaver();
   EXPECT_FALSE(AddToLog("nowhere", lmtError));
   QTemporaryDir dir;
-  TLogSaver& log = CreateGlobalLogSaver({20, 600000, 60000});
-  log.SetLogFileName(dir.filePath("g.log"));
-  EXPECT_FALSE(AddToLog("somewhere", lmtInfo));
-  FreeGlobalLogSaver();
+  {
+    test::TTestCoreObjects objects;
+    objects.Log(dir.filePath("g.log"), {20, 600000, 60000});
+    EXPECT_FALSE(AddToLog("somewhere", lmtInfo));
+  }
   EXPECT_FALSE(AddToLog("after", lmtInfo));
   EXPECT_EQ(Texts(ReadAll(dir.filePath("g.log"))), QStringList({"INFO  somewhere"}));
 }

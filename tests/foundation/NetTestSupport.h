@@ -4,8 +4,8 @@
 
 #include "foundation/HttpClient.h"
 #include "foundation/LogSaver.h"
-#include "support/LegacyCoreObjects.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestCoreObjects.h"
 #include "support/TestTls.h"
 
 #include <QFile>
@@ -23,13 +23,9 @@ class NetTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     certificate = std::make_unique<test::TestCertificate>(Path("ca.pem").toStdString());
     SetCertificateAuthoritiesFile(Path("ca.pem"));
-    FreeGlobalLogSaver();
-    CreateGlobalLogSaver(TLogSaver::Timing{20, 600000, 60000}).SetLogFileName(Path("log.log"));
+    log = &objects.Log(Path("log.log"), TLogSaver::Timing{20, 600000, 60000});
   }
-  void TearDown() override {
-    FreeGlobalLogSaver();
-    SetCertificateAuthoritiesFile({});
-  }
+  void TearDown() override { SetCertificateAuthoritiesFile({}); }
 
   QString Path(const QString& name) const { return dir.filePath(name); }
   // A server that speaks TLS to clients that start with a handshake and HTTP to the others.
@@ -38,7 +34,7 @@ class NetTest : public ::testing::Test {
   }
   // Stops the log writer and returns what it wrote.
   QString LogText() {
-    FreeGlobalLogSaver();
+    objects.Free(log);
     QFile file(Path("log.log"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
@@ -49,6 +45,8 @@ class NetTest : public ::testing::Test {
 
   QTemporaryDir dir;
   std::unique_ptr<test::TestCertificate> certificate;
+  test::TTestCoreObjects objects;
+  TLogSaver* log = nullptr;
 };
 
 }  // namespace kp

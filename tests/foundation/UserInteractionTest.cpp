@@ -1,5 +1,5 @@
 #include "foundation/UserInteraction.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,9 @@ class RecordingInteraction : public THeadlessUserInteraction {
 
 class UserInteractionTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    SetUserInteraction(nullptr);
-    SetProgramTitle({});
-  }
+  void TearDown() override { SetProgramTitle({}); }
+
+  test::TTestCoreObjects objects;
 };
 
 TEST_F(UserInteractionTest, HeadlessAnswersWithTheDefaultButton) {
@@ -84,7 +83,7 @@ TEST_F(UserInteractionTest, ModelessCallsTheCallbackOnce) {
 TEST_F(UserInteractionTest, CaptionsAndResultsReachTheImplementation) {
   auto owned = std::make_unique<RecordingInteraction>();
   RecordingInteraction* impl = owned.get();
-  SetUserInteraction(std::move(owned));
+  objects.UserInteraction(std::move(owned));
 
   ShowQuestion("Caption", "t");
   EXPECT_EQ(impl->seen.Title, "Caption");

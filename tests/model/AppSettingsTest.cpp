@@ -3,7 +3,6 @@
 #include "foundation/Crypto.h"
 #include "model/settings/MachineDataProtection.h"
 #include "model/settings/PrinterNames.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <QFileInfo>
 
@@ -243,10 +242,11 @@ TEST_F(AppSettingsTest, AllowedPrinters) {
       return n == "PDF file" ? QStringLiteral("KestrelpadBuildInPrinter_PDF") : n;
     }
   };
-  SetPrinterNames(std::make_unique<Names>());
+  const Names names{};
+  objects.PrinterNames(&names);
   settings->Users.CurrentUser->AllowedPrinters = {"KestrelpadBuildInPrinter_PDF"};
   EXPECT_TRUE(settings->IsPrinterAllowed("PDF file"));
-  SetPrinterNames(nullptr);
+  objects.PrinterNames(nullptr);
 }
 
 TEST_F(AppSettingsTest, ApiServerPort) {

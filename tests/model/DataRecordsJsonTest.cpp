@@ -5,7 +5,6 @@
 #include "foundation/UserInteraction.h"
 #include "model/data/DataRecords.h"
 #include "model/data/RecordDetailsSettings.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <algorithm>
 #include <sstream>
@@ -334,15 +333,15 @@ TEST_F(DataRecordsJson, AnArrayReadElementByElementReadsAsTheParsedDocument) {
   source.lastRow = 3;
   for (const char* document : documents) {
     for (FakeSource* link : {static_cast<FakeSource*>(nullptr), &source}) {
-      FreeAllFieldsMain();
-      fields = &CreateAllFieldsMain();
+      objects.Free(fields);
+      fields = &objects.Fields();
       TDataRecords parsed;
       ASSERT_EQ(parsed.FromJSON(Json::parse(document), {}, false, link), "") << document;
       QStringList expected;
       for (const auto& record : parsed.Items) expected << Dump(*record);
 
-      FreeAllFieldsMain();
-      fields = &CreateAllFieldsMain();
+      objects.Free(fields);
+      fields = &objects.Fields();
       TDataRecords streamed;
       std::istringstream input(document);
       ASSERT_EQ(streamed.FromJSONArray(input, false, link), "") << document;

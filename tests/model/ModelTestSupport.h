@@ -3,7 +3,7 @@
 
 #include "foundation/FormatSettings.h"
 #include "model/data/AllFieldsMain.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <QFile>
 #include <QString>
@@ -20,13 +20,9 @@ class ModelTest : public ::testing::Test {
     settings.decimalSeparator = '.';
     settings.thousandSeparator = ',';
     SetFormatSettings(settings);
-    FreeAllFieldsMain();
-    fields = &CreateAllFieldsMain();
+    fields = &objects.Fields();
   }
-  void TearDown() override {
-    FreeAllFieldsMain();
-    SetFormatSettings(savedSettings_);
-  }
+  void TearDown() override { SetFormatSettings(savedSettings_); }
 
   static QString ReadFixture(const char* name) {
     QFile file(QStringLiteral(KP_TEST_DATA_DIR "/") + QString::fromLatin1(name));
@@ -34,6 +30,7 @@ class ModelTest : public ::testing::Test {
     return QString::fromUtf8(file.readAll());
   }
 
+  test::TTestCoreObjects objects;
   TAllFieldsMain* fields = nullptr;
 
  private:

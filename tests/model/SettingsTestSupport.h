@@ -6,7 +6,6 @@
 
 #include "foundation/LogSaver.h"
 #include "model/settings/AppSettings.h"
-#include "support/LegacyCoreObjects.h"
 #include "support/ScopedEnvironment.h"
 
 #include <QDir>
@@ -27,17 +26,12 @@ class SettingsTest : public ModelTest {
   void SetUp() override {
     ModelTest::SetUp();
     ASSERT_TRUE(dir.isValid());
-    FreeAppSettings();
-    settings = &CreateAppSettings();
+    settings = &objects.Settings();
     settings->ProgramVersion = 2634;
     settings->MajorVersion = 26;
     settings->SystemUser.CompName = QStringLiteral("TESTPC");
     settings->Locations.Folders.Data = dir.path() + u'/';
     settings->InitDefaultLocations();
-  }
-  void TearDown() override {
-    FreeAppSettings();
-    ModelTest::TearDown();
   }
 
   QString DataPath(const QString& name) const { return dir.path() + u'/' + name; }
@@ -84,18 +78,18 @@ class SettingsTest : public ModelTest {
 class ScopedLog {
  public:
   explicit ScopedLog(const QString& fileName) : fileName_(fileName) {
-    FreeGlobalLogSaver();
-    CreateGlobalLogSaver(TLogSaver::Timing{20, 600000, 60000}).SetLogFileName(fileName);
+    log_ = &objects_.Log(fileName, TLogSaver::Timing{20, 600000, 60000});
   }
-  ~ScopedLog() { FreeGlobalLogSaver(); }
   // Stops the writer and returns what it wrote.
   QString Text() {
-    FreeGlobalLogSaver();
+    objects_.Free(log_);
     QFile file(fileName_);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
 
  private:
+  test::TTestCoreObjects objects_;
+  TLogSaver* log_ = nullptr;
   QString fileName_;
 };
 

@@ -1,7 +1,6 @@
 #include "SettingsTestSupport.h"
 
 #include "model/settings/Task.h"
-#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 namespace {
@@ -10,13 +9,8 @@ class TaskTest : public SettingsTest {
  protected:
   void SetUp() override {
     SettingsTest::SetUp();
-    FreeAllTaskTypesMain();
-    types = &CreateAllTaskTypesMain();
+    types = &objects.TaskTypes();
     settings->Locations.Folders.History = DataPath("History/");
-  }
-  void TearDown() override {
-    FreeAllTaskTypesMain();
-    SettingsTest::TearDown();
   }
   // Reads the JSON text into `task`; the error text.
   static QString Read(TTask& task, const char* json) {

@@ -2,7 +2,6 @@
 
 #include "model/settings/OpenLabelsList.h"
 #include "model/settings/PaperSource.h"
-#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 namespace {
@@ -75,7 +74,7 @@ TEST_F(UserSettingsTest, OpenLabelsComeFromTheDesignerOnlyInItsOwnRuns) {
   settings->Locations.Folders.Labels = dir.path() + "/Labels";
   WriteBytes(DataPath("Labels/a.ktpl"), "{}");
   FakeDesignerList list;
-  SetDesignerTemplateList(&list);
+  objects.DesignerTemplateList(&list);
   ASSERT_EQ(ReadText(R"({"version":2634,"designer":{"openedLabels":"a| gone |",
                                "currentLabel":"a"}})"),
             "");
@@ -91,7 +90,7 @@ TEST_F(UserSettingsTest, OpenLabelsComeFromTheDesignerOnlyInItsOwnRuns) {
   obj = Json::object();
   ASSERT_EQ(user().ToJSON(obj, true), "");
   EXPECT_EQ(obj["designer"]["openedLabels"], "a| gone |");
-  SetDesignerTemplateList(nullptr);
+  objects.DesignerTemplateList(nullptr);
 }
 
 TEST_F(UserSettingsTest, SettingsThatFailedToLoadAreOnlyWrittenWhenForced) {

@@ -4,7 +4,6 @@
 #include "print/settings/DefaultPrinterName.h"
 #include "print/settings/DeviceContextPolicy.h"
 #include "print/settings/PrinterDC.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <cups/cups.h>
 
@@ -43,10 +42,12 @@ TEST_F(CupsPrintersTest, PrinterListAndDefaultPrinterOfTheServer) {
   EXPECT_EQ(names, (QStringList{kLabelQueue, kRawQueue}));
   EXPECT_EQ(error, QString());
   EXPECT_EQ(TPrintSettings::GetDefaultPrinterName(), QString::fromLatin1(kLabelQueue));
-  StartDefaultPrinterNameLookup();
-  EXPECT_TRUE(DefaultPrinterNameLookup()->WaitUntilDone());
-  EXPECT_EQ(TPrintSettings::GetDefaultPrinterName(), QString::fromLatin1(kLabelQueue));
-  StopDefaultPrinterNameLookup();
+  {
+    test::TTestCoreObjects program;
+    program.DefaultPrinterNameLookup();
+    EXPECT_TRUE(DefaultPrinterNameLookup()->WaitUntilDone());
+    EXPECT_EQ(TPrintSettings::GetDefaultPrinterName(), QString::fromLatin1(kLabelQueue));
+  }
 
   // With no printer chosen anywhere, the default printer.
   TPrintSettings ps;

@@ -1,6 +1,6 @@
 // The default-printer look-up.
 #include "print/settings/DefaultPrinterName.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +43,12 @@ TEST(DefaultPrinterNameTest, LooksUpOnceThenWaits) {
   EXPECT_EQ(lookup.PrinterName(), QStringLiteral("Kestrel_Test_Queue"));
 
   // The program's own look-up, as the core objects start and stop it.
-  EXPECT_EQ(StartDefaultPrinterNameLookup().PrinterName(), QStringLiteral("Kestrel_Test_Queue"));
-  EXPECT_NE(DefaultPrinterNameLookup(), nullptr);
-  StopDefaultPrinterNameLookup();
+  {
+    test::TTestCoreObjects objects;
+    EXPECT_EQ(objects.DefaultPrinterNameLookup().PrinterName(),
+              QStringLiteral("Kestrel_Test_Queue"));
+    EXPECT_NE(DefaultPrinterNameLookup(), nullptr);
+  }
   EXPECT_EQ(DefaultPrinterNameLookup(), nullptr);
 }
 

@@ -7,7 +7,6 @@
 #include "model/data/DataRecords.h"
 #include "print/job/PrintObject.h"
 #include "print/job/TemplateCache.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <QRectF>
 
@@ -30,11 +29,8 @@ class PrintJobTest : public PrintTest {
  protected:
   void SetUp() override {
     PrintTest::SetUp();
-    cache = &CreateTemplateCache();
-  }
-  void TearDown() override {
-    FreeTemplateCache();
-    PrintTest::TearDown();
+    cache = &objects.TemplateCache();
+    objects.PrintPool();
   }
 
   // The sheet is exactly labels across × down, without margins or gaps. Designs are named

@@ -14,7 +14,6 @@
 #include "render/VisualLabelElement.h"
 #include "render/VisualLabelElements.h"
 #include "support/ImportSettingsServices.h"
-#include "support/LegacyCoreObjects.h"
 #include "support/PlainLabel.h"
 #include "template/TemplateServices.h"
 
@@ -26,14 +25,9 @@ class LabelImportFieldsTest : public PrintJobTest {
  protected:
   void SetUp() override {
     PrintJobTest::SetUp();
-    kinds = &CreateAllImportSettingsTypesMain();
-    SetTemplateServices(std::make_unique<test::TImportSettingsTemplateServices>());
-    RegisterPrintLayer();
-  }
-  void TearDown() override {
-    SetTemplateServices(nullptr);
-    FreeAllImportSettingsTypesMain();
-    PrintJobTest::TearDown();
+    kinds = &objects.ImportSettingsTypes();
+    objects.TemplateServices(std::make_unique<test::TImportSettingsTemplateServices>());
+    objects.PrintLayer();
   }
 
   static TVisualLabelElement* AddText(TVisualLabel& label, const QString& text) {

@@ -9,7 +9,6 @@
 #include "foundation/Fonts.h"
 #include "model/requests/APIPrintOptions.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
-#include "support/LegacyCoreObjects.h"
 #include "support/PlainLabel.h"
 
 #include <QDir>
@@ -26,14 +25,10 @@ class OutputTest : public PrintJobTest {
   void SetUp() override {
     PrintJobTest::SetUp();
     SetDefaultFontFamily(kOutputFont);
-    CreateFormulaFunctionsMain();
-    FillAllBarcodes();
+    objects.Barcodes();
+    objects.FormulaFunctions();
     out = dir.path() + QStringLiteral("/out/");
     QDir().mkpath(out);
-  }
-  void TearDown() override {
-    FreeAllBarcodes();
-    PrintJobTest::TearDown();
   }
 
   // A text element of the first design, at millimetres; "#formula#[Name]" binds it to a field.

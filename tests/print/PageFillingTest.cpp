@@ -4,7 +4,6 @@
 #include "foundation/LangFormat.h"
 #include "model/requests/APIPrintOptions.h"
 #include "scripting/content/ScriptHost.h"
-#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 
@@ -468,12 +467,12 @@ TEST_F(PageFillingTest, BeforePrintScriptsRunOncePerPrintedDesign) {
   const QString location = SaveLabel(*label, QStringLiteral("Script"));
   auto host = std::make_unique<TRecordingHost>();
   TRecordingHost* recorder = host.get();
-  SetContentScriptHost(std::move(host));
+  objects.ContentScriptHost(std::move(host));
   TDataRecords records;
   AddRecord(records, location, QStringLiteral("1,1,0"));
   auto job = MakeJob(records);
   const auto calls = recorder->calls;
-  SetContentScriptHost(nullptr);
+  objects.ContentScriptHost(nullptr);
   ASSERT_EQ(calls.size(), 1u);  // design 3 printed nothing, design 2 has no script
   EXPECT_EQ(calls[0].script, "#pascal#begin end.");
   EXPECT_EQ(calls[0].caller, job->PrintTemplates[0].get());

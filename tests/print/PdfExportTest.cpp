@@ -6,7 +6,6 @@
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
 #include "model/settings/UsageInfo.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <QFile>
 #include <QImage>
@@ -200,11 +199,11 @@ TEST_F(PdfExportTest, CancellingKeepsOnlyTheFinishedFiles) {
         out + QStringLiteral("c%1.pdf").arg(i);
   job->EnableUI = true;
   // The second page shows position 3 (pages begun plus one).
-  SetUserInteraction(std::make_unique<TCancelAtPosition>(3));
+  objects.UserInteraction(std::make_unique<TCancelAtPosition>(3));
   QStringList saved;
   QString error;
   error = job->PrintPagesTo(printPDF, AllPages(*job), saved);
-  SetUserInteraction(nullptr);
+  objects.UserInteraction(nullptr);
   EXPECT_EQ(error, GetLangConst(QStringLiteral("cMsg238")) + QStringLiteral(" (") +
                        TPrintObject::GetSaveAsFileMessage(QStringLiteral("PDF")) +
                        QStringLiteral(")."));

@@ -8,7 +8,6 @@
 #include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputs.h"
 #include "scripting/content/ScriptHost.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -73,11 +72,6 @@ class TRecordingOutput : public IPrintOutput {
 
 class PrintJobRunTest : public OutputTest {
  protected:
-  void TearDown() override {
-    SetUserInteraction(nullptr);
-    SetContentScriptHost(nullptr);
-    OutputTest::TearDown();
-  }
   // Three records, one page each, on the PDF output into one file.
   std::unique_ptr<TPrintObject> ThreePageJob(TDataRecords& records, const QString& printer,
                                              const QString& file) {
@@ -172,9 +166,9 @@ TEST_F(PrintJobRunTest, PagesWithoutAFileAskForOneOrFail) {
       interaction = owned.get();
       interaction->answer = c.answer;
       interaction->file = out + QStringLiteral("chosen.png");
-      SetUserInteraction(std::move(owned));
+      objects.UserInteraction(std::move(owned));
     } else {
-      SetUserInteraction(nullptr);
+      objects.UserInteraction(nullptr);
     }
     TDataRecords records;
     auto job = ThreePageJob(records, kBuiltInPrinterImages, QString());
@@ -204,7 +198,7 @@ TEST_F(PrintJobRunTest, BareFileNamesGoToAPickedFolder) {
   TAnsweringInteraction* interaction = owned.get();
   interaction->file = dir.path() + QStringLiteral("/picked");
   QDir().mkpath(interaction->file);
-  SetUserInteraction(std::move(owned));
+  objects.UserInteraction(std::move(owned));
   TDataRecords records;
   auto job = ThreePageJob(records, kBuiltInPrinterPDF, QString());
   for (const auto& page : job->PrintPages) page->PrintToFilePath = QStringLiteral("bare.pdf");
@@ -240,7 +234,7 @@ TEST_F(PrintJobRunTest, AfterPrintEventAndScriptsFollowEachOutput) {
     auto host = std::make_unique<TAfterPrintHost>();
     TAfterPrintHost* recorder = host.get();
     recorder->error = c.scriptError;
-    SetContentScriptHost(std::move(host));
+    objects.ContentScriptHost(std::move(host));
     TDataRecords records;
     NameRecords(records, location, {QStringLiteral("A")});
     auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("after.pdf"));

@@ -7,7 +7,6 @@
 #include "model/settings/FolderMacros.h"
 #include "model/users/User.h"
 #include "print/job/PrintLogDatabase.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,12 +20,8 @@ class PrintLogDatabaseTest : public PrintJobTest {
  protected:
   void SetUp() override {
     PrintJobTest::SetUp();
-    CreateAllTablesMain().FillPrintJobsFields();
+    objects.Tables().FillPrintJobsFields();
     ASSERT_EQ(ForceFolder(HistoryFolder()), QString());
-  }
-  void TearDown() override {
-    FreeAllTablesMain();
-    PrintJobTest::TearDown();
   }
 
   // The rows of a query, each column as text.

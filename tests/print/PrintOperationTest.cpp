@@ -17,7 +17,6 @@
 #include "print/job/PrintWindows.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "support/FullDisk.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -39,19 +38,12 @@ class PrintOperationTest : public OutputTest {
  protected:
   void SetUp() override {
     OutputTest::SetUp();
-    CreateAllTablesMain().FillPrintJobsFields();
-    CreateAllImportSettingsTypesMain();
+    objects.Tables().FillPrintJobsFields();
+    objects.ImportSettingsTypes();
     ASSERT_EQ(ForceFolder(IncludeTrailingDelimiter(
                   ExpandFolderMacros(settings->Locations.Folders.PrintHistory))),
               QString());
     ASSERT_EQ(CreatePrintLogDatabase(), QString());
-  }
-  void TearDown() override {
-    SetPrintWindows(nullptr);
-    FreePrintPool();
-    FreeAllImportSettingsTypesMain();
-    FreeAllTablesMain();
-    OutputTest::TearDown();
   }
 
   // The request of the JSON text, printed through the operation.
@@ -444,7 +436,7 @@ TEST_F(PrintOperationTest, PreviewGoesToThePreviewWindow) {
 
   auto owned = std::make_unique<TTestPreview>();
   TTestPreview* window = owned.get();
-  SetPrintWindows(std::move(owned));
+  objects.PrintWindows(std::move(owned));
   const TPrintResult shown = preview(false);
   EXPECT_TRUE(shown.IsOK()) << shown.ErrS().toStdString();
   ASSERT_NE(window->job, nullptr);
@@ -465,10 +457,10 @@ TEST_F(PrintOperationTest, PreviewGoesToThePreviewWindow) {
 
   // While a job prints no preview opens.
   TPrintObject running(nullptr, nullptr);
-  CreatePrintPool().List(&running);
+  objects.PrintPool().List(&running);
   EXPECT_EQ(preview(false).ErrS(), GetLangConst(QStringLiteral("cMsg230")));
   PrintPool()->Remove(&running);
-  SetPrintWindows(nullptr);
+  objects.PrintWindows(nullptr);
 }
 
 }  // namespace

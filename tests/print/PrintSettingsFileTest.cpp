@@ -4,7 +4,6 @@
 #include "model/settings/JsonFile.h"
 #include "model/settings/PrinterNames.h"
 #include "print/settings/PrintSettingsCache.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <QDir>
 
@@ -290,14 +289,14 @@ class FakeTemplateCache : public IPrintSettingsCache {
 
 TEST_F(PrintSettingsFileTest, SavingHandsTheSettingsToTheTemplateCache) {
   FakeTemplateCache cache;
-  SetPrintSettingsCache(&cache);
+  objects.PrintSettingsCache(&cache);
   auto label = MakeLabel(50, 30);
   label->SetLocation(dir.path() + QStringLiteral("/a.ktpl"));
   TPrintSettings ps(label.get());
   ps.SetPrinterName(QStringLiteral("P"));
   ps.SetDesignName(QStringLiteral("D"));
   EXPECT_EQ(ps.SaveToFile(QString(), QString(), QString(), true), QString());
-  SetPrintSettingsCache(nullptr);
+  objects.PrintSettingsCache(nullptr);
   EXPECT_EQ(cache.saved, label->Location() + QStringLiteral("|D|P|P"));
 }
 
@@ -373,7 +372,7 @@ TEST_F(PrintSettingsFileTest, SettingsFromTheTemplateMergedWithRequestOptions) {
 
 TEST_F(PrintSettingsFileTest, PrinterChosenByTheSelectMethod) {
   FakeTemplateCache cache;
-  SetPrintSettingsCache(&cache);
+  objects.PrintSettingsCache(&cache);
   auto label = MakeLabel(50, 30);
   label->SetLocation(QStringLiteral("/labels/a.ktpl"));
   TLabelPrintSettings& design = label->Designs().First()->ActualPrintSettings();
@@ -397,7 +396,7 @@ TEST_F(PrintSettingsFileTest, PrinterChosenByTheSelectMethod) {
   settings->UserSettings.SelectedPrinter = QStringLiteral("FromUser");
   ps.SetPrinterNameOrDefaultPrinterName();
   EXPECT_EQ(ps.PrinterName(), QStringLiteral("FromUser"));
-  SetPrintSettingsCache(nullptr);
+  objects.PrintSettingsCache(nullptr);
 }
 
 TEST_F(PrintSettingsFileTest, PrinterAndOutputFileOfARecordPerDesign) {

@@ -11,8 +11,8 @@
 #include "print/settings/PrinterList.h"
 #include "render/VisualLabel.h"
 #include "support/CupsTestServer.h"
-#include "support/LegacyCoreObjects.h"
 #include "support/RequiredInCi.h"
+#include "support/TestCoreObjects.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 
@@ -46,21 +46,14 @@ class PrintTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    FreeAppSettings();
-    settings = &CreateAppSettings();
+    settings = &objects.Settings();
     settings->ProgramVersion = 2634;
     settings->Locations.Folders.Data = dir.path() + u'/';
     settings->InitDefaultLocations();
     settings->UserSettings.FirstRun = false;
-    CreateAllFieldsMain();
-    CreatePrinterList();
-    CreateDrawParamsCache();
-  }
-  void TearDown() override {
-    FreeDrawParamsCache();
-    FreePrinterList();
-    FreeAllFieldsMain();
-    FreeAppSettings();
+    objects.Fields();
+    objects.PrinterList();
+    objects.DrawParamsCache();
   }
 
   // A label of one design: label size, paper and layout as the template stores them.
@@ -82,6 +75,7 @@ class PrintTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  test::TTestCoreObjects objects;
   TAppSettings* settings = nullptr;
 };
 

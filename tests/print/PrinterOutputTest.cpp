@@ -9,7 +9,6 @@
 #include "model/settings/UsageInfo.h"
 #include "print/outputs/PrintSpooler.h"
 #include "scripting/content/ContentEvaluation.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <QFile>
 #include <QImage>
@@ -149,7 +148,6 @@ class PrinterOutputTest : public OutputTest {
   void TearDown() override {
     job.reset();
     templates.clear();
-    SetUserInteraction(nullptr);
     OutputTest::TearDown();
   }
 
@@ -257,7 +255,7 @@ TEST_F(PrinterOutputTest, TheSaveDialogChoosesThePrinterFile) {
     job->PrintPages.clear();
     auto owned = std::make_unique<TSaveAnswer>(c.answer, out + QStringLiteral("chosen.prn"));
     TSaveAnswer* answers = owned.get();
-    SetUserInteraction(std::move(owned));
+    objects.UserInteraction(std::move(owned));
     TVisualLabel* drawn = Template(QStringLiteral("A"));
     GetPrintSettingsForPrint(*drawn).PrintToPrnFile = true;
     AddPage(drawn);

@@ -5,7 +5,6 @@
 #include "model/settings/JsonFile.h"
 #include "print/job/PrintPool.h"
 #include "print/settings/LastUsedPrinter.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -249,7 +248,8 @@ TEST_F(TemplateCacheTest, PrintPoolFreesTheJobsItHoldsAtExit) {
   auto listed = std::make_unique<TPrintObject>(&records, nullptr);
   listed->TakeOverReadyLabelTemplate(std::make_unique<TTrackedLabel>(listedFreed));
   {
-    TPrintPool& pool = CreatePrintPool();
+    test::TTestCoreObjects program;
+    TPrintPool& pool = program.PrintPool();
     auto held = std::make_unique<TPrintObject>(&records, nullptr);
     held->TakeOverReadyLabelTemplate(std::make_unique<TTrackedLabel>(heldFreed));
     TPrintObject* job = pool.Add(std::move(held));
@@ -258,7 +258,6 @@ TEST_F(TemplateCacheTest, PrintPoolFreesTheJobsItHoldsAtExit) {
     EXPECT_EQ(pool.Remove(listed.get()), nullptr);  // the preview's job stays its own
     pool.List(listed.get());
     EXPECT_TRUE(pool.Contains(job));
-    FreePrintPool();
   }
   EXPECT_TRUE(heldFreed);
   EXPECT_FALSE(listedFreed);

@@ -2,8 +2,7 @@
 // and the program's own cupsd, started before anything asks CUPS.
 #include "PrintTestSupport.h"
 
-#include "print/job/PrintLayer.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <QGuiApplication>
 
@@ -40,15 +39,19 @@ class TPrintTestEnvironment : public ::testing::Environment {
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app_ = std::make_unique<QGuiApplication>(argc, argv);
-    RegisterPrintLayer();
+    objects_ = std::make_unique<test::TTestCoreObjects>();
+    objects_->PrintLayer();
   }
   void TearDown() override {
+    objects_.reset();
     app_.reset();
     server.reset();
   }
 
  private:
   std::unique_ptr<QGuiApplication> app_;
+  // The print layer's seams, for every test.
+  std::unique_ptr<test::TTestCoreObjects> objects_;
 };
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new TPrintTestEnvironment);

@@ -4,7 +4,6 @@
 #include "printdata/AfterImportProcessing.h"
 #include "printdata/FormulaFields.h"
 #include "printdata/ImportData.h"
-#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 namespace {
@@ -56,7 +55,7 @@ TEST_F(AfterImportTest, TheScriptSeesAllRecordsAndTheRangeKeepsToThoseThatRemain
   source.OnAfterImportScript = QStringLiteral("#javascript#x();");
   int runs = 0;
   bool removing = true;
-  SetContentScriptHost(std::make_unique<FakeScriptHost>([&](const TPrintDataScriptRun& run) {
+  objects.ContentScriptHost(std::make_unique<FakeScriptHost>([&](const TPrintDataScriptRun& run) {
     ++runs;
     EXPECT_EQ(run.Caller, &source);
     EXPECT_EQ(run.Type, ctJavaScript);

@@ -5,7 +5,6 @@
 #include "printdata/DataSourceLoaders.h"
 #include "printdata/ImportData.h"
 #include "printdata/JSONPrintDataReader.h"
-#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 namespace {
@@ -44,10 +43,6 @@ class TFixedLoader : public IDataSourceLoader {
 
 class ImportDataTest : public PrintDataTest {
  protected:
-  void TearDown() override {
-    SetUserInteraction(nullptr);
-    PrintDataTest::TearDown();
-  }
   TImportDataSource& AddJSON(const char* records) {
     TImportDataSource& source = AddSource(kinds->edtJSON, QString::fromUtf8(records));
     source.IsInline = true;
@@ -66,7 +61,7 @@ class ImportDataTest : public PrintDataTest {
   FakeUserInteraction& UseFakeUI() {
     auto ui = std::make_unique<FakeUserInteraction>();
     FakeUserInteraction& ref = *ui;
-    SetUserInteraction(std::move(ui));
+    objects.UserInteraction(std::move(ui));
     return ref;
   }
 };
@@ -109,7 +104,7 @@ TEST_F(ImportDataTest, AFileSourceNeedsAPathOrTheOpenDialog) {
 
   auto dialog = std::make_unique<FakeImportUserInteraction>();
   FakeImportUserInteraction& ui = *dialog;
-  SetUserInteraction(std::move(dialog));
+  objects.UserInteraction(std::move(dialog));
   EXPECT_EQ(Import(true), kOperationCanceledByUser);
   EXPECT_EQ(ui.filter, kinds->edtCSV->Caption + QStringLiteral("|*.csv;*.txt|") +
                            GetLangConst(QStringLiteral("cMsg291")) + QStringLiteral("|*.*"));
@@ -271,7 +266,7 @@ TEST_F(ImportDataTest, AScriptSourceAddsItsRecordsThroughTheHost) {
   TImportDataSource& source = AddSource(kinds->edtScript);
   source.Script = QStringLiteral("#pascal#begin end.");
   const TImportDataSource* caller = nullptr;
-  SetContentScriptHost(std::make_unique<FakeScriptHost>([&](const TPrintDataScriptRun& run) {
+  objects.ContentScriptHost(std::make_unique<FakeScriptHost>([&](const TPrintDataScriptRun& run) {
     caller = dynamic_cast<const TImportDataSource*>(run.Caller);
     EXPECT_EQ(run.Type, ctPascal);
     auto record = std::make_unique<TDataRec>();

@@ -5,7 +5,6 @@
 #include "printdata/ImportSettings.h"
 #include "printdata/TemplateImportSettings.h"
 #include "support/ImportSettingsServices.h"
-#include "support/LegacyCoreObjects.h"
 #include "template/LabelTemplate.h"
 #include "template/TemplateServices.h"
 
@@ -19,11 +18,7 @@ class ImportSettingsTest : public PrintDataTest {
  protected:
   void SetUp() override {
     PrintDataTest::SetUp();
-    SetTemplateServices(std::make_unique<test::TImportSettingsTemplateServices>());
-  }
-  void TearDown() override {
-    SetTemplateServices(nullptr);
-    PrintDataTest::TearDown();
+    objects.TemplateServices(std::make_unique<test::TImportSettingsTemplateServices>());
   }
 
   static Json Written(const TImportSettings& settings) {

@@ -13,7 +13,7 @@
 #include "printdata/ImportContext.h"
 #include "scripting/content/ScriptHost.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,15 +71,11 @@ class PrintDataTest : public ::testing::Test {
     format.decimalSeparator = '.';
     format.thousandSeparator = ',';
     SetFormatSettings(format);
-    FreeAllFieldsMain();
-    fields = &CreateAllFieldsMain();
-    CreateFormulaFunctionsMain();
-    FreeAllTablesMain();
-    CreateAllTablesMain();
-    FreeAllImportSettingsTypesMain();
-    kinds = &CreateAllImportSettingsTypesMain();
-    FreeAppSettings();
-    settings = &CreateAppSettings();
+    fields = &objects.Fields();
+    objects.FormulaFunctions();
+    objects.Tables();
+    kinds = &objects.ImportSettingsTypes();
+    settings = &objects.Settings();
     settings->ProgramVersion = 2634;
     settings->SystemUser.CompName = QStringLiteral("TESTPC");
     settings->Locations.Folders.Data = dir.path() + u'/';
@@ -87,17 +83,9 @@ class PrintDataTest : public ::testing::Test {
     settings->Locations.Folders.History = dir.path() + QStringLiteral("/History/");
     settings->InitDefaultLocations();
     ProgressCancelRequested = false;
-    SetContentScriptHost(nullptr);
-    SetUserInteraction(nullptr);
   }
   void TearDown() override {
-    SetContentScriptHost(nullptr);
-    SetUserInteraction(nullptr);
     ProgressCancelRequested = false;
-    FreeAppSettings();
-    FreeAllImportSettingsTypesMain();
-    FreeAllTablesMain();
-    FreeAllFieldsMain();
     SetFormatSettings(savedSettings_);
   }
 
@@ -156,6 +144,7 @@ class PrintDataTest : public ::testing::Test {
   int Count() const { return context.PrintData->Count(); }
 
   QTemporaryDir dir;
+  test::TTestCoreObjects objects;
   TAllFieldsMain* fields = nullptr;
   TAllImportSettingsTypesMain* kinds = nullptr;
   TAppSettings* settings = nullptr;

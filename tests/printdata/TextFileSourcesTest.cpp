@@ -5,7 +5,6 @@
 #include "printdata/CellReader.h"
 #include "printdata/ImportData.h"
 #include "printdata/TextFileSources.h"
-#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 namespace {
@@ -128,7 +127,7 @@ TEST_F(TextFileSourcesTest, InlineTextSplitsAtTheFirstCharacterOfTheDelimiter) {
 TEST_F(TextFileSourcesTest, TheClipboardGivesReadyDataOnly) {
   auto clipboard = std::make_unique<FakeImportUserInteraction>();
   FakeImportUserInteraction* ui = clipboard.get();
-  SetUserInteraction(std::move(clipboard));
+  objects.UserInteraction(std::move(clipboard));
   AddSource(kinds->edtClipboard);
   EXPECT_EQ(Import(), GetLangConst(QStringLiteral("cMsg223")));
 

@@ -5,7 +5,6 @@
 #include "printserver/TriggerFileOperations.h"
 #include "printserver/TriggerRunner.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <sqlite3.h>
 
@@ -31,7 +30,7 @@ class TriggerActionsTest : public SettingsTest {
  protected:
   void SetUp() override {
     SettingsTest::SetUp();
-    CreateFormulaFunctionsMain();
+    objects.FormulaFunctions();
     db = std::make_unique<TPrintServerLogDb>(TPrintServerLogDb::FileNameIn(dir.path()), 2634);
     ASSERT_EQ(db->Open(), "");
     trigger.Name = "REST";

@@ -6,7 +6,6 @@
 #include "barcode/BarcodeTypes.h"
 #include "model/data/DataFieldHelpers.h"
 #include "render/RecordDetailsElements.h"
-#include "support/LegacyCoreObjects.h"
 #include "template/LabelLayer.h"
 #include "template/LabelLayers.h"
 
@@ -92,12 +91,12 @@ TEST_F(DynamicContentTest, DesignerWarningsAndFallbacks) {
   TDataRec record;
 
   // A data source: the variable names no field the import settings list.
-  SetImportSettingsDataSourceCounter([](const ILabelImportSettings&) { return 1; });
+  objects.ImportSettingsDataSourceCounter([](const ILabelImportSettings&) { return 1; });
   PrepareWith(*label, &record);
   EXPECT_EQ(text->WarningsInfo, QStringLiteral("<TemplateVarDoesNotMatchAnyDataField>"));
 
   // No data source: the element's own text, and the symbology's sample for a barcode.
-  SetImportSettingsDataSourceCounter({});
+  objects.ImportSettingsDataSourceCounter({});
   label->IsPreparedForRender = false;
   label->PrepareForRender(false, TDpi(96, 96));
   EXPECT_TRUE(text->WarningsInfo.isEmpty());

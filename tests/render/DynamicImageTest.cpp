@@ -3,7 +3,6 @@
 #include "RenderTestSupport.h"
 
 #include "foundation/LogSaver.h"
-#include "support/LegacyCoreObjects.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestImages.h"
 
@@ -39,20 +38,14 @@ class DynamicImageTest : public DataRenderTest {
   void SetUp() override {
     DataRenderTest::SetUp();
     ASSERT_TRUE(dir.isValid());
-    FreeGlobalLogSaver();
     // Every line written, repeated ones too.
-    CreateGlobalLogSaver(TLogSaver::Timing{20, 600000, 0}).SetLogFileName(dir.filePath("log.log"));
+    log = &objects.Log(dir.filePath("log.log"), TLogSaver::Timing{20, 600000, 0});
     label = MakeLabel();
     picture = AddElement(*label, eltRoundRectangle, 0, 0, 20, 10);
     picture->Source()->SetBackgroundImage_LoadDynamicImage(true);
   }
-  void TearDown() override {
-    FreeGlobalLogSaver();
-    DataRenderTest::TearDown();
-  }
-
   QString LogText() {
-    FreeGlobalLogSaver();
+    objects.Free(log);
     QFile file(dir.filePath("log.log"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
@@ -74,6 +67,7 @@ class DynamicImageTest : public DataRenderTest {
   }
 
   QTemporaryDir dir;
+  TLogSaver* log = nullptr;
   std::unique_ptr<TVisualLabel> label;
   TVisualLabelElement* picture = nullptr;
 };

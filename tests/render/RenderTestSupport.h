@@ -11,9 +11,9 @@
 #include "model/data/DownloadedImagesCache.h"
 #include "render/VisualLabel.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
-#include "support/LegacyCoreObjects.h"
 #include "support/PlainLabel.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TestCoreObjects.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/TemplateServices.h"
@@ -73,16 +73,11 @@ class TTestInteraction : public THeadlessUserInteraction {
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetTemplateServices(nullptr);
     SetDefaultFontName(kTestFont);
     SetDefaultFontFamily(kTestFont);
     auto owned = std::make_unique<TTestInteraction>();
     interaction = owned.get();
-    SetUserInteraction(std::move(owned));
-  }
-  void TearDown() override {
-    SetUserInteraction(nullptr);
-    SetTemplateServices(nullptr);
+    objects.UserInteraction(std::move(owned));
   }
 
   // A label whose one design is widthMm × heightMm.
@@ -166,6 +161,7 @@ class RenderTest : public ::testing::Test {
     return ink;
   }
 
+  test::TTestCoreObjects objects;
   TTestInteraction* interaction = nullptr;
 };
 
@@ -176,16 +172,12 @@ class DataRenderTest : public RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     separators_.emplace(QLatin1Char('.'), QLatin1Char(','));
-    FreeAllFieldsMain();
-    fields = &CreateAllFieldsMain();
-    CreateFormulaFunctionsMain();
-    FillAllBarcodes();
-    FreeDownloadedImagesCache();
-    CreateDownloadedImagesCache();
+    fields = &objects.Fields();
+    objects.FormulaFunctions();
+    objects.Barcodes();
+    objects.DownloadedImages();
   }
   void TearDown() override {
-    FreeDownloadedImagesCache();
-    FreeAllFieldsMain();
     separators_.reset();
     RenderTest::TearDown();
   }

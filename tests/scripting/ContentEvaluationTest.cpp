@@ -5,7 +5,6 @@
 #include "model/data/FieldValue.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "scripting/content/ScriptHost.h"
-#include "support/LegacyCoreObjects.h"
 #include "template/LabelTemplate.h"
 
 namespace kp {
@@ -76,12 +75,10 @@ class FakeScriptHost : public IContentScriptHost {
 
 TEST_F(ContentEvaluationTest, ScriptsGoThroughTheHost) {
   TResult result;
-  SetContentScriptHost(nullptr);
   EvaluateContent("#pascal#begin end.", &record, nullptr, ctUnknown, nullptr, nullptr, result);
   EXPECT_FALSE(result.ErrS.isEmpty());
-  SetContentScriptHost(std::make_unique<FakeScriptHost>());
+  objects.ContentScriptHost(std::make_unique<FakeScriptHost>());
   EvaluateContent("#javascript#1", &record, nullptr, ctUnknown, nullptr, nullptr, result);
-  SetContentScriptHost(nullptr);
   EXPECT_EQ(result.ErrS, "");
   EXPECT_EQ(result.Val.toString(), "js:#javascript#1");
   EXPECT_EQ(result.Val2.toString(), "log");

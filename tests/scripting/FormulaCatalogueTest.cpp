@@ -4,7 +4,6 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "scripting/formula/FormulaFunctions.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,9 +25,11 @@ class FormulaCatalogueTest : public FormulaTest {
   QStringList LoggedLines(const QString& descriptionsFile) {
     const QString logFile = dir_.filePath("log.log");
     QFile::remove(logFile);
-    CreateGlobalLogSaver(TLogSaver::Timing{20, 600000, 60000}).SetLogFileName(logFile);
-    { TFormulaFunctionsMain built(descriptionsFile); }
-    FreeGlobalLogSaver();
+    {
+      test::TTestCoreObjects program;
+      program.Log(logFile, TLogSaver::Timing{20, 600000, 60000});
+      TFormulaFunctionsMain built(descriptionsFile);
+    }
     QFile file(logFile);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
@@ -143,14 +144,12 @@ TEST_F(FormulaCatalogueTest, MissingFileLogsEachEntryAndStillEvaluates) {
   EXPECT_TRUE(lines[51].endsWith("Function name not found \"()\".")) << lines[51].toStdString();
   EXPECT_TRUE(lines.last().endsWith("Function name not found \"AllParams\"."));
 
-  FreeFormulaFunctionsMain();
-  CreateFormulaFunctionsMain(missing);
+  objects.Free(catalogue);
+  catalogue = &objects.FormulaFunctions(missing);
   EXPECT_EQ(FormulaFunctionsMain()->Format->Description, "");
   SetField("Code", "abc");
   EXPECT_EQ(Out("[Code] + 'def' Left(4) ConvertCase('U')"), "ABCD");
   EXPECT_EQ(Out("If([Code] = 'ABC', 1 + 2, 0)"), "3");
-  FreeFormulaFunctionsMain();
-  CreateFormulaFunctionsMain();
 }
 
 TEST_F(FormulaCatalogueTest, FileProblemsAreLoggedOrRaised) {
@@ -196,7 +195,7 @@ TEST_F(FormulaCatalogueTest, FileProblemsAreLoggedOrRaised) {
 }
 
 TEST_F(FormulaCatalogueTest, BarcodeTypesInCaptionOrder) {
-  FillAllBarcodes();
+  objects.Barcodes();
   const TFormulaFunctionsMain built;
   const TFormulaFuncParam& types = built.SetBarcodeType->Params[0];
   ASSERT_EQ(types.PredefinedValues.size(), AllBarcodes()->Count());
@@ -211,7 +210,6 @@ TEST_F(FormulaCatalogueTest, BarcodeTypesInCaptionOrder) {
     EXPECT_LE(previous.compare(name, Qt::CaseInsensitive), 0) << name.toStdString();
     previous = name;
   }
-  FreeAllBarcodes();
 }
 
 }  // namespace

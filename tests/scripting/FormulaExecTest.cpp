@@ -6,7 +6,6 @@
 #include "scripting/formula/FormulaEvaluator.h"
 #include "scripting/formula/FormulaGlobalDataSource.h"
 #include "scripting/formula/FormulaServices.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <QDateTime>
 
@@ -15,14 +14,7 @@
 namespace kp {
 namespace {
 
-class FormulaExecTest : public FormulaTest {
- protected:
-  void TearDown() override {
-    SetFormulaGlobalData(nullptr);
-    SetFormulaPropertyHost(nullptr);
-    FormulaTest::TearDown();
-  }
-};
+class FormulaExecTest : public FormulaTest {};
 
 // Global data as the settings layer will provide it: values by scoped name, exact scopes.
 class FakeGlobalData : public IFormulaGlobalData {
@@ -129,7 +121,7 @@ TEST_F(FormulaExecTest, GlobalDataByScope) {
 
   // Without registered global data a scoped name reads as empty.
   EXPECT_EQ(Out("[persistent.LastBatch]"), "");
-  SetFormulaGlobalData(std::move(globalData));
+  objects.FormulaGlobalData(std::move(globalData));
   struct Case {
     const char* text;
     const char* expected;
@@ -149,17 +141,17 @@ TEST_F(FormulaExecTest, GlobalDataOfTheProgram) {
   TGlobalData globalData;
   globalData.SetValue("persistent.LastBatch", QStringLiteral("B-7"), TGlobalData::kPersistent);
   globalData.SetValue("session.Operator", QStringLiteral("Ann"), TGlobalData::kSession);
-  SetFormulaGlobalData(std::make_unique<TFormulaGlobalDataSource>(globalData));
+  test::TTestCoreObjects program;
+  program.FormulaGlobalData(std::make_unique<TFormulaGlobalDataSource>(globalData));
   EXPECT_EQ(Out("[persistent.LastBatch] + '/' + [session.Operator]"), "B-7/Ann");
   EXPECT_EQ(Out("[session.LastBatch]"), "");
-  SetFormulaGlobalData(nullptr);
 }
 
 TEST_F(FormulaExecTest, ElementPropertiesThroughTheHost) {
   EXPECT_EQ(Out("[element.name]"), "");
   auto host = std::make_unique<FakePropertyHost>();
   FakePropertyHost* fake = host.get();
-  SetFormulaPropertyHost(std::move(host));
+  objects.FormulaPropertyHost(std::move(host));
   FakeElement element;
   auto formula = Parsed("[Element.Name] + '!'");
   formula->LabelElement = &element;

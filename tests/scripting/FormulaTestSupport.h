@@ -8,7 +8,7 @@
 #include "scripting/formula/Formula.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 #include "scripting/formula/FormulaValue.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <QLocale>
 #include <QString>
@@ -37,12 +37,10 @@ class FormulaTest : public ::testing::Test {
     SetFormatSettings(settings);
     savedLocale_ = QLocale();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));  // dd/MM/yyyy
-    FreeAllFieldsMain();
-    fields = &CreateAllFieldsMain();
-    catalogue = &CreateFormulaFunctionsMain();
+    fields = &objects.Fields();
+    catalogue = &objects.FormulaFunctions();
   }
   void TearDown() override {
-    FreeAllFieldsMain();
     QLocale::setDefault(savedLocale_);
     SetFormatSettings(savedSettings_);
   }
@@ -73,6 +71,7 @@ class FormulaTest : public ::testing::Test {
     return {formula->ResultValue, formula->ResultValueType};
   }
 
+  test::TTestCoreObjects objects;
   TAllFieldsMain* fields = nullptr;
   TFormulaFunctionsMain* catalogue = nullptr;
   TDataRec record;

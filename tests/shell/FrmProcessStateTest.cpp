@@ -1,8 +1,8 @@
 #include "shell/frmProcessState.h"
 
 #include "shell/SplashHook.h"
-#include "support/LegacyCoreObjects.h"
 #include "support/Screenshot.h"
+#include "support/TestCoreObjects.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,12 +42,14 @@ class TFakeSplash : public ISplashHook {
 class FrmProcessStateTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    SetSplash(nullptr);
+    objects.Splash(nullptr);
     TfrmProcessState::CloseForm();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetProgramTitle({});
     ProgressCancelRequested = false;
   }
+
+  test::TTestCoreObjects objects;
 };
 
 TEST_F(FrmProcessStateTest, ExecuteShowsCaptionTextAndCancelButton) {
@@ -152,7 +154,7 @@ TEST_F(FrmProcessStateTest, AutoCloseTimerClosesTheWindow) {
 
 TEST_F(FrmProcessStateTest, WhileTheSplashShowsReportsGoToIt) {
   TSplashCalls splash;
-  SetSplash(std::make_unique<TFakeSplash>(splash));
+  objects.Splash(std::make_unique<TFakeSplash>(splash));
   const TProgressHandle handle =
       TfrmProcessState::Execute("Start", "Loading catalogues", false, 0, false, 0, 0);
   ASSERT_NE(TfrmProcessState::Find(handle), nullptr);

@@ -2,7 +2,7 @@
 
 #include "DialogTestHelpers.h"
 #include "shell/frmProcessState.h"
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,13 +19,15 @@ namespace {
 
 class WidgetUserInteractionTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetUserInteraction(std::make_unique<TWidgetUserInteraction>()); }
+  void SetUp() override { objects.UserInteraction(std::make_unique<TWidgetUserInteraction>()); }
   void TearDown() override {
     Progress::CloseForm();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetUserInteraction(nullptr);
+    objects.UserInteraction(nullptr);
     SetProgramTitle({});
   }
+
+  test::TTestCoreObjects objects;
 };
 
 TEST_F(WidgetUserInteractionTest, QuestionRoutinesShowTheDialog) {

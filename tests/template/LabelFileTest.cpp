@@ -2,7 +2,6 @@
 
 #include "foundation/Conversions.h"
 #include "foundation/FormatSettings.h"
-#include "support/LegacyCoreObjects.h"
 #include "template/LabelFileValues.h"
 
 #include <QDir>
@@ -595,7 +594,7 @@ TEST_F(LabelFileTest, FailedSaveKeepsThePreviousFile) {
   const QString target = TempPath(QStringLiteral("kept.ktpl"));
   ASSERT_EQ(label.SaveToLocation(target), "");
   const QByteArray before = ReadBytes(target);
-  SetTemplateServices(std::make_unique<TFailingImportServices>());
+  objects.TemplateServices(std::make_unique<TFailingImportServices>());
   TLabelTemplate failing;
   EXPECT_EQ(failing.SaveToLocation(target), "import settings refused");
   EXPECT_EQ(ReadBytes(target), before);

@@ -6,7 +6,6 @@
 
 #include "barcode/AllBarcodes.h"
 #include "model/data/AllFieldsMain.h"
-#include "support/LegacyCoreObjects.h"
 #include "template/LabelFileReader.h"
 
 #include <QFile>
@@ -18,8 +17,8 @@ class LabelFileTest : public TemplateTest {
  protected:
   void SetUp() override {
     TemplateTest::SetUp();
-    FillAllBarcodes();
-    CreateAllFieldsMain();
+    objects.Barcodes();
+    objects.Fields();
     ASSERT_TRUE(dir.isValid());
   }
 

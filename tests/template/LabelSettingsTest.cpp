@@ -2,7 +2,6 @@
 
 #include "model/data/DataRec.h"
 #include "model/settings/AppSettings.h"
-#include "support/LegacyCoreObjects.h"
 
 namespace kp {
 namespace {
@@ -26,14 +25,13 @@ TEST_F(TemplateTest, PageSizeFollowsTheUnitOfLengthWhenCleared) {
   EXPECT_EQ(metric.CommonPrintSettings().PaperHeight(), 297.0f);
 
   // A user who works in inches.
-  CreateAppSettings().UserSettings.UnitOfLengthClass.SetUnitOfLength(uolInch);
+  objects.Settings().UserSettings.UnitOfLengthClass.SetUnitOfLength(uolInch);
   TLabelTemplate imperial;
   EXPECT_EQ(imperial.CommonPrintSettings().PaperWidth(), 215.9f);
   EXPECT_EQ(imperial.CommonPrintSettings().PaperHeight(), 279.4f);
   EXPECT_EQ(imperial.Designs().First()->PrintSettings().PaperWidth(), 215.9f);
   // Settings already made keep their page.
   EXPECT_EQ(metric.CommonPrintSettings().PaperWidth(), 210.0f);
-  FreeAppSettings();
 }
 
 TEST_F(TemplateTest, PrintSettingsDefaultsAssignAndValidation) {
@@ -165,7 +163,7 @@ TEST_F(TemplateTest, DataEntrySettingsAndUserDefinedFields) {
   EXPECT_EQ(fields.GetDefaultValueByName("Note", &record), "plain note");
   auto services = std::make_unique<FakeServices>();
   FakeServices* fake = services.get();
-  SetTemplateServices(std::move(services));
+  objects.TemplateServices(std::move(services));
   EXPECT_EQ(fields.GetDefaultValueByName("qty", &record), "{[COUNT]} PCS");
   EXPECT_EQ(fake->lastText, "{[Count]} pcs");
   EXPECT_EQ(fake->lastRecord, &record);

@@ -1,7 +1,6 @@
 #include "TemplateTestSupport.h"
 
 #include "model/settings/AppSettings.h"
-#include "support/LegacyCoreObjects.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,7 +137,7 @@ TEST_F(MetaLabelTest, ResolutionFallsBackBesideTheMetaLabel) {
   // Both locations hold the labels folder as its macro.
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  TAppSettings& settings = CreateAppSettings();
+  TAppSettings& settings = objects.Settings();
   settings.Locations.Folders.Data = dir.path() + u'/';
   settings.InitDefaultLocations();
   const QString labels = QDir(settings.Locations.Folders.Labels).absolutePath();
@@ -152,7 +151,6 @@ TEST_F(MetaLabelTest, ResolutionFallsBackBesideTheMetaLabel) {
   // The entry's own location while its file exists.
   Touch(labels + "/old/Carton.ktpl");
   EXPECT_EQ(meta().ResolveElementLocation(*entry), labels + "/old/Carton.ktpl");
-  FreeAppSettings();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "LabelFileTestSupport.h"
 
 #include "model/settings/AppSettings.h"
-#include "support/LegacyCoreObjects.h"
 #include "template/TemplateFolder.h"
 
 #include <QDir>
@@ -13,12 +12,7 @@ class TemplateFolderTest : public LabelFileTest {
  protected:
   void SetUp() override {
     LabelFileTest::SetUp();
-    FreeAppSettings();
-    CreateAppSettings().Locations.Folders.Labels = TempPath("Labels");
-  }
-  void TearDown() override {
-    FreeAppSettings();
-    LabelFileTest::TearDown();
+    objects.Settings().Locations.Folders.Labels = TempPath("Labels");
   }
   void SaveLabel(const QString& relativePath) {
     const QString path = TempPath("Labels/" + relativePath);

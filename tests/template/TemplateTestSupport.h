@@ -2,7 +2,7 @@
 // recorder of the change reports that reach a label.
 #pragma once
 
-#include "support/LegacyCoreObjects.h"
+#include "support/TestCoreObjects.h"
 #include "template/LabelTemplate.h"
 #include "template/TemplateServices.h"
 
@@ -14,11 +14,7 @@ namespace kp {
 
 class TemplateTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetTemplateServices(nullptr);
-    SetDefaultFontName(QStringLiteral("Arial"));
-  }
-  void TearDown() override { SetTemplateServices(nullptr); }
+  void SetUp() override { SetDefaultFontName(QStringLiteral("Arial")); }
 
   // Records every report of the label's change event.
   void Record(TLabelTemplate& label) {
@@ -34,6 +30,7 @@ class TemplateTest : public ::testing::Test {
     return design.Elements().Add(std::move(element));
   }
 
+  test::TTestCoreObjects objects;
   std::vector<TLabelChangeTypes> reports;
 };
 

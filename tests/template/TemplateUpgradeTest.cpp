@@ -1,6 +1,5 @@
 #include "LabelFileTestSupport.h"
 
-#include "support/LegacyCoreObjects.h"
 #include "template/TemplateUpgrade.h"
 
 #include <functional>
@@ -157,7 +156,7 @@ class TBrokenImportServices : public TPlainTemplateServices {
 };
 
 TEST_F(UpgradeTest, FailedStepIsReportedAndTheVersionNotStamped) {
-  SetTemplateServices(std::make_unique<TBrokenImportServices>());
+  objects.TemplateServices(std::make_unique<TBrokenImportServices>());
   TLabelTemplate broken;
   const QString text = ElementLabelText(1400, R"({"text":"#formula#[LabelCount]"})");
   const QString error = LabelTemplateFromJSONText(text, broken);

@@ -31,6 +31,7 @@ class PrintJobTest : public PrintTest {
     PrintTest::SetUp();
     cache = &objects.TemplateCache();
     objects.PrintPool();
+    objects.FormulaFunctions();
   }
 
   // The sheet is exactly labels across × down, without margins or gaps. Designs are named

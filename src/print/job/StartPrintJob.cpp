@@ -16,7 +16,6 @@
 #include "model/requests/APIPrintOptions.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
-#include "print/PrintContext.h"
 #include "print/job/PrintPool.h"
 #include "print/job/PrintWindows.h"
 #include "print/outputs/PrintOutputSupport.h"
@@ -31,17 +30,6 @@
 namespace kp {
 
 namespace {
-
-// The pool of the print context, made there by the first job start when none is installed.
-TPrintPool& InstalledOrNewPrintPool() {
-  const TProgramLock lock(ProgramCriticalSection());
-  TPrintContext context = PrintContext();
-  if (!context.PrintPool) {
-    context.PrintPool = new TPrintPool();
-    InstallPrintContext(context);
-  }
-  return *context.PrintPool;
-}
 
 constexpr int kPdfDownloadTimeoutMs = 20000;
 constexpr int kWarningMsgType = 2;
@@ -179,7 +167,11 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
     }
   }
 
-  TPrintPool* pool = &InstalledOrNewPrintPool();
+  TPrintPool* pool = PrintPool();
+  if (pool == nullptr) {
+    result.NonPrintJobError = QStringLiteral("The print pool does not exist.");
+    return result;
+  }
   IPrintWindows* windows = PrintWindows();
   if (preview && (windows == nullptr || IsPrintServer())) {
     // Nothing can show the job: it is not built.

@@ -7,7 +7,6 @@
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
 #include "model/data/UnboundTemplateVars.h"
-#include "scripting/ScriptingContext.h"
 #include "scripting/formula/FormulaEvaluator.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 #include "scripting/formula/FormulaParser.h"
@@ -18,24 +17,10 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <mutex>
 
 namespace kp {
 
 namespace {
-
-// The catalogue of the scripting context, made there on first use when none is installed.
-const TFormulaFunctions& InstalledOrNewCatalogue() {
-  static std::mutex lock;  // guards making it
-  std::lock_guard guard(lock);
-  TScriptingContext context = ScriptingContext();
-  if (!context.FormulaFunctions) {
-    context.FormulaFunctions =
-        new TFormulaFunctionsMain(TFormulaFunctionsMain::DefaultDescriptionsFile());
-    InstallScriptingContext(context);
-  }
-  return *context.FormulaFunctions;
-}
 
 bool IsEmptyValue(const QVariant& value) {
   return IsVariantEmpty(value) || (IsTextValue(value) && value.toString().isEmpty());
@@ -98,10 +83,8 @@ void TFormula::ParseVer3(bool convertSlashXToSpecChars, TFormulaFunc* formulaFun
   const QString text = fSourceStr.trimmed();
   if (text.isEmpty()) return;
   const TFormulaFunctions* catalogue = FormulaFunctionsMain();
-  try {
-    if (!catalogue) catalogue = &InstalledOrNewCatalogue();
-  } catch (...) {
-    InitValue = CurrentExceptionMessage();
+  if (!catalogue) {
+    InitValue = QStringLiteral("The formula function catalogue does not exist.");
     InitValueType = ptError;
     return;
   }

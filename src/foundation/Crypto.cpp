@@ -105,7 +105,7 @@ bool IsUrlSafe(unsigned char c) {
   }
 }
 
-int HexValue(char16_t c) {
+int PercentHexDigit(char16_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -309,8 +309,8 @@ bool URLDecodeText(const QString& text, QString& decoded) {
       bytes.append(' ');
     } else if (c == '%') {
       if (i + 2 >= text.size()) return false;
-      const int high = HexValue(text.at(i + 1).unicode());
-      const int low = HexValue(text.at(i + 2).unicode());
+      const int high = PercentHexDigit(text.at(i + 1).unicode());
+      const int low = PercentHexDigit(text.at(i + 2).unicode());
       if (high < 0 || low < 0) return false;
       bytes.append(static_cast<char>(high * 16 + low));
       i += 2;

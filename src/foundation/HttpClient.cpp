@@ -28,16 +28,6 @@ bool CurlInitialised() {
   return initialised;
 }
 
-struct CurlFree {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct MimeFree {
-  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
-};
-
 size_t AppendBody(char* data, size_t size, size_t count, void* target) {
   static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
   return size * count;
@@ -55,7 +45,19 @@ bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
 
 }  // namespace
 
+// The deleters are members, not file-local types: a member of a class with linkage may not have
+// a type from an anonymous namespace once this file shares a unity unit with others.
 struct THttpClient::TCurl {
+  struct CurlFree {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  };
+  struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  };
+  struct MimeFree {
+    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+  };
+
   std::unique_ptr<CURL, CurlFree> handle;
   std::unique_ptr<curl_slist, SlistFree> headers;
   std::unique_ptr<curl_mime, MimeFree> mime;

@@ -13,7 +13,7 @@ namespace kp {
 
 namespace {
 
-QColor ToQColor(TColor color) {
+QColor PreviewColor(TColor color) {
   return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                 static_cast<int>((color >> 16) & 0xFF));
 }
@@ -27,7 +27,7 @@ void DrawStockLayoutPreview(QPaintDevice& canvas, const QSizeF& targetSize, TCol
     painter.setRenderHint(QPainter::Antialiasing, true);
     const int areaW = static_cast<int>(targetSize.width());
     const int areaH = static_cast<int>(targetSize.height());
-    painter.fillRect(QRect(0, 0, areaW, areaH), ToQColor(backgroundColor));
+    painter.fillRect(QRect(0, 0, areaW, areaH), PreviewColor(backgroundColor));
     TStockLayoutPreviewData l = layout;
     if (l.PageSize.x() == 0 || l.PageSize.y() == 0) return;
     if (l.Landscape) {

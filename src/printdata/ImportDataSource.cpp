@@ -23,9 +23,7 @@ namespace kp {
 namespace {
 
 constexpr int kLastVersionWithOlderKindNames = 2627;
-constexpr int kFirstVersionWithPrintDataSettings = 2624;
 constexpr int kLastVersionWithRichTextFlag = 2618;
-constexpr int kLastVersionWithLabelLocationField = 1515;
 // The first letter is U+0441 CYRILLIC SMALL LETTER ES, as files have always spelt the key.
 constexpr const char* kConvertRelativePathKey = "\xD1\x81onvertRelativePathToAbsolute";
 const QString kJavaScriptMarker = QStringLiteral("#javascript#");

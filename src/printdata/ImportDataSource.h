@@ -21,6 +21,12 @@ namespace kp {
 class TImportSettings;
 class TImportSettingsType;
 
+// Versions of stored print-data settings that the readers of data sources, import settings and
+// print data files all test: merge rules moved out of the sources into the print-data settings,
+// and the label's location was a field up to the second.
+inline constexpr int kFirstVersionWithPrintDataSettings = 2624;
+inline constexpr int kLastVersionWithLabelLocationField = 1515;
+
 // A data source is the caller of its scripts (IFormulaCaller) and the watched source of its
 // batch-printing settings.
 class TImportDataSource : public IFormulaCaller, public IBatchPrintingDataSource {

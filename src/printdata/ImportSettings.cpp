@@ -20,7 +20,6 @@ namespace kp {
 namespace {
 
 constexpr int kFirstVersionOfCurrentForm = 1501;
-constexpr int kFirstVersionWithPrintDataSettings = 2624;
 
 void AddUnlessPresent(std::vector<TFieldProps*>& list, TFieldProps* field) {
   if (field && std::find(list.begin(), list.end(), field) == list.end()) list.push_back(field);

@@ -15,6 +15,7 @@
 #include "model/settings/FolderMacros.h"
 #include "model/settings/JsonFile.h"
 #include "printdata/ImportContext.h"
+#include "printdata/ImportDataSource.h"
 #include "printdata/PrintDataMerge.h"
 #include "template/LabelTemplate.h"
 
@@ -27,7 +28,6 @@ namespace kp {
 
 namespace {
 
-constexpr int kLastVersionWithLabelLocationField = 1515;
 constexpr int kFirstVersionWithIDColumn = 2615;
 const QString kSharedFileKey = QStringLiteral("SharedPrintableData");
 

@@ -25,7 +25,6 @@ const QString kDefaultWrapCharacters = QStringLiteral(" -\u2013\u2014!?|\\/%");
 
 namespace {
 
-const QString kCounterValueField = QStringLiteral("[Counter Calculated Value]");
 constexpr float kNoLimit = 999999;
 
 bool IsPolygonKind(TElementType type) {

@@ -112,7 +112,8 @@ class TVisualLabelElement : public IRenderingTextOwner, public IFormulaCaller {
   QString WrapCharacters() const { return fWrapCharacters; }
   void SetWrapCharacters(const QString& value);
 
-  // Text operations.
+  // Text operations. The counter's text carries kCounterValueField, replaced by its value.
+  inline static const QString kCounterValueField = QStringLiteral("[Counter Calculated Value]");
   static QString AddCounterValueField(const QString& txt);
   static QString RemoveCounterValueField(const QString& txt);
   // Group 1 followed by group 2's number scaled for the screen resolution

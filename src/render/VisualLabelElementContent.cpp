@@ -31,7 +31,6 @@ const QString kTemplateVarDoesNotMatchAnyDataField =
 const QString kNoDataToDisplayInElement = QStringLiteral("<NoDataToDisplayInElement>");
 const QString kIfNotEmptyAndNotZero =
     QStringLiteral("<ConditionalVisibility_IfNotEmptyAndNotZero>");
-const QString kCounterValueField = QStringLiteral("[Counter Calculated Value]");
 
 // A number in the program's format; none when the text is no number.
 std::optional<float> ReadSingle(const QString& text) {

@@ -20,7 +20,7 @@ namespace kp {
 
 namespace {
 
-constexpr int kClientWidth = 624;
+constexpr int kProcessStateWidth = 624;
 constexpr int kClientHeight = 201;
 
 // Open progress windows by handle; only touched on the user-interface thread.
@@ -70,7 +70,7 @@ TfrmProcessState::TfrmProcessState(TProgressHandle handle, TWindowHandle parentW
   QFont windowFont(QStringLiteral("Segoe UI"));
   windowFont.setPixelSize(13);
   setFont(windowFont);
-  setFixedSize(kClientWidth, kClientHeight);
+  setFixedSize(kProcessStateWidth, kClientHeight);
 
   // Padding 10 left, 15 top, 10 right, 10 bottom; a 90-pixel text band, the bar 20 below it.
   Label1_ = new QLabel(this);
@@ -78,17 +78,17 @@ TfrmProcessState::TfrmProcessState(TProgressHandle handle, TWindowHandle parentW
   Label1_->setWordWrap(true);
   Label1_->setTextFormat(Qt::PlainText);
   Label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Label1_->setGeometry(10, 15, kClientWidth - 20, 90);
+  Label1_->setGeometry(10, 15, kProcessStateWidth - 20, 90);
 
   prbarProcess_ = new QProgressBar(this);
   prbarProcess_->setObjectName(QStringLiteral("prbarProcess"));
   prbarProcess_->setTextVisible(false);
-  prbarProcess_->setGeometry(10, 15 + 90 + 20, kClientWidth - 20, 20);
+  prbarProcess_->setGeometry(10, 15 + 90 + 20, kProcessStateWidth - 20, 20);
   ApplyRange();
 
   btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel_->setGeometry((kClientWidth - 95) / 2, kClientHeight - 10 - 32, 95, 32);
+  btnCancel_->setGeometry((kProcessStateWidth - 95) / 2, kClientHeight - 10 - 32, 95, 32);
   connect(btnCancel_, &QPushButton::clicked, this, [this] { btnCancelClick(); });
 
   pmenuMain_ = new QMenu(this);

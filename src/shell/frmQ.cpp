@@ -34,7 +34,7 @@ namespace kp {
 
 namespace {
 
-constexpr int kClientWidth = 694;
+constexpr int kQuestionWidth = 694;
 constexpr int kIconSize = 36;
 constexpr int kCopyIconSize = 20;
 constexpr int kButtonWidth = 95;
@@ -190,7 +190,7 @@ void TfrmQ::BuildControls() {
     imgIcon_->setPixmap(style()->standardIcon(icon).pixmap(kIconSize, kIconSize));
     top->addWidget(imgIcon_, 0, Qt::AlignTop);
   }
-  const int mainWidth = kClientWidth - 20 - (withIcon ? kIconSize + kGap : 0);
+  const int mainWidth = kQuestionWidth - 20 - (withIcon ? kIconSize + kGap : 0);
 
   auto* mainArea = new QVBoxLayout;
   mainArea->setSpacing(kGap);

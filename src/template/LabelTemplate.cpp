@@ -26,7 +26,7 @@ const char* UsageText(TDataSourceUsage usage) {
 }
 
 // The language text with each "%s" replaced by the next argument.
-QString FormatLangText(const QString& key, const QStringList& args) {
+QString FormatLangConst(const QString& key, const QStringList& args) {
   QString text = GetLangConst(key);
   qsizetype from = 0;
   for (const QString& arg : args) {
@@ -251,11 +251,11 @@ QString TLabelTemplate::ToJSON_Formatted() const {
 QString TLabelTemplate::SaveToLocation(const QString& location) const {
   const QString target = location.isEmpty() ? fLocation : location;
   if (fIsLabelMissing)
-    return FormatLangText(QStringLiteral("cMsg725"),
-                          {QStringLiteral("\r\n") + ExpandFolderMacros(target)});
+    return FormatLangConst(QStringLiteral("cMsg725"),
+                           {QStringLiteral("\r\n") + ExpandFolderMacros(target)});
   if (fIsLabelNewerThanProgram)
-    return FormatLangText(QStringLiteral("cMsg743"), {VersionToText(ProgramVersionNumber(), true),
-                                                      VersionToText(fVersionOnLoad, true)});
+    return FormatLangConst(QStringLiteral("cMsg743"), {VersionToText(ProgramVersionNumber(), true),
+                                                       VersionToText(fVersionOnLoad, true)});
   try {
     const QString folder = QFileInfo(target).absolutePath();
     if (!QFileInfo(folder).isDir()) {

@@ -26,8 +26,6 @@ constexpr int kFirstVersionWithInlinePictures = 15;   // pictures as zip entries
 constexpr int kFirstVersionWithECINumber = 16;        // "BarcodeECI" above 15
 constexpr int kFirstVersionWithoutImageLinkKey = 14;  // image link formula below it
 
-const QString kFormulaMarker = QStringLiteral("#formula#");
-
 struct TClassKind {
   const char* name;
   TElementType type;
@@ -203,8 +201,9 @@ void ReadOldElementSettings(const Json& o, TLabelElement& e) {
       ReadText(o, "BackgroundImage_FormulaToGetImageLink", imageLink) &&
       !StripContentTypeMarker(imageLink, ctUnknown).isEmpty()) {
     // Only a text that lacks the marker gets one; never a second.
-    if (version < kFirstVersionWithMarkers && !imageLink.startsWith(kFormulaMarker))
-      imageLink = kFormulaMarker + imageLink;
+    const QString marker = ContentTypeMarker(ctFormula);
+    if (version < kFirstVersionWithMarkers && !imageLink.startsWith(marker))
+      imageLink = marker + imageLink;
     e.SetText(SetContentTypeMarker(imageLink, ctFormula, true));
   }
   int gettingMethod = 0;

@@ -46,11 +46,10 @@ const TRename kProductNames14[] = {
     {"ProductCount", "DataRecordCount"},
 };
 
-const QString kFormulaMarker = QStringLiteral("#formula#");
-
 // Older formulas carry no marker; one that has it already does not get a second.
 QString WithFormulaMarker(const QString& text) {
-  return text.startsWith(kFormulaMarker) ? text : kFormulaMarker + text;
+  const QString marker = ContentTypeMarker(ctFormula);
+  return text.startsWith(marker) ? text : marker + text;
 }
 
 bool HasContent(const QString& text) { return !StripContentTypeMarker(text, ctUnknown).isEmpty(); }

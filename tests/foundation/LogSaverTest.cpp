@@ -25,7 +25,7 @@ struct FakeClock {
   }
 };
 
-QByteArray ReadAll(const QString& path) {
+QByteArray ReadLogFile(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -60,7 +60,7 @@ TEST_F(LogSaverTest, RepeatsAreCountedAndLevelsTagged) {
     log.SaveLog("other", lmtWarn);
     log.SaveLog("untagged", 5);
   }
-  const QByteArray content = ReadAll(path());
+  const QByteArray content = ReadLogFile(path());
   ASSERT_TRUE(content.startsWith(kBom));
   EXPECT_EQ(Texts(content), QStringList({"INFO  text", "INFO  text (2 duplicates)", "ERROR  text",
                                          "WARN  other", "untagged"}));
@@ -80,8 +80,8 @@ TEST_F(LogSaverTest, RepeatWindowOfSixtySeconds) {
     clock.now += 60000;
     log.SaveLog("b", lmtInfo);  // a single occurrence again after the window: nothing
   }
-  EXPECT_EQ(Texts(ReadAll(path())), QStringList({"INFO  a", "INFO  a (1 duplicates)",
-                                                 "INFO  a (2 duplicates)", "INFO  b"}));
+  EXPECT_EQ(Texts(ReadLogFile(path())), QStringList({"INFO  a", "INFO  a (1 duplicates)",
+                                                     "INFO  a (2 duplicates)", "INFO  b"}));
 }
 
 TEST_F(LogSaverTest, LinesWaitForTheFileNameAndFilterByDetails) {
@@ -95,7 +95,7 @@ TEST_F(LogSaverTest, LinesWaitForTheFileNameAndFilterByDetails) {
   EXPECT_EQ(r.Val.toString(), "WARN  hidden");
   log.SaveLog("shown", lmtError);
   log.Stop();
-  EXPECT_EQ(Texts(ReadAll(path())), QStringList({"INFO  early", "ERROR  shown"}));
+  EXPECT_EQ(Texts(ReadLogFile(path())), QStringList({"INFO  early", "ERROR  shown"}));
   EXPECT_EQ(log.SaveLog("late", lmtInfo).ErrS, "Save to log thread is ended.");
 }
 
@@ -105,7 +105,7 @@ TEST_F(LogSaverTest, AppendsWithoutSecondByteOrderMark) {
     log.SetLogFileName(path());
     log.SaveLog(text, lmtInfo);
   }
-  const QByteArray content = ReadAll(path());
+  const QByteArray content = ReadLogFile(path());
   EXPECT_EQ(content.count(kBom), 1);
   EXPECT_EQ(Texts(content), QStringList({"INFO  first", "INFO  second"}));
 }
@@ -119,7 +119,7 @@ TEST_F(LogSaverTest, EncryptedBlockIsOneLine) {
     log.SaveLog("two", lmtInfo);
     log.SetLogFileName(path());
   }
-  QByteArray content = ReadAll(path());
+  QByteArray content = ReadLogFile(path());
   ASSERT_TRUE(content.startsWith(kBom));
   content = content.mid(3);
   ASSERT_TRUE(content.endsWith("\r\n"));
@@ -150,7 +150,7 @@ TEST_F(LogSaverTest, LargeFileIsMovedToDatedName) {
   EXPECT_TRUE(QRegularExpression(R"(^log\.log_\d{14}\.log$)").match(moved[0]).hasMatch());
   log.SaveLog("fresh", lmtInfo);
   log.Stop();
-  const QByteArray content = ReadAll(path());
+  const QByteArray content = ReadLogFile(path());
   EXPECT_TRUE(content.startsWith(kBom));
   EXPECT_EQ(Texts(content), QStringList({"INFO  fresh"}));
 }
@@ -164,7 +164,7 @@ TEST(GlobalLog, AddToLogWithoutWriterDoesNothing) {
     EXPECT_FALSE(AddToLog("somewhere", lmtInfo));
   }
   EXPECT_FALSE(AddToLog("after", lmtInfo));
-  EXPECT_EQ(Texts(ReadAll(dir.filePath("g.log"))), QStringList({"INFO  somewhere"}));
+  EXPECT_EQ(Texts(ReadLogFile(dir.filePath("g.log"))), QStringList({"INFO  somewhere"}));
 }
 
 }  // namespace

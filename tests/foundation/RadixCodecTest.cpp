@@ -11,7 +11,7 @@
 namespace kp {
 namespace {
 
-QByteArray Hex(const char* hex) { return QByteArray::fromHex(hex); }
+QByteArray HexBytes(const char* hex) { return QByteArray::fromHex(hex); }
 
 TEST(RadixCodecTest, AlphabetIsOneToOneOverTheDigitValues) {
   QSet<QChar> seen;
@@ -41,14 +41,14 @@ TEST(RadixCodecTest, BytesToRadixText) {
     std::vector<int> digits;
   };
   const Case cases[] = {
-      {Hex("ff"), 16, {15, 15}},
-      {Hex("ff"), 32, {31, 28}},
-      {Hex("ff"), 64, {63, 48}},
-      {Hex("1234ab"), 16, {1, 2, 3, 4, 10, 11}},
+      {HexBytes("ff"), 16, {15, 15}},
+      {HexBytes("ff"), 32, {31, 28}},
+      {HexBytes("ff"), 64, {63, 48}},
+      {HexBytes("1234ab"), 16, {1, 2, 3, 4, 10, 11}},
       {"f", 32, {12, 24}},                                     // RFC 4648 base32hex "CO"
       {"foobar", 32, {12, 25, 23, 22, 30, 24, 19, 1, 14, 8}},  // "CPNMUOJ1E8"
       {"Man", 64, {19, 22, 5, 46}},                            // the Base64 values of "TWFu"
-      {Hex("fb"), 64, {62, 48}},
+      {HexBytes("fb"), 64, {62, 48}},
       {{}, 16, {}},
   };
   for (const auto& c : cases) {
@@ -59,17 +59,17 @@ TEST(RadixCodecTest, BytesToRadixText) {
     EXPECT_EQ(BytesToRadixText(c.bytes, c.radix), expected);
     EXPECT_EQ(RadixTextToBytes(expected, c.radix), c.bytes);
   }
-  EXPECT_EQ(BytesToRadixText(Hex("ff"), 32), QStringLiteral("VS"));
+  EXPECT_EQ(BytesToRadixText(HexBytes("ff"), 32), QStringLiteral("VS"));
   EXPECT_EQ(BytesToRadixText("foobar", 32), QStringLiteral("CPNMUOJ1E8"));
 }
 
 TEST(RadixCodecTest, OtherRadixOrBitCountGivesEmpty) {
   for (const int radix : {0, 2, 8, 10, 36, 63, 65}) {
-    EXPECT_TRUE(BytesToRadixText(Hex("ff"), radix).isEmpty()) << radix;
+    EXPECT_TRUE(BytesToRadixText(HexBytes("ff"), radix).isEmpty()) << radix;
     EXPECT_TRUE(RadixTextToBytes(QStringLiteral("FF"), radix).isEmpty()) << radix;
-    EXPECT_TRUE(BytesToDigits(Hex("ff"), radix).empty()) << radix;
+    EXPECT_TRUE(BytesToDigits(HexBytes("ff"), radix).empty()) << radix;
   }
-  EXPECT_TRUE(BytesToDigits(Hex("ff"), 16, 9).empty());
+  EXPECT_TRUE(BytesToDigits(HexBytes("ff"), 16, 9).empty());
   EXPECT_TRUE(DigitsToBytes({1, 2}, 16, -1).isEmpty());
 }
 
@@ -80,10 +80,12 @@ TEST(RadixCodecTest, TextToBytesReadsEveryCharacterAsADigit) {
     QByteArray bytes;
   };
   const Case cases[] = {
-      {"ff", 16, Hex("00")},                          // lower case is not in the alphabet
-      {"FF", 16, Hex("ff")}, {"ABC", 16, Hex("ab")},  // the half byte left over is dropped
-      {"VS", 32, Hex("ff")}, {"V", 32, {}},           // five bits make no byte
-      {"G0", 16, Hex("00")},  // 'G' is digit 16: only its low four bits count
+      {"ff", 16, HexBytes("00")},  // lower case is not in the alphabet
+      {"FF", 16, HexBytes("ff")},
+      {"ABC", 16, HexBytes("ab")},  // the half byte left over is dropped
+      {"VS", 32, HexBytes("ff")},
+      {"V", 32, {}},               // five bits make no byte
+      {"G0", 16, HexBytes("00")},  // 'G' is digit 16: only its low four bits count
   };
   for (const auto& c : cases)
     EXPECT_EQ(RadixTextToBytes(QString::fromLatin1(c.text), c.radix), c.bytes) << c.text;
@@ -107,11 +109,11 @@ TEST(RadixCodecTest, DigitCodecRoundTrips) {
 
 TEST(RadixCodecTest, TextAndBytes) {
   const QString text = QStringLiteral("A\u00e9\u20ac");
-  EXPECT_EQ(TextToBytes(text, true), Hex("41e980"));
-  EXPECT_EQ(TextToBytes(text, false), Hex("4100e900ac20"));
-  EXPECT_EQ(BytesToText(Hex("41e980"), true), text);
-  EXPECT_EQ(BytesToText(Hex("4100e900ac20"), false), text);
-  EXPECT_EQ(BytesToText(Hex("4100e900ac"), false), QStringLiteral("A\u00e9"));  // odd byte
+  EXPECT_EQ(TextToBytes(text, true), HexBytes("41e980"));
+  EXPECT_EQ(TextToBytes(text, false), HexBytes("4100e900ac20"));
+  EXPECT_EQ(BytesToText(HexBytes("41e980"), true), text);
+  EXPECT_EQ(BytesToText(HexBytes("4100e900ac20"), false), text);
+  EXPECT_EQ(BytesToText(HexBytes("4100e900ac"), false), QStringLiteral("A\u00e9"));  // odd byte
   EXPECT_EQ(TextToBytes(QStringLiteral("\u4e2d"), true), QByteArray("?"));
   const QString surrogates = QStringLiteral("\U0001F600");
   EXPECT_EQ(BytesToText(TextToBytes(surrogates, false), false), surrogates);

@@ -26,13 +26,13 @@
 namespace kp {
 namespace {
 
-class TScopedEnv {
+class TScopedEnvOrUnset {
  public:
-  TScopedEnv(const char* name, std::optional<QByteArray> value) : name_(name) {
+  TScopedEnvOrUnset(const char* name, std::optional<QByteArray> value) : name_(name) {
     if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
     Set(value);
   }
-  ~TScopedEnv() { Set(old_); }
+  ~TScopedEnvOrUnset() { Set(old_); }
 
  private:
   void Set(const std::optional<QByteArray>& value) {
@@ -198,7 +198,7 @@ TEST(SystemUtilsTest, ShellOpen) {
                                             "\"\n"
                                             "case \"$1\" in *unhandled*) exit 3;; esac");
   WriteScript(dir.filePath("lp"), "echo \"lp $*\" >> \"" + QFile::encodeName(log) + "\"");
-  TScopedEnv path("PATH", QFile::encodeName(dir.path()) + ":" + qgetenv("PATH"));
+  TScopedEnvOrUnset path("PATH", QFile::encodeName(dir.path()) + ":" + qgetenv("PATH"));
 
   const QString doc = dir.filePath("label.pdf");
   QFile(doc).open(QIODevice::WriteOnly);
@@ -230,7 +230,7 @@ TEST(SystemUtilsTest, ShellOpen) {
             "No application is associated with the specified file for this operation.");
 
   // Without the launcher the error names it.
-  TScopedEnv noPath("PATH", QByteArray("/nonexistent"));
+  TScopedEnvOrUnset noPath("PATH", QByteArray("/nonexistent"));
   EXPECT_EQ(ShellOpen(0, "open", doc, "", "", 1, true), "xdg-open: No such file or directory");
 }
 
@@ -246,11 +246,11 @@ TEST(SystemUtilsTest, UserFacts) {
   };
   const Case cases[] = {
       {nullptr, false}, {"SSH_CONNECTION", true}, {"SSH_CLIENT", true}, {"SSH_TTY", true}};
-  TScopedEnv connection("SSH_CONNECTION", std::nullopt);
-  TScopedEnv client("SSH_CLIENT", std::nullopt);
-  TScopedEnv tty("SSH_TTY", std::nullopt);
+  TScopedEnvOrUnset connection("SSH_CONNECTION", std::nullopt);
+  TScopedEnvOrUnset client("SSH_CLIENT", std::nullopt);
+  TScopedEnvOrUnset tty("SSH_TTY", std::nullopt);
   for (const auto& c : cases) {
-    std::optional<TScopedEnv> set;
+    std::optional<TScopedEnvOrUnset> set;
     if (c.variable) set.emplace(c.variable, QByteArray("10.0.0.2 5022 10.0.0.1 22"));
     EXPECT_EQ(IsRemoteSession(), c.expected) << (c.variable ? c.variable : "none");
   }

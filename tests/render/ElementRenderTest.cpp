@@ -7,8 +7,6 @@
 namespace kp {
 namespace {
 
-constexpr TColor kBlue = 0xFF0000;
-constexpr TColor kRed = 0x0000FF;
 constexpr TColor kBlack = 0x000000;
 
 class ElementRenderTest : public RenderTest {

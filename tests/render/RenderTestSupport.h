@@ -27,10 +27,27 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 namespace kp {
 
 inline const QString kTestFont = QStringLiteral("Liberation Sans");
+
+// Colours as elements store them (0xBBGGRR).
+inline constexpr TColor kBlue = 0xFF0000;
+inline constexpr TColor kRed = 0x0000FF;
+
+// Records every report that reaches the label's handlers.
+struct TRecorder {
+  void OnChange(TLabelTemplate*, TLabelChangeTypes changes) { reports.push_back(changes); }
+  int VisualReports() const {
+    int count = 0;
+    for (const TLabelChangeTypes& r : reports)
+      if (r.testFlag(lctVisual)) ++count;
+    return count;
+  }
+  std::vector<TLabelChangeTypes> reports;
+};
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& text, std::ostream* os) {

@@ -13,7 +13,6 @@
 namespace kp {
 namespace {
 
-constexpr TColor kRed = 0x0000FF;
 constexpr TColor kWhite = 0xFFFFFF;
 
 const QString kRunsRtf = QStringLiteral(

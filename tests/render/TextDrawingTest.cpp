@@ -5,9 +5,6 @@
 namespace kp {
 namespace {
 
-constexpr TColor kBlue = 0xFF0000;
-constexpr TColor kRed = 0x0000FF;
-
 class TextDrawingTest : public RenderTest {
  protected:
   // A text element of the given size on a 100 × 60 mm label.

@@ -5,17 +5,6 @@
 namespace kp {
 namespace {
 
-struct TRecorder {
-  void OnChange(TLabelTemplate*, TLabelChangeTypes changes) { reports.push_back(changes); }
-  int VisualReports() const {
-    int count = 0;
-    for (const TLabelChangeTypes& r : reports)
-      if (r.testFlag(lctVisual)) ++count;
-    return count;
-  }
-  std::vector<TLabelChangeTypes> reports;
-};
-
 class VisualDesignTest : public RenderTest {
  protected:
   // Selected elements at the given lefts and widths, 5 mm high at top 0.

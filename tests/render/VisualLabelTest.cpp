@@ -6,12 +6,6 @@
 namespace kp {
 namespace {
 
-// Records every report that reaches the label's handlers.
-struct TRecorder {
-  void OnChange(TLabelTemplate*, TLabelChangeTypes changes) { reports.push_back(changes); }
-  std::vector<TLabelChangeTypes> reports;
-};
-
 class VisualLabelTest : public RenderTest {
  protected:
   // Designs of the given types named D0, D1 ...; the visual designs rebuilt.

@@ -12,7 +12,7 @@
 namespace kp {
 namespace {
 
-struct Case {
+struct FormatCase {
   const char* text;
   const char* expected;
 };
@@ -57,7 +57,7 @@ TEST_F(FormatFunctionTest, DatePatterns) {
   TPatternSettings settings;
   settings.dateSeparator = '-';
   const TDateTime value = EncodeDateTime(QDate(2024, 3, 1), QTime(14, 5, 9, 42));
-  const Case cases[] = {
+  const FormatCase cases[] = {
       {"dd.mm.yyyy", "01.03.2024"}, {"d/m/yy", "1-3-24"},      {"hh:mm:ss", "14:05:09"},
       {"h:nn am/pm", "2:05 pm"},    {"hh:nn A/P", "02:05 P"},  {"zzz", "042"},
       {"ddd dddd", "Fri Friday"},   {"mmm mmmm", "Mar March"}, {"'day' d", "day 1"},
@@ -69,7 +69,7 @@ TEST_F(FormatFunctionTest, DatePatterns) {
 
 TEST_F(FormatFunctionTest, FormatFunction) {
   SetField("when", QDateTime(QDate(2024, 3, 1), QTime(0, 0)), ptDate);
-  const Case cases[] = {
+  const FormatCase cases[] = {
       {"1234.5 Format('#,##0.00')", "1,234.50"},
       {"1234.5 Format('#,##0.00', decimalSeparator=\",\", groupSeparator=\" \")", "1 234,50"},
       {"1234.5 Format('#,##0.00', groupSeparator=\"\\u00A0\")", "1\u00A0234.50"},

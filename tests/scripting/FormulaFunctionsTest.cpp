@@ -10,7 +10,7 @@
 namespace kp {
 namespace {
 
-struct Case {
+struct FunctionCase {
   const char* text;
   const char* expected;  // the output text
   TFieldDataType type;   // the result kind
@@ -18,7 +18,7 @@ struct Case {
 
 class FormulaFunctionsTest : public FormulaTest {
  protected:
-  void Check(const Case& c) {
+  void Check(const FunctionCase& c) {
     auto formula = Parsed(c.text);
     ASSERT_NE(formula->InitValueType, ptError)
         << c.text << ": " << formula->InitValue.toString().toStdString();
@@ -28,7 +28,7 @@ class FormulaFunctionsTest : public FormulaTest {
 };
 
 TEST_F(FormulaFunctionsTest, Arithmetic) {
-  const Case cases[] = {
+  const FunctionCase cases[] = {
       // The operand's kind decides between joining and adding.
       {"5 + '7'", "57", ptString},
       {"'7' + 5", "12", ptFloat},
@@ -108,7 +108,7 @@ TEST_F(FormulaFunctionsTest, RandomStaysInItsRange) {
 }
 
 TEST_F(FormulaFunctionsTest, Text) {
-  const Case cases[] = {
+  const FunctionCase cases[] = {
       {"'Hello' Left(2)", "He", ptString},
       {"'Hello' Left(0)", "", ptString},
       {"'Hello' Left(-1)", "", ptString},
@@ -216,7 +216,7 @@ TEST_F(FormulaFunctionsTest, FunctionsNotAvailableYetFail) {
 
 TEST_F(FormulaFunctionsTest, ComparisonAndLogic) {
   SetField("Qty", "3");
-  const Case cases[] = {
+  const FunctionCase cases[] = {
       {"'10' > 9", "True", ptBoolean},
       {"'abc' < 1", "True", ptBoolean},
       {"2 <= 2", "True", ptBoolean},
@@ -280,7 +280,7 @@ TEST_F(FormulaFunctionsTest, Dates) {
       QDateTime(QDate(2024, 1, 31), QTime(10, 0), QTimeZone::utc()).toLocalTime(),
       QStringLiteral("dd/MM/yyyy HH:mm:ss"));
   Check({"'2024-01-31T10:00:00Z' Date", qPrintable(zoned), ptDate});
-  const Case cases[] = {
+  const FunctionCase cases[] = {
       {"'2024-01-31T10:00:00' Date", "31/01/2024 10:00:00", ptDate},
       {"'31/01/2024 10:30:00' Date", "31/01/2024 10:30:00", ptDate},
       {"'31/01/2024' Date", "31/01/2024", ptDate},

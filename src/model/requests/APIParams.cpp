@@ -28,26 +28,26 @@ const TBuiltInPrinter kBuiltInPrinters[] = {
     {"printToImages", "KestrelpadBuildInPrinter_Images"},
 };
 
-const Json* Member(const Json& obj, const char* name) {
+const Json* RequestMember(const Json& obj, const char* name) {
   if (!obj.is_object()) return nullptr;
   auto it = obj.find(name);
   return it == obj.end() ? nullptr : &*it;
 }
 
 // A member that must be an object; any other value counts as absent.
-const Json* ObjectMember(const Json& obj, const char* name) {
-  const Json* member = Member(obj, name);
+const Json* RequestObjectMember(const Json& obj, const char* name) {
+  const Json* member = RequestMember(obj, name);
   return member && member->is_object() ? member : nullptr;
 }
 
-bool ReadText(const Json& obj, const char* name, QString& target) {
-  const Json* v = Member(obj, name);
+bool ReadRequestText(const Json& obj, const char* name, QString& target) {
+  const Json* v = RequestMember(obj, name);
   if (v) target = JSONValueText(*v);
   return v != nullptr;
 }
 
-void ReadBool(const Json& obj, const char* name, bool& target) {
-  if (const Json* v = Member(obj, name)) target = StrToBoolLenient(JSONValueText(*v));
+void ReadRequestBool(const Json& obj, const char* name, bool& target) {
+  if (const Json* v = RequestMember(obj, name)) target = StrToBoolLenient(JSONValueText(*v));
 }
 
 int HexDigit(QChar c) {
@@ -107,9 +107,9 @@ QString TAPIParams::FromJSON(const Json& value, const TShowProcessCallback& show
     }
     if (!value.is_object()) return {};
     if (APIVersion == 0) {
-      if (Member(value, "printData"))
+      if (RequestMember(value, "printData"))
         APIVersion = 2;
-      else if (Member(value, "dataSource"))
+      else if (RequestMember(value, "dataSource"))
         APIVersion = 1;
       else
         return QStringLiteral("printData object is missing.");
@@ -118,13 +118,13 @@ QString TAPIParams::FromJSON(const Json& value, const TShowProcessCallback& show
 
     QString text;
     // The body's own keys override what its request query gave.
-    if (ReadText(value, "request", text)) FromURLQuery(text);
-    ReadText(value, v2 ? "label" : "templateName", LabelName);
-    ReadText(value, "printQuantity", PrintQuantity);
-    if (ReadText(value, v2 ? "printer" : "printerName", text))
+    if (ReadRequestText(value, "request", text)) FromURLQuery(text);
+    ReadRequestText(value, v2 ? "label" : "templateName", LabelName);
+    ReadRequestText(value, "printQuantity", PrintQuantity);
+    if (ReadRequestText(value, v2 ? "printer" : "printerName", text))
       PrinterName = APINameToPrinterName(text);
 
-    const Json* printData = Member(value, v2 ? "printData" : "dataSource");
+    const Json* printData = RequestMember(value, v2 ? "printData" : "dataSource");
     if (printData) {
       PrintData.reset();
       if (printData->is_object()) {
@@ -132,23 +132,23 @@ QString TAPIParams::FromJSON(const Json& value, const TShowProcessCallback& show
         if (!error.isEmpty()) return error;
       }
     }
-    if (const Json* usage = ObjectMember(value, "dataSourceUsage")) {
-      if (ReadText(*usage, "label", text)) LabelUsage = StrToDataSourceUsage(text);
-      if (ReadText(*usage, "import", text)) ImportUsage = StrToDataSourceUsage(text);
-      if (ReadText(*usage, "dataEntry", text)) DataEntryUsage = StrToDataSourceUsage(text);
+    if (const Json* usage = RequestObjectMember(value, "dataSourceUsage")) {
+      if (ReadRequestText(*usage, "label", text)) LabelUsage = StrToDataSourceUsage(text);
+      if (ReadRequestText(*usage, "import", text)) ImportUsage = StrToDataSourceUsage(text);
+      if (ReadRequestText(*usage, "dataEntry", text)) DataEntryUsage = StrToDataSourceUsage(text);
     }
-    if (const Json* entry = ObjectMember(value, "dataEntryOptions"))
-      ReadBool(*entry, "repeatDataEntry", RepeatDataEntry);
-    if (const Json* options = ObjectMember(value, "printOptions"))
+    if (const Json* entry = RequestObjectMember(value, "dataEntryOptions"))
+      ReadRequestBool(*entry, "repeatDataEntry", RepeatDataEntry);
+    if (const Json* options = RequestObjectMember(value, "printOptions"))
       EnsurePrintOptions().FromJSON(*options, UnitOfLength);  // its errors are dropped
-    if (ReadText(value, v2 ? "outputFile" : "fileName", OutputFile) &&
-        ReadText(value, v2 ? "outputFileNameType" : "fileNameType", text))
+    if (ReadRequestText(value, v2 ? "outputFile" : "fileName", OutputFile) &&
+        ReadRequestText(value, v2 ? "outputFileNameType" : "fileNameType", text))
       ApplyOutputFileNameType(text);
-    ReadBool(value, "simulatePrint", SimulatePrint);
-    ReadBool(value, "returnPrintResult", ReturnPrintResult);
-    ReadBool(value, v2 ? "enableUI" : "showProgress", EnableUI);
-    ReadBool(value, "asyncPrintMode", AsyncPrintMode);
-    if (const Json* fields = ObjectMember(value, v2 ? "fieldSettings" : "fieldsSettings"))
+    ReadRequestBool(value, "simulatePrint", SimulatePrint);
+    ReadRequestBool(value, "returnPrintResult", ReturnPrintResult);
+    ReadRequestBool(value, v2 ? "enableUI" : "showProgress", EnableUI);
+    ReadRequestBool(value, "asyncPrintMode", AsyncPrintMode);
+    if (const Json* fields = RequestObjectMember(value, v2 ? "fieldSettings" : "fieldsSettings"))
       ReadFieldSettings(*fields);
   } catch (...) {
     return CurrentExceptionMessage();
@@ -161,7 +161,7 @@ QString TAPIParams::ReadPrintData(const Json& printData,
                                   IImportDataSource* importDataSource) {
   const bool v2 = APIVersion != 1;
   QString kindText;
-  ReadText(printData, v2 ? "source" : "sourceType", kindText);
+  ReadRequestText(printData, v2 ? "source" : "sourceType", kindText);
   PrintDataSource = StrToPrintDataSource(kindText);
   if (PrintDataSource == pdsUnknown) return {};
   const char* dataKey = "data";
@@ -173,7 +173,7 @@ QString TAPIParams::ReadPrintData(const Json& printData,
     else
       return {};
   }
-  const Json* data = Member(printData, dataKey);
+  const Json* data = RequestMember(printData, dataKey);
   if (!data) return {};
   const QString dataText = JSONValueText(*data);
   switch (PrintDataSource) {
@@ -212,26 +212,27 @@ void TAPIParams::ReadFieldSettings(const Json& settings) {
     field->SetTemplateVarName(QString::fromStdString(it.key()));
     const Json& obj = it.value();
     QString text;
-    ReadText(obj, v2 ? "valueDelimiters" : "valuesDelimiters", field->ValueDelimiters);
-    if (ReadText(obj, "alias", text)) field->SetTemplateVarAlias(text);
-    ReadBool(obj, "aliasIsTheName", field->TemplateVarAliasIsTheName);
-    ReadText(obj, v2 ? "valueFormula" : "formulaToGetFieldValue", field->FormulaToGetFieldValue);
-    ReadBool(obj, v2 ? "resolveRelativePath" : "isFieldValueURLorFilePath",
-             field->ConvertRelativePathToAbsolute);
-    ReadBool(obj, v2 ? "useAsPrintQuantity" : "useAsSourceForNumberOfLabelsToPrint",
-             field->UseAsSourceForPrintQuantity);
-    ReadBool(obj, v2 ? "groupPrintedPagesByThisField" : "groupPagesByThisFieldWhenPrinting",
-             field->GroupPrintedPagesByThisField);
-    ReadBool(obj, "isBarcodeField", field->IsBarcodeField);
-    if (ReadText(obj, "convertRichTextToHTML", text)) {
+    ReadRequestText(obj, v2 ? "valueDelimiters" : "valuesDelimiters", field->ValueDelimiters);
+    if (ReadRequestText(obj, "alias", text)) field->SetTemplateVarAlias(text);
+    ReadRequestBool(obj, "aliasIsTheName", field->TemplateVarAliasIsTheName);
+    ReadRequestText(obj, v2 ? "valueFormula" : "formulaToGetFieldValue",
+                    field->FormulaToGetFieldValue);
+    ReadRequestBool(obj, v2 ? "resolveRelativePath" : "isFieldValueURLorFilePath",
+                    field->ConvertRelativePathToAbsolute);
+    ReadRequestBool(obj, v2 ? "useAsPrintQuantity" : "useAsSourceForNumberOfLabelsToPrint",
+                    field->UseAsSourceForPrintQuantity);
+    ReadRequestBool(obj, v2 ? "groupPrintedPagesByThisField" : "groupPagesByThisFieldWhenPrinting",
+                    field->GroupPrintedPagesByThisField);
+    ReadRequestBool(obj, "isBarcodeField", field->IsBarcodeField);
+    if (ReadRequestText(obj, "convertRichTextToHTML", text)) {
       const int mode = StrToIntLenient(text);
       field->ConvertRichTextToHTML =
           TEnumSafe<TConvertRichTextToHTML, crtNone, crtFull>::FromOrdinal(mode);
     }
     field->CellAddress.clear();
-    ReadText(obj, "cellAddress", field->CellAddress);
-    ReadBool(obj, "isQuickSearchField", field->IsQuickSearchField);
-    if (ReadText(obj, "type", text)) {
+    ReadRequestText(obj, "cellAddress", field->CellAddress);
+    ReadRequestBool(obj, "isQuickSearchField", field->IsQuickSearchField);
+    if (ReadRequestText(obj, "type", text)) {
       const int type = StrToIntLenient(text);
       field->SetFieldDataType(type >= ptString && type <= ptFuncNamedParam
                                   ? static_cast<TFieldDataType>(type)

@@ -19,13 +19,13 @@ double LengthFactor(TUnitOfLength unit) {
   return 1.0;
 }
 
-const Json* Member(const Json& obj, const char* name) {
+const Json* OptionsMember(const Json& obj, const char* name) {
   auto it = obj.find(name);
   return it == obj.end() ? nullptr : &*it;
 }
 
-const Json* ObjectMember(const Json& obj, const char* name) {
-  const Json* member = Member(obj, name);
+const Json* OptionsObjectMember(const Json& obj, const char* name) {
+  const Json* member = OptionsMember(obj, name);
   return member && member->is_object() ? member : nullptr;
 }
 
@@ -33,16 +33,16 @@ class TReader {
  public:
   TReader(const Json& obj, double factor) : obj(obj), factor(factor) {}
 
-  bool Has(const char* name) const { return Member(obj, name) != nullptr; }
+  bool Has(const char* name) const { return OptionsMember(obj, name) != nullptr; }
 
   void Text(const char* name, TNullable<QString>& target) const {
-    if (const Json* v = Member(obj, name)) target = JSONValueText(*v);
+    if (const Json* v = OptionsMember(obj, name)) target = JSONValueText(*v);
   }
   void Bool(const char* name, TNullable<bool>& target) const {
-    if (const Json* v = Member(obj, name)) target = StrToBoolLenient(JSONValueText(*v));
+    if (const Json* v = OptionsMember(obj, name)) target = StrToBoolLenient(JSONValueText(*v));
   }
   void StrictInt(const char* name, TNullable<int>& target) const {
-    if (const Json* v = Member(obj, name)) {
+    if (const Json* v = OptionsMember(obj, name)) {
       const QString text = JSONValueText(*v);
       int value = 0;
       if (!TryStrToInt(text, value))
@@ -51,10 +51,10 @@ class TReader {
     }
   }
   void LenientInt(const char* name, TNullable<int>& target) const {
-    if (const Json* v = Member(obj, name)) target = StrToIntLenient(JSONValueText(*v));
+    if (const Json* v = OptionsMember(obj, name)) target = StrToIntLenient(JSONValueText(*v));
   }
   void Length(const char* name, TNullable<float>& target) const {
-    if (const Json* v = Member(obj, name))
+    if (const Json* v = OptionsMember(obj, name))
       target = static_cast<float>(StrToFloatLenient(JSONValueText(*v)) * factor);
   }
 
@@ -76,7 +76,7 @@ QString TAPIPrintOptions::FromJSON(const Json& value, TUnitOfLength unit) {
     r.StrictInt("copies", Copies);
     r.Bool("collate", Collate);
     r.Bool("applyCopiesPerLabel", ApplyCopiesPerLabel);
-    if (const Json* obj = ObjectMember(value, "pageSize")) {
+    if (const Json* obj = OptionsObjectMember(value, "pageSize")) {
       const TReader page(*obj, factor);
       page.Length("width", PageSize.Width);
       page.Length("height", PageSize.Height);
@@ -84,7 +84,7 @@ QString TAPIPrintOptions::FromJSON(const Json& value, TUnitOfLength unit) {
         Landscape = PageSize.Width.Value > PageSize.Height.Value;
     }
     r.Bool("landscape", Landscape);
-    if (const Json* obj = ObjectMember(value, "pageMargins")) {
+    if (const Json* obj = OptionsObjectMember(value, "pageMargins")) {
       const TReader margins(*obj, factor);
       margins.Bool("auto", PageMargins.Auto);
       // A given margin always wins over "auto".
@@ -96,14 +96,14 @@ QString TAPIPrintOptions::FromJSON(const Json& value, TUnitOfLength unit) {
         PageMargins.Auto = false;
       }
     }
-    if (const Json* v = Member(value, "printingDirection")) {
+    if (const Json* v = OptionsMember(value, "printingDirection")) {
       const QString text = JSONValueText(*v);
       if (text == QLatin1String("leftToRight"))
         PrintingDirection = 0;
       else if (text == QLatin1String("topToBottom"))
         PrintingDirection = 1;
     }
-    if (const Json* obj = ObjectMember(value, "labelsLayout")) {
+    if (const Json* obj = OptionsObjectMember(value, "labelsLayout")) {
       const TReader layout(*obj, factor);
       layout.Bool("autoPlacement", LabelsLayout.AutoPlacement);
       if (layout.Has("horizontalCount")) {
@@ -119,7 +119,7 @@ QString TAPIPrintOptions::FromJSON(const Json& value, TUnitOfLength unit) {
       layout.StrictInt("startPrintingWithColumn", LabelsLayout.StartPrintingWithColumn);
       layout.StrictInt("startPrintingWithRow", LabelsLayout.StartPrintingWithRow);
     }
-    if (const Json* obj = ObjectMember(value, "labelSize")) {
+    if (const Json* obj = OptionsObjectMember(value, "labelSize")) {
       const TReader size(*obj, factor);
       size.Length("width", LabelSize.Width);
       size.Length("height", LabelSize.Height);
@@ -128,7 +128,7 @@ QString TAPIPrintOptions::FromJSON(const Json& value, TUnitOfLength unit) {
       size.Length("offsetLeft", LabelSize.OffsetLeft);
       size.Length("offsetTop", LabelSize.OffsetTop);
     }
-    if (const Json* obj = ObjectMember(value, "other")) {
+    if (const Json* obj = OptionsObjectMember(value, "other")) {
       const TReader other(*obj, factor);
       if (other.Has("dpi")) {
         other.StrictInt("dpi", Other.DPI);

@@ -43,25 +43,25 @@ const QByteArray& SnapshotDigestKey() {
 }
 
 // A member that must be an object when present; nullptr when missing.
-const Json* ObjectMember(const Json& obj, const char* key) {
+const Json* SettingsObjectMember(const Json& obj, const char* key) {
   const Json* member = JSONMember(obj, key);
   if (member && !member->is_object())
     throw EConvertError(QStringLiteral("\"%1\" is not an object").arg(QLatin1String(key)));
   return member;
 }
 
-void ReadText(const Json& obj, const char* key, QString& value, bool trim) {
+void ReadSettingsText(const Json& obj, const char* key, QString& value, bool trim) {
   QString text;
   if (JSONKeyText(obj, key, text)) value = trim ? text.trimmed() : text;
 }
 
 template <typename T>
-void ReadInteger(const Json& obj, const char* key, T& value) {
+void ReadSettingsInteger(const Json& obj, const char* key, T& value) {
   QString text;
   if (JSONKeyText(obj, key, text)) value = static_cast<T>(StrToIntLenient(text, true));
 }
 
-void ReadBool(const Json& obj, const char* key, bool& value) {
+void ReadSettingsBool(const Json& obj, const char* key, bool& value) {
   QString text;
   if (JSONKeyText(obj, key, text)) value = StrToBoolLenient(text, true);
 }
@@ -231,23 +231,23 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
     int version = 0;
     if (JSONKeyText(obj, "version", versionText) && TryStrToInt(versionText.trimmed(), version))
       StoredVersion = version;
-    ReadInteger(obj, "langId", LangID);
-    if (const Json* locations = ObjectMember(obj, "locations")) {
+    ReadSettingsInteger(obj, "langId", LangID);
+    if (const Json* locations = SettingsObjectMember(obj, "locations")) {
       TFolderLocations& f = Locations.Folders;
-      ReadText(*locations, "userSettings", f.UserSettings, true);
-      ReadText(*locations, "labels", f.Labels, true);
-      ReadText(*locations, "printData", f.PrintData, true);
-      ReadText(*locations, "printSettings", f.PrintSettings, true);
-      ReadText(*locations, "printHistory", f.PrintHistory, true);
-      ReadText(*locations, "counters", f.Counters, true);
-      ReadText(*locations, "users", f.Users, true);
-      ReadText(*locations, "catalogs", f.Catalogs, true);
+      ReadSettingsText(*locations, "userSettings", f.UserSettings, true);
+      ReadSettingsText(*locations, "labels", f.Labels, true);
+      ReadSettingsText(*locations, "printData", f.PrintData, true);
+      ReadSettingsText(*locations, "printSettings", f.PrintSettings, true);
+      ReadSettingsText(*locations, "printHistory", f.PrintHistory, true);
+      ReadSettingsText(*locations, "counters", f.Counters, true);
+      ReadSettingsText(*locations, "users", f.Users, true);
+      ReadSettingsText(*locations, "catalogs", f.Catalogs, true);
     }
-    if (const Json* network = ObjectMember(obj, "network")) {
-      if (const Json* proxy = ObjectMember(*network, "proxy")) {
-        ReadBool(*proxy, "useProxy", ProxyParams.UseProxy);
-        ReadText(*proxy, "server", ProxyParams.Server, false);
-        ReadText(*proxy, "userName", ProxyParams.Username, false);
+    if (const Json* network = SettingsObjectMember(obj, "network")) {
+      if (const Json* proxy = SettingsObjectMember(*network, "proxy")) {
+        ReadSettingsBool(*proxy, "useProxy", ProxyParams.UseProxy);
+        ReadSettingsText(*proxy, "server", ProxyParams.Server, false);
+        ReadSettingsText(*proxy, "userName", ProxyParams.Username, false);
         QString password;
         if (JSONKeyText(*proxy, "password", password)) {
           keptProtectedPassword_.clear();
@@ -270,14 +270,14 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
             }
           }
         }
-        ReadInteger(*proxy, "port", ProxyParams.Port);
-        ReadBool(*proxy, "basicAuthentication", ProxyParams.BasicAuthentication);
+        ReadSettingsInteger(*proxy, "port", ProxyParams.Port);
+        ReadSettingsBool(*proxy, "basicAuthentication", ProxyParams.BasicAuthentication);
       }
-      ReadText(*network, "userAgent", NetParams.UserAgent, false);
-      ReadText(*network, "webServiceAddress", NetParams.WebServiceAddress, true);
-      ReadText(*network, "siteAddress", NetParams.SiteAddress, true);
+      ReadSettingsText(*network, "userAgent", NetParams.UserAgent, false);
+      ReadSettingsText(*network, "webServiceAddress", NetParams.WebServiceAddress, true);
+      ReadSettingsText(*network, "siteAddress", NetParams.SiteAddress, true);
     }
-    if (const Json* look = ObjectMember(obj, "interface")) {
+    if (const Json* look = SettingsObjectMember(obj, "interface")) {
       QString text;
       if (JSONKeyText(*look, "theme", text)) {
         int theme = 0;
@@ -286,23 +286,23 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
                     : 2;
       }
     }
-    ReadBool(obj, "iAgreeToTheEULA", IAgreeToTheEULA);
-    if (const Json* api = ObjectMember(obj, "apiServer")) {
-      ReadBool(*api, "rejectRequestsWithEmptyOrInvalidApiKey",
-               RejectRequestsWithEmptyOrInvalidApiKey);
-      ReadBool(*api, "logRequests", LogRequests);
-      ReadBool(*api, "portNumberDependsOnTheSessionNumberIfItIsRdp",
-               PortNumberDependsOnTheSessionNumberIfItIsRdp);
-      ReadBool(*api, "useClipboardInsteadOfHttpForDataExchange",
-               UseClipboardInsteadOfHttpForDataExchange);
+    ReadSettingsBool(obj, "iAgreeToTheEULA", IAgreeToTheEULA);
+    if (const Json* api = SettingsObjectMember(obj, "apiServer")) {
+      ReadSettingsBool(*api, "rejectRequestsWithEmptyOrInvalidApiKey",
+                       RejectRequestsWithEmptyOrInvalidApiKey);
+      ReadSettingsBool(*api, "logRequests", LogRequests);
+      ReadSettingsBool(*api, "portNumberDependsOnTheSessionNumberIfItIsRdp",
+                       PortNumberDependsOnTheSessionNumberIfItIsRdp);
+      ReadSettingsBool(*api, "useClipboardInsteadOfHttpForDataExchange",
+                       UseClipboardInsteadOfHttpForDataExchange);
     }
-    if (const Json* server = ObjectMember(obj, "printServer")) {
-      ReadInteger(*server, "port", PrintServerPort);
+    if (const Json* server = SettingsObjectMember(obj, "printServer")) {
+      ReadSettingsInteger(*server, "port", PrintServerPort);
       QString text;
       if (JSONKeyText(*server, "logDbTypes", text)) LogDbTypes = StrToLogPriorities(text);
       if (JSONKeyText(*server, "clearLogDbEntriesDailyAt", text))
         ClearLogDbEntriesDailyAt = ParseTimeOfDay(text);
-      ReadInteger(*server, "clearLogDbEntriesOlderThan", ClearLogDbEntriesOlderThan);
+      ReadSettingsInteger(*server, "clearLogDbEntriesOlderThan", ClearLogDbEntriesOlderThan);
     }
   } catch (...) {
     return CurrentExceptionMessage();

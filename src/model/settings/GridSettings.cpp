@@ -13,7 +13,7 @@ namespace kp {
 
 namespace {
 
-const QString kTypeName = QStringLiteral("GridSettings");
+const QString kGridSettingsTypeName = QStringLiteral("GridSettings");
 
 }  // namespace
 
@@ -36,7 +36,7 @@ QString TGridSettings::GetFileName() const {
 void TGridSettings::FromJSON(const QString& jsonData, QString& error) {
   Json value;
   if (!ParseJSONText(jsonData, value, error)) {
-    error = JSONReadingError(kTypeName, error);
+    error = JSONReadingError(kGridSettingsTypeName, error);
     return;
   }
   FromJSON(value, error);
@@ -60,7 +60,7 @@ void TGridSettings::FromJSON(const Json& obj, QString& error) {
     }
     FrozenCols = GetJSONInt(obj, QStringLiteral("frozenColumns"), FrozenCols, true);
   } catch (...) {
-    error = JSONReadingError(kTypeName, CurrentExceptionMessage());
+    error = JSONReadingError(kGridSettingsTypeName, CurrentExceptionMessage());
   }
 }
 

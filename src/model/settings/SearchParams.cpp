@@ -44,7 +44,7 @@ void ReadConverted(const Json& obj, const char* key, QVariant& value, Convert co
 }
 
 // The stored integer of the key, or false when it is missing or no integer.
-bool ReadOrdinal(const Json& obj, const char* key, int& ordinal) {
+bool ReadMatchOrdinal(const Json& obj, const char* key, int& ordinal) {
   QString text;
   return JSONKeyText(obj, key, text) && TryStrToInt(text.trimmed(), ordinal);
 }
@@ -93,7 +93,7 @@ void TSearchParams::FromJSON(const Json& obj, QString& error) {
                   [](const QString& t) { return StrToIntLenient(t, true); });
 
     int ordinal = 0;
-    if (ReadOrdinal(obj, "str_match_type", ordinal)) {
+    if (ReadMatchOrdinal(obj, "str_match_type", ordinal)) {
       if (version >= kOrdinalMatchTypesVersion) {
         SetMatchType(ordinal, SearchStrMatchType);
       } else {
@@ -102,11 +102,11 @@ void TSearchParams::FromJSON(const Json& obj, QString& error) {
         if (ordinal >= 0 && ordinal < 3) SearchStrMatchType = older[ordinal];
       }
     }
-    if (ReadOrdinal(obj, "num_match_type", ordinal)) {
+    if (ReadMatchOrdinal(obj, "num_match_type", ordinal)) {
       if (version >= kOrdinalMatchTypesVersion || (ordinal >= 0 && ordinal <= smtInInterval))
         SetMatchType(ordinal, SearchNumMatchType);
     }
-    if (ReadOrdinal(obj, "kind", ordinal) && ordinal >= skValue && ordinal <= skNotEmpty)
+    if (ReadMatchOrdinal(obj, "kind", ordinal) && ordinal >= skValue && ordinal <= skNotEmpty)
       SearchKind = static_cast<TSearchKind>(ordinal);
   } catch (...) {
     error = CurrentExceptionMessage();

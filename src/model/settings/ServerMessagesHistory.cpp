@@ -10,7 +10,7 @@ namespace kp {
 
 namespace {
 
-const QString kTypeName = QStringLiteral("ServerMessagesHistory");
+const QString kMessagesHistoryTypeName = QStringLiteral("ServerMessagesHistory");
 
 }  // namespace
 
@@ -71,9 +71,9 @@ QString TServerMessagesHistory::FromJSONText(const QString& jsonText) {
   Json value;
   QString error;
   if (!ParseJSONText(jsonText, value, error) || !value.is_object())
-    return JSONReadingError(kTypeName, QStringLiteral("Error parsing JSON"));
+    return JSONReadingError(kMessagesHistoryTypeName, QStringLiteral("Error parsing JSON"));
   error = FromJSON(value);
-  return error.isEmpty() ? error : JSONReadingError(kTypeName, error);
+  return error.isEmpty() ? error : JSONReadingError(kMessagesHistoryTypeName, error);
 }
 
 QString TServerMessagesHistory::LoadFromFile() {

@@ -41,7 +41,7 @@ QString UnknownTaskType(const QString& name) {
 
 // A strict integer within the member's range; anything else leaves the member.
 template <typename T>
-void ReadInteger(const Json& obj, const char* key, T& value) {
+void ReadTaskInteger(const Json& obj, const char* key, T& value) {
   QString text;
   int number = 0;
   if (!JSONKeyText(obj, key, text) || !TryStrToInt(text, number)) return;
@@ -132,9 +132,9 @@ QString TTask::ReadTaskFromJSON(const Json& obj) {
     if (JSONKeyText(obj, "useExternalScript", text))
       UseExternalScript = StrToBoolLenient(text, false);
     ReadTrimmed(obj, "scriptLocation", ScriptLocation);
-    ReadInteger(obj, "autoRunType", AutoRunType);
-    ReadInteger(obj, "actionAtEnd", ActionAtEnd);
-    ReadInteger(obj, "priority", Priority);
+    ReadTaskInteger(obj, "autoRunType", AutoRunType);
+    ReadTaskInteger(obj, "actionAtEnd", ActionAtEnd);
+    ReadTaskInteger(obj, "priority", Priority);
     if (const Json* batchPrint = JSONMember(obj, "batchPrint");
         batchPrint && batchPrint->is_object()) {
       if (JSONKeyText(*batchPrint, "settingsSourceType", text))
@@ -185,9 +185,9 @@ QString TTask::ReadLegacyTaskFromJSON(const Json& obj) {
     if (JSONKeyText(obj, "script_use_from_file", text))
       UseExternalScript = StrToBoolLenient(text, false);
     ReadTrimmed(obj, "script_file_path", ScriptLocation);
-    ReadInteger(obj, "auto_run_type", AutoRunType);
-    ReadInteger(obj, "action_at_en", ActionAtEnd);
-    ReadInteger(obj, "auto_run_priority", Priority);
+    ReadTaskInteger(obj, "auto_run_type", AutoRunType);
+    ReadTaskInteger(obj, "action_at_en", ActionAtEnd);
+    ReadTaskInteger(obj, "auto_run_priority", Priority);
     ReadAsWritten(obj, "label", BatchPrintSettingsSourceLocation);
   } catch (...) {
     return ReadingFailure();

@@ -19,7 +19,7 @@ namespace {
 // An enumeration stored as its ordinal: the current value when missing or no integer, the
 // first member when out of range.
 template <auto Last, typename T = decltype(Last)>
-T ReadOrdinal(const Json& obj, const char* key, T current) {
+T ReadEnumOrdinal(const Json& obj, const char* key, T current) {
   const int value = GetJSONInt(obj, QLatin1String(key), static_cast<int>(current), true);
   return TEnumSafe<T, T(0), Last>::FromOrdinal(value);
 }
@@ -125,7 +125,7 @@ QString TUserSettings::FromJSON(const Json& obj) {
           GetJSONInt(*exportObj, QStringLiteral("encoding"),
                      static_cast<int>(ExportSettings.Encoding()), true)));
       ExportSettings.SetExportRowsType(
-          ReadOrdinal<ertHighlighted>(*exportObj, "rowType", ExportSettings.ExportRowsType()));
+          ReadEnumOrdinal<ertHighlighted>(*exportObj, "rowType", ExportSettings.ExportRowsType()));
     }
     if (const Json* designer = JSONMember(obj, "designer")) {
       IDesignerTemplateList* list = DesignerTemplateList();
@@ -167,7 +167,7 @@ QString TUserSettings::FromJSON(const Json& obj) {
     ReadJSONBool(obj, QStringLiteral("savePrintData"), SaveDataToPrint, true);
     ReadJSONDouble(obj, QStringLiteral("lastPreviewZoom"), LastPreviewZoom, true);
     ReadJSONInt64(obj, QStringLiteral("lastCheckUpdateID"), LastCheckUpdateID, true);
-    LogLevel = ReadOrdinal<llDebug>(obj, "logLevel", LogLevel);
+    LogLevel = ReadEnumOrdinal<llDebug>(obj, "logLevel", LogLevel);
     ReadJSONBool(obj, QStringLiteral("sendUsageInfo"), SendUsageInfo, true);
     ReadJSONStr(obj, QStringLiteral("pathForPrintToFile"), PrintToFile_SavedPath, true);
     QString lastPrint;
@@ -175,7 +175,7 @@ QString TUserSettings::FromJSON(const Json& obj) {
       LastPrintDateTime = TextToDateTime(lastPrint, Version <= 2624);
     if (JSONMember(obj, "unitOfLength"))
       UnitOfLengthClass.SetUnitOfLength(
-          ReadOrdinal<uolCM>(obj, "unitOfLength", UnitOfLengthClass.UnitOfLength()));
+          ReadEnumOrdinal<uolCM>(obj, "unitOfLength", UnitOfLengthClass.UnitOfLength()));
     ReadUInt32(obj, "printerLanguageEncoding", PrinterLanguageEncoding);
     ReadJSONBool(obj, QStringLiteral("useTabInTables"), UseTabInTables, true);
     ReadJSONBool(obj, QStringLiteral("loadDataBeforePrinting"), ImportDataBeforePrinting, true);
@@ -194,12 +194,12 @@ QString TUserSettings::FromJSON(const Json& obj) {
     ReadJSONBool(obj, QStringLiteral("groupByLabelTemplate"), GroupByLabelTemplate, true);
     ReadJSONBool(obj, QStringLiteral("usePrinterSelectMethodFromLabel"),
                  UsePrinterSelectMethodFromLabel, true);
-    PrinterSelectMethod = ReadOrdinal<psmSelected>(obj, "printerSelectMethod",
-                                                   TPrinterSelectMethod(PrinterSelectMethod));
+    PrinterSelectMethod = ReadEnumOrdinal<psmSelected>(obj, "printerSelectMethod",
+                                                       TPrinterSelectMethod(PrinterSelectMethod));
     ReadJSONStr(obj, QStringLiteral("selectedPrinter"), SelectedPrinter, true);
     if (const Json* scan = JSONMember(obj, "scanAndPrint")) {
-      ScanAndPrint.Mode = ReadOrdinal<sapmUnknown>(*scan, "mode", ScanAndPrint.Mode);
-      ScanAndPrint.HowToGetQuantityToPrint = ReadOrdinal<hgqpSpecified>(
+      ScanAndPrint.Mode = ReadEnumOrdinal<sapmUnknown>(*scan, "mode", ScanAndPrint.Mode);
+      ScanAndPrint.HowToGetQuantityToPrint = ReadEnumOrdinal<hgqpSpecified>(
           *scan, "howToGetQuantityToPrint", ScanAndPrint.HowToGetQuantityToPrint);
       ReadJSONInt(*scan, QStringLiteral("quantityToPrint"), ScanAndPrint.QuantityToPrint, true);
       ReadJSONBool(*scan, QStringLiteral("printEvenIfBarcodeIsNotInTheTable"),

@@ -14,8 +14,6 @@ namespace kp {
 
 namespace {
 
-constexpr qint64 kMsPerDay = 86400000;
-
 const char* const kShortDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kLongDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
@@ -465,7 +463,7 @@ bool PascalTryEncodeTime(int hour, int minute, int second, int ms, double& value
       ms > 999)
     return false;
   value = ((static_cast<qint64>(hour) * 60 + minute) * 60000.0 + second * 1000.0 + ms) /
-          static_cast<double>(kMsPerDay);
+          static_cast<double>(kPascalMsPerDay);
   return true;
 }
 
@@ -478,9 +476,9 @@ void Split(double dateTime, qint64& days, qint64& msOfDay) {
   double fraction = std::fabs(dateTime - whole);
   if (dateTime < 0 && fraction != 0) fraction = 1 - fraction;  // Delphi: time is |fraction|
   days = static_cast<qint64>(dateTime < 0 ? std::ceil(dateTime) : whole);
-  msOfDay = static_cast<qint64>(std::llround(fraction * kMsPerDay));
-  if (msOfDay >= kMsPerDay) {
-    msOfDay -= kMsPerDay;
+  msOfDay = static_cast<qint64>(std::llround(fraction * kPascalMsPerDay));
+  if (msOfDay >= kPascalMsPerDay) {
+    msOfDay -= kPascalMsPerDay;
     days += dateTime < 0 ? -1 : 1;
   }
 }
@@ -496,7 +494,7 @@ void PascalCheckDateTime(double dateTime) {
 
 qint64 PascalDateTimeToMs(double dateTime) {
   PascalCheckDateTime(dateTime);
-  return std::llround(dateTime * kMsPerDay);
+  return std::llround(dateTime * kPascalMsPerDay);
 }
 
 void PascalDecodeDate(double dateTime, int& year, int& month, int& day) {

@@ -15,6 +15,8 @@ class TPascalValue;
 inline constexpr char16_t kPascalDateSeparator = u'-';
 inline const QString kPascalShortDateFormat = QStringLiteral("yyyy/mm/dd");
 inline const QString kPascalLongTimeFormat = QStringLiteral("hh:nn:ss");
+// A TDateTime counts days; its fraction is the time of day.
+inline constexpr qint64 kPascalMsPerDay = 86400000;
 
 // Rounds half away from zero to `decimals` places of the value's 15-digit decimal form, so
 // 2.345 gives 2.35 although its binary form lies just below.

@@ -18,8 +18,6 @@ namespace kp {
 
 namespace {
 
-constexpr qint64 kMsPerDay = 86400000;
-
 using V = TPascalValue;
 using C = TPascalCall;
 
@@ -607,7 +605,7 @@ QStringList RegisterPascalRtl(TPascalLibrary& lib) {
       if (__builtin_mul_overflow(perUnit, c.IntArg(1), &ms) ||
           __builtin_add_overflow(ToMs(c.FloatArg(0)), ms, &ms))
         throw EConvertError(QStringLiteral("Invalid argument to date encode"));
-      return V(static_cast<double>(ms) / kMsPerDay);
+      return V(static_cast<double>(ms) / kPascalMsPerDay);
     };
   };
   add("function IncHour(const AValue: TDateTime; const ANumberOfHours: Int64 = 1): TDateTime;",
@@ -631,7 +629,7 @@ QStringList RegisterPascalRtl(TPascalLibrary& lib) {
       return V(std::llabs(ToMs(c.FloatArg(0)) - ToMs(c.FloatArg(1))) / msPerUnit);
     };
   };
-  add("function DaysBetween(const ANow, AThen: TDateTime): Integer;", between(kMsPerDay));
+  add("function DaysBetween(const ANow, AThen: TDateTime): Integer;", between(kPascalMsPerDay));
   add("function HoursBetween(const ANow, AThen: TDateTime): Int64;", between(3600000));
   add("function MinutesBetween(const ANow, AThen: TDateTime): Int64;", between(60000));
   add("function SecondsBetween(const ANow, AThen: TDateTime): Int64;", between(1000));

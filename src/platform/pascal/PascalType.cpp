@@ -38,7 +38,7 @@ TPascalType MakeSimple(TPascalTypeKind kind, const char* name) {
   return t;
 }
 
-[[noreturn]] void CannotConvert(const TPascalValue& value, const TPascalType* type) {
+[[noreturn]] void CannotConvertToType(const TPascalValue& value, const TPascalType* type) {
   throw EConvertError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
                           .arg(value.TypeName(), type->name));
 }
@@ -276,19 +276,19 @@ TPascalValue ConvertToType(const TPascalValue& input, const TPascalType* type) {
     case TPascalTypeKind::Set:
       if (k == TPascalValueKind::Set) return value;
       if (k == TPascalValueKind::Unassigned) return TPascalValue::FromSet(nullptr);
-      CannotConvert(value, type);
+      CannotConvertToType(value, type);
     case TPascalTypeKind::StaticArray:
     case TPascalTypeKind::Record:
       if (k == TPascalValueKind::Array && value.Array()) return value;
-      CannotConvert(value, type);
+      CannotConvertToType(value, type);
     case TPascalTypeKind::DynArray:
     case TPascalTypeKind::OpenArray:
       if (k == TPascalValueKind::Array) return value;
       if (k == TPascalValueKind::Unassigned) return TPascalValue::FromArray(nullptr);
-      CannotConvert(value, type);
+      CannotConvertToType(value, type);
     case TPascalTypeKind::Class: {
       if (k == TPascalValueKind::Unassigned) return TPascalValue::NilObject();
-      if (k != TPascalValueKind::Object) CannotConvert(value, type);
+      if (k != TPascalValueKind::Object) CannotConvertToType(value, type);
       const TPascalObject* object = value.Object();
       if (object && type->cls && !(object->Class() && object->Class()->InheritsFrom(type->cls)))
         throw EConvertError(QStringLiteral("Invalid class typecast"));
@@ -297,7 +297,7 @@ TPascalValue ConvertToType(const TPascalValue& input, const TPascalType* type) {
     case TPascalTypeKind::Procedure:
       if (k == TPascalValueKind::Routine) return value;
       if (k == TPascalValueKind::Unassigned) return TPascalValue::FromRoutine(nullptr);
-      CannotConvert(value, type);
+      CannotConvertToType(value, type);
     case TPascalTypeKind::Nil:
       return value;
   }

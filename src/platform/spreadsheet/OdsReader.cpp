@@ -27,7 +27,7 @@ constexpr std::string_view kCalcExtNs =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 constexpr std::string_view kConfigNs = "urn:oasis:names:tc:opendocument:xmlns:config:1.0";
 
-QString Utf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+QString Utf8Text(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
 int Count(const char* text) {
   if (!text) return 1;
@@ -53,7 +53,7 @@ qint64 LengthToEmu(const char* text) {
   return TryFloatToInt64(value * perUnit, emu) ? emu : 0;
 }
 
-TDateTime IsoToDateTime(const QString& text) {
+TDateTime OdsDateToDateTime(const QString& text) {
   QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
   if (!dt.isValid()) dt = QDateTime(QDate::fromString(text.left(10), Qt::ISODate), QTime(0, 0));
   if (!dt.isValid()) return 0;
@@ -85,7 +85,7 @@ class TNamesHandler : public TXmlHandler {
     ++depth_;
     if (ns == kOfficeNs && local == "spreadsheet") spreadsheetDepth_ = depth_;
     if (spreadsheetDepth_ > 0 && depth_ == spreadsheetDepth_ + 1 && IsTable(ns, local, "table"))
-      names << Utf8(Attribute(a, "name", kTableNs));
+      names << Utf8Text(Attribute(a, "name", kTableNs));
   }
   void EndElement(std::string_view, std::string_view) override { --depth_; }
 
@@ -101,7 +101,7 @@ struct TPendingCell {
   QString shownText;
 };
 
-struct TPendingImage {
+struct TPendingOdsImage {
   int sheet = 0;
   QString name;
   QString href;
@@ -112,7 +112,7 @@ class TContentHandler : public TXmlHandler {
  public:
   TContentHandler(TReadContext& context, bool sheetsKnown)
       : context_(context), book_(context.Book()), sheetsKnown_(sheetsKnown) {}
-  std::vector<TPendingImage> images;
+  std::vector<TPendingOdsImage> images;
 
   void StartElement(std::string_view ns, std::string_view local, const char** a) override {
     ++depth_;
@@ -129,7 +129,7 @@ class TContentHandler : public TXmlHandler {
     } else if (spreadsheetDepth_ > 0 && depth_ == spreadsheetDepth_ + 1 &&
                IsTable(ns, local, "table")) {
       ++sheet_;
-      if (!sheetsKnown_) book_.AddSheet(Utf8(Attribute(a, "name", kTableNs)));
+      if (!sheetsKnown_) book_.AddSheet(Utf8Text(Attribute(a, "name", kTableNs)));
       inTable_ = context_.WantsSheet(sheet_);
       row_ = 0;
     } else if (!inTable_) {
@@ -212,7 +212,7 @@ class TContentHandler : public TXmlHandler {
         else if (local == "boolean-value")
           boolAttr_ = value;
         else if (local == "string-value")
-          stringAttr_ = Utf8(value);
+          stringAttr_ = Utf8Text(value);
       } else if (ns == kTableNs) {
         if (local == "number-columns-repeated")
           cell_.repeat = std::min(Count(value), kMaxSheetColumns);
@@ -245,21 +245,21 @@ class TContentHandler : public TXmlHandler {
     } else if (ns == kOfficeNs && local == "annotation") {
       skipDepth_ = 1;
     } else if (ns == kDrawNs && local == "frame") {
-      frame_ = TPendingImage();
+      frame_ = TPendingOdsImage();
       frame_.sheet = sheet_;
-      frame_.name = Utf8(Attribute(a, "name", kDrawNs));
+      frame_.name = Utf8Text(Attribute(a, "name", kDrawNs));
       frame_.anchor.fromRow = row_;
       frame_.anchor.fromCol = col_;
       frame_.anchor.fromColOffsetEmu = LengthToEmu(Attribute(a, "x", kSvgNs));
       frame_.anchor.fromRowOffsetEmu = LengthToEmu(Attribute(a, "y", kSvgNs));
       if (const char* end = Attribute(a, "end-cell-address", kTableNs)) {
-        const QString address = Utf8(end);
+        const QString address = Utf8Text(end);
         ParseCellReference(address.mid(address.lastIndexOf('.') + 1).remove('$'),
                            frame_.anchor.toRow, frame_.anchor.toCol);
       }
       inFrame_ = true;
     } else if (inFrame_ && ns == kDrawNs && local == "image") {
-      const QString href = Utf8(Attribute(a, "href", kXlinkNs));
+      const QString href = Utf8Text(Attribute(a, "href", kXlinkNs));
       if (!href.isEmpty() && !context_.IsVirtual() && !covered_) {
         frame_.href = href.startsWith(QLatin1String("./")) ? href.mid(2) : href;
         images.push_back(frame_);
@@ -283,7 +283,7 @@ class TContentHandler : public TXmlHandler {
                       number);
       value = TCellValue::Number(number);
     } else if (valueType_ == "date") {
-      value = TCellValue::Number(IsoToDateTime(QString::fromStdString(dateAttr_)), true);
+      value = TCellValue::Number(OdsDateToDateTime(QString::fromStdString(dateAttr_)), true);
     } else if (valueType_ == "time") {
       value = TCellValue::Number(DurationToDays(QString::fromStdString(timeAttr_)), true);
     } else if (valueType_ == "boolean") {
@@ -343,7 +343,7 @@ class TContentHandler : public TXmlHandler {
   int paragraphs_ = 0;
   int paragraphDepth_ = 0;
   bool inFrame_ = false;
-  TPendingImage frame_;
+  TPendingOdsImage frame_;
   std::string text_;
   TPendingCell cell_;
   std::string valueType_;
@@ -401,7 +401,7 @@ TResult TOdsReader::Read(const TZipArchive& zip, TReadContext& context) {
   result = TXmlPushParser::ParseEntry(zip, content, handler);
   if (!result.IsOk() || context.IsVirtual()) return result;
 
-  for (TPendingImage& pending : handler.images) {
+  for (TPendingOdsImage& pending : handler.images) {
     TSheetImage image;
     image.name = pending.name;
     image.fileName = pending.href;

@@ -461,7 +461,7 @@ class TSharedStringsHandler : public TXmlHandler {
   bool inItem_ = false;
 };
 
-TDateTime IsoToDateTime(const QString& text) {
+TDateTime XlsxDateToDateTime(const QString& text) {
   QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
   if (!dt.isValid()) dt = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
   if (!dt.isValid()) {
@@ -594,7 +594,7 @@ class TSheetHandler : public TXmlHandler {
         value = TCellValue::Text(DecodeXlsxEscapes(Utf8(value_)));
         break;
       case 'd':
-        if (!value_.empty()) value = TCellValue::Number(IsoToDateTime(Utf8(value_)), true);
+        if (!value_.empty()) value = TCellValue::Number(XlsxDateToDateTime(Utf8(value_)), true);
         break;
       default: {
         double number = 0;
@@ -644,7 +644,7 @@ class TSheetHandler : public TXmlHandler {
   std::string value_;
 };
 
-struct TPendingImage {
+struct TPendingXlsxImage {
   QString name;
   QString relId;
   TImageAnchor anchor;
@@ -652,12 +652,12 @@ struct TPendingImage {
 
 class TDrawingHandler : public TXmlHandler {
  public:
-  std::vector<TPendingImage> images;
+  std::vector<TPendingXlsxImage> images;
 
   void StartElement(std::string_view, std::string_view local, const char** a) override {
     if (local == "twoCellAnchor" || local == "oneCellAnchor" || local == "absoluteAnchor") {
       inAnchor_ = true;
-      current_ = TPendingImage();
+      current_ = TPendingXlsxImage();
     } else if (!inAnchor_) {
       return;
     } else if (local == "from" || local == "to") {
@@ -701,7 +701,7 @@ class TDrawingHandler : public TXmlHandler {
   int corner_ = 0;
   std::string field_;
   std::string text_;
-  TPendingImage current_;
+  TPendingXlsxImage current_;
 };
 
 void ReadImages(const TZipArchive& zip, const QString& sheetPart, const QString& drawingRelId,
@@ -713,7 +713,7 @@ void ReadImages(const TZipArchive& zip, const QString& sheetPart, const QString&
   TDrawingHandler handler;
   if (!TXmlPushParser::ParseEntry(zip, drawingPart, handler).IsOk()) return;
   const QHash<QString, TRelationship> drawingRels = ReadRels(zip, drawingPart);
-  for (const TPendingImage& pending : handler.images) {
+  for (const TPendingXlsxImage& pending : handler.images) {
     const auto rel = drawingRels.find(pending.relId);
     if (rel == drawingRels.end()) continue;
     TSheetImage image;

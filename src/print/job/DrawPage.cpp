@@ -26,7 +26,7 @@ namespace kp {
 
 namespace {
 
-QString Number(double value) { return QString::number(value, 'g', 10); }
+QString LogNumber(double value) { return QString::number(value, 'g', 10); }
 
 // The first page skips the cells before the layout's start position, counted in the order of
 // printing; a start past the last cell leaves the last one.
@@ -174,14 +174,14 @@ void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
         const float height = design ? design->ActualPrintSettings().Height() : 0;
         AddToLog(QStringLiteral("debug::templateName=") + label->GetName() +
                  QStringLiteral("::templateLocation=\"") + label->Location() + u'"');
-        AddToLog(QStringLiteral("debug::templateWidth=") + Number(width) +
-                 QStringLiteral("::templateHeight=") + Number(height));
-        AddToLog(QStringLiteral("debug::labelWidth=") + Number(ps.GetLabelSizeX()) +
-                 QStringLiteral("::labelHeight=") + Number(ps.GetLabelSizeY()));
-        AddToLog(QStringLiteral("debug::rect.Left=") + Number(rect.left()) +
-                 QStringLiteral("::rect.Right=") + Number(rect.right()) +
-                 QStringLiteral("::rect.Top=") + Number(rect.top()) +
-                 QStringLiteral("::rect.Bottom=") + Number(rect.bottom()));
+        AddToLog(QStringLiteral("debug::templateWidth=") + LogNumber(width) +
+                 QStringLiteral("::templateHeight=") + LogNumber(height));
+        AddToLog(QStringLiteral("debug::labelWidth=") + LogNumber(ps.GetLabelSizeX()) +
+                 QStringLiteral("::labelHeight=") + LogNumber(ps.GetLabelSizeY()));
+        AddToLog(QStringLiteral("debug::rect.Left=") + LogNumber(rect.left()) +
+                 QStringLiteral("::rect.Right=") + LogNumber(rect.right()) +
+                 QStringLiteral("::rect.Top=") + LogNumber(rect.top()) +
+                 QStringLiteral("::rect.Bottom=") + LogNumber(rect.bottom()));
         LogMemoryMetrics();
       }
       if (ExternalPdf) {

@@ -31,7 +31,7 @@ constexpr int kBase64LineLength = 76;
 
 // The print settings of a label as the print layer keeps them; none for a label made before
 // the layer registered its settings.
-const TPrintSettings* SettingsOf(const TVisualLabel* label) {
+const TPrintSettings* PrintSettingsOf(const TVisualLabel* label) {
   return label ? dynamic_cast<const TPrintSettings*>(&label->PrintSettingsForPrint()) : nullptr;
 }
 
@@ -148,7 +148,7 @@ QString TPrintObject::ToJSON(Json& json) const {
     t->ToJSON(label);
     entry["template"] = std::move(label);
     Json printSettings = Json::object();
-    if (const TPrintSettings* ps = SettingsOf(t.get())) ps->ToJSON(printSettings);
+    if (const TPrintSettings* ps = PrintSettingsOf(t.get())) ps->ToJSON(printSettings);
     entry["printSettings"] = std::move(printSettings);
     const TFileResolution resolution = FileResolution(t->PrintSettingsForPrint());
     entry["dpiX"] = resolution.dpiX;

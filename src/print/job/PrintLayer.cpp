@@ -12,7 +12,7 @@ namespace kp {
 
 namespace {
 
-const TImportSettings* SettingsOf(const ILabelImportSettings& settings) {
+const TImportSettings* OwnImportSettings(const ILabelImportSettings& settings) {
   const auto* own = dynamic_cast<const TTemplateImportSettings*>(&settings);
   return own ? &own->Settings() : nullptr;
 }
@@ -35,7 +35,7 @@ void TPrintLayer::AddTo(TModelContext& model, TRenderContext& render) const {
   // The designer's labels know the fields and the number of sources of their import settings.
   render.ImportSettingsFieldsProvider = [](const ILabelImportSettings& settings,
                                            TDataFieldList& fields) {
-    const TImportSettings* own = SettingsOf(settings);
+    const TImportSettings* own = OwnImportSettings(settings);
     if (!own) return;
     for (const TFieldProps* field : own->GetAllFields(-1, nullptr, false)) {
       auto copy = std::make_unique<TFieldProps>();
@@ -44,7 +44,7 @@ void TPrintLayer::AddTo(TModelContext& model, TRenderContext& render) const {
     }
   };
   render.ImportSettingsDataSourceCounter = [](const ILabelImportSettings& settings) {
-    const TImportSettings* own = SettingsOf(settings);
+    const TImportSettings* own = OwnImportSettings(settings);
     return own ? static_cast<int>(own->Items.size()) : 0;
   };
 }

@@ -126,18 +126,18 @@ void SetQuantity(TDataRec& record, const QString& quantity) {
 }
 
 // The restoring screen cursor of an import; nothing without a GUI application.
-class TBusyCursor {
+class TPrintBusyCursor {
  public:
-  explicit TBusyCursor(bool enabled)
+  explicit TPrintBusyCursor(bool enabled)
       : fEnabled(enabled && !IsPrintServer() &&
                  qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
     if (fEnabled) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   }
-  ~TBusyCursor() {
+  ~TPrintBusyCursor() {
     if (fEnabled) QGuiApplication::restoreOverrideCursor();
   }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
+  TPrintBusyCursor(const TPrintBusyCursor&) = delete;
+  TPrintBusyCursor& operator=(const TPrintBusyCursor&) = delete;
 
  private:
   const bool fEnabled;
@@ -451,7 +451,7 @@ void TPrintOperation::RunPrepareScript(TVisualLabel& label, TDataRecords& record
 }
 
 QString TPrintOperation::ImportLabelData(TVisualLabel& label, TRecordList& list) {
-  const TBusyCursor cursor(true);
+  const TPrintBusyCursor cursor(true);
   TImportContext context;
   context.ImportSettings = std::make_unique<TImportSettings>();
   TImportSettings& settings = *context.ImportSettings;

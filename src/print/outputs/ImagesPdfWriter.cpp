@@ -18,7 +18,7 @@ namespace {
 constexpr int kCatalogObject = 1;
 constexpr int kPagesObject = 2;
 
-QByteArray Number(double value) {
+QByteArray PdfNumber(double value) {
   QByteArray text = QByteArray::number(value, 'f', 4);
   while (text.endsWith('0')) text.chop(1);
   if (text.endsWith('.')) text.chop(1);
@@ -101,9 +101,9 @@ QString TImagesPdfWriter::AddPage(double widthPt, double heightPt, const QByteAr
   Write(jpeg);
   Write("\nendstream\nendobj\n");
 
-  const QByteArray drawing = "q\n" + Number(placement.width()) + " 0 0 " +
-                             Number(placement.height()) + ' ' + Number(placement.left()) + ' ' +
-                             Number(placement.top()) + " cm\n/Im1 Do\nQ\n";
+  const QByteArray drawing = "q\n" + PdfNumber(placement.width()) + " 0 0 " +
+                             PdfNumber(placement.height()) + ' ' + PdfNumber(placement.left()) +
+                             ' ' + PdfNumber(placement.top()) + " cm\n/Im1 Do\nQ\n";
   const QByteArray packed = Deflate(drawing);
   const int contents = BeginObject();
   Write("<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode >>\nstream\n");
@@ -112,7 +112,7 @@ QString TImagesPdfWriter::AddPage(double widthPt, double heightPt, const QByteAr
 
   const int page = BeginObject();
   Write("<< /Type /Page /Parent " + QByteArray::number(kPagesObject) + " 0 R /MediaBox [0 0 " +
-        Number(widthPt) + ' ' + Number(heightPt) + "] /Resources << /XObject << /Im1 " +
+        PdfNumber(widthPt) + ' ' + PdfNumber(heightPt) + "] /Resources << /XObject << /Im1 " +
         QByteArray::number(image) + " 0 R >> /ProcSet [/PDF /ImageC] >> /Contents " +
         QByteArray::number(contents) + " 0 R >>\nendobj\n");
   fPages.append(page);
@@ -247,8 +247,9 @@ QString SetPdfPageSizes(QByteArray& pdf, const QList<QSizeF>& pageSizesPt) {
     const double left = m.captured(1).toDouble();
     const double top = m.captured(4).toDouble();
     const QSizeF& size = pageSizesPt[i];
-    const QByteArray exact = "/MediaBox [" + Number(left) + ' ' + Number(top - size.height()) +
-                             ' ' + Number(left + size.width()) + ' ' + Number(top) + ']';
+    const QByteArray exact = "/MediaBox [" + PdfNumber(left) + ' ' +
+                             PdfNumber(top - size.height()) + ' ' + PdfNumber(left + size.width()) +
+                             ' ' + PdfNumber(top) + ']';
     body.replace(m.capturedStart(), m.capturedLength(), QString::fromLatin1(exact));
     const QByteArray n = QByteArray::number(pageObjects[i]);
     table += n + " 1\n" + XrefEntry(pdf.size() + update.size());

@@ -57,9 +57,9 @@ bool OnApplicationThread() {
 }
 
 // Shows the busy cursor for its lifetime.
-class TBusyCursor {
+class TDeviceBusyCursor {
  public:
-  explicit TBusyCursor(const TDeviceContextPolicy& p) {
+  explicit TDeviceBusyCursor(const TDeviceContextPolicy& p) {
     if (p.PrintServer) return;
     if (p.BusyCursor) {
       fSet = p.BusyCursor;
@@ -74,11 +74,11 @@ class TBusyCursor {
     }
     if (fSet) fSet(true);
   }
-  ~TBusyCursor() {
+  ~TDeviceBusyCursor() {
     if (fSet) fSet(false);
   }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
+  TDeviceBusyCursor(const TDeviceBusyCursor&) = delete;
+  TDeviceBusyCursor& operator=(const TDeviceBusyCursor&) = delete;
 
  private:
   std::function<void(bool)> fSet;
@@ -319,7 +319,7 @@ void TPrintSettings::FillDeviceMetrics() {
       return;
     }
   }
-  const TBusyCursor busy(current);
+  const TDeviceBusyCursor busy(current);
   std::unique_ptr<TCupsQueue> handle;
   QString error = Printer_GetPrinterHandle(fPrinterName, handle);
   if (!error.isEmpty()) throw TException(error);

@@ -15,7 +15,7 @@ namespace {
 struct TDestDeleter {
   void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
 };
-struct TDestInfoDeleter {
+struct TDestInfoFree {
   void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
 };
 
@@ -72,7 +72,7 @@ QString TPrinterDC::Create(const QString& printerName, const TDevMode* devMode,
   // The printable area is what the queue can reach on the paper, not a margin of our own. The
   // margins keep the sides they have on the paper as it is fed, also on a turned page: the
   // layouts of saved print settings were measured so.
-  const std::unique_ptr<cups_dinfo_t, TDestInfoDeleter> info(
+  const std::unique_ptr<cups_dinfo_t, TDestInfoFree> info(
       cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
   const QMarginsF margins = info ? QueueMargins(dest.get(), info.get(), paper) : QMarginsF();
   made->fLayout = QPageLayout(paper, orientation, margins, QPageLayout::Point, margins);

@@ -21,7 +21,7 @@ namespace kp {
 
 namespace {
 
-bool IsBlankOrControl(QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }
+bool IsSpaceOrControl(QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }
 
 QString TextToFormula(const QString& text) {
   TFormula formula;
@@ -77,8 +77,8 @@ bool ListHolds(const TOwnedFieldList& list, const QString& name, bool withAlias)
 QString TrimBlanksAndControls(const QString& text) {
   qsizetype start = 0;
   qsizetype end = text.size();
-  while (start < end && IsBlankOrControl(text[start])) ++start;
-  while (end > start && IsBlankOrControl(text[end - 1])) --end;
+  while (start < end && IsSpaceOrControl(text[start])) ++start;
+  while (end > start && IsSpaceOrControl(text[end - 1])) --end;
   return text.mid(start, end - start);
 }
 

@@ -30,12 +30,12 @@ QList<QVariant> Texts(std::initializer_list<const char*> values) {
   return list;
 }
 
-QString Quoted(const QString& name) { return u'"' + name + u'"'; }
+QString QuotedName(const QString& name) { return u'"' + name + u'"'; }
 
 [[noreturn]] void RaiseMissing(const char* what, const QString& name) {
   throw TException(
       QStringLiteral("Error: %1 not found. Function name is ").arg(QLatin1String(what)) +
-      Quoted(name) + u'.');
+      QuotedName(name) + u'.');
 }
 
 QString WithCRLF(QString text) {
@@ -232,9 +232,9 @@ void TFormulaFunctionsMain::LoadDescriptions(const QString& fileName) {
     }
   }
   if (!error.isEmpty()) {
-    AddToLog(
-        QStringLiteral("Error while loading function descriptions. Error: ") + Quoted(error) + u'.',
-        lmtError);
+    AddToLog(QStringLiteral("Error while loading function descriptions. Error: ") +
+                 QuotedName(error) + u'.',
+             lmtError);
     root = Json::object();
   }
 
@@ -242,7 +242,7 @@ void TFormulaFunctionsMain::LoadDescriptions(const QString& fileName) {
     const QString key = entry->Name.isEmpty() ? QStringLiteral("()") : entry->Name;
     const auto found = root.find(key.toStdString());
     if (found == root.end() || !found->is_object()) {
-      AddToLog(QStringLiteral("Function name not found ") + Quoted(key) + u'.', lmtError);
+      AddToLog(QStringLiteral("Function name not found ") + QuotedName(key) + u'.', lmtError);
       continue;
     }
     const Json& object = *found;
@@ -254,8 +254,8 @@ void TFormulaFunctionsMain::LoadDescriptions(const QString& fileName) {
 
     const auto parameters = object.find("parameters");
     if (parameters == object.end() || !parameters->is_array()) {
-      AddToLog(QStringLiteral("Function has no parameters array. Function name is ") + Quoted(key) +
-                   u'.',
+      AddToLog(QStringLiteral("Function has no parameters array. Function name is ") +
+                   QuotedName(key) + u'.',
                lmtError);
       continue;
     }
@@ -275,7 +275,7 @@ void TFormulaFunctionsMain::LoadDescriptions(const QString& fileName) {
           QString itemDescription;
           if (!ReadText(item, "description", itemDescription))
             RaiseMissing("parameter predefined value description", key);
-          QString listed = Quoted(JSONValueText(*value));
+          QString listed = QuotedName(JSONValueText(*value));
           if (!itemDescription.isEmpty()) listed += QLatin1String(" - ") + itemDescription;
           items.append(listed);
         }

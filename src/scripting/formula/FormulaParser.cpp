@@ -23,7 +23,7 @@ bool IsEmptyPart(const TFormula& part) {
 // Error texts quote at most this much of the formula; the column tells where the scan stopped.
 constexpr qsizetype kMaxQuotedLength = 40;
 
-QString Quoted(const QString& text) {
+QString QuotedExcerpt(const QString& text) {
   if (text.size() <= kMaxQuotedLength) return u'"' + text + u'"';
   qsizetype length = kMaxQuotedLength;
   if (text.at(length - 1).isHighSurrogate()) --length;
@@ -55,7 +55,7 @@ QString TFormulaParser::Parse() {
   if (!error.isEmpty() || pos_ > text_.size()) return error;
   // The outermost part stops early only at a ')' or a separator that no call opened: what
   // follows would be lost.
-  const QString rest = Quoted(text_.mid(pos_ - 1));
+  const QString rest = QuotedExcerpt(text_.mid(pos_ - 1));
   if (At(pos_) == u')') return QStringLiteral("Unmatched parenthesis=") + rest;
   return QStringLiteral("Separator outside a function call=") + rest;
 }
@@ -116,7 +116,8 @@ QString TFormulaParser::ReadEscapedChar(TState state, QString& result) {
         code = code * 16 + std::max(value, 0);
       }
       if (!valid)
-        return QStringLiteral("Wrong character code=") + Quoted(QStringLiteral("\\u") + digits);
+        return QStringLiteral("Wrong character code=") +
+               QuotedExcerpt(QStringLiteral("\\u") + digits);
       result = QChar(static_cast<char16_t>(code));
       pos_ += 5;
       return {};
@@ -147,7 +148,7 @@ QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermo
   // A value may only begin a part: one after a value or a call has no operator to take it.
   const auto valueMayBegin = [&] {
     if (IsEmptyPart(part)) return true;
-    error = QStringLiteral("Missing operator before=") + Quoted(text_.mid(pos_ - 1));
+    error = QStringLiteral("Missing operator before=") + QuotedExcerpt(text_.mid(pos_ - 1));
     return false;
   };
 
@@ -175,7 +176,7 @@ QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermo
         if (IsLast()) {
           error = (state == TState::FieldName ? QStringLiteral("Unclosed data field=")
                                               : QStringLiteral("Unclosed string=")) +
-                  Quoted(token);
+                  QuotedExcerpt(token);
           break;
         }
         ++pos_;
@@ -216,7 +217,7 @@ QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermo
         if (!error.isEmpty()) break;
         outermost_.Comment += read;
         if (IsLast()) {
-          error = QStringLiteral("Unclosed comment=") + Quoted(outermost_.Comment);
+          error = QStringLiteral("Unclosed comment=") + QuotedExcerpt(outermost_.Comment);
           break;
         }
         ++pos_;
@@ -342,7 +343,7 @@ QString TFormulaParser::ParsePart(TFormula& part, bool operandMode, bool outermo
             // A name holds the separator that was not chosen only as an ordinary character,
             // which the canonical text, written with ',', could not keep.
             if (part.NamedParam.contains(u',') || part.NamedParam.contains(u';'))
-              error = QStringLiteral("Wrong argument name=") + Quoted(part.NamedParam);
+              error = QStringLiteral("Wrong argument name=") + QuotedExcerpt(part.NamedParam);
           } else if (IsLast()) {
             apply(TApplyForm::NoOperand);
           }
@@ -363,7 +364,7 @@ QString TFormulaParser::ApplyPendingName(TFormula& part, const QString& pendingN
                                          TApplyForm form, bool outermost) {
   const QString name = pendingName.trimmed();
   const TFormulaFunc* entry = catalogue_.GetFuncByName(name);
-  if (!entry) return QStringLiteral("Wrong function name=") + Quoted(name);
+  if (!entry) return QStringLiteral("Wrong function name=") + QuotedExcerpt(name);
 
   auto created = std::make_unique<TFormulaFunc>();
   TFormulaFunc* node = created.get();
@@ -394,7 +395,7 @@ QString TFormulaParser::ApplyPendingName(TFormula& part, const QString& pendingN
       } while (pos_ <= length && At(pos_) != u')');
       if (pos_ > length) {
         pos_ = length;
-        return QStringLiteral("Unclosed parenthesis=") + Quoted(text_.mid(opening - 1));
+        return QStringLiteral("Unclosed parenthesis=") + QuotedExcerpt(text_.mid(opening - 1));
       }
       ++pos_;  // past the closing parenthesis
       break;

@@ -28,7 +28,7 @@ bool TryArgText(const TFunctionCall& call, int index, QString& text) {
   return call.HasArg(index) && TryValueText(call.Arg(index), text);
 }
 
-bool IsBlankOrControl(QChar c) { return c.unicode() <= 32; }
+bool IsAsciiBlankOrControl(QChar c) { return c.unicode() <= 32; }
 
 QRegularExpression CaseFreePattern(const QString& pattern) {
   return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
@@ -177,9 +177,9 @@ void EvalTrim(TFunctionCall& call) {
   qsizetype begin = 0;
   qsizetype end = text.size();
   if (leading)
-    while (begin < end && IsBlankOrControl(text.at(begin))) ++begin;
+    while (begin < end && IsAsciiBlankOrControl(text.at(begin))) ++begin;
   if (trailing)
-    while (end > begin && IsBlankOrControl(text.at(end - 1))) --end;
+    while (end > begin && IsAsciiBlankOrControl(text.at(end - 1))) --end;
   call.SetResult(text.mid(begin, end - begin), ptString);
 }
 

@@ -45,8 +45,8 @@ bool IsSuccessStatus(long status) { return status >= 200 && status < 300; }
 
 }  // namespace
 
-// The deleters are members, not file-local types: a member of a class with linkage may not have
-// a type from an anonymous namespace once this file shares a unity unit with others.
+// The deleters are member types: in a unity batch, GCC warns (subobject-linkage) about members
+// whose types are file-local.
 struct THttpClient::TCurl {
   struct CurlFree {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }

@@ -21,9 +21,8 @@ namespace kp {
 class TImportSettings;
 class TImportSettingsType;
 
-// Versions of stored print-data settings that the readers of data sources, import settings and
-// print data files all test: merge rules moved out of the sources into the print-data settings,
-// and the label's location was a field up to the second.
+// Versions of the stored forms that the readers of data sources, import settings and print
+// data files all test.
 inline constexpr int kFirstVersionWithPrintDataSettings = 2624;
 inline constexpr int kLastVersionWithLabelLocationField = 1515;
 

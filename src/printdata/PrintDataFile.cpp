@@ -150,7 +150,7 @@ QString ReadDetails(const Json& details, TDataRec& record, int version, const QS
     if (rows == details.end() || !rows->is_array())
       return IncorrectFile(sourceName, QStringLiteral("  (record details): \"rows\" is missing."));
     for (const Json& row : *rows) {
-      if (ProgressCancelRequested.load()) return kOperationCanceledByUser;
+      if (ProgressCancelRequested()) return kOperationCanceledByUser;
       if (!row.is_object()) continue;
       auto detail = std::make_unique<TDataRec>();
       ReadRow(row, *detail, columns, version);
@@ -182,14 +182,14 @@ QString BuildJSON(Json& obj, const TImportContext& context) {
   obj["fields"] = FieldNames(columns);
   Json rows = Json::array();
   for (int i = 0; i < count; ++i) {
-    if (ProgressCancelRequested.load()) return kOperationCanceledByUser;
+    if (ProgressCancelRequested()) return kOperationCanceledByUser;
     const TDataRec& record = *records[static_cast<size_t>(i)];
     Json row = RowToJSON(record, columns);
     if (withDetails) {
       try {
         Json detailRows = Json::array();
         for (const auto& detail : record.RecordDetails.Items) {
-          if (ProgressCancelRequested.load()) return kOperationCanceledByUser;
+          if (ProgressCancelRequested()) return kOperationCanceledByUser;
           detailRows.push_back(RowToJSON(*detail, detailColumns));
         }
         row["details"] = {{"fields", FieldNames(detailColumns)}, {"rows", std::move(detailRows)}};
@@ -265,7 +265,7 @@ QString PrintDataFromJSON(const Json& obj, TImportContext& context, bool keepWin
             context.ImportSettings->PrintDataSettings->RecordDetailsSettings.Enabled();
         QString detailsError;
         for (int i = 0; i < count; ++i) {
-          if (ProgressCancelRequested.load()) {
+          if (ProgressCancelRequested()) {
             error = kOperationCanceledByUser;
             break;
           }

@@ -137,7 +137,7 @@ class TRecordsReader {
         source_(source),
         catalogue_(AllFieldsMain()) {}
 
-  bool CancelRequested() const { return checkCancel_ && ProgressCancelRequested.load(); }
+  bool CancelRequested() const { return checkCancel_ && ProgressCancelRequested(); }
 
   void ReadRecord(const Json& obj, int level, const QString& prefix, TDataRec& record) {
     if (level >= kMaxContainerLevel) return;

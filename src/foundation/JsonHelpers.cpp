@@ -1,5 +1,6 @@
 #include "foundation/JsonHelpers.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/Conversions.h"
 #include "foundation/JsonBuilder.h"
 
@@ -226,7 +227,7 @@ void ReadJSONStringArray(const Json& obj, const QString& name, QStringList& list
 
 bool ParseJSONText(const QString& text, Json& value, QString& error) {
   // A leading byte-order mark is not part of the JSON text.
-  const QString body = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+  const QString body = WithoutByteOrderMark(text);
   TJSONBuilder builder(kMaxGeneralJSONDepth);
   if (!Json::sax_parse(body.toStdString(), &builder)) {
     error = QStringLiteral("Error parsing JSON");
@@ -238,7 +239,7 @@ bool ParseJSONText(const QString& text, Json& value, QString& error) {
 }
 
 bool ParseJSONTextWithReason(const QString& text, Json& value, QString& reason) {
-  const QString body = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+  const QString body = WithoutByteOrderMark(text);
   const std::string bytes = body.toStdString();
   int line = 0;
   int column = 0;

@@ -1,5 +1,6 @@
 #include "printdata/JSONPrintDataReader.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/Exceptions.h"
 #include "foundation/JsonHelpers.h"
@@ -128,7 +129,7 @@ QString ReadPrintDataFromJSONText(TDataRecords& records, TImportDataSource* sour
   QString error;
   {
     // A leading byte-order mark is no part of the JSON text.
-    const QByteArray utf8 = (text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text).toUtf8();
+    const QByteArray utf8 = WithoutByteOrderMark(text).toUtf8();
     TBytesStreamBuffer buffer(utf8);
     if (ReadArrayPieceByPiece(buffer, records, link, error)) return error;
   }
@@ -165,14 +166,14 @@ QString ReadPrintDataFromJSONFile(TDataRecords& records, TImportDataSource* sour
     if (!file.open(QIODevice::ReadOnly))
       return GetLangConst(QStringLiteral("cMsg253")) + u' ' + file.errorString();
     if (codePage == 65001) {
-      if (file.peek(3) == "\xEF\xBB\xBF") file.read(3);
+      if (file.peek(3) == Utf8ByteOrderMark()) file.read(3);
       TFileStreamBuffer buffer(file);
       QString error;
       if (ReadArrayPieceByPiece(buffer, records, StartLoad(source), error)) return error;
       if (!file.seek(0)) return GetLangConst(QStringLiteral("cMsg253")) + u' ' + file.errorString();
     }
     QByteArray bytes = file.readAll();
-    if (codePage == 65001 && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    if (codePage == 65001) StripUtf8ByteOrderMark(bytes);
     return ReadPrintDataFromJSONText(records, source, CodePageToUnicode(bytes, codePage), false);
   } catch (...) {
     return GetLangConst(QStringLiteral("cMsg253")) + u' ' + CurrentExceptionMessage();

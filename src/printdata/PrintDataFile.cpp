@@ -1,5 +1,6 @@
 #include "printdata/PrintDataFile.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
@@ -311,7 +312,7 @@ QString LoadPrintDataFromFile(TImportContext& context, bool keepWindow, const QS
              lmtInfo);
   } else {
     QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    StripUtf8ByteOrderMark(bytes);
     Json obj;
     QString parseError;
     if (!ParseJSONText(QString::fromUtf8(bytes), obj, parseError) || !obj.is_object()) {

@@ -1,5 +1,6 @@
 #include "template/LabelFileReader.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
@@ -268,10 +269,12 @@ QString ReadLabelFileJSON(const QString& fileName, Json& obj) {
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return file.errorString();
   const QString failed = GetLangConst(QStringLiteral("cMsg253")) + u' ';
-  if ((bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes).trimmed().isEmpty())
+  int markLength = 0;
+  const int marked = DetectByteOrderMark(bytes, markLength);
+  if ((marked == 65001 ? bytes.mid(markLength) : bytes).trimmed().isEmpty())
     return failed + QStringLiteral("The file is empty.");
   // JSON text in UTF-8 never holds a NUL byte; UTF-16 text of ASCII characters is full of them.
-  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0'))
+  if (marked == 1200 || marked == 1201 || bytes.contains('\0'))
     return failed + QStringLiteral("The file is not UTF-8 text (UTF-16?); label files are UTF-8.");
   QString reason;
   if (!ParseJSONTextWithReason(QString::fromUtf8(bytes), obj, reason))

@@ -1,5 +1,6 @@
 #include "model/requests/APIParams.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/ContentType.h"
 #include "foundation/Conversions.h"
@@ -268,7 +269,7 @@ QString TAPIParams::LoadFromFile(const QString& fileName,
   // The reason names the file and, for a parse error, where the parser stopped.
   Json value;
   QString reason;
-  if (text.trimmed().isEmpty() || text.trimmed() == QChar(0xFEFF))
+  if (WithoutByteOrderMark(text.trimmed()).isEmpty())
     reason = QStringLiteral("the file is empty");
   else if (!ParseJSONTextWithReason(text, value, reason))
     reason = QStringLiteral("not valid JSON: ") + reason;

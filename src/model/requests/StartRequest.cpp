@@ -1,5 +1,6 @@
 #include "model/requests/StartRequest.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/ContentType.h"
 #include "foundation/Conversions.h"
@@ -163,7 +164,7 @@ QString RunRequestFile(const QString& fileName, int codePage, TAPIParams& reques
   if (!file.open(QIODevice::ReadOnly))
     return GetLangConst(QStringLiteral("cMsg253")) + u' ' + file.errorString();
   const QString text = CodePageToUnicode(file.readAll(), codePage);
-  if (text.trimmed().isEmpty() || text.trimmed() == QChar(0xFEFF))
+  if (WithoutByteOrderMark(text.trimmed()).isEmpty())
     return QStringLiteral("The request file \"%1\" is empty.").arg(name);
   return RunStartRequestJSON(text, request);
 }

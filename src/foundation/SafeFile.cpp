@@ -22,7 +22,7 @@ namespace {
 QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // The system's reason for the last failure: errno when the call set it, else the device's text.
-QString Reason(const QFileDevice& file, int error) {
+QString DeviceReason(const QFileDevice& file, int error) {
   if (error != 0) return SystemText(error);
   const QString text = file.errorString();
   return text.isEmpty() ? QStringLiteral("the reason is unknown") : text;
@@ -121,8 +121,8 @@ QString TSafeFile::Open() {
   fDevice = std::make_unique<TWriteOnceFailedFile>();
   if (!fDevice->open(fFd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
     return Refuse(QStringLiteral("The file \"%1\" cannot be written: %2.")
-                      .arg(fFileName, Reason(*fDevice, 0)),
-                  Reason(*fDevice, 0), 0);
+                      .arg(fFileName, DeviceReason(*fDevice, 0)),
+                  DeviceReason(*fDevice, 0), 0);
   return {};
 }
 
@@ -143,10 +143,10 @@ QString TSafeFile::Sync() {
   // A failed flush of the last buffered bytes shows only here, and small files would otherwise
   // replace the target empty. So every step is checked.
   errno = 0;
-  if (!fDevice->flush()) return Failure(Reason(*fDevice, errno), errno);
+  if (!fDevice->flush()) return Failure(DeviceReason(*fDevice, errno), errno);
   if (fDevice->error() != QFileDevice::NoError ||
       static_cast<const TWriteOnceFailedFile&>(*fDevice).Failed())
-    return Failure(Reason(*fDevice, 0));
+    return Failure(DeviceReason(*fDevice, 0));
   const qint64 written = fDevice->pos();
   const qint64 size = fDevice->size();
   if (size < written)

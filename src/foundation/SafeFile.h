@@ -19,7 +19,7 @@ namespace kp {
 
 struct TSafeFileOptions {
   // Permission bits of the new file, less the umask (as open(2) gives them). Unset: the bits of
-  // the file it replaces, and 0666 less the umask where there is none.
+  // the file the name leads to, and 0666 less the umask where there is none.
   std::optional<mode_t> mode;
   // The name itself gets the new file, as rename(2) does: a symbolic link there is replaced and
   // what it points to stays as it is, and a read-only file is replaced too. Otherwise links are

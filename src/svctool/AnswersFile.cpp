@@ -2,6 +2,8 @@
 
 #include "foundation/SafeFile.h"
 
+#include <QIODevice>
+
 namespace kp {
 
 QString WriteAnswersFile(const QString& path, const QByteArray& bytes) {

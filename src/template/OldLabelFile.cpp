@@ -4,11 +4,11 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSaver.h"
+#include "foundation/ZipReader.h"
 #include "template/LabelElementReader.h"
 #include "template/LabelFileReader.h"
 #include "template/LabelFileValues.h"
 #include "template/LabelTemplate.h"
-#include "template/LabelZipReader.h"
 #include "template/TemplateUpgrade.h"
 
 #include <QBuffer>
@@ -332,10 +332,10 @@ void ReadOldMetaStructure(const Json& root, TMetaLabelStructure& meta) {
 }
 
 // The picture of an element of an early version, kept as an archive entry.
-void ReadPictureFromArchive(const TLabelZipReader& zip, const QString& entryName,
+void ReadPictureFromArchive(const TZipReader& zip, const QString& entryName,
                             TLabelElement& element) {
   QByteArray bytes;
-  if (!zip.Read(entryName, bytes).isEmpty()) return;
+  if (!zip.ReadAll(entryName, bytes).IsOk()) return;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
@@ -348,7 +348,7 @@ void ReadPictureFromArchive(const TLabelZipReader& zip, const QString& entryName
 }
 
 void ReadOldObjects(const Json& root, TDesign& design, TLabelTemplate& label,
-                    const TLabelZipReader* zip) {
+                    const TZipReader* zip) {
   const auto found = root.find("Objects");
   if (found == root.end()) {
     if (label.TemplateType() == ttPrinterLanguage) {
@@ -389,8 +389,7 @@ void ReadOldLabelElement(const Json& settings, TLabelElement& element) {
   }
 }
 
-QString ConvertOldLabelTemplate(const Json* value, TLabelTemplate& label,
-                                const TLabelZipReader* zip) {
+QString ConvertOldLabelTemplate(const Json* value, TLabelTemplate& label, const TZipReader* zip) {
   if (!value) return QStringLiteral("Invalid JSON");
   const Json& root = *value;
   try {
@@ -437,12 +436,13 @@ QString LoadOldLabelTemplateFromJSONFile(const QString& fileName, TLabelTemplate
 }
 
 QString LoadLabelTemplateFromZip(const QString& fileName, TLabelTemplate& label) {
-  TLabelZipReader zip;
-  QString error = zip.Open(fileName);
-  if (!error.isEmpty()) return error;
+  TZipReader zip;
+  const TResult opened = zip.Open(fileName);
+  if (!opened.IsOk())
+    return zip.NotAZip() ? QStringLiteral("Invalid template (not a zip)") : opened.ErrS;
   QByteArray bytes;
-  error = zip.Read(QStringLiteral("Objects.txt"), bytes);
-  if (!error.isEmpty()) return error;
+  const TResult read = zip.ReadAll(QStringLiteral("Objects.txt"), bytes);
+  if (!read.IsOk()) return read.ErrS;
   Json value;
   QString parseError;
   const bool parsed = ParseJSONText(QString::fromUtf8(bytes), value, parseError);

@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/XlsReader.h"
 
+#include "foundation/ChildProcess.h"
 #include "platform/spreadsheet/CellReference.h"
 #include "platform/spreadsheet/ReadContext.h"
 #include "platform/spreadsheet/XlsHelperProtocol.h"
@@ -74,6 +75,7 @@ class THelperRun {
     const rlim_t memory = static_cast<rlim_t>(limits.memoryBytes);
     const rlim_t cpu = static_cast<rlim_t>(limits.cpuSeconds);
     process_.setChildProcessModifier([memory, cpu] {
+      ResetChildProcessState();
       const rlimit none{0, 0};
       setrlimit(RLIMIT_CORE, &none);
       setrlimit(RLIMIT_FSIZE, &none);

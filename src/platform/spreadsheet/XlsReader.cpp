@@ -71,7 +71,8 @@ class THelperRun {
     process_.setProgram(helperPath);
     process_.setArguments({path});
     process_.setStandardErrorFile(QProcess::nullDevice());
-    // Runs in the child between fork and exec: only async-signal-safe calls.
+    // Runs in the child between fork and exec: only async-signal-safe calls. The helper gets
+    // none of our descriptors and signal settings, and limits of its own.
     const rlim_t memory = static_cast<rlim_t>(limits.memoryBytes);
     const rlim_t cpu = static_cast<rlim_t>(limits.cpuSeconds);
     process_.setChildProcessModifier([memory, cpu] {

@@ -19,8 +19,6 @@ namespace kp {
 
 namespace {
 
-constexpr int kMaxSearchDepth = 20;
-
 // Reading bytes held in memory as a stream, without copying them; it can be rewound.
 class TBytesStreamBuffer : public std::streambuf {
  public:
@@ -97,22 +95,6 @@ bool ReadArrayPieceByPiece(std::streambuf& text, TDataRecords& records, IImportD
   return true;
 }
 
-// The value of the first pair of that name (letter case ignored), depth first.
-const Json* FindPairByName(const Json& value, const QString& name, int depth) {
-  if (depth > kMaxSearchDepth) return nullptr;
-  if (value.is_object()) {
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      if (QString::fromStdString(it.key()).compare(name, Qt::CaseInsensitive) == 0)
-        return &it.value();
-      if (const Json* found = FindPairByName(it.value(), name, depth + 1)) return found;
-    }
-  } else if (value.is_array()) {
-    for (const Json& element : value)
-      if (const Json* found = FindPairByName(element, name, depth + 1)) return found;
-  }
-  return nullptr;
-}
-
 // Starts a load from the source: it forgets the fields of the last one.
 IImportDataSource* StartLoad(TImportDataSource* source) {
   if (!source) return nullptr;
@@ -138,8 +120,9 @@ QString ReadPrintDataFromJSONText(TDataRecords& records, TImportDataSource* sour
   try {
     TDataRecords read;
     const QString arrayName = source ? source->PrintDataArrayName.trimmed() : QString();
-    const Json* named =
-        !value.is_array() && !arrayName.isEmpty() ? FindPairByName(value, arrayName, 0) : nullptr;
+    const Json* named = !value.is_array() && !arrayName.isEmpty()
+                            ? FindJSONValueByName(value, arrayName, jnsAnyValue)
+                            : nullptr;
     if (value.is_array()) {
       error = read.FromJSON(value, {}, false, link);
     } else if (named) {

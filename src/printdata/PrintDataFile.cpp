@@ -106,19 +106,9 @@ std::vector<TFieldProps*> ColumnsToRead(const Json& names, int version, bool lab
 
 void ReadRow(const Json& row, TDataRec& record, const std::vector<TFieldProps*>& columns,
              int version) {
-  if (const auto selected = row.find("Selected"); selected != row.end()) {
-    if (selected->is_boolean()) {
-      record.SelectedForPrint = selected->get<bool>();
-    } else if (selected->is_number()) {
-      record.SelectedForPrint = selected->get<double>() != 0;
-    } else {
-      int number = 0;
-      if (TryStrToInt(JSONValueText(*selected).trimmed(), number))
-        record.SelectedForPrint = number != 0;
-    }
-  }
-  const auto values = row.find("values");
-  if (values == row.end() || !values->is_array()) return;
+  LenientJSONBool(row, "Selected", record.SelectedForPrint, jvrTyped);
+  const Json* values = JSONArrayMember(row, "values");
+  if (!values) return;
   const TAllTablesMain* tables = AllTablesMain();
   const TTableProperties* table = tables ? tables->DataToPrint : nullptr;
   const size_t count = std::min(values->size(), columns.size());
@@ -144,11 +134,11 @@ QString IncorrectFile(const QString& sourceName, const QString& detail) {
 QString ReadDetails(const Json& details, TDataRec& record, int version, const QString& sourceName) {
   record.RecordDetails.CLear();
   try {
-    const auto names = details.find("fields");
-    if (names == details.end() || !names->is_array()) return {};
+    const Json* names = JSONArrayMember(details, "fields");
+    if (!names) return {};
     const std::vector<TFieldProps*> columns = ColumnsToRead(*names, version, false);
-    const auto rows = details.find("rows");
-    if (rows == details.end() || !rows->is_array())
+    const Json* rows = JSONArrayMember(details, "rows");
+    if (!rows)
       return IncorrectFile(sourceName, QStringLiteral("  (record details): \"rows\" is missing."));
     for (const Json& row : *rows) {
       if (ProgressCancelRequested()) return kOperationCanceledByUser;
@@ -251,10 +241,10 @@ QString PrintDataFromJSON(const Json& obj, TImportContext& context, bool keepWin
     int version = 0;
     if (!obj.is_object() || !ReadVersionKey(obj, version)) {
       error = GetLangConst(QStringLiteral("cMsg250"));
-    } else if (const auto names = obj.find("fields"); names != obj.end() && names->is_array()) {
+    } else if (const Json* names = JSONArrayMember(obj, "fields")) {
       const std::vector<TFieldProps*> columns = ColumnsToRead(*names, version, true);
-      const auto rows = obj.find("rows");
-      if (rows == obj.end() || !rows->is_array()) {
+      const Json* rows = JSONArrayMember(obj, "rows");
+      if (!rows) {
         error = IncorrectFile(sourceName, QStringLiteral(": \"rows\" is missing."));
       } else {
         const int count = static_cast<int>(rows->size());
@@ -276,8 +266,7 @@ QString PrintDataFromJSON(const Json& obj, TImportContext& context, bool keepWin
           ReadRow(row, *record, columns, version);
           record->RowState = rsAdded;
           if (withDetails) {
-            if (const auto details = row.find("details");
-                details != row.end() && details->is_object()) {
+            if (const Json* details = JSONObjectMember(row, "details")) {
               const QString failed = ReadDetails(*details, *record, version, sourceName);
               if (failed == kOperationCanceledByUser) {
                 error = failed;

@@ -29,28 +29,6 @@ const TBuiltInPrinter kBuiltInPrinters[] = {
     {"printToImages", "KestrelpadBuildInPrinter_Images"},
 };
 
-const Json* Member(const Json& obj, const char* name) {
-  if (!obj.is_object()) return nullptr;
-  auto it = obj.find(name);
-  return it == obj.end() ? nullptr : &*it;
-}
-
-// A member that must be an object; any other value counts as absent.
-const Json* ObjectMember(const Json& obj, const char* name) {
-  const Json* member = Member(obj, name);
-  return member && member->is_object() ? member : nullptr;
-}
-
-bool ReadText(const Json& obj, const char* name, QString& target) {
-  const Json* v = Member(obj, name);
-  if (v) target = JSONValueText(*v);
-  return v != nullptr;
-}
-
-void ReadBool(const Json& obj, const char* name, bool& target) {
-  if (const Json* v = Member(obj, name)) target = StrToBoolLenient(JSONValueText(*v));
-}
-
 int HexDigit(QChar c) {
   if (c >= u'0' && c <= u'9') return c.unicode() - '0';
   if (c >= u'a' && c <= u'f') return c.unicode() - 'a' + 10;
@@ -99,8 +77,9 @@ QString TAPIParams::FromJSON(const Json& value, const TShowProcessCallback& show
     // Bare print data: an array, or the array the source names anywhere in the value.
     const QString arrayName =
         importDataSource ? importDataSource->PrintDataArrayName().trimmed() : QString();
-    const Json* named =
-        !value.is_array() && !arrayName.isEmpty() ? FindJSONValueByName(value, arrayName) : nullptr;
+    const Json* named = !value.is_array() && !arrayName.isEmpty()
+                            ? FindJSONValueByName(value, arrayName, jnsArrays)
+                            : nullptr;
     if (value.is_array() || named) {
       if (!PrintData) PrintData = std::make_unique<TDataRecords>();
       return PrintData->FromJSON(named ? *named : value, showProcessCallback, false,
@@ -108,9 +87,9 @@ QString TAPIParams::FromJSON(const Json& value, const TShowProcessCallback& show
     }
     if (!value.is_object()) return {};
     if (APIVersion == 0) {
-      if (Member(value, "printData"))
+      if (JSONMember(value, "printData"))
         APIVersion = 2;
-      else if (Member(value, "dataSource"))
+      else if (JSONMember(value, "dataSource"))
         APIVersion = 1;
       else
         return QStringLiteral("printData object is missing.");
@@ -119,13 +98,13 @@ QString TAPIParams::FromJSON(const Json& value, const TShowProcessCallback& show
 
     QString text;
     // The body's own keys override what its request query gave.
-    if (ReadText(value, "request", text)) FromURLQuery(text);
-    ReadText(value, v2 ? "label" : "templateName", LabelName);
-    ReadText(value, "printQuantity", PrintQuantity);
-    if (ReadText(value, v2 ? "printer" : "printerName", text))
+    if (LenientJSONText(value, "request", text)) FromURLQuery(text);
+    LenientJSONText(value, v2 ? "label" : "templateName", LabelName);
+    LenientJSONText(value, "printQuantity", PrintQuantity);
+    if (LenientJSONText(value, v2 ? "printer" : "printerName", text))
       PrinterName = APINameToPrinterName(text);
 
-    const Json* printData = Member(value, v2 ? "printData" : "dataSource");
+    const Json* printData = JSONMember(value, v2 ? "printData" : "dataSource");
     if (printData) {
       PrintData.reset();
       if (printData->is_object()) {
@@ -133,23 +112,23 @@ QString TAPIParams::FromJSON(const Json& value, const TShowProcessCallback& show
         if (!error.isEmpty()) return error;
       }
     }
-    if (const Json* usage = ObjectMember(value, "dataSourceUsage")) {
-      if (ReadText(*usage, "label", text)) LabelUsage = StrToDataSourceUsage(text);
-      if (ReadText(*usage, "import", text)) ImportUsage = StrToDataSourceUsage(text);
-      if (ReadText(*usage, "dataEntry", text)) DataEntryUsage = StrToDataSourceUsage(text);
+    if (const Json* usage = JSONObjectMember(value, "dataSourceUsage")) {
+      if (LenientJSONText(*usage, "label", text)) LabelUsage = StrToDataSourceUsage(text);
+      if (LenientJSONText(*usage, "import", text)) ImportUsage = StrToDataSourceUsage(text);
+      if (LenientJSONText(*usage, "dataEntry", text)) DataEntryUsage = StrToDataSourceUsage(text);
     }
-    if (const Json* entry = ObjectMember(value, "dataEntryOptions"))
-      ReadBool(*entry, "repeatDataEntry", RepeatDataEntry);
-    if (const Json* options = ObjectMember(value, "printOptions"))
+    if (const Json* entry = JSONObjectMember(value, "dataEntryOptions"))
+      LenientJSONBool(*entry, "repeatDataEntry", RepeatDataEntry, jvrText);
+    if (const Json* options = JSONObjectMember(value, "printOptions"))
       EnsurePrintOptions().FromJSON(*options, UnitOfLength);  // its errors are dropped
-    if (ReadText(value, v2 ? "outputFile" : "fileName", OutputFile) &&
-        ReadText(value, v2 ? "outputFileNameType" : "fileNameType", text))
+    if (LenientJSONText(value, v2 ? "outputFile" : "fileName", OutputFile) &&
+        LenientJSONText(value, v2 ? "outputFileNameType" : "fileNameType", text))
       ApplyOutputFileNameType(text);
-    ReadBool(value, "simulatePrint", SimulatePrint);
-    ReadBool(value, "returnPrintResult", ReturnPrintResult);
-    ReadBool(value, v2 ? "enableUI" : "showProgress", EnableUI);
-    ReadBool(value, "asyncPrintMode", AsyncPrintMode);
-    if (const Json* fields = ObjectMember(value, v2 ? "fieldSettings" : "fieldsSettings"))
+    LenientJSONBool(value, "simulatePrint", SimulatePrint, jvrText);
+    LenientJSONBool(value, "returnPrintResult", ReturnPrintResult, jvrText);
+    LenientJSONBool(value, v2 ? "enableUI" : "showProgress", EnableUI, jvrText);
+    LenientJSONBool(value, "asyncPrintMode", AsyncPrintMode, jvrText);
+    if (const Json* fields = JSONObjectMember(value, v2 ? "fieldSettings" : "fieldsSettings"))
       ReadFieldSettings(*fields);
   } catch (...) {
     return CurrentExceptionMessage();
@@ -162,7 +141,7 @@ QString TAPIParams::ReadPrintData(const Json& printData,
                                   IImportDataSource* importDataSource) {
   const bool v2 = APIVersion != 1;
   QString kindText;
-  ReadText(printData, v2 ? "source" : "sourceType", kindText);
+  LenientJSONText(printData, v2 ? "source" : "sourceType", kindText);
   PrintDataSource = StrToPrintDataSource(kindText);
   if (PrintDataSource == pdsUnknown) return {};
   const char* dataKey = "data";
@@ -174,7 +153,7 @@ QString TAPIParams::ReadPrintData(const Json& printData,
     else
       return {};
   }
-  const Json* data = Member(printData, dataKey);
+  const Json* data = JSONMember(printData, dataKey);
   if (!data) return {};
   const QString dataText = JSONValueText(*data);
   switch (PrintDataSource) {
@@ -213,27 +192,25 @@ void TAPIParams::ReadFieldSettings(const Json& settings) {
     field->SetTemplateVarName(QString::fromStdString(it.key()));
     const Json& obj = it.value();
     QString text;
-    ReadText(obj, v2 ? "valueDelimiters" : "valuesDelimiters", field->ValueDelimiters);
-    if (ReadText(obj, "alias", text)) field->SetTemplateVarAlias(text);
-    ReadBool(obj, "aliasIsTheName", field->TemplateVarAliasIsTheName);
-    ReadText(obj, v2 ? "valueFormula" : "formulaToGetFieldValue", field->FormulaToGetFieldValue);
-    ReadBool(obj, v2 ? "resolveRelativePath" : "isFieldValueURLorFilePath",
-             field->ConvertRelativePathToAbsolute);
-    ReadBool(obj, v2 ? "useAsPrintQuantity" : "useAsSourceForNumberOfLabelsToPrint",
-             field->UseAsSourceForPrintQuantity);
-    ReadBool(obj, v2 ? "groupPrintedPagesByThisField" : "groupPagesByThisFieldWhenPrinting",
-             field->GroupPrintedPagesByThisField);
-    ReadBool(obj, "isBarcodeField", field->IsBarcodeField);
-    if (ReadText(obj, "convertRichTextToHTML", text)) {
-      const int mode = StrToIntLenient(text);
+    LenientJSONText(obj, v2 ? "valueDelimiters" : "valuesDelimiters", field->ValueDelimiters);
+    if (LenientJSONText(obj, "alias", text)) field->SetTemplateVarAlias(text);
+    LenientJSONBool(obj, "aliasIsTheName", field->TemplateVarAliasIsTheName, jvrText);
+    LenientJSONText(obj, v2 ? "valueFormula" : "formulaToGetFieldValue",
+                    field->FormulaToGetFieldValue);
+    LenientJSONBool(obj, v2 ? "resolveRelativePath" : "isFieldValueURLorFilePath",
+                    field->ConvertRelativePathToAbsolute, jvrText);
+    LenientJSONBool(obj, v2 ? "useAsPrintQuantity" : "useAsSourceForNumberOfLabelsToPrint",
+                    field->UseAsSourceForPrintQuantity, jvrText);
+    LenientJSONBool(obj, v2 ? "groupPrintedPagesByThisField" : "groupPagesByThisFieldWhenPrinting",
+                    field->GroupPrintedPagesByThisField, jvrText);
+    LenientJSONBool(obj, "isBarcodeField", field->IsBarcodeField, jvrText);
+    if (int mode = 0; LenientJSONInt(obj, "convertRichTextToHTML", mode, jvrText))
       field->ConvertRichTextToHTML =
           TEnumSafe<TConvertRichTextToHTML, crtNone, crtFull>::FromOrdinal(mode);
-    }
     field->CellAddress.clear();
-    ReadText(obj, "cellAddress", field->CellAddress);
-    ReadBool(obj, "isQuickSearchField", field->IsQuickSearchField);
-    if (ReadText(obj, "type", text)) {
-      const int type = StrToIntLenient(text);
+    LenientJSONText(obj, "cellAddress", field->CellAddress);
+    LenientJSONBool(obj, "isQuickSearchField", field->IsQuickSearchField, jvrText);
+    if (int type = 0; LenientJSONInt(obj, "type", type, jvrText)) {
       field->SetFieldDataType(type >= ptString && type <= ptFuncNamedParam
                                   ? static_cast<TFieldDataType>(type)
                                   : ptString);

@@ -179,9 +179,7 @@ QString RunStartRequestJSON(const QString& jsonText, TAPIParams& request) {
     if (!value.is_object())
       return LangText("cMsg221", QStringLiteral("the JSON value is not an object"));
     QString path;
-    auto it = value.find("request");
-    if (it == value.end()) return {};
-    path = JSONValueText(*it);
+    if (!LenientJSONText(value, "request", path)) return {};
     const qsizetype question = path.indexOf(u'?');
     if (question >= 0) path = path.left(question).trimmed();
     request.RequestPath = path;

@@ -50,20 +50,11 @@ const Json* ObjectMember(const Json& obj, const char* key) {
   return member;
 }
 
-void ReadText(const Json& obj, const char* key, QString& value, bool trim) {
-  QString text;
-  if (JSONKeyText(obj, key, text)) value = trim ? text.trimmed() : text;
-}
-
+// A text the lenient integer reading refuses raises: the file is not read.
 template <typename T>
 void ReadInteger(const Json& obj, const char* key, T& value) {
   QString text;
-  if (JSONKeyText(obj, key, text)) value = static_cast<T>(StrToIntLenient(text, true));
-}
-
-void ReadBool(const Json& obj, const char* key, bool& value) {
-  QString text;
-  if (JSONKeyText(obj, key, text)) value = StrToBoolLenient(text, true);
+  if (LenientJSONText(obj, key, text)) value = static_cast<T>(StrToIntLenient(text, true));
 }
 
 QString FormatTimeOfDay(double dayFraction) {
@@ -229,27 +220,27 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
   try {
     QString versionText;
     int version = 0;
-    if (JSONKeyText(obj, "version", versionText) && TryStrToInt(versionText.trimmed(), version))
+    if (LenientJSONText(obj, "version", versionText) && TryStrToInt(versionText.trimmed(), version))
       StoredVersion = version;
     ReadInteger(obj, "langId", LangID);
     if (const Json* locations = ObjectMember(obj, "locations")) {
       TFolderLocations& f = Locations.Folders;
-      ReadText(*locations, "userSettings", f.UserSettings, true);
-      ReadText(*locations, "labels", f.Labels, true);
-      ReadText(*locations, "printData", f.PrintData, true);
-      ReadText(*locations, "printSettings", f.PrintSettings, true);
-      ReadText(*locations, "printHistory", f.PrintHistory, true);
-      ReadText(*locations, "counters", f.Counters, true);
-      ReadText(*locations, "users", f.Users, true);
-      ReadText(*locations, "catalogs", f.Catalogs, true);
+      LenientJSONText(*locations, "userSettings", f.UserSettings, jtfTrimmed);
+      LenientJSONText(*locations, "labels", f.Labels, jtfTrimmed);
+      LenientJSONText(*locations, "printData", f.PrintData, jtfTrimmed);
+      LenientJSONText(*locations, "printSettings", f.PrintSettings, jtfTrimmed);
+      LenientJSONText(*locations, "printHistory", f.PrintHistory, jtfTrimmed);
+      LenientJSONText(*locations, "counters", f.Counters, jtfTrimmed);
+      LenientJSONText(*locations, "users", f.Users, jtfTrimmed);
+      LenientJSONText(*locations, "catalogs", f.Catalogs, jtfTrimmed);
     }
     if (const Json* network = ObjectMember(obj, "network")) {
       if (const Json* proxy = ObjectMember(*network, "proxy")) {
-        ReadBool(*proxy, "useProxy", ProxyParams.UseProxy);
-        ReadText(*proxy, "server", ProxyParams.Server, false);
-        ReadText(*proxy, "userName", ProxyParams.Username, false);
+        LenientJSONBool(*proxy, "useProxy", ProxyParams.UseProxy, jvrText);
+        LenientJSONText(*proxy, "server", ProxyParams.Server);
+        LenientJSONText(*proxy, "userName", ProxyParams.Username);
         QString password;
-        if (JSONKeyText(*proxy, "password", password)) {
+        if (LenientJSONText(*proxy, "password", password)) {
           keptProtectedPassword_.clear();
           if (!TMachineDataProtection::IsProtectedForm(password)) {
             ProxyParams.Password = password;  // an older file: protected at the next save
@@ -271,36 +262,36 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
           }
         }
         ReadInteger(*proxy, "port", ProxyParams.Port);
-        ReadBool(*proxy, "basicAuthentication", ProxyParams.BasicAuthentication);
+        LenientJSONBool(*proxy, "basicAuthentication", ProxyParams.BasicAuthentication, jvrText);
       }
-      ReadText(*network, "userAgent", NetParams.UserAgent, false);
-      ReadText(*network, "webServiceAddress", NetParams.WebServiceAddress, true);
-      ReadText(*network, "siteAddress", NetParams.SiteAddress, true);
+      LenientJSONText(*network, "userAgent", NetParams.UserAgent);
+      LenientJSONText(*network, "webServiceAddress", NetParams.WebServiceAddress, jtfTrimmed);
+      LenientJSONText(*network, "siteAddress", NetParams.SiteAddress, jtfTrimmed);
     }
     if (const Json* look = ObjectMember(obj, "interface")) {
       QString text;
-      if (JSONKeyText(*look, "theme", text)) {
+      if (LenientJSONText(*look, "theme", text)) {
         int theme = 0;
         Theme = TryStrToInt(text.trimmed(), theme) && theme >= 0 && theme <= 255
                     ? static_cast<std::uint8_t>(theme)
                     : 2;
       }
     }
-    ReadBool(obj, "iAgreeToTheEULA", IAgreeToTheEULA);
+    LenientJSONBool(obj, "iAgreeToTheEULA", IAgreeToTheEULA, jvrText);
     if (const Json* api = ObjectMember(obj, "apiServer")) {
-      ReadBool(*api, "rejectRequestsWithEmptyOrInvalidApiKey",
-               RejectRequestsWithEmptyOrInvalidApiKey);
-      ReadBool(*api, "logRequests", LogRequests);
-      ReadBool(*api, "portNumberDependsOnTheSessionNumberIfItIsRdp",
-               PortNumberDependsOnTheSessionNumberIfItIsRdp);
-      ReadBool(*api, "useClipboardInsteadOfHttpForDataExchange",
-               UseClipboardInsteadOfHttpForDataExchange);
+      LenientJSONBool(*api, "rejectRequestsWithEmptyOrInvalidApiKey",
+                      RejectRequestsWithEmptyOrInvalidApiKey, jvrText);
+      LenientJSONBool(*api, "logRequests", LogRequests, jvrText);
+      LenientJSONBool(*api, "portNumberDependsOnTheSessionNumberIfItIsRdp",
+                      PortNumberDependsOnTheSessionNumberIfItIsRdp, jvrText);
+      LenientJSONBool(*api, "useClipboardInsteadOfHttpForDataExchange",
+                      UseClipboardInsteadOfHttpForDataExchange, jvrText);
     }
     if (const Json* server = ObjectMember(obj, "printServer")) {
       ReadInteger(*server, "port", PrintServerPort);
       QString text;
-      if (JSONKeyText(*server, "logDbTypes", text)) LogDbTypes = StrToLogPriorities(text);
-      if (JSONKeyText(*server, "clearLogDbEntriesDailyAt", text))
+      if (LenientJSONText(*server, "logDbTypes", text)) LogDbTypes = StrToLogPriorities(text);
+      if (LenientJSONText(*server, "clearLogDbEntriesDailyAt", text))
         ClearLogDbEntriesDailyAt = ParseTimeOfDay(text);
       ReadInteger(*server, "clearLogDbEntriesOlderThan", ClearLogDbEntriesOlderThan);
     }

@@ -56,22 +56,9 @@ void AddFileHeaderKeys(Json& obj, int version, const QString& modifiedDate,
 
 bool ReadVersionKey(const Json& obj, int& version) {
   QString text;
-  if (!JSONKeyText(obj, "version", text)) return false;
+  if (!LenientJSONText(obj, "version", text)) return false;
   int value = 0;
   if (TryStrToInt(text.trimmed(), value)) version = value;
-  return true;
-}
-
-const Json* JSONMember(const Json& obj, const char* key) {
-  if (!obj.is_object()) return nullptr;
-  const auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
-}
-
-bool JSONKeyText(const Json& obj, const char* key, QString& text) {
-  const Json* member = JSONMember(obj, key);
-  if (!member) return false;
-  text = JSONValueText(*member);
   return true;
 }
 

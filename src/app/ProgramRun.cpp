@@ -3,6 +3,7 @@
 #include "app/CoreObjects.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
+#include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/Conversions.h"
 #include "foundation/LangConst.h"
@@ -101,11 +102,9 @@ QString ClassName(const std::type_info& type) {
   std::abort();
 }
 
-// The bytes that open a text file of that code page.
+// The bytes that open a text file of that code page; big-endian UTF-16 output has no mark.
 QByteArray Preamble(int codePage) {
-  if (codePage == 65001) return QByteArray("\xEF\xBB\xBF", 3);
-  if (codePage == 1200) return QByteArray("\xFF\xFE", 2);
-  return {};
+  return codePage == 1201 ? QByteArray() : ByteOrderMarkFor(codePage);
 }
 
 // An output file given on the command line relative to the caller's folder, made absolute; file

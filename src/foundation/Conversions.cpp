@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QTimeZone>
+#include <QVariant>
 
 #include <cfenv>
 #include <cmath>
@@ -169,6 +170,45 @@ bool StrToBoolLenient(const QString& text, bool raiseOnError) {
   } catch (...) {
     if (raiseOnError) throw EConvertError(CurrentExceptionMessage());
     return false;
+  }
+}
+
+bool TryStrToBool(const QString& text, bool& value) {
+  const QString s = text.trimmed();
+  if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+    value = true;
+    return true;
+  }
+  if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+    value = false;
+    return true;
+  }
+  double d = 0;
+  if (!TryStrToFloat(s, FormatSettings().decimalSeparator, d)) return false;
+  value = d != 0;
+  return true;
+}
+
+TVariantNumber VariantNumberKind(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+      return vnSigned;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+      return vnUnsigned;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return vnFloat;
+    default:
+      return vnNone;
   }
 }
 

@@ -8,6 +8,7 @@
 class QDate;
 class QDateTime;
 class QTime;
+class QVariant;
 
 namespace kp {
 
@@ -21,6 +22,8 @@ inline constexpr double kUnixDateDelta = 25569.0;
 
 int StrToIntLenient(const QString& text, bool raiseOnError = false);
 qint64 StrToInt64Lenient(const QString& text, bool raiseOnError = false);
+// "true"/"false" in any letter case, otherwise the lenient integer reading, not 0 being true:
+// every text reads ("yes", "n/a" and the empty text as false).
 bool StrToBoolLenient(const QString& text, bool raiseOnError = false);
 double StrToFloatLenient(const QString& text, bool raiseOnError = false);
 
@@ -29,6 +32,9 @@ bool TryStrToInt(const QString& text, int& value);
 bool TryStrToInt64(const QString& text, qint64& value);
 // Standard floating-point literal with the given decimal separator.
 bool TryStrToFloat(const QString& text, QChar decimalSeparator, double& value);
+// "true"/"false" in any letter case, or a number with the regional decimal separator (not 0 is
+// true); blanks around it allowed. False for any other text.
+bool TryStrToBool(const QString& text, bool& value);
 // A number from outside (a file, a script, a spreadsheet) as an integer, cut toward zero as a
 // plain conversion would; false for NaN, infinities and values whose whole part does not fit.
 bool TryFloatToInt(double value, int& result);
@@ -41,6 +47,17 @@ qint64 DateTimeToUnixSeconds(TDateTime value);
 
 double RoundToStep(const QString& stepText, double value);
 double RoundToStepValue(int stepCode, double value);
+
+// The kind of number a variant holds; vnNone for every other value (also Booleans and texts).
+enum TVariantNumber { vnNone, vnSigned, vnUnsigned, vnFloat };
+TVariantNumber VariantNumberKind(const QVariant& value);
+// An integer or floating-point number of any width.
+inline bool VariantIsNumber(const QVariant& value) { return VariantNumberKind(value) != vnNone; }
+inline bool VariantIsInteger(const QVariant& value) {
+  const TVariantNumber kind = VariantNumberKind(value);
+  return kind == vnSigned || kind == vnUnsigned;
+}
+inline bool VariantIsFloat(const QVariant& value) { return VariantNumberKind(value) == vnFloat; }
 
 inline int BoolToInt(bool value) { return value ? 1 : 0; }
 inline bool IntToBool(int value) { return value != 0; }

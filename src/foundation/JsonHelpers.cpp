@@ -1,7 +1,11 @@
 #include "foundation/JsonHelpers.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/Conversions.h"
 #include "foundation/JsonBuilder.h"
+#include "foundation/LogSaver.h"
+
+#include <limits>
 
 namespace kp {
 
@@ -12,11 +16,46 @@ QString StripNulls(QString text) {
   return text;
 }
 
-// The pair of that exact name, or nullptr; non-objects have no pairs.
 const Json* FindPair(const Json& obj, const QString& name) {
-  if (!obj.is_object()) return nullptr;
-  const auto it = obj.find(name.toStdString());
-  return it == obj.end() ? nullptr : &*it;
+  return JSONMember(obj, name.toStdString());
+}
+
+const Json* MemberOfType(const Json& obj, std::string_view key, Json::value_t type) {
+  const Json* member = JSONMember(obj, key);
+  return member && member->type() == type ? member : nullptr;
+}
+
+constexpr int kMaxNameSearchDepth = 20;
+
+const Json* FindByName(const Json& root, const QString& name, TJSONNameSearch search, int depth) {
+  if (depth > kMaxNameSearchDepth) return nullptr;
+  if (root.is_object()) {
+    for (auto it = root.begin(); it != root.end(); ++it) {
+      if ((search == jnsAnyValue || it.value().is_array()) &&
+          QString::fromStdString(it.key()).compare(name, Qt::CaseInsensitive) == 0)
+        return &it.value();
+      if (const Json* found = FindByName(it.value(), name, search, depth + 1)) return found;
+    }
+  } else if (root.is_array()) {
+    for (const Json& element : root)
+      if (const Json* found = FindByName(element, name, search, depth + 1)) return found;
+  }
+  return nullptr;
+}
+
+// A text the typed lenient readers refuse is logged and leaves the value.
+template <typename T, typename Convert>
+bool ConvertOrLog(std::string_view key, const QString& text, T& value, Convert convert) {
+  try {
+    value = convert(text);
+    return true;
+  } catch (...) {
+    AddToLog(QStringLiteral("Error reading \"%1\": %2")
+                 .arg(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())),
+                      CurrentExceptionMessage()),
+             lmtError);
+    return false;
+  }
 }
 
 // The files a user hands the program (labels, requests) nest at most this deep; deeper text is
@@ -85,6 +124,23 @@ bool ReadNonEmptyText(const Json& obj, const QString& name, QString& text, bool 
   return true;
 }
 
+// The lenient number readers: `fromText(text, raise)` is the lenient conversion of a text,
+// `fromNumber(json, value)` takes a JSON number.
+template <typename T, typename FromText, typename FromNumber>
+bool ReadLenientNumber(const Json& obj, std::string_view key, T& value, TJSONValueRead read,
+                       FromText fromText, FromNumber fromNumber) {
+  const Json* member = JSONMember(obj, key);
+  if (!member) return false;
+  if (read == jvrText) {
+    value = fromText(JSONValueText(*member), false);
+    return true;
+  }
+  if (member->is_number()) return fromNumber(*member, value);
+  if (!member->is_string()) return false;
+  return ConvertOrLog(key, JSONValueText(*member), value,
+                      [&fromText](const QString& text) { return fromText(text, true); });
+}
+
 }  // namespace
 
 QString JSONValueText(const Json& value) {
@@ -102,45 +158,56 @@ QString JSONValueText(const Json& value) {
   }
 }
 
-void ReadJSONStr(const Json& obj, const QString& name, QString& value, bool canBeMissing) {
+bool ReadJSONStr(const Json& obj, const QString& name, QString& value, bool canBeMissing) {
   QString text;
-  if (ReadText(obj, name, text, canBeMissing)) value = text;
+  if (!ReadText(obj, name, text, canBeMissing)) return false;
+  value = text;
+  return true;
 }
 
-void ReadJSONInt(const Json& obj, const QString& name, int& value, bool canBeMissing) {
+bool ReadJSONInt(const Json& obj, const QString& name, int& value, bool canBeMissing) {
   QString text;
-  if (!ReadNonEmptyText(obj, name, text, canBeMissing)) return;
+  if (!ReadNonEmptyText(obj, name, text, canBeMissing)) return false;
   int v = 0;
-  if (TryStrToInt(text, v))
+  if (TryStrToInt(text, v)) {
     value = v;
-  else if (!canBeMissing)
-    RaiseImpossible(name);
+    return true;
+  }
+  if (!canBeMissing) RaiseImpossible(name);
+  return false;
 }
 
-void ReadJSONInt64(const Json& obj, const QString& name, qint64& value, bool canBeMissing) {
+bool ReadJSONInt64(const Json& obj, const QString& name, qint64& value, bool canBeMissing) {
   QString text;
-  if (!ReadNonEmptyText(obj, name, text, canBeMissing)) return;
+  if (!ReadNonEmptyText(obj, name, text, canBeMissing)) return false;
   qint64 v = 0;
-  if (TryStrToInt64(text, v))
+  if (TryStrToInt64(text, v)) {
     value = v;
-  else if (!canBeMissing)
-    RaiseImpossible(name);
+    return true;
+  }
+  if (!canBeMissing) RaiseImpossible(name);
+  return false;
 }
 
-void ReadJSONSingle(const Json& obj, const QString& name, float& value, bool canBeMissing) {
+bool ReadJSONSingle(const Json& obj, const QString& name, float& value, bool canBeMissing) {
   QString text;
-  if (ReadNonEmptyText(obj, name, text, canBeMissing))
-    value = static_cast<float>(StrToFloatLenient(text, false));
+  if (!ReadNonEmptyText(obj, name, text, canBeMissing)) return false;
+  value = static_cast<float>(StrToFloatLenient(text, false));
+  return true;
 }
 
-void ReadJSONDouble(const Json& obj, const QString& name, double& value, bool canBeMissing) {
+bool ReadJSONDouble(const Json& obj, const QString& name, double& value, bool canBeMissing) {
   QString text;
-  if (ReadNonEmptyText(obj, name, text, canBeMissing)) value = StrToFloatLenient(text, false);
+  if (!ReadNonEmptyText(obj, name, text, canBeMissing)) return false;
+  value = StrToFloatLenient(text, false);
+  return true;
 }
 
-void ReadJSONBool(const Json& obj, const QString& name, bool& value, bool canBeMissing) {
+bool ReadJSONBool(const Json& obj, const QString& name, bool& value, bool canBeMissing) {
   QString text;
-  if (ReadNonEmptyText(obj, name, text, canBeMissing)) value = StrToBoolLenient(text, false);
+  if (!ReadNonEmptyText(obj, name, text, canBeMissing)) return false;
+  value = StrToBoolLenient(text, false);
+  return true;
 }
 
 QString GetJSONStr(const Json& obj, const QString& name, const QString& defaultValue,
@@ -195,20 +262,94 @@ bool GetJSONBool(const Json& obj, const QString& name, bool defaultValue, bool c
   return StrToBoolLenient(JSONValueText(*pair), false);
 }
 
-const Json* FindJSONValueByName(const Json& root, const QString& name, int depth) {
-  if (depth > 20) return nullptr;
-  if (root.is_object()) {
-    for (auto it = root.begin(); it != root.end(); ++it) {
-      if (it.value().is_array() &&
-          QString::fromStdString(it.key()).compare(name, Qt::CaseInsensitive) == 0)
-        return &it.value();
-      if (const Json* found = FindJSONValueByName(it.value(), name, depth + 1)) return found;
-    }
-  } else if (root.is_array()) {
-    for (const Json& element : root)
-      if (const Json* found = FindJSONValueByName(element, name, depth + 1)) return found;
+const Json* FindJSONValueByName(const Json& root, const QString& name, TJSONNameSearch search) {
+  return FindByName(root, name, search, 0);
+}
+
+const Json* JSONMember(const Json& obj, std::string_view key) {
+  if (!obj.is_object()) return nullptr;
+  const auto it = obj.find(key);
+  return it == obj.end() ? nullptr : &*it;
+}
+
+const Json* JSONObjectMember(const Json& obj, std::string_view key) {
+  return MemberOfType(obj, key, Json::value_t::object);
+}
+
+const Json* JSONArrayMember(const Json& obj, std::string_view key) {
+  return MemberOfType(obj, key, Json::value_t::array);
+}
+
+const Json* JSONStringMember(const Json& obj, std::string_view key) {
+  return MemberOfType(obj, key, Json::value_t::string);
+}
+
+bool LenientJSONText(const Json& obj, std::string_view key, QString& value, TJSONTextForm form) {
+  const Json* member = JSONMember(obj, key);
+  if (!member) return false;
+  value = JSONValueText(*member);
+  if (form == jtfTrimmed) value = value.trimmed();
+  return true;
+}
+
+bool LenientJSONBool(const Json& obj, std::string_view key, bool& value, TJSONValueRead read) {
+  const Json* member = JSONMember(obj, key);
+  if (!member) return false;
+  if (read == jvrText) {
+    value = StrToBoolLenient(JSONValueText(*member));
+  } else if (member->is_boolean()) {
+    value = member->get<bool>();
+  } else if (member->is_number()) {
+    value = member->get<double>() != 0;
+  } else if (member->is_string()) {
+    value = StrToBoolLenient(JSONValueText(*member));
+  } else {
+    return false;
   }
-  return nullptr;
+  return true;
+}
+
+bool LenientJSONInt(const Json& obj, std::string_view key, int& value, TJSONValueRead read) {
+  return ReadLenientNumber(
+      obj, key, value, read,
+      [](const QString& text, bool raise) { return StrToIntLenient(text, raise); },
+      JSONNumberToInt);
+}
+
+bool LenientJSONDouble(const Json& obj, std::string_view key, double& value, TJSONValueRead read) {
+  return ReadLenientNumber(
+      obj, key, value, read,
+      [](const QString& text, bool raise) { return StrToFloatLenient(text, raise); },
+      [](const Json& number, double& result) {
+        result = number.get<double>();
+        return true;
+      });
+}
+
+bool StrictJSONInt(const Json& obj, std::string_view key, int& value) {
+  QString text;
+  if (!LenientJSONText(obj, key, text)) return false;
+  if (!TryStrToInt(text, value))
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+  return true;
+}
+
+bool JSONNumberToInt(const Json& number, int& value) {
+  qint64 whole = 0;
+  if (number.is_number_unsigned()) {
+    if (number.get<quint64>() > quint64(std::numeric_limits<int>::max())) return false;
+    whole = static_cast<qint64>(number.get<quint64>());
+  } else if (number.is_number_integer()) {
+    whole = number.get<qint64>();
+  } else if (number.is_number()) {
+    return TryFloatToInt(number.get<double>(), value);
+  } else {
+    return false;
+  }
+  if (whole < std::numeric_limits<int>::min() || whole > std::numeric_limits<int>::max())
+    return false;
+  value = static_cast<int>(whole);
+  return true;
 }
 
 void AddJSONStringArray(Json& obj, const QString& name, const QStringList& list) {
@@ -224,9 +365,29 @@ void ReadJSONStringArray(const Json& obj, const QString& name, QStringList& list
   for (const Json& element : *pair) list.append(JSONValueText(element));
 }
 
+void LenientJSONTrimmedList(const Json& obj, std::string_view key, QStringList& list) {
+  const Json* member = JSONMember(obj, key);
+  if (!member) return;
+  list.clear();
+  if (!member->is_array()) return;
+  for (const Json& element : *member) {
+    const QString text = JSONValueText(element).trimmed();
+    if (!text.isEmpty()) list.append(text);
+  }
+}
+
+Json TrimmedListToJSON(const QStringList& list) {
+  Json array = Json::array();
+  for (const QString& line : list) {
+    const QString text = line.trimmed();
+    if (!text.isEmpty()) array.push_back(text.toStdString());
+  }
+  return array;
+}
+
 bool ParseJSONText(const QString& text, Json& value, QString& error) {
   // A leading byte-order mark is not part of the JSON text.
-  const QString body = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+  const QString body = WithoutByteOrderMark(text);
   TJSONBuilder builder(kMaxGeneralJSONDepth);
   if (!Json::sax_parse(body.toStdString(), &builder)) {
     error = QStringLiteral("Error parsing JSON");
@@ -238,7 +399,7 @@ bool ParseJSONText(const QString& text, Json& value, QString& error) {
 }
 
 bool ParseJSONTextWithReason(const QString& text, Json& value, QString& reason) {
-  const QString body = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
+  const QString body = WithoutByteOrderMark(text);
   const std::string bytes = body.toStdString();
   int line = 0;
   int column = 0;

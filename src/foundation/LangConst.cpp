@@ -1,5 +1,6 @@
 #include "foundation/LangConst.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
@@ -129,8 +130,7 @@ TResult ReadLanguageFile(const QString& fileName, TLanguageTexts& language) {
 TResult ParseLanguageBytes(QByteArray bytes, const QString& fileName, TLanguageTexts& language) {
   TResult result;
   const QString prefix = QStringLiteral("Language file \"") + fileName + QStringLiteral("\": ");
-  const bool hasBom = bytes.startsWith("\xEF\xBB\xBF");
-  if (hasBom) bytes.remove(0, 3);
+  const bool hasBom = StripUtf8ByteOrderMark(bytes);
 
   // The code page line is plain ASCII in every code page; after a byte-order mark the file is
   // UTF-8 whatever the line says.

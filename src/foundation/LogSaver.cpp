@@ -1,5 +1,6 @@
 #include "foundation/LogSaver.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/Conversions.h"
 #include "foundation/Crypto.h"
 
@@ -152,7 +153,7 @@ void TLogSaver::SaveLogToFile() {
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
   if (!key.isEmpty()) text = AESCryptText(text, key, false, 64, true, false);
   QByteArray bytes;
-  if (isNew) bytes = QByteArray("\xEF\xBB\xBF");
+  if (isNew) bytes = Utf8ByteOrderMark();
   bytes += text.toUtf8();
   bytes += "\r\n";
   file.write(bytes);  // a failed write loses this block only

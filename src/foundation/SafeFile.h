@@ -6,19 +6,37 @@
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
+#include <sys/types.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFile;
 class QIODevice;
-class QSaveFile;
 
 namespace kp {
+
+struct TSafeFileOptions {
+  // Permission bits of the new file, less the umask (as open(2) gives them). Unset: the bits of
+  // the file the name leads to, and 0666 less the umask where there is none.
+  std::optional<mode_t> mode;
+  // The name itself gets the new file, as rename(2) does: a symbolic link there is replaced and
+  // what it points to stays as it is, and a read-only file is replaced too. Otherwise links are
+  // followed and the file they lead to is replaced, if it is writable.
+  bool noFollow = false;
+  // The new file takes the name only where nothing has it yet (as link(2) does: a symbolic link,
+  // even a broken one, has it); otherwise Commit fails with EEXIST and the target stays as it
+  // is. Links are never followed.
+  bool createOnly = false;
+};
 
 // One file written as a whole: the content goes to a temporary file in the target's folder,
 // which takes the target's place only when every byte of it is on the disk. Until then the
 // target keeps its old content; a file that is not committed is dropped. The folder must exist.
 class TSafeFile {
  public:
-  explicit TSafeFile(QString fileName);
+  explicit TSafeFile(QString fileName, TSafeFileOptions options = {});
   TSafeFile(const TSafeFile&) = delete;
   TSafeFile& operator=(const TSafeFile&) = delete;
   ~TSafeFile();
@@ -27,22 +45,53 @@ class TSafeFile {
   QString Open();
   // Where the content goes; only while the file is open.
   QIODevice& Device();
+  // The temporary file's path, for a library that writes only to a path; only while the file
+  // is open. The library may write it in place or replace it with a file of its own.
+  QString TemporaryFileName();
   // Writes out what is buffered and checks that no write failed, that the file holds every byte
-  // and that it is on the disk; then renames it over the target. Error text, a sentence with
-  // the system's reason. The file is closed either way.
+  // and that it is on the disk. Error text, a sentence with the system's reason; on failure the
+  // file is dropped. Commit does this first when it was not called.
+  QString Sync();
+  // Syncs, then renames the file over the target (links it, with createOnly). Error text, a
+  // sentence with the system's reason. The file is closed either way.
   QString Commit();
   void Cancel();
   const QString& FileName() const { return fFileName; }
+  // The reason of the last failure of Open, Sync or Commit without the file's name ("No space
+  // left on device"), and its errno (0 where the system gave none); empty and 0 after success.
+  const QString& Reason() const { return fReason; }
+  int SystemError() const { return fSystemError; }
 
  private:
-  QString Failure(const QString& reason);
+  QString Refuse(const QString& sentence, const QString& reason, int error);
+  QString Failure(const QString& reason, int error = 0);
+  QString FailureOfSystem(int error);
 
   QString fFileName;
-  std::unique_ptr<QSaveFile> fFile;
+  TSafeFileOptions fOptions;
+  QString fReason;
+  int fSystemError = 0;
+  // Where the temporary file lies while open: the target's folder and names in it.
+  int fFolderFd = -1;
+  int fFd = -1;
+  QByteArray fFolder;
+  QByteArray fTargetName;
+  QByteArray fTempName;
+  mode_t fModeBits = 0;
+  bool fPathHandedOut = false;
+  bool fSynced = false;
+  std::unique_ptr<QFile> fDevice;
 };
 
 // Writes the bytes through a TSafeFile. Error text, empty on success.
-QString WriteFileSafely(const QString& fileName, const QByteArray& content);
+QString WriteFileSafely(const QString& fileName, const QByteArray& content,
+                        const TSafeFileOptions& options = {});
+
+// Writes through a TSafeFile with a writer that takes the temporary file's path and returns an
+// error text; what it reports is returned as it is, and the temporary file is removed.
+QString WriteFileSafely(const QString& fileName,
+                        const std::function<QString(const QString& temporaryFileName)>& writer,
+                        const TSafeFileOptions& options = {});
 
 // Creates the folder with every missing parent. The system's error text, empty on success
 // (also when the folder exists already).

@@ -1,5 +1,7 @@
 #include "foundation/SystemUtils.h"
 
+#include "foundation/ChildProcess.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -13,19 +15,12 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace kp {
 
@@ -38,70 +33,6 @@ QString ErrorText(int code) {
   return QString::fromLocal8Bit(message).trimmed().left(512);
 }
 
-// Waits for the child in the background so that it does not stay a zombie.
-void ReapLater(pid_t pid) {
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-}
-
-// Starts `program` (searched on PATH when it has no '/') with `args`; 0 or an errno value.
-int Spawn(const QString& program, const QStringList& args, const QString& workingDir, pid_t& pid) {
-  std::vector<QByteArray> storage;
-  storage.push_back(QFile::encodeName(program));
-  for (const QString& arg : args) storage.push_back(arg.toLocal8Bit());
-  std::vector<char*> argv;
-  for (QByteArray& item : storage) argv.push_back(item.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const QByteArray dir = QFile::encodeName(workingDir);
-  if (!workingDir.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // no inherited handles
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t signals;
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
-  sigaddset(&signals, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  const int rc =
-      posix_spawnp(&pid, storage.front().constData(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc;
-}
-
-int WaitForExit(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return status;
-}
-
-// Waits up to `limitMs` for the child; true with its status when it ended, else it is reaped
-// later and false comes back.
-bool WaitForExitWithin(pid_t pid, int limitMs, int& status) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  for (;;) {
-    const pid_t rc = ::waitpid(pid, &status, WNOHANG);
-    if (rc == pid) return true;
-    if (rc < 0 && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ReapLater(pid);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
 // A text that begins with a scheme of two or more letters ("https:", "mailto:"); a drive
 // letter with ':' is not one.
 bool HasURLScheme(const QString& text) {
@@ -109,10 +40,10 @@ bool HasURLScheme(const QString& text) {
   return scheme.match(text).hasMatch();
 }
 
-QString LauncherExitText(const QString& launcher, int status) {
-  if (WIFSIGNALED(status))
-    return QStringLiteral("%1 was ended by signal %2").arg(launcher).arg(WTERMSIG(status));
-  const int code = WEXITSTATUS(status);
+QString LauncherExitText(const QString& launcher, const TChildProcessResult& run) {
+  if (run.termSignal != 0)
+    return QStringLiteral("%1 was ended by signal %2").arg(launcher).arg(run.termSignal);
+  const int code = run.exitCode;
   if (launcher == QLatin1String("xdg-open")) {
     switch (code) {
       case 2:
@@ -133,22 +64,21 @@ QString LauncherExitText(const QString& launcher, int status) {
 // launcher's verdict.
 QString Launch(const QString& program, const QStringList& args, const QString& directory,
                bool async, bool isLauncher) {
-  pid_t pid = 0;
-  const int rc = Spawn(program, args, directory, pid);
-  // A missing launcher is named, so that it is not taken for a missing file.
-  if (rc != 0) return isLauncher ? program + QLatin1String(": ") + ErrorText(rc) : ErrorText(rc);
   // A program started with parameters is not waited for: its exit code is its own business.
-  if (async || !isLauncher) {
-    ReapLater(pid);
-    return {};
-  }
   // A launcher that hands the file to a running desktop returns at once; one that runs the
   // handler in the foreground is left running once the wait is over.
   constexpr int kLaunchWaitMs = 5000;
-  int status = 0;
-  if (!WaitForExitWithin(pid, kLaunchWaitMs, status)) return {};
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-  return LauncherExitText(QFileInfo(program).fileName(), status);
+  const bool waits = isLauncher && !async;
+  TChildProcessOptions options;
+  options.workingFolder = directory;
+  options.timeLimitMs = waits ? kLaunchWaitMs : 0;
+  options.killAtTimeLimit = false;
+  const TChildProcessResult run = RunChildProcess(program, args, options);
+  // A missing launcher is named, so that it is not taken for a missing file.
+  if (!run.started)
+    return isLauncher ? program + QLatin1String(": ") + run.errorText : run.errorText;
+  if (!waits || run.timedOut || run.Succeeded()) return {};
+  return LauncherExitText(QFileInfo(program).fileName(), run);
 }
 
 struct TLocaleId {
@@ -276,14 +206,13 @@ QString RunProcess(const QString& exeName, const QString& params, const QString&
   const QString folder = !workingDir.isEmpty()
                              ? workingDir
                              : (hasFolder ? QFileInfo(program).absolutePath() : QString());
-  pid_t pid = 0;
-  const int rc = Spawn(program, SplitCommandLine(params), folder, pid);
-  if (rc != 0) return ErrorText(rc);
-  if (wait)
-    WaitForExit(pid);
-  else
-    ReapLater(pid);
-  return {};
+  TChildProcessOptions options;
+  options.workingFolder = folder;
+  if (!wait) {
+    options.timeLimitMs = 0;
+    options.killAtTimeLimit = false;
+  }
+  return RunChildProcess(program, SplitCommandLine(params), options).errorText;
 }
 
 QString ShellOpen(WId wnd, const QString& verb, const QString& fileName, const QString& params,
@@ -366,6 +295,8 @@ QStringList GetLocalIPv4Addresses() {
 }
 
 QString GetLastErrorText() { return ErrorText(errno); }
+
+QString GetErrorText(int code) { return ErrorText(code); }
 
 qint64 GetProcessPagefileUsage() {
   QFile file(QStringLiteral("/proc/self/status"));

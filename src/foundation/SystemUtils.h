@@ -53,6 +53,8 @@ QString LCIDToLocaleName(int lcid);
 QStringList GetLocalIPv4Addresses();
 // The message for errno, trimmed.
 QString GetLastErrorText();
+// The message for an errno value, trimmed.
+QString GetErrorText(int code);
 // Private data memory of this process in bytes (VmData); -1 when it cannot be read.
 qint64 GetProcessPagefileUsage();
 

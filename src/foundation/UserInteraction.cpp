@@ -6,8 +6,6 @@
 
 namespace kp {
 
-std::atomic<bool> ProgressCancelRequested{false};
-
 namespace {
 
 std::mutex programTitleLock;  // guards programTitle
@@ -257,5 +255,11 @@ void SetMaxMinPos(int maxPos, int minPos, bool setPosToMin, TProgressHandle frm)
 bool IsFormShowing(TProgressHandle frm) { return UserInteraction().ProgressIsFormShowing(frm); }
 
 }  // namespace Progress
+
+bool ProgressCancelRequested() { return UserInteraction().CancelRequested(); }
+
+void RequestProgressCancel() { UserInteraction().SetCancelRequested(true); }
+
+void ClearProgressCancel() { UserInteraction().SetCancelRequested(false); }
 
 }  // namespace kp

@@ -85,6 +85,11 @@ class IUserInteraction {
  public:
   virtual ~IUserInteraction() = default;
 
+  // Raised by a progress window's Cancel button, read and cleared by the operation it shows;
+  // any thread.
+  bool CancelRequested() const { return fCancelRequested.load(); }
+  void SetCancelRequested(bool requested) { fCancelRequested = requested; }
+
   // Shows the dialog. Modal: returns the button result and leaves the answers in the record.
   // Modeless (a callback set): takes the record, returns 0, calls the callback once when closed.
   virtual int ExecuteQuestion(std::unique_ptr<TQRecord>& record) = 0;
@@ -147,6 +152,9 @@ class IUserInteraction {
     Q_UNUSED(png);
     return false;
   }
+
+ private:
+  std::atomic<bool> fCancelRequested{false};
 };
 
 // Logs every call and answers with its default; keeps the state a caller can read back.
@@ -182,9 +190,11 @@ void SetProgramTitle(const QString& title);
 // ProgramTitle, " - " when both are set, then caption.
 QString DialogCaption(const QString& caption);
 
-// Set by the progress window's Cancel button; operations poll it and end with
-// kOperationCanceledByUser.
-extern std::atomic<bool> ProgressCancelRequested;
+// The cancel flag of the installed user interaction: raised by the progress window's Cancel
+// button; operations poll it and end with kOperationCanceledByUser.
+bool ProgressCancelRequested();
+void RequestProgressCancel();
+void ClearProgressCancel();
 
 int ShowQuestion(const QString& caption, const QString& txt, const QString& quest = {},
                  TDlgButtons btns = dbYes, int wTime = 0, int defaultBtn = 0,

@@ -65,7 +65,7 @@ void RunAfterImportScript(TImportContext& context, TImportDataSource& source) {
              lmtInfo);
 }
 
-bool CancelRequested() { return ProgressCancelRequested.load(); }
+bool CancelRequested() { return ProgressCancelRequested(); }
 
 }  // namespace
 

@@ -131,7 +131,7 @@ TDataRec& TCellReader::RecordAt(int position) {
 bool TCellReader::OnCellRead(const TWorkbook& workbook, const TVirtualCell& cell) {
   (void)workbook;
   if (SheetInd < 0 || cell.sheet != SheetInd) return false;
-  if (ProgressCancelRequested.load()) {
+  if (ProgressCancelRequested()) {
     error_ = kOperationCanceledByUser;
     return false;
   }

@@ -61,8 +61,8 @@ QString ChooseFile(TImportDataSource& source, TWindowHandle parentWindow) {
 }
 
 bool TakeCancel() {
-  if (!ProgressCancelRequested.load()) return false;
-  ProgressCancelRequested = false;
+  if (!ProgressCancelRequested()) return false;
+  ClearProgressCancel();
   return true;
 }
 
@@ -310,7 +310,7 @@ QString VisitSources(TImportContext& context, TWindowHandle parentWindow, bool e
       if (TakeCancel()) return kOperationCanceledByUser;
       const QString processed = RunOnAfterImportScript(context, range.x(), range.y(), enableUI);
       if (processed == kOperationCanceledByUser) {
-        ProgressCancelRequested = false;
+        ClearProgressCancel();
         return processed;
       }
       if (!processed.isEmpty()) return processed;

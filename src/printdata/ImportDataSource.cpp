@@ -14,7 +14,6 @@
 #include "model/settings/MachineDataProtection.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportSettings.h"
-#include "printdata/JsonReading.h"
 
 #include <algorithm>
 
@@ -43,43 +42,46 @@ std::uint8_t ChoiceOfText(const QString& text, const char* first, const char* se
 
 void ReadFieldSettings(const Json& element, TFieldProps& field, int version) {
   QString text;
-  if (ReadKeyText(element, "valueDelimiters", text)) field.ValueDelimiters = text;
-  if (ReadKeyText(element, "alias", text)) field.SetTemplateVarAlias(text);
-  ReadKeyBoolLenient(element, "aliasIsTheName", field.TemplateVarAliasIsTheName);
-  if (ReadKeyText(element, "formulaToGetValue", text)) field.FormulaToGetFieldValue = text;
-  ReadKeyBoolLenient(element, kConvertRelativePathKey, field.ConvertRelativePathToAbsolute);
-  ReadKeyBoolLenient(element, "useAsSourceForPrintQuantity", field.UseAsSourceForPrintQuantity);
-  ReadKeyBoolLenient(element, "groupPrintedPagesByThisField", field.GroupPrintedPagesByThisField);
-  ReadKeyBoolLenient(element, "isBarcodeField", field.IsBarcodeField);
-  if (const auto it = element.find("convertRichTextToHTML"); it != element.end()) {
+  if (LenientJSONText(element, "valueDelimiters", text)) field.ValueDelimiters = text;
+  if (LenientJSONText(element, "alias", text)) field.SetTemplateVarAlias(text);
+  LenientJSONBool(element, "aliasIsTheName", field.TemplateVarAliasIsTheName, jvrTyped);
+  if (LenientJSONText(element, "formulaToGetValue", text)) field.FormulaToGetFieldValue = text;
+  LenientJSONBool(element, kConvertRelativePathKey, field.ConvertRelativePathToAbsolute, jvrTyped);
+  LenientJSONBool(element, "useAsSourceForPrintQuantity", field.UseAsSourceForPrintQuantity,
+                  jvrTyped);
+  LenientJSONBool(element, "groupPrintedPagesByThisField", field.GroupPrintedPagesByThisField,
+                  jvrTyped);
+  LenientJSONBool(element, "isBarcodeField", field.IsBarcodeField, jvrTyped);
+  if (const Json* richText = JSONMember(element, "convertRichTextToHTML")) {
     if (version > kLastVersionWithRichTextFlag) {
       // A text that is no number raises: the source cannot be read. A number out of range is
       // no known value.
       int number = crtNone;
-      if (!it->is_number())
-        number = StrToIntLenient(JSONValueText(*it), true);
-      else if (!JSONNumberToInt(*it, number))
+      if (!richText->is_number())
+        number = StrToIntLenient(JSONValueText(*richText), true);
+      else if (!JSONNumberToInt(*richText, number))
         number = crtNone;
       field.ConvertRichTextToHTML = number >= crtNone && number <= crtFull
                                         ? static_cast<TConvertRichTextToHTML>(number)
                                         : crtNone;
     } else {
       bool simple = false;
-      ReadKeyBoolLenient(element, "convertRichTextToHTML", simple);
+      LenientJSONBool(element, "convertRichTextToHTML", simple, jvrTyped);
       field.ConvertRichTextToHTML = simple ? crtSimple : crtNone;
     }
   }
   field.CellAddress.clear();
-  ReadKeyText(element, "cellAddress", field.CellAddress);
-  ReadKeyBoolLenient(element, "isDefaultSearchField", field.IsQuickSearchField);
-  if (element.contains("type")) {
+  LenientJSONText(element, "cellAddress", field.CellAddress);
+  LenientJSONBool(element, "isDefaultSearchField", field.IsQuickSearchField, jvrTyped);
+  if (JSONMember(element, "type")) {
     int type = ptString;
-    if (!ReadKeyIntLenient(element, "type", type) || type < ptString || type > ptFuncNamedParam)
+    if (!LenientJSONInt(element, "type", type, jvrTyped) || type < ptString ||
+        type > ptFuncNamedParam)
       type = ptString;
     field.SetFieldDataType(static_cast<TFieldDataType>(type));
   }
   int varType = 0;
-  if (ReadKeyIntLenient(element, "templateVarType", varType) && varType >= tvtDateTime &&
+  if (LenientJSONInt(element, "templateVarType", varType, jvrTyped) && varType >= tvtDateTime &&
       varType <= tvtElementProperty)
     field.TemplateVarType = static_cast<TTemplateVarType>(varType);
 }
@@ -460,30 +462,30 @@ void TImportDataSource::ReadOlderMergeRules(const Json& obj) {
   if (!Owner) return;
   const auto& siblings = Owner->Items;
   if (!siblings.empty() && siblings.front().get() != this) return;
-  const auto rules = obj.find("printDataMergeRules");
-  if (rules == obj.end() || !rules->is_object()) return;
+  const Json* rules = JSONObjectMember(obj, "printDataMergeRules");
+  if (!rules) return;
   TImportPrintDataSettings& target = *Owner->PrintDataSettings;
   int number = 0;
-  if (ReadKeyIntLenient(*rules, "type", number))
+  if (LenientJSONInt(*rules, "type", number, jvrTyped))
     target.PrintDataMergeRules = TImportPrintDataSettings::MergeRuleOfNumber(number);
   bool dontMark = false;
-  ReadKeyBoolLenient(*rules, "dontSetPrintCheckboxes", dontMark);
+  LenientJSONBool(*rules, "dontSetPrintCheckboxes", dontMark, jvrTyped);
   if (dontMark) {
     target.MarkForPrintingSettings.AddedRecordsAction = TMarkForPrintingAction::Unmark;
     target.MarkForPrintingSettings.UpdatedRecordsAction = TMarkForPrintingAction::Unmark;
   }
   QString quantity;
-  if (ReadKeyText(*rules, "defaultPrintQuantity", quantity))
+  if (LenientJSONText(*rules, "defaultPrintQuantity", quantity))
     target.DefaultPrintQuantity = quantity.trimmed();
-  ReadKeyTrimmedList(*rules, "synchroFields", target.SynchroFields);
-  ReadKeyTrimmedList(*rules, "mutableFields", target.MutableFields);
+  LenientJSONTrimmedList(*rules, "synchroFields", target.SynchroFields);
+  LenientJSONTrimmedList(*rules, "mutableFields", target.MutableFields);
 }
 
 void TImportDataSource::ReadDataFields(const Json& array, int version) {
   for (const Json& element : array) {
     if (!element.is_object()) continue;
     QString name;
-    ReadKeyText(element, "name", name);
+    LenientJSONText(element, "name", name);
     name = name.trimmed();
     if (name.isEmpty()) continue;
     if (version <= kLastVersionWithLabelLocationField &&
@@ -510,15 +512,16 @@ void TImportDataSource::ReadBatchPrintingSettings(const Json& obj) {
   try {
     TBatchPrintingSettings& b = BatchPrintingSettings;
     QString text;
-    if (ReadKeyText(obj, "trackingType", text))
+    if (LenientJSONText(obj, "trackingType", text))
       b.TrackingType = ChoiceOfText(text, "currentFile", "folder");
-    if (ReadKeyText(obj, "changeDetectionType", text))
+    if (LenientJSONText(obj, "changeDetectionType", text))
       b.ChangeDetectionType = ChoiceOfText(text, "byModifiedDateTime", "bySize");
-    if (ReadKeyText(obj, "fileActionAfterPrinting", text))
+    if (LenientJSONText(obj, "fileActionAfterPrinting", text))
       b.FileActionAfterPrinting = ChoiceOfText(text, "delete", "changeName");
-    ReadKeyIntLenient(obj, "pollingInterval", b.PollingInterval);
-    ReadKeyText(obj, "folderPath", b.FolderPath);
-    ReadKeyBoolLenient(obj, "showBatchPrintConfirmationDialog", b.ShowBatchPrintConfirmationDialog);
+    LenientJSONInt(obj, "pollingInterval", b.PollingInterval, jvrTyped);
+    LenientJSONText(obj, "folderPath", b.FolderPath);
+    LenientJSONBool(obj, "showBatchPrintConfirmationDialog", b.ShowBatchPrintConfirmationDialog,
+                    jvrTyped);
   } catch (...) {
     // Not reported to the caller: the defaults stay.
     AddToLog(QStringLiteral("Error reading TBatchPrintingSettings: ") + CurrentExceptionMessage(),
@@ -530,13 +533,12 @@ QString TImportDataSource::FromJSON(const Json& obj) {
   fImportSettingsType = nullptr;
   Init();
   try {
-    if (!obj.is_object() || !obj.contains("version"))
-      return GetLangConst(QStringLiteral("cMsg250"));
+    if (!JSONMember(obj, "version")) return GetLangConst(QStringLiteral("cMsg250"));
     int version = 0;
-    if (!ReadKeyIntLenient(obj, "version", version)) version = 0;
+    if (!LenientJSONInt(obj, "version", version, jvrTyped)) version = 0;
 
     QString sourceName;
-    if (!ReadKeyText(obj, "source", sourceName)) return QStringLiteral("Data type not found.");
+    if (!LenientJSONText(obj, "source", sourceName)) return QStringLiteral("Data type not found.");
     sourceName = sourceName.trimmed();
     const TAllImportSettingsTypes* kinds = Kinds();
     bool inlineByName = false;
@@ -550,52 +552,51 @@ QString TImportDataSource::FromJSON(const Json& obj) {
 
     InitEncodingID();
     QString text;
-    ReadKeyText(obj, "name", Name);
-    ReadKeyText(obj, "connectionString", ConnStr);
-    ReadKeyText(obj, "script", Script);
-    ReadKeyBoolLenient(obj, "scriptUseFromFile", UseExternalScript);
-    ReadKeyText(obj, "scriptFilePath", ScriptLocation);
-    ReadKeyText(obj, "sqlString", SQLStr);
-    if (ReadKeyText(obj, "encoding", text)) {
+    LenientJSONText(obj, "name", Name);
+    LenientJSONText(obj, "connectionString", ConnStr);
+    LenientJSONText(obj, "script", Script);
+    LenientJSONBool(obj, "scriptUseFromFile", UseExternalScript, jvrTyped);
+    LenientJSONText(obj, "scriptFilePath", ScriptLocation);
+    LenientJSONText(obj, "sqlString", SQLStr);
+    if (LenientJSONText(obj, "encoding", text)) {
       EncodingID = StrToEncoding(text.trimmed());
       if (kind == kinds->edtPDF && EncodingID == 65001) EncodingID = kAnsiCodePage;
     }
-    ReadKeyText(obj, "delimiter", FieldsDelimiter);
-    ReadKeyText(obj, "quoteChar", FieldsQuoteChar);
-    ReadKeyIntLenient(obj, "dataFirstRow", DataFirstRow);
-    ReadKeyIntLenient(obj, "dataLastRow", DataLastRow);
-    ReadKeyIntLenient(obj, "headersRow", HeadersRow);
+    LenientJSONText(obj, "delimiter", FieldsDelimiter);
+    LenientJSONText(obj, "quoteChar", FieldsQuoteChar);
+    LenientJSONInt(obj, "dataFirstRow", DataFirstRow, jvrTyped);
+    LenientJSONInt(obj, "dataLastRow", DataLastRow, jvrTyped);
+    LenientJSONInt(obj, "headersRow", HeadersRow, jvrTyped);
     if (kind->IsCanHaveHeadersRow && HeadersRow > 0 && DataFirstRow < HeadersRow + 1)
       DataFirstRow = HeadersRow + 1;
 
-    if (ReadKeyText(obj, "userName", text)) UserName = ReadSecret(text, fStoredUserName, "token");
-    if (ReadKeyText(obj, "password", text))
+    if (LenientJSONText(obj, "userName", text))
+      UserName = ReadSecret(text, fStoredUserName, "token");
+    if (LenientJSONText(obj, "password", text))
       Password = ReadSecret(text, fStoredPassword, "password");
-    ReadKeyBoolLenient(obj, "stringTriming", StringTriming);
-    if (obj.contains("recognitionBarcodeType") &&
-        !ReadKeyIntLenient(obj, "recognitionBarcodeType", Recognition_BarcodeType))
+    LenientJSONBool(obj, "stringTriming", StringTriming, jvrTyped);
+    if (JSONMember(obj, "recognitionBarcodeType") &&
+        !LenientJSONInt(obj, "recognitionBarcodeType", Recognition_BarcodeType, jvrTyped))
       Recognition_BarcodeType = 0;
 
     if (version < kFirstVersionWithPrintDataSettings) ReadOlderMergeRules(obj);
 
-    ReadKeyIntLenient(obj, "sheetNumber", SheetNumber);
-    if (ReadKeyText(obj, "sheetName", text))
+    LenientJSONInt(obj, "sheetNumber", SheetNumber, jvrTyped);
+    if (LenientJSONText(obj, "sheetName", text))
       SheetName = text.trimmed().isEmpty() ? QString() : text;
-    ReadKeyBoolLenient(obj, "doNotUseExcelFormatting", DoNotUseExcelFormatting);
-    ReadKeyBoolLenient(obj, "autoDetectLastRowBasedOnEmptyFields",
-                       AutoDetectLastRowBasedOnEmptyFields);
-    ReadKeyText(obj, "importFilterFormula", LoadFilterFormula);
-    ReadKeyBoolLenient(obj, "saveLoadPathAndSheetNumberAfterLoad",
-                       SaveLoadPathAndSheetNumberAfterLoad);
-    ReadKeyBoolLenient(obj, "loginOption01", LoginOption01);
-    ReadKeyBoolLenient(obj, "inline", IsInline);
-    ReadKeyText(obj, "onAfterImportScript", OnAfterImportScript);
-    if (ReadKeyText(obj, "printDataArrayName", text)) PrintDataArrayName = text.trimmed();
+    LenientJSONBool(obj, "doNotUseExcelFormatting", DoNotUseExcelFormatting, jvrTyped);
+    LenientJSONBool(obj, "autoDetectLastRowBasedOnEmptyFields", AutoDetectLastRowBasedOnEmptyFields,
+                    jvrTyped);
+    LenientJSONText(obj, "importFilterFormula", LoadFilterFormula);
+    LenientJSONBool(obj, "saveLoadPathAndSheetNumberAfterLoad", SaveLoadPathAndSheetNumberAfterLoad,
+                    jvrTyped);
+    LenientJSONBool(obj, "loginOption01", LoginOption01, jvrTyped);
+    LenientJSONBool(obj, "inline", IsInline, jvrTyped);
+    LenientJSONText(obj, "onAfterImportScript", OnAfterImportScript);
+    if (LenientJSONText(obj, "printDataArrayName", text)) PrintDataArrayName = text.trimmed();
 
-    if (const auto fields = obj.find("dataFields"); fields != obj.end() && fields->is_array())
-      ReadDataFields(*fields, version);
-    if (const auto batch = obj.find("batchPrintingSettings");
-        batch != obj.end() && batch->is_object())
+    if (const Json* fields = JSONArrayMember(obj, "dataFields")) ReadDataFields(*fields, version);
+    if (const Json* batch = JSONObjectMember(obj, "batchPrintingSettings"))
       ReadBatchPrintingSettings(*batch);
   } catch (...) {
     return GetLangConst(QStringLiteral("cMsg253")) + u' ' + CurrentExceptionMessage();

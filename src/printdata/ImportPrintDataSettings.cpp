@@ -2,7 +2,6 @@
 
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
-#include "printdata/JsonReading.h"
 
 namespace kp {
 
@@ -77,24 +76,22 @@ QString TImportPrintDataSettings::ToJSON(Json& obj) const {
 }
 
 void TImportPrintDataSettings::FromJSON(const Json& obj) {
-  if (const auto it = obj.find("type"); it != obj.end())
-    PrintDataMergeRules = MergeRuleOfNumber(StrictNumber(*it));
-  if (const auto marks = obj.find("markForPrintingSettings");
-      marks != obj.end() && marks->is_object()) {
-    const auto action = [&marks](const char* key, TMarkForPrintingAction& value) {
-      if (const auto it = marks->find(key); it != marks->end())
-        value = ActionOfNumber(StrictNumber(*it));
+  if (const Json* type = JSONMember(obj, "type"))
+    PrintDataMergeRules = MergeRuleOfNumber(StrictNumber(*type));
+  if (const Json* marks = JSONObjectMember(obj, "markForPrintingSettings")) {
+    const auto action = [marks](const char* key, TMarkForPrintingAction& value) {
+      if (const Json* number = JSONMember(*marks, key))
+        value = ActionOfNumber(StrictNumber(*number));
     };
     action("addedRecordsAction", MarkForPrintingSettings.AddedRecordsAction);
     action("updatedRecordsAction", MarkForPrintingSettings.UpdatedRecordsAction);
     action("unchangedRecordsAction", MarkForPrintingSettings.UnchangedRecordsAction);
   }
-  if (ReadKeyText(obj, "defaultPrintQuantity", DefaultPrintQuantity))
+  if (LenientJSONText(obj, "defaultPrintQuantity", DefaultPrintQuantity))
     DefaultPrintQuantity = DefaultPrintQuantity.trimmed();
-  ReadKeyTrimmedList(obj, "synchroFields", SynchroFields);
-  ReadKeyTrimmedList(obj, "mutableFields", MutableFields);
-  if (const auto details = obj.find("recordDetailsSettings");
-      details != obj.end() && details->is_object())
+  LenientJSONTrimmedList(obj, "synchroFields", SynchroFields);
+  LenientJSONTrimmedList(obj, "mutableFields", MutableFields);
+  if (const Json* details = JSONObjectMember(obj, "recordDetailsSettings"))
     RecordDetailsSettings.FromJSON(*details);  // its errors are dropped
 }
 

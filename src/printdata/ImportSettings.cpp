@@ -9,7 +9,6 @@
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
 #include "model/settings/JsonFile.h"
-#include "printdata/JsonReading.h"
 
 #include <QDateTime>
 
@@ -170,21 +169,21 @@ QString TImportSettings::FromJSON(const Json& obj) {
 
 void TImportSettings::ReadImportSettingsFromJSON(const Json& obj) {
   QString text;
-  if (ReadKeyText(obj, "multiSourceMode", text)) {
+  if (LenientJSONText(obj, "multiSourceMode", text)) {
     MultiSourceMode = MultiSourceModeOfText(text);
     fUnknownMultiSourceModeText = MultiSourceMode == ldfsmUnknown ? text : QString();
   }
-  if (const auto filter = obj.find("firstIsAFilter"); filter != obj.end() && filter->is_object()) {
-    if (ReadKeyText(*filter, "type", text)) FilterByFirstSource_Type = FilterTypeOfText(text);
-    ReadKeyText(*filter, "filterField", FilterByFirstSource_FilterField);
-    ReadKeyText(*filter, "filterField2", FilterByFirstSource_FilterField2);
-    ReadKeyBoolLenient(*filter, "joinIsOneToMany", FilterByFirstSource_JoinIsOneToMany);
+  if (const Json* filter = JSONObjectMember(obj, "firstIsAFilter")) {
+    if (LenientJSONText(*filter, "type", text)) FilterByFirstSource_Type = FilterTypeOfText(text);
+    LenientJSONText(*filter, "filterField", FilterByFirstSource_FilterField);
+    LenientJSONText(*filter, "filterField2", FilterByFirstSource_FilterField2);
+    LenientJSONBool(*filter, "joinIsOneToMany", FilterByFirstSource_JoinIsOneToMany, jvrTyped);
   }
-  if (ReadKeyText(obj, "linkedSharedImportSettingsLocation", text))
+  if (LenientJSONText(obj, "linkedSharedImportSettingsLocation", text))
     LinkedImportSettingsLocation = ExpandFolderMacros(text);
-  ReadKeyBoolLenient(obj, "loadDataBeforePrinting", ImportDataBeforePrinting);
+  LenientJSONBool(obj, "loadDataBeforePrinting", ImportDataBeforePrinting, jvrTyped);
 
-  if (const auto sources = obj.find("dataSources"); sources != obj.end() && sources->is_array()) {
+  if (const Json* sources = JSONArrayMember(obj, "dataSources")) {
     for (auto it = sources->begin(); it != sources->end(); ++it) {
       if (!it->is_object()) continue;
       auto source = std::make_unique<TImportDataSource>(this);
@@ -201,11 +200,9 @@ void TImportSettings::ReadImportSettingsFromJSON(const Json& obj) {
 
   // Read also after an unreadable source, so that writing back keeps them.
   if (Version < kFirstVersionWithPrintDataSettings) {
-    if (const auto details = obj.find("recordDetailsSettings");
-        details != obj.end() && details->is_object())
+    if (const Json* details = JSONObjectMember(obj, "recordDetailsSettings"))
       PrintDataSettings->RecordDetailsSettings.FromJSON(*details);
-  } else if (const auto printData = obj.find("printDataSettings");
-             printData != obj.end() && printData->is_object()) {
+  } else if (const Json* printData = JSONObjectMember(obj, "printDataSettings")) {
     PrintDataSettings->FromJSON(*printData);
   }
 }

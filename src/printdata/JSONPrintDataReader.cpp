@@ -1,5 +1,6 @@
 #include "printdata/JSONPrintDataReader.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/Exceptions.h"
 #include "foundation/JsonHelpers.h"
@@ -17,8 +18,6 @@
 namespace kp {
 
 namespace {
-
-constexpr int kMaxSearchDepth = 20;
 
 // Reading bytes held in memory as a stream, without copying them; it can be rewound.
 class TBytesStreamBuffer : public std::streambuf {
@@ -96,22 +95,6 @@ bool ReadArrayPieceByPiece(std::streambuf& text, TDataRecords& records, IImportD
   return true;
 }
 
-// The value of the first pair of that name (letter case ignored), depth first.
-const Json* FindPairByName(const Json& value, const QString& name, int depth) {
-  if (depth > kMaxSearchDepth) return nullptr;
-  if (value.is_object()) {
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      if (QString::fromStdString(it.key()).compare(name, Qt::CaseInsensitive) == 0)
-        return &it.value();
-      if (const Json* found = FindPairByName(it.value(), name, depth + 1)) return found;
-    }
-  } else if (value.is_array()) {
-    for (const Json& element : value)
-      if (const Json* found = FindPairByName(element, name, depth + 1)) return found;
-  }
-  return nullptr;
-}
-
 // Starts a load from the source: it forgets the fields of the last one.
 IImportDataSource* StartLoad(TImportDataSource* source) {
   if (!source) return nullptr;
@@ -128,7 +111,7 @@ QString ReadPrintDataFromJSONText(TDataRecords& records, TImportDataSource* sour
   QString error;
   {
     // A leading byte-order mark is no part of the JSON text.
-    const QByteArray utf8 = (text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text).toUtf8();
+    const QByteArray utf8 = WithoutByteOrderMark(text).toUtf8();
     TBytesStreamBuffer buffer(utf8);
     if (ReadArrayPieceByPiece(buffer, records, link, error)) return error;
   }
@@ -137,8 +120,9 @@ QString ReadPrintDataFromJSONText(TDataRecords& records, TImportDataSource* sour
   try {
     TDataRecords read;
     const QString arrayName = source ? source->PrintDataArrayName.trimmed() : QString();
-    const Json* named =
-        !value.is_array() && !arrayName.isEmpty() ? FindPairByName(value, arrayName, 0) : nullptr;
+    const Json* named = !value.is_array() && !arrayName.isEmpty()
+                            ? FindJSONValueByName(value, arrayName, jnsAnyValue)
+                            : nullptr;
     if (value.is_array()) {
       error = read.FromJSON(value, {}, false, link);
     } else if (named) {
@@ -165,14 +149,14 @@ QString ReadPrintDataFromJSONFile(TDataRecords& records, TImportDataSource* sour
     if (!file.open(QIODevice::ReadOnly))
       return GetLangConst(QStringLiteral("cMsg253")) + u' ' + file.errorString();
     if (codePage == 65001) {
-      if (file.peek(3) == "\xEF\xBB\xBF") file.read(3);
+      if (file.peek(3) == Utf8ByteOrderMark()) file.read(3);
       TFileStreamBuffer buffer(file);
       QString error;
       if (ReadArrayPieceByPiece(buffer, records, StartLoad(source), error)) return error;
       if (!file.seek(0)) return GetLangConst(QStringLiteral("cMsg253")) + u' ' + file.errorString();
     }
     QByteArray bytes = file.readAll();
-    if (codePage == 65001 && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    if (codePage == 65001) StripUtf8ByteOrderMark(bytes);
     return ReadPrintDataFromJSONText(records, source, CodePageToUnicode(bytes, codePage), false);
   } catch (...) {
     return GetLangConst(QStringLiteral("cMsg253")) + u' ' + CurrentExceptionMessage();

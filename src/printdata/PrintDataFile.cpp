@@ -1,5 +1,6 @@
 #include "printdata/PrintDataFile.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
@@ -105,19 +106,9 @@ std::vector<TFieldProps*> ColumnsToRead(const Json& names, int version, bool lab
 
 void ReadRow(const Json& row, TDataRec& record, const std::vector<TFieldProps*>& columns,
              int version) {
-  if (const auto selected = row.find("Selected"); selected != row.end()) {
-    if (selected->is_boolean()) {
-      record.SelectedForPrint = selected->get<bool>();
-    } else if (selected->is_number()) {
-      record.SelectedForPrint = selected->get<double>() != 0;
-    } else {
-      int number = 0;
-      if (TryStrToInt(JSONValueText(*selected).trimmed(), number))
-        record.SelectedForPrint = number != 0;
-    }
-  }
-  const auto values = row.find("values");
-  if (values == row.end() || !values->is_array()) return;
+  LenientJSONBool(row, "Selected", record.SelectedForPrint, jvrTyped);
+  const Json* values = JSONArrayMember(row, "values");
+  if (!values) return;
   const TAllTablesMain* tables = AllTablesMain();
   const TTableProperties* table = tables ? tables->DataToPrint : nullptr;
   const size_t count = std::min(values->size(), columns.size());
@@ -143,14 +134,14 @@ QString IncorrectFile(const QString& sourceName, const QString& detail) {
 QString ReadDetails(const Json& details, TDataRec& record, int version, const QString& sourceName) {
   record.RecordDetails.CLear();
   try {
-    const auto names = details.find("fields");
-    if (names == details.end() || !names->is_array()) return {};
+    const Json* names = JSONArrayMember(details, "fields");
+    if (!names) return {};
     const std::vector<TFieldProps*> columns = ColumnsToRead(*names, version, false);
-    const auto rows = details.find("rows");
-    if (rows == details.end() || !rows->is_array())
+    const Json* rows = JSONArrayMember(details, "rows");
+    if (!rows)
       return IncorrectFile(sourceName, QStringLiteral("  (record details): \"rows\" is missing."));
     for (const Json& row : *rows) {
-      if (ProgressCancelRequested.load()) return kOperationCanceledByUser;
+      if (ProgressCancelRequested()) return kOperationCanceledByUser;
       if (!row.is_object()) continue;
       auto detail = std::make_unique<TDataRec>();
       ReadRow(row, *detail, columns, version);
@@ -182,14 +173,14 @@ QString BuildJSON(Json& obj, const TImportContext& context) {
   obj["fields"] = FieldNames(columns);
   Json rows = Json::array();
   for (int i = 0; i < count; ++i) {
-    if (ProgressCancelRequested.load()) return kOperationCanceledByUser;
+    if (ProgressCancelRequested()) return kOperationCanceledByUser;
     const TDataRec& record = *records[static_cast<size_t>(i)];
     Json row = RowToJSON(record, columns);
     if (withDetails) {
       try {
         Json detailRows = Json::array();
         for (const auto& detail : record.RecordDetails.Items) {
-          if (ProgressCancelRequested.load()) return kOperationCanceledByUser;
+          if (ProgressCancelRequested()) return kOperationCanceledByUser;
           detailRows.push_back(RowToJSON(*detail, detailColumns));
         }
         row["details"] = {{"fields", FieldNames(detailColumns)}, {"rows", std::move(detailRows)}};
@@ -250,10 +241,10 @@ QString PrintDataFromJSON(const Json& obj, TImportContext& context, bool keepWin
     int version = 0;
     if (!obj.is_object() || !ReadVersionKey(obj, version)) {
       error = GetLangConst(QStringLiteral("cMsg250"));
-    } else if (const auto names = obj.find("fields"); names != obj.end() && names->is_array()) {
+    } else if (const Json* names = JSONArrayMember(obj, "fields")) {
       const std::vector<TFieldProps*> columns = ColumnsToRead(*names, version, true);
-      const auto rows = obj.find("rows");
-      if (rows == obj.end() || !rows->is_array()) {
+      const Json* rows = JSONArrayMember(obj, "rows");
+      if (!rows) {
         error = IncorrectFile(sourceName, QStringLiteral(": \"rows\" is missing."));
       } else {
         const int count = static_cast<int>(rows->size());
@@ -265,7 +256,7 @@ QString PrintDataFromJSON(const Json& obj, TImportContext& context, bool keepWin
             context.ImportSettings->PrintDataSettings->RecordDetailsSettings.Enabled();
         QString detailsError;
         for (int i = 0; i < count; ++i) {
-          if (ProgressCancelRequested.load()) {
+          if (ProgressCancelRequested()) {
             error = kOperationCanceledByUser;
             break;
           }
@@ -275,8 +266,7 @@ QString PrintDataFromJSON(const Json& obj, TImportContext& context, bool keepWin
           ReadRow(row, *record, columns, version);
           record->RowState = rsAdded;
           if (withDetails) {
-            if (const auto details = row.find("details");
-                details != row.end() && details->is_object()) {
+            if (const Json* details = JSONObjectMember(row, "details")) {
               const QString failed = ReadDetails(*details, *record, version, sourceName);
               if (failed == kOperationCanceledByUser) {
                 error = failed;
@@ -311,7 +301,7 @@ QString LoadPrintDataFromFile(TImportContext& context, bool keepWindow, const QS
              lmtInfo);
   } else {
     QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    StripUtf8ByteOrderMark(bytes);
     Json obj;
     QString parseError;
     if (!ParseJSONText(QString::fromUtf8(bytes), obj, parseError) || !obj.is_object()) {

@@ -23,7 +23,7 @@ QString LoadScriptDataSource(TDataRecords& printData, TImportDataSource* source)
     if (!QFileInfo(location).isFile())
       return FormatLangText(GetLangConst(QStringLiteral("cMsg514")), {location});
   }
-  ProgressCancelRequested = false;
+  ClearProgressCancel();
   IContentScriptHost* host = ContentScriptHost();
   if (!host) return QStringLiteral("No script host is registered to run the data source's script.");
   TPrintDataScriptRun run;

@@ -82,11 +82,7 @@ bool IsJSONPrintRequest(const QString& text) {
   Json value;
   QString error;
   if (!ParseJSONText(text, value, error) || !value.is_object()) return false;
-  for (const char* key : {"printData", "dataSource"}) {
-    const auto it = value.find(key);
-    if (it != value.end() && it->is_object()) return true;
-  }
-  return false;
+  return JSONObjectMember(value, "printData") || JSONObjectMember(value, "dataSource");
 }
 
 }  // namespace

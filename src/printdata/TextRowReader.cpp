@@ -66,7 +66,7 @@ void TTextRowReader::BuildFieldList(const QStringList& cells, bool isHeadersRow)
 
 bool TTextRowReader::ReadRow(int row, const QStringList& cells, QString& error) {
   error.clear();
-  if (ProgressCancelRequested.load()) {
+  if (ProgressCancelRequested()) {
     error = kOperationCanceledByUser;
     return false;
   }

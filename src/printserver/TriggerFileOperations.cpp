@@ -1,5 +1,6 @@
 #include "printserver/TriggerFileOperations.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/Exceptions.h"
 #include "foundation/SafeFile.h"
@@ -13,19 +14,6 @@
 namespace kp {
 
 namespace {
-
-QByteArray ByteOrderMark(int codePage) {
-  switch (codePage) {
-    case 65001:
-      return QByteArray("\xEF\xBB\xBF");
-    case 1200:
-      return QByteArray("\xFF\xFE");
-    case 1201:
-      return QByteArray("\xFE\xFF");
-    default:
-      return {};
-  }
-}
 
 QByteArray Encode(const QString& text, int codePage) {
   if (codePage == 1200 || codePage == 1201) {
@@ -50,7 +38,7 @@ QByteArray Encode(const QString& text, int codePage) {
 }
 
 QString Decode(QByteArray bytes, int codePage) {
-  const QByteArray mark = ByteOrderMark(codePage);
+  const QByteArray mark = ByteOrderMarkFor(codePage);
   if (!mark.isEmpty() && bytes.startsWith(mark)) bytes.remove(0, mark.size());
   if (codePage == 1200 || codePage == 1201) {
     QString text;
@@ -91,7 +79,7 @@ QString TrimControls(const QString& text) {
 
 void WriteText(const QString& path, const QString& text, int codePage) {
   const QString error =
-      WriteFileSafely(path, ByteOrderMark(codePage) + Encode(AsLines(text), codePage));
+      WriteFileSafely(path, ByteOrderMarkFor(codePage) + Encode(AsLines(text), codePage));
   if (!error.isEmpty()) throw TException(error);
 }
 

@@ -1,5 +1,6 @@
 #include "render/ImageSources.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/Exceptions.h"
 #include "foundation/HttpClient.h"
 #include "foundation/Images.h"
@@ -31,9 +32,7 @@ QString DecodeText(const QByteArray& bytes) {
   const std::optional<QStringConverter::Encoding> encoding =
       QStringConverter::encodingForData(bytes);
   QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-  QString text = decoder(bytes);
-  if (!text.isEmpty() && text.front() == QChar(0xFEFF)) text.remove(0, 1);
-  return text;
+  return WithoutByteOrderMark(decoder(bytes));
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ void TfrmProcessState::Refresh() {
 }
 
 void TfrmProcessState::btnCancelClick() {
-  ProgressCancelRequested = true;
+  RequestProgressCancel();
   ProcessPendingEvents();
 }
 
@@ -248,7 +248,7 @@ void TfrmProcessState::showEvent(QShowEvent* event) {
 }
 
 void TfrmProcessState::closeEvent(QCloseEvent* event) {
-  ProgressCancelRequested = false;
+  ClearProgressCancel();
   QWidget::closeEvent(event);
 }
 

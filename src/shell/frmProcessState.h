@@ -1,5 +1,5 @@
 // The progress window: a caption, a wrapped text, a bar (a position or a running marquee) and
-// an optional Cancel button that raises ProgressCancelRequested. Operations drive it through
+// an optional Cancel button that raises the cancel flag. Operations drive it through
 // the class routines by handle (0 = the one shared window); while the start-up splash is
 // showing, the routines report into the splash instead.
 #pragma once

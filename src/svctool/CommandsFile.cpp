@@ -1,10 +1,10 @@
 #include "svctool/CommandsFile.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,15 +29,7 @@ TCommandsFile::~TCommandsFile() {
 }
 
 QString TCommandsFile::DecodeText(const QByteArray& bytes) {
-  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
-  if (bytes.startsWith("\xFF\xFE")) {
-    QStringDecoder decoder(QStringConverter::Utf16LE);
-    return decoder(bytes.mid(2));
-  }
-  if (bytes.startsWith("\xFE\xFF")) {
-    QStringDecoder decoder(QStringConverter::Utf16BE);
-    return decoder(bytes.mid(2));
-  }
+  if (const std::optional<QString> marked = DecodeByByteOrderMark(bytes)) return *marked;
   return CodePageToUnicode(bytes, kAnsiCodePage);
 }
 

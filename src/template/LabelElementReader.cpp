@@ -22,12 +22,12 @@ constexpr int kLastVersionWithPolygonTypeKey = 1517;
 
 void ReadMargins(const Json& obj, const char* key, TLabelElement& element, TRectF current,
                  void (TLabelElement::*setter)(const TRectF&)) {
-  const Json* margins = FindObject(obj, key);
+  const Json* margins = JSONObjectMember(obj, key);
   if (!margins) return;
-  ReadSingle(*margins, "left", current.Left);
-  ReadSingle(*margins, "right", current.Right);
-  ReadSingle(*margins, "top", current.Top);
-  ReadSingle(*margins, "bottom", current.Bottom);
+  ReadJSONSingle(*margins, "left", current.Left, true);
+  ReadJSONSingle(*margins, "right", current.Right, true);
+  ReadJSONSingle(*margins, "top", current.Top, true);
+  ReadJSONSingle(*margins, "bottom", current.Bottom, true);
   (element.*setter)(current);
 }
 
@@ -42,7 +42,7 @@ void ReadGeometry(const Json& obj, TLabelElement& e) {
   ReadSingleInto(obj, "minHeight", e, &E::HeightMin, &E::SetHeightMin);
   ReadSingleInto(obj, "minWidth", e, &E::WidthMin, &E::SetWidthMin);
   float angle = e.Angle();
-  if (ReadSingle(obj, "angle", angle))
+  if (ReadJSONSingle(obj, "angle", angle, true))
     e.SetAngle(static_cast<float>(NormalizeAngle360(static_cast<double>(angle))));
   ReadIntInto(obj, "flipType", e, &E::FlipType, &E::SetFlipType);
   ReadBoolInto(obj, "fitToTextSize", e, &E::FitToTextSize, &E::SetFitToTextSize);
@@ -67,7 +67,7 @@ void ReadTextOptions(const Json& obj, TLabelElement& e) {
   e.SetTextAlignment(ReadEnumOr(obj, "alignment", taCenter, taLeftJustify));
   // Stored as top 0, centre 1, bottom 2; other numbers keep the alignment.
   int vertical = 0;
-  ReadInt(obj, "verticalALignment", vertical);
+  ReadJSONInt(obj, "verticalALignment", vertical, true);
   if (vertical == 0)
     e.SetTextVerticalAlignment(taAlignTop);
   else if (vertical == 1)
@@ -105,7 +105,7 @@ void ReadFont(const Json& obj, TLabelElement& e) {
   TFontStyles style;
   const auto flag = [&](const char* key, TFontStyle member) {
     bool on = false;
-    ReadBool(obj, key, on);
+    ReadJSONBool(obj, key, on, true);
     style.setFlag(member, on);
   };
   flag("bold", fsBold);
@@ -148,7 +148,7 @@ void ReadBackgroundImage(const Json& obj, TLabelElement& e) {
   ReadTextInto(obj, "staticSvg", e, &E::BackgroundImage_StaticSVG,
                &E::SetBackgroundImage_StaticSVG);
   QString picture;
-  if (ReadText(obj, "staticBinaryBase64", picture) && !picture.isEmpty())
+  if (ReadJSONStr(obj, "staticBinaryBase64", picture, true) && !picture.isEmpty())
     ReadStaticPicture(picture, e.BackgroundImage_StaticBinary());
   e.SetBackgroundImageFillType(ReadEnumOr(obj, "fillType", bgftTexture, bftFit));
   ReadBoolInto(obj, "fitToTextSize", e, &E::FitBackgroundImageToTextSize,
@@ -177,7 +177,7 @@ void ReadBarcode(const Json& obj, TLabelElement& e) {
   ReadIntInto(obj, "twoDComponentType", e, &E::Barcode2DComponentType,
               &E::SetBarcode2DComponentType);
   QString componentData = e.Barcode2DComponentData();
-  ReadText(obj, "twoDComponentData", componentData);
+  ReadJSONStr(obj, "twoDComponentData", componentData, true);
   FoldLegacy2DComponentData(e, componentData);
   ReadIntInto(obj, "eci", e, &E::BarcodeECI, &E::SetBarcodeECI);
   ReadBoolInto(obj, "fastEncoding", e, &E::BarcodeFastEncoding, &E::SetBarcodeFastEncoding);
@@ -205,7 +205,7 @@ void ReadCounterSettings(const Json& obj, TCounterSettings& c) {
   ReadBoolInto(obj, "useDefaultStartNumber", c, &C::UseDefaultStartNumber,
                &C::SetUseDefaultStartNumber);
   qint64 start = c.StartNumber();
-  if (ReadInt64(obj, "startNumber", start)) c.SetStartNumber(start);
+  if (ReadJSONInt64(obj, "startNumber", start, true)) c.SetStartNumber(start);
   ReadIntInto(obj, "repeatTimes", c, &C::RepeatTimes, &C::SetRepeatTimes);
   ReadIntInto(obj, "incrementBy", c, &C::IncrementBy, &C::SetIncrementBy);
   ReadIntInto(obj, "resetAfter", c, &C::ResetAfter, &C::SetResetAfter);
@@ -224,7 +224,7 @@ void ReadRecordDetailsSettings(const Json& obj, TElementRecordDetailsSettings& r
   ReadIntInto(obj, "maximumRecords", r, &R::MaximumRecords, &R::SetMaximumRecords);
   // A direction outside the four gives the first.
   int direction = 0;
-  if (ReadInt(obj, "repeatDirection", direction))
+  if (ReadJSONInt(obj, "repeatDirection", direction, true))
     r.SetRepeatDirection(direction >= lerdDown && direction <= lerdLeft
                              ? static_cast<TLabelElementRepeatDirection>(direction)
                              : lerdDown);
@@ -279,7 +279,7 @@ void ReadElementSides(const Json& array, TLabelElement& element, const char* vis
     if (!entry.is_object()) continue;
     TLabelElementSide* side = sides.AddNew();
     bool visible = side->Visible();
-    if (ReadBool(entry, visibleKey, visible)) side->SetVisible(visible);
+    if (ReadJSONBool(entry, visibleKey, visible, true)) side->SetVisible(visible);
   }
 }
 
@@ -291,8 +291,8 @@ void ReadElementPoints(const Json& array, TLabelElement& element, const char* xK
     if (!entry.is_object()) continue;
     float x = 0;
     float y = 0;
-    ReadSingle(entry, xKey, x);
-    ReadSingle(entry, yKey, y);
+    ReadJSONSingle(entry, xKey, x, true);
+    ReadJSONSingle(entry, yKey, y, true);
     points.Add(std::make_unique<TLabelElementPoint>(&element, x, y));
   }
 }
@@ -318,30 +318,30 @@ void ReadLabelElementJSON(const Json& obj, TLabelElement& e) {
     ReadEnumInto(obj, key, posUser, e, &E::PolygonType, &E::SetPolygonType);
   }
   qint64 id = 0;
-  if (!ReadInt64(obj, "id", id) || id < 0 || id > 0xFFFFFFFFLL) id = 0;
+  if (!ReadJSONInt64(obj, "id", id, true) || id < 0 || id > 0xFFFFFFFFLL) id = 0;
   e.SetID(static_cast<quint32>(id));
   ReadTextInto(obj, "name", e, &E::Name, &E::SetName);
   RegisterElementField(e.Name());
   int layerIndex = 0;
-  ReadInt(obj, "layerIndex", layerIndex);
+  ReadJSONInt(obj, "layerIndex", layerIndex, true);
   e.SetLayerIndex(layerIndex);
   if (e.Owner()) e.Owner()->CorrectLayerIndex(e);
 
   ReadGeometry(obj, e);
-  if (const Json* anchors = FindObject(obj, "anchors")) ReadAnchors(*anchors, e);
+  if (const Json* anchors = JSONObjectMember(obj, "anchors")) ReadAnchors(*anchors, e);
   ReadTextInto(obj, "text", e, &E::Text, &E::SetText);
-  if (const Json* text = FindObject(obj, "textOptions")) ReadTextOptions(*text, e);
-  if (const Json* font = FindObject(obj, "font")) ReadFont(*font, e);
-  if (const Json* brush = FindObject(obj, "brush")) ReadBrush(*brush, e);
-  if (const Json* border = FindObject(obj, "border")) ReadBorder(*border, e);
-  if (const Json* image = FindObject(obj, "backgroundImage")) ReadBackgroundImage(*image, e);
+  if (const Json* text = JSONObjectMember(obj, "textOptions")) ReadTextOptions(*text, e);
+  if (const Json* font = JSONObjectMember(obj, "font")) ReadFont(*font, e);
+  if (const Json* brush = JSONObjectMember(obj, "brush")) ReadBrush(*brush, e);
+  if (const Json* border = JSONObjectMember(obj, "border")) ReadBorder(*border, e);
+  if (const Json* image = JSONObjectMember(obj, "backgroundImage")) ReadBackgroundImage(*image, e);
   ReadBoolInto(obj, "conditionalVisibility", e, &E::ConditionalVisibility,
                &E::SetConditionalVisibility);
   ReadTextInto(obj, "conditionalVisibilityFormula", e, &E::ConditionalVisibilityFormula,
                &E::SetConditionalVisibilityFormula);
   ReadBoolInto(obj, "notPrintable", e, &E::NotPrintable, &E::SetNotPrintable);
   ReadBoolInto(obj, "locked", e, &E::Locked, &E::SetLocked);
-  if (const Json* barcode = FindObject(obj, "barcode")) ReadBarcode(*barcode, e);
+  if (const Json* barcode = JSONObjectMember(obj, "barcode")) ReadBarcode(*barcode, e);
 
   ReadIntInto(obj, "roundingPercent", e, &E::RoundingPercent, &E::SetRoundingPercent);
   ReadIntInto(obj, "roundingRatioPercent", e, &E::RoundingRatioPercent,
@@ -351,17 +351,17 @@ void ReadLabelElementJSON(const Json& obj, TLabelElement& e) {
   ReadIntInto(obj, "startAngle", e, &E::StartAngle, &E::SetStartAngle);
   ReadIntInto(obj, "sweepAngle", e, &E::SweepAngle, &E::SetSweepAngle);
   // After the kind and the star settings, so that drawn polygons keep their points.
-  if (const Json* sides = FindArray(obj, "sides")) ReadElementSides(*sides, e, "visible");
-  if (const Json* points = FindArray(obj, "points"))
+  if (const Json* sides = JSONArrayMember(obj, "sides")) ReadElementSides(*sides, e, "visible");
+  if (const Json* points = JSONArrayMember(obj, "points"))
     ReadElementPoints(*points, e, "locationX", "locationY");
 
-  if (const Json* formControl = FindObject(obj, "formControlProps"))
+  if (const Json* formControl = JSONObjectMember(obj, "formControlProps"))
     ReadFormControlProps(*formControl, e.FormControlProps());
-  if (const Json* counter = FindObject(obj, "counterSettings"))
+  if (const Json* counter = JSONObjectMember(obj, "counterSettings"))
     ReadCounterSettings(*counter, e.CounterSettings());
   // The ID and the GUIDs of design and label are read by now, so an automatic name is whole.
   GetCounterFieldProps(e.CounterSettings().GetNameOrAutoName(&e));
-  if (const Json* recordDetails = FindObject(obj, "recordDetailsSettings"))
+  if (const Json* recordDetails = JSONObjectMember(obj, "recordDetailsSettings"))
     ReadRecordDetailsSettings(*recordDetails, e.RecordDetailsSettings());
   e.CheckAndFixPointsAndSides();
 }

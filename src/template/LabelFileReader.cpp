@@ -1,5 +1,6 @@
 #include "template/LabelFileReader.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
@@ -49,7 +50,7 @@ void ReadLayers(const Json* array, TDesign& design) {
                              ? layers.Items(position)
                              : layers.Add(std::make_unique<TLabelLayer>(&design));
     QString name;
-    ReadText(entry, "name", name);
+    ReadJSONStr(entry, "name", name, true);
     layer->SetName(name.isEmpty() ? QString::number(position + 1) : name);
     ReadBoolInto(entry, "conditionalVisibility", *layer, &TLabelLayer::ConditionalVisibility,
                  &TLabelLayer::SetConditionalVisibility);
@@ -61,8 +62,8 @@ void ReadLayers(const Json* array, TDesign& design) {
 }
 
 void ReadElements(const Json& designObj, TDesign& design, TLabelTemplate& label) {
-  const auto found = designObj.find("elements");
-  if (found == designObj.end()) {
+  const Json* found = JSONMember(designObj, "elements");
+  if (!found) {
     // A printer-language design without elements is upgraded at once; the version it stamps
     // governs the rest of the read.
     if (label.TemplateType() == ttPrinterLanguage) {
@@ -97,11 +98,11 @@ void ReadDesign(const Json& obj, TDesign& design, TLabelTemplate& label) {
                &D::SetOnAfterPrintScript);
   ReadTextInto(obj, "onBeforeFormShowScript", design, &D::OnBeforeFormShowScript,
                &D::SetOnBeforeFormShowScript);
-  if (const Json* brush = FindObject(obj, "brush")) ReadDesignBrush(*brush, design);
-  if (const Json* printSettings = FindObject(obj, "printSettings"))
+  if (const Json* brush = JSONObjectMember(obj, "brush")) ReadDesignBrush(*brush, design);
+  if (const Json* printSettings = JSONObjectMember(obj, "printSettings"))
     ReadLabelPrintSettings(*printSettings, design.PrintSettings(), false);
   // Layers before elements, so that each element's layer index is checked against them.
-  ReadLayers(FindArray(obj, "layers"), design);
+  ReadLayers(JSONArrayMember(obj, "layers"), design);
   ReadElements(obj, design, label);
   if (design.Layers().IsEmpty()) design.Layers().CreateDefaultLayer();
 }
@@ -109,7 +110,7 @@ void ReadDesign(const Json& obj, TDesign& design, TLabelTemplate& label) {
 void ReadDesigns(const Json& root, TLabelTemplate& label) {
   TDesigns& designs = label.Designs();
   designs.Clear(true);
-  if (const Json* array = FindArray(root, "designs")) {
+  if (const Json* array = JSONArrayMember(root, "designs")) {
     for (const Json& entry : *array) {
       if (!entry.is_object()) continue;
       TDesign* design = designs.Add(std::make_unique<TDesign>(&label));
@@ -124,7 +125,7 @@ void ReadMetaElement(const Json& obj, TMetaLabelStructureElement& entry) {
   using M = TMetaLabelStructureElement;
   entry.Clear();
   QString location;
-  if (ReadText(obj, "labelLocation", location))
+  if (ReadJSONStr(obj, "labelLocation", location, true))
     entry.SetTemplateLocation(ExpandFolderMacros(location));
   ReadTextInto(obj, "formulaToGetLabelLocation", entry, &M::FormulaToGetTemplateName,
                &M::SetFormulaToGetTemplateName);
@@ -146,10 +147,10 @@ void ReadMetaStructure(const Json& root, TMetaLabelStructure& meta) {
   static const char* const kSectionKeys[TMetaLabelStructure::kSectionCount] = {
       "startJob", "startGroup", "primary", "endGroup", "endJob"};
   meta.Clear();
-  const Json* obj = FindObject(root, "metaStructure");
+  const Json* obj = JSONObjectMember(root, "metaStructure");
   if (!obj) return;
   for (int i = 0; i < TMetaLabelStructure::kSectionCount; ++i) {
-    const Json* section = FindArray(*obj, kSectionKeys[i]);
+    const Json* section = JSONArrayMember(*obj, kSectionKeys[i]);
     if (!section) continue;
     for (const Json& entry : *section)
       if (entry.is_object()) ReadMetaElement(entry, *meta.Items(i).AddNew());
@@ -163,7 +164,7 @@ void ReadMetaStructure(const Json& root, TMetaLabelStructure& meta) {
 void ReadDataEntrySettings(const Json& root, TPrintDataEntrySettings& settings) {
   using S = TPrintDataEntrySettings;
   settings.Clear();
-  const Json* obj = FindObject(root, "printDataEntrySettings");
+  const Json* obj = JSONObjectMember(root, "printDataEntrySettings");
   if (!obj) return;
   ReadTextInto(*obj, "defaultPrintQuantity", settings, &S::DefaultPrintQuantity,
                &S::SetDefaultPrintQuantity);
@@ -171,19 +172,19 @@ void ReadDataEntrySettings(const Json& root, TPrintDataEntrySettings& settings) 
                &S::SetShowPrintQuantityField);
   ReadBoolInto(*obj, "repeatDataEntry", settings, &S::RepeatDataEntry, &S::SetRepeatDataEntry);
   QString mode = QStringLiteral("allInLabel");
-  ReadText(*obj, "fieldDisplayMode", mode);
+  ReadJSONStr(*obj, "fieldDisplayMode", mode, true);
   mode = mode.trimmed();
   static const char* const kModes[] = {"allInLabel", "onlyEmpty", "userDefined"};
   for (int i = 0; i <= fdUserDefined; ++i)
     if (mode.compare(QLatin1String(kModes[i]), Qt::CaseInsensitive) == 0)
       settings.SetFieldDisplayMode(static_cast<TFieldDisplayMode>(i));
-  if (const Json* fields = FindArray(*obj, "userDefinedFields")) {
+  if (const Json* fields = JSONArrayMember(*obj, "userDefinedFields")) {
     for (const Json& entry : *fields) {
       QString name;
       QString defaultValue;
-      ReadText(entry, "name", name);
+      ReadJSONStr(entry, "name", name, true);
       if (name.isEmpty()) continue;
-      ReadText(entry, "defaultValue", defaultValue);
+      ReadJSONStr(entry, "defaultValue", defaultValue, true);
       settings.UserDefinedFields.AddField(name, defaultValue);
     }
   }
@@ -191,7 +192,7 @@ void ReadDataEntrySettings(const Json& root, TPrintDataEntrySettings& settings) 
 
 void ReadRecordsMapping(const Json& root, TRecordsMapping& mapping) {
   mapping.Clear();
-  const Json* obj = FindObject(root, "recordsMapping");
+  const Json* obj = JSONObjectMember(root, "recordsMapping");
   if (!obj) return;
   mapping.SetMode(ReadEnumOr(*obj, "mode", rmmUnknown, rmmDefault));
   ReadIntInto(*obj, "parts", mapping, &TRecordsMapping::Parts, &TRecordsMapping::SetParts);
@@ -201,14 +202,14 @@ void ReadRecordsMapping(const Json& root, TRecordsMapping& mapping) {
 
 TDataSourceUsage ReadUsage(const Json& obj, const char* key) {
   QString text;
-  ReadText(obj, key, text);
+  ReadJSONStr(obj, key, text, true);
   if (text.compare(QLatin1String("force"), Qt::CaseInsensitive) == 0) return dsuForce;
   if (text.compare(QLatin1String("deny"), Qt::CaseInsensitive) == 0) return dsuDeny;
   return dsuAuto;
 }
 
 void ReadUsages(const Json& root, TLabelTemplate& label) {
-  const Json* obj = FindObject(root, "printDataSourcesUsage");
+  const Json* obj = JSONObjectMember(root, "printDataSourcesUsage");
   const Json empty = Json::object();
   const Json& usage = obj ? *obj : empty;
   label.SetEmbeddedPrintDataUsage(ReadUsage(usage, "embeddedPrintData"));
@@ -218,7 +219,7 @@ void ReadUsages(const Json& root, TLabelTemplate& label) {
 
 TDateTime ReadDate(const Json& obj, const char* key, bool keepUTC) {
   QString text;
-  ReadText(obj, key, text);
+  ReadJSONStr(obj, key, text, true);
   return TextToDateTime(text, keepUTC);
 }
 
@@ -254,7 +255,8 @@ void ReadLabelPrintSettings(const Json& obj, TLabelPrintSettings& s, bool olderF
   ReadTextInto(obj, key("selectedPrinter"), s, &P::SelectedPrinter, &P::SetSelectedPrinter);
   if (!olderForm) {
     int source = s.PrinterDefaultSource();
-    if (ReadInt(obj, "printerDefaultSource", source) && source >= -32768 && source <= 32767)
+    if (ReadJSONInt(obj, "printerDefaultSource", source, true) && source >= -32768 &&
+        source <= 32767)
       s.SetPrinterDefaultSource(static_cast<qint16>(source));
     ReadTextInto(obj, "sourceLayoutLocation", s, &P::SourceLayoutLocation,
                  &P::SetSourceLayoutLocation);
@@ -268,10 +270,12 @@ QString ReadLabelFileJSON(const QString& fileName, Json& obj) {
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return file.errorString();
   const QString failed = GetLangConst(QStringLiteral("cMsg253")) + u' ';
-  if ((bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes).trimmed().isEmpty())
+  int markLength = 0;
+  const int marked = DetectByteOrderMark(bytes, markLength);
+  if ((marked == 65001 ? bytes.mid(markLength) : bytes).trimmed().isEmpty())
     return failed + QStringLiteral("The file is empty.");
   // JSON text in UTF-8 never holds a NUL byte; UTF-16 text of ASCII characters is full of them.
-  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || bytes.contains('\0'))
+  if (marked == 1200 || marked == 1201 || bytes.contains('\0'))
     return failed + QStringLiteral("The file is not UTF-8 text (UTF-16?); label files are UTF-8.");
   QString reason;
   if (!ParseJSONTextWithReason(QString::fromUtf8(bytes), obj, reason))
@@ -286,11 +290,11 @@ QString LabelTemplateFromJSON(const Json* obj, TLabelTemplate& label) {
   const Json& root = *obj;
   try {
     QString marker;
-    if (!ReadText(root, "Kestrelpad", marker) || marker != QLatin1String("Label"))
+    if (!ReadJSONStr(root, "Kestrelpad", marker, true) || marker != QLatin1String("Label"))
       return QStringLiteral("Not a Kestrelpad label.");
 
     int version = label.Version();
-    ReadInt(root, "version", version);
+    ReadJSONInt(root, "version", version, true);
     label.SetVersion(version);
     label.SetVersionOnLoad(version);
     const bool keepUTC = version <= kLastVersionWithUTCDates;
@@ -299,7 +303,7 @@ QString LabelTemplateFromJSON(const Json* obj, TLabelTemplate& label) {
 
     ReadTextInto(root, "guid", label, &TLabelTemplate::Guid, &TLabelTemplate::SetGuid);
     QString location;
-    if (ReadText(root, "location", location)) {
+    if (ReadJSONStr(root, "location", location, true)) {
       label.SetLocation(location);
       label.SetLocationOnLoad(location);
     }
@@ -310,11 +314,11 @@ QString LabelTemplateFromJSON(const Json* obj, TLabelTemplate& label) {
     ReadBoolInto(root, "storePrintDataInLabel", label, &TLabelTemplate::StorePrintDataInLabel,
                  &TLabelTemplate::SetStorePrintDataInLabel);
 
-    if (const Json* printSettings = FindObject(root, "commonPrintSettings"))
+    if (const Json* printSettings = JSONObjectMember(root, "commonPrintSettings"))
       ReadLabelPrintSettings(*printSettings, label.CommonPrintSettings(), false);
     ReadDesigns(root, label);
     ReadMetaStructure(root, label.MetaLabelStructure());
-    label.ImportSettings().FromJSON(FindObject(root, "importSettings"));
+    label.ImportSettings().FromJSON(JSONObjectMember(root, "importSettings"));
     ReadDataEntrySettings(root, label.PrintDataEntrySettings());
     ReadRecordsMapping(root, label.RecordsMapping());
     ReadUsages(root, label);

@@ -21,26 +21,17 @@ Json TextToJSON(const QString& text);
 // An object with "left", "right", "top", "bottom", in this order.
 Json MarginsToJSON(const TRectF& margins);
 
-// The readers below take a value through its text: a number may be a JSON string holding it,
-// a Boolean a string. A missing key, or a text that does not read as the type, leaves `value`
-// as it is and returns false.
-bool ReadText(const Json& obj, const char* key, QString& value);
-// Strict: a fraction or an exponent is not an integer.
-bool ReadInt(const Json& obj, const char* key, int& value);
-bool ReadInt64(const Json& obj, const char* key, qint64& value);
-// Lenient: "." or "," as decimal separator.
-bool ReadSingle(const Json& obj, const char* key, float& value);
-bool ReadBool(const Json& obj, const char* key, bool& value);
+// The readers of a label file take a value through its text with the ReadJSON getters, missing
+// keys allowed (see JsonHelpers.h): a number may be a JSON string holding it, a Boolean a string.
+// A missing key, an empty text, or a text that does not read as the type, leaves `value` as it
+// is and returns false.
+
 // An integer within 0 .. last; a number outside counts as unreadable.
 bool ReadOrdinal(const Json& obj, const char* key, int last, int& value);
 
 // A colour key of a present object: missing or empty means none; a text that does not parse
 // keeps `current`.
 TColor ReadColor(const Json& obj, const char* key, TColor current);
-
-// The member when it is an object (array); none when missing or of another JSON type.
-const Json* FindObject(const Json& obj, const char* key);
-const Json* FindArray(const Json& obj, const char* key);
 
 // Reads an enumeration stored as its ordinal; values outside 0 .. last are refused, so no
 // member that does not exist is ever stored.
@@ -64,22 +55,22 @@ E ReadEnumOr(const Json& obj, const char* key, E last, E fallback) {
 template <class T, class G, class S>
 void ReadTextInto(const Json& obj, const char* key, T& target, G getter, S setter) {
   QString value = (target.*getter)();
-  if (ReadText(obj, key, value)) (target.*setter)(value);
+  if (ReadJSONStr(obj, key, value, true)) (target.*setter)(value);
 }
 template <class T, class G, class S>
 void ReadIntInto(const Json& obj, const char* key, T& target, G getter, S setter) {
   int value = (target.*getter)();
-  if (ReadInt(obj, key, value)) (target.*setter)(value);
+  if (ReadJSONInt(obj, key, value, true)) (target.*setter)(value);
 }
 template <class T, class G, class S>
 void ReadSingleInto(const Json& obj, const char* key, T& target, G getter, S setter) {
   float value = (target.*getter)();
-  if (ReadSingle(obj, key, value)) (target.*setter)(value);
+  if (ReadJSONSingle(obj, key, value, true)) (target.*setter)(value);
 }
 template <class T, class G, class S>
 void ReadBoolInto(const Json& obj, const char* key, T& target, G getter, S setter) {
   bool value = (target.*getter)();
-  if (ReadBool(obj, key, value)) (target.*setter)(value);
+  if (ReadJSONBool(obj, key, value, true)) (target.*setter)(value);
 }
 template <class T, class E, class G, class S>
 void ReadEnumInto(const Json& obj, const char* key, E last, T& target, G getter, S setter) {

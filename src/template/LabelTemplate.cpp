@@ -1,5 +1,6 @@
 #include "template/LabelTemplate.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/ContentType.h"
 #include "foundation/Crypto.h"
 #include "foundation/Exceptions.h"
@@ -267,7 +268,7 @@ QString TLabelTemplate::SaveToLocation(const QString& location) const {
     // The file holds its own path, with the data folders as folder macros.
     obj["location"] = TextToJSON(CollapseFolderMacros(target));
     const QByteArray content =
-        QByteArrayLiteral("\xEF\xBB\xBF") + DumpCompact(obj).toUtf8() + QByteArrayLiteral("\r\n");
+        Utf8ByteOrderMark() + DumpCompact(obj).toUtf8() + QByteArrayLiteral("\r\n");
     return WriteFileSafely(target, content);
   } catch (...) {
     return CurrentExceptionMessage();

@@ -4,11 +4,11 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSaver.h"
+#include "foundation/ZipReader.h"
 #include "template/LabelElementReader.h"
 #include "template/LabelFileReader.h"
 #include "template/LabelFileValues.h"
 #include "template/LabelTemplate.h"
-#include "template/LabelZipReader.h"
 #include "template/TemplateUpgrade.h"
 
 #include <QBuffer>
@@ -43,17 +43,17 @@ const TClassKind kOldClasses[] = {
 TColor ReadOldColor(const Json& obj, const char* key, TColor current, int version) {
   if (version >= kFirstVersionWithColourTexts) return ReadColor(obj, key, current);
   qint64 value = 0;
-  if (!ReadInt64(obj, key, value) || value < 0 || value > 0xFFFFFFFFLL) value = 0;
+  if (!ReadJSONInt64(obj, key, value, true) || value < 0 || value > 0xFFFFFFFFLL) value = 0;
   return static_cast<TColor>(value);
 }
 
 void ReadOldMargins(const Json& obj, const char* left, const char* right, const char* top,
                     const char* bottom, TRectF margins, TLabelElement& element,
                     void (TLabelElement::*setter)(const TRectF&)) {
-  ReadSingle(obj, left, margins.Left);
-  ReadSingle(obj, right, margins.Right);
-  ReadSingle(obj, top, margins.Top);
-  ReadSingle(obj, bottom, margins.Bottom);
+  ReadJSONSingle(obj, left, margins.Left, true);
+  ReadJSONSingle(obj, right, margins.Right, true);
+  ReadJSONSingle(obj, top, margins.Top, true);
+  ReadJSONSingle(obj, bottom, margins.Bottom, true);
   (element.*setter)(margins);
 }
 
@@ -61,14 +61,14 @@ void ReadOldElementSettings(const Json& o, TLabelElement& e) {
   using E = TLabelElement;
   const int version = e.LabelTemplateVersion();
   QString className;
-  ReadText(o, "Class", className);
+  ReadJSONStr(o, "Class", className, true);
   e.SetElementType(OldClassToElementType(className));
   ReadEnumInto(o, "PolygonType", posUser, e, &E::PolygonType, &E::SetPolygonType);
   qint64 id = 0;
-  if (!ReadInt64(o, "ID", id) || id < 0 || id > 0xFFFFFFFFLL) id = 0;
+  if (!ReadJSONInt64(o, "ID", id, true) || id < 0 || id > 0xFFFFFFFFLL) id = 0;
   e.SetID(static_cast<quint32>(id));
   int layer = 0;
-  ReadInt(o, "LayerNumber", layer);
+  ReadJSONInt(o, "LayerNumber", layer, true);
   e.SetLayerIndex(layer);
   if (e.Owner()) e.Owner()->CorrectLayerIndex(e);
 
@@ -81,7 +81,7 @@ void ReadOldElementSettings(const Json& o, TLabelElement& e) {
   ReadSingleInto(o, "HeightMin", e, &E::HeightMin, &E::SetHeightMin);
   ReadSingleInto(o, "WidthMin", e, &E::WidthMin, &E::SetWidthMin);
   float angle = e.Angle();
-  if (ReadSingle(o, "Angle", angle))
+  if (ReadJSONSingle(o, "Angle", angle, true))
     e.SetAngle(static_cast<float>(NormalizeAngle360(static_cast<double>(angle))));
   ReadIntInto(o, "FlipType", e, &E::FlipType, &E::SetFlipType);
   ReadBoolInto(o, "FitToTextSize", e, &E::FitToTextSize, &E::SetFitToTextSize);
@@ -99,7 +99,7 @@ void ReadOldElementSettings(const Json& o, TLabelElement& e) {
   ReadTextInto(o, "Text", e, &E::Text, &E::SetText);
   if (version < kFirstVersionWithMarkers) {
     int scriptType = 0;
-    ReadInt(o, "ScriptType", scriptType);
+    ReadJSONInt(o, "ScriptType", scriptType, true);
     if (scriptType == 0)
       e.SetText(SetContentTypeMarker(e.Text(), ctFormula, true));
     else if (scriptType == 1)
@@ -110,7 +110,7 @@ void ReadOldElementSettings(const Json& o, TLabelElement& e) {
   e.SetTextFormat(ReadEnumOr(o, "TextFormat", etfPlainWithTags, etfPlain));
   e.SetTextAlignment(ReadEnumOr(o, "TextAlignment", taCenter, taLeftJustify));
   int layout = 0;
-  ReadInt(o, "TextLayout", layout);
+  ReadJSONInt(o, "TextLayout", layout, true);
   if (layout == 0)
     e.SetTextVerticalAlignment(taAlignTop);
   else if (layout == 1)
@@ -133,7 +133,7 @@ void ReadOldElementSettings(const Json& o, TLabelElement& e) {
   TFontStyles style;
   const auto flag = [&](const char* key, TFontStyle member) {
     bool on = false;
-    ReadBool(o, key, on);
+    ReadJSONBool(o, key, on, true);
     style.setFlag(member, on);
   };
   flag("FontStyle_Bold", fsBold);
@@ -175,8 +175,8 @@ void ReadOldElementSettings(const Json& o, TLabelElement& e) {
   ReadTextInto(o, "BackgroundImage_StaticSVG", e, &E::BackgroundImage_StaticSVG,
                &E::SetBackgroundImage_StaticSVG);
   QString picture;
-  if (version >= kFirstVersionWithInlinePictures && ReadText(o, "BackgroundImage", picture) &&
-      !picture.isEmpty()) {
+  if (version >= kFirstVersionWithInlinePictures &&
+      ReadJSONStr(o, "BackgroundImage", picture, true) && !picture.isEmpty()) {
     // A picture that does not decode is left out here.
     try {
       ReadStaticPicture(picture, e.BackgroundImage_StaticBinary());
@@ -198,7 +198,7 @@ void ReadOldElementSettings(const Json& o, TLabelElement& e) {
               &E::SetBackgroundImageRotateFlipType);
   QString imageLink;
   if (version < kFirstVersionWithoutImageLinkKey &&
-      ReadText(o, "BackgroundImage_FormulaToGetImageLink", imageLink) &&
+      ReadJSONStr(o, "BackgroundImage_FormulaToGetImageLink", imageLink, true) &&
       !StripContentTypeMarker(imageLink, ctUnknown).isEmpty()) {
     // Only a text that lacks the marker gets one; never a second.
     const QString marker = ContentTypeMarker(ctFormula);
@@ -207,7 +207,7 @@ void ReadOldElementSettings(const Json& o, TLabelElement& e) {
     e.SetText(SetContentTypeMarker(imageLink, ctFormula, true));
   }
   int gettingMethod = 0;
-  ReadInt(o, "BackgroundImage_GettingMethod", gettingMethod);
+  ReadJSONInt(o, "BackgroundImage_GettingMethod", gettingMethod, true);
   e.SetBackgroundImage_LoadDynamicImage(gettingMethod == 1);
 
   ReadBoolInto(o, "ConditionalVisibility", e, &E::ConditionalVisibility,
@@ -231,13 +231,13 @@ void ReadOldElementSettings(const Json& o, TLabelElement& e) {
   ReadIntInto(o, "Barcode2DComponentType", e, &E::Barcode2DComponentType,
               &E::SetBarcode2DComponentType);
   QString componentData = e.Barcode2DComponentData();
-  ReadText(o, "Barcode2DComponentData", componentData);
+  ReadJSONStr(o, "Barcode2DComponentData", componentData, true);
   FoldLegacy2DComponentData(e, componentData);
   if (version >= kFirstVersionWithECINumber) {
     ReadIntInto(o, "BarcodeECI", e, &E::BarcodeECI, &E::SetBarcodeECI);
   } else {
     bool multiLanguage = false;
-    ReadBool(o, "BarcodeUseMultiLangECI", multiLanguage);
+    ReadJSONBool(o, "BarcodeUseMultiLangECI", multiLanguage, true);
     e.SetBarcodeECI(multiLanguage ? 26 : -1);
   }
   ReadBoolInto(o, "BarcodeFastEncoding", e, &E::BarcodeFastEncoding, &E::SetBarcodeFastEncoding);
@@ -248,8 +248,8 @@ void ReadOldElementSettings(const Json& o, TLabelElement& e) {
   ReadIntInto(o, "StarDepth", e, &E::StarDepth, &E::SetStarDepth);
   ReadIntInto(o, "StartAngle", e, &E::StartAngle, &E::SetStartAngle);
   ReadIntInto(o, "SweepAngle", e, &E::SweepAngle, &E::SetSweepAngle);
-  if (const Json* sides = FindArray(o, "Sides")) ReadElementSides(*sides, e, "Visible");
-  if (const Json* points = FindArray(o, "Points"))
+  if (const Json* sides = JSONArrayMember(o, "Sides")) ReadElementSides(*sides, e, "Visible");
+  if (const Json* points = JSONArrayMember(o, "Points"))
     ReadElementPoints(*points, e, "LocationX", "LocationY");
   e.CheckAndFixPointsAndSides();
 }
@@ -257,13 +257,13 @@ void ReadOldElementSettings(const Json& o, TLabelElement& e) {
 void ReadOldLayers(const Json& root, TDesign& design) {
   TLabelLayers& layers = design.Layers();
   layers.Clear();
-  const Json* array = FindArray(root, "Layers");
+  const Json* array = JSONArrayMember(root, "Layers");
   if (!array) return;
   int position = 0;
   for (const Json& entry : *array) {
     TLabelLayer* layer = layers.Add(std::make_unique<TLabelLayer>(&design));
     QString name;
-    ReadText(entry, "LayerName", name);
+    ReadJSONStr(entry, "LayerName", name, true);
     layer->SetName(name.isEmpty() ? QString::number(position + 1) : name);
     ReadBoolInto(entry, "ConditionalVisibility", *layer, &TLabelLayer::ConditionalVisibility,
                  &TLabelLayer::SetConditionalVisibility);
@@ -315,10 +315,10 @@ void ReadOldMetaStructure(const Json& root, TMetaLabelStructure& meta) {
   static const char* const kSectionKeys[TMetaLabelStructure::kSectionCount] = {
       "start_job", "start_group", "primary", "end_group", "end_job"};
   meta.Clear();
-  const Json* obj = FindObject(root, "meta_structure");
+  const Json* obj = JSONObjectMember(root, "meta_structure");
   if (!obj) return;
   for (int i = 0; i < TMetaLabelStructure::kSectionCount; ++i) {
-    const Json* section = FindArray(*obj, kSectionKeys[i]);
+    const Json* section = JSONArrayMember(*obj, kSectionKeys[i]);
     if (!section) continue;
     for (const Json& entry : *section)
       if (entry.is_object()) ReadOldMetaElement(entry, *meta.Items(i).AddNew());
@@ -331,10 +331,10 @@ void ReadOldMetaStructure(const Json& root, TMetaLabelStructure& meta) {
 }
 
 // The picture of an element of an early version, kept as an archive entry.
-void ReadPictureFromArchive(const TLabelZipReader& zip, const QString& entryName,
+void ReadPictureFromArchive(const TZipReader& zip, const QString& entryName,
                             TLabelElement& element) {
   QByteArray bytes;
-  if (!zip.Read(entryName, bytes).isEmpty()) return;
+  if (!zip.ReadAll(entryName, bytes).IsOk()) return;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
@@ -347,9 +347,9 @@ void ReadPictureFromArchive(const TLabelZipReader& zip, const QString& entryName
 }
 
 void ReadOldObjects(const Json& root, TDesign& design, TLabelTemplate& label,
-                    const TLabelZipReader* zip) {
-  const auto found = root.find("Objects");
-  if (found == root.end()) {
+                    const TZipReader* zip) {
+  const Json* found = JSONMember(root, "Objects");
+  if (!found) {
     if (label.TemplateType() == ttPrinterLanguage) {
       const QString error = UpgradeLabelTemplate(label);
       if (!error.isEmpty()) throw TException(error);
@@ -357,13 +357,13 @@ void ReadOldObjects(const Json& root, TDesign& design, TLabelTemplate& label,
   } else if (found->is_array()) {
     for (const Json& entry : *found) {
       if (!entry.is_object()) throw TException(QStringLiteral("No object"));
-      const Json* settings = FindObject(entry, "Object");
+      const Json* settings = JSONObjectMember(entry, "Object");
       if (!settings) throw TException(QStringLiteral("No object params"));
       auto element = std::make_unique<TLabelElement>(&design);
       ReadOldLabelElement(*settings, *element);
       QString entryName;
       if (label.Version() < kFirstVersionWithInlinePictures && zip &&
-          ReadText(*settings, "BackgroundImage", entryName) && !entryName.isEmpty())
+          ReadJSONStr(*settings, "BackgroundImage", entryName, true) && !entryName.isEmpty())
         ReadPictureFromArchive(*zip, entryName, *element);
       design.Elements().Add(std::move(element));
     }
@@ -388,13 +388,11 @@ void ReadOldLabelElement(const Json& settings, TLabelElement& element) {
   }
 }
 
-QString ConvertOldLabelTemplate(const Json* value, TLabelTemplate& label,
-                                const TLabelZipReader* zip) {
+QString ConvertOldLabelTemplate(const Json* value, TLabelTemplate& label, const TZipReader* zip) {
   if (!value) return QStringLiteral("Invalid JSON");
   const Json& root = *value;
   try {
-    if (!root.is_object() ||
-        (!root.contains("KestrelpadTemplate") && !root.contains("OrvantaTemplate")))
+    if (!JSONMember(root, "KestrelpadTemplate") && !JSONMember(root, "OrvantaTemplate"))
       return QStringLiteral("Not a template");
     if (label.Designs().IsEmpty()) label.Designs().CreateDefaultDesign();
     TDesign& design = *label.Designs().First();
@@ -403,10 +401,10 @@ QString ConvertOldLabelTemplate(const Json* value, TLabelTemplate& label,
     label.SetTemplateType(ReadEnumOr(root, "TemplateType", ttUnknown, ttNormal));
     ReadTextInto(root, "Script", design, &TDesign::PrinterScript, &TDesign::SetPrinterScript);
     QString date;
-    ReadText(root, "CreateDate", date);
+    ReadJSONStr(root, "CreateDate", date, true);
     label.SetCreateDate(TextToDateTime(date, false));
     date.clear();
-    ReadText(root, "ModifiedDate", date);
+    ReadJSONStr(root, "ModifiedDate", date, true);
     label.SetModifiedDate(TextToDateTime(date, false));
     ReadTextInto(root, "Caption", design, &TDesign::Description, &TDesign::SetDescription);
     design.SetUseCommonPrintSettings(true);
@@ -414,7 +412,7 @@ QString ConvertOldLabelTemplate(const Json* value, TLabelTemplate& label,
     ReadLabelPrintSettings(root, label.CommonPrintSettings(), true);
     ReadOldLayers(root, design);
     if (label.Version() >= kFirstVersionWithImportSettings)
-      label.ImportSettings().FromJSON(FindObject(root, "ExtDataList"));
+      label.ImportSettings().FromJSON(JSONObjectMember(root, "ExtDataList"));
     ReadOldMetaStructure(root, label.MetaLabelStructure());
     ReadOldObjects(root, design, label, zip);
 
@@ -436,12 +434,13 @@ QString LoadOldLabelTemplateFromJSONFile(const QString& fileName, TLabelTemplate
 }
 
 QString LoadLabelTemplateFromZip(const QString& fileName, TLabelTemplate& label) {
-  TLabelZipReader zip;
-  QString error = zip.Open(fileName);
-  if (!error.isEmpty()) return error;
+  TZipReader zip;
+  const TResult opened = zip.Open(fileName);
+  if (!opened.IsOk())
+    return zip.NotAZip() ? QStringLiteral("Invalid template (not a zip)") : opened.ErrS;
   QByteArray bytes;
-  error = zip.Read(QStringLiteral("Objects.txt"), bytes);
-  if (!error.isEmpty()) return error;
+  const TResult read = zip.ReadAll(QStringLiteral("Objects.txt"), bytes);
+  if (!read.IsOk()) return read.ErrS;
   Json value;
   QString parseError;
   const bool parsed = ParseJSONText(QString::fromUtf8(bytes), value, parseError);

@@ -12,7 +12,7 @@ namespace kp {
 
 class TLabelElement;
 class TLabelTemplate;
-class TLabelZipReader;
+class TZipReader;
 
 // Error texts, empty on success.
 QString LoadLabelTemplateFromZip(const QString& fileName, TLabelTemplate& label);
@@ -20,8 +20,7 @@ QString LoadOldLabelTemplateFromJSONFile(const QString& fileName, TLabelTemplate
 // Fills a cleared template from the old root object: "Invalid JSON" without one, "Not a
 // template" without its marker key. Element pictures of early versions are read from `zip`
 // when one is open. Upgraded and stamped with the program version on success.
-QString ConvertOldLabelTemplate(const Json* value, TLabelTemplate& label,
-                                const TLabelZipReader* zip);
+QString ConvertOldLabelTemplate(const Json* value, TLabelTemplate& label, const TZipReader* zip);
 // Fills a new element of the first design from the old element settings. Raises TException
 // "Error: read params from JSON: " and the failure's message.
 void ReadOldLabelElement(const Json& settings, TLabelElement& element);

@@ -6,8 +6,6 @@
 
 namespace kp {
 
-std::atomic<bool> InternetExists{false};
-
 namespace {
 
 constexpr int kCheckTimeoutMs = 2000;
@@ -25,10 +23,10 @@ void TCheckInternetExists::Start() {
     fThread = std::thread([this] {
       const QString error = CheckInternetConnection(fNet, fProxy ? &*fProxy : nullptr,
                                                     kCheckTimeoutMs, kCheckTimeoutMs);
-      InternetExists = error.isEmpty();
+      fExists = error.isEmpty();
     });
   } catch (...) {
-    // No thread: InternetExists keeps its value.
+    // No thread: Exists() stays false.
     AddToLog(QStringLiteral("Checking Internet connection: the check could not be started: ") +
                  CurrentExceptionMessage(),
              lmtError);

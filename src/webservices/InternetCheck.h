@@ -10,9 +10,6 @@
 
 namespace kp {
 
-// True once a check has reached the site; false before and after a failed check.
-extern std::atomic<bool> InternetExists;
-
 class TCheckInternetExists {
  public:
   TCheckInternetExists(const TNetParams& net, std::optional<TProxyParams> proxy);
@@ -25,10 +22,13 @@ class TCheckInternetExists {
   void Start();
   // Waits for the check to end.
   void Wait();
+  // True once the check has reached the site; false before and after a failed check. Any thread.
+  bool Exists() const { return fExists.load(); }
 
  private:
   TNetParams fNet;
   std::optional<TProxyParams> fProxy;
+  std::atomic<bool> fExists{false};
   std::thread fThread;
 };
 

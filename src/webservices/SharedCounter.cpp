@@ -81,14 +81,12 @@ QString SetSharedCounterStartNumber(const QString& counterName, qint64& startNum
     if (!transportError.isEmpty()) {
       error = kRefused + u' ' + transportError;
     } else if (!ok) {
-      const auto it = reply.is_object() ? reply.find("error") : reply.end();
-      error = reply.is_object() && it != reply.end() && it->is_string()
-                  ? QString::fromStdString(it->get<std::string>())
-                  : kRefused;
-    } else if (!reply.is_object() || !reply.contains("startNumber")) {
-      error = kUnknownAnswer;
+      const Json* message = JSONStringMember(reply, "error");
+      error = message ? JSONValueText(*message) : kRefused;
+    } else if (const Json* number = JSONMember(reply, "startNumber")) {
+      startNumber = StrToInt64Lenient(JSONValueText(*number), false);
     } else {
-      startNumber = StrToInt64Lenient(JSONValueText(reply["startNumber"]), false);
+      error = kUnknownAnswer;
     }
   }
 

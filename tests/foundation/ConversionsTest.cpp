@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,48 @@ TEST(LenientBooleans, Table) {
                         {"-3", true},     {"4294967296", true}, {"yes", false},
                         {"", false},      {"n/a", false},       {"x1", true}};
   for (const auto& c : cases) EXPECT_EQ(StrToBoolLenient(c.text, false), c.expected) << c.text;
+}
+
+// The strict reading refuses what the lenient one reads as false or digs digits out of.
+TEST(StrictBooleans, TrueFalseOrANumber) {
+  struct Case {
+    const char* text;
+    bool read;
+    bool expected;
+  };
+  const Case cases[] = {{" TRUE ", true, true}, {"false", true, false}, {"0", true, false},
+                        {"-3", true, true},     {"yes", false, false},  {"", false, false},
+                        {"x1", false, false},   {"1e3", true, true}};
+  for (const auto& c : cases) {
+    bool value = !c.expected;
+    EXPECT_EQ(TryStrToBool(c.text, value), c.read) << c.text;
+    EXPECT_EQ(value, c.read ? c.expected : !c.expected) << c.text;  // untouched when refused
+  }
+}
+
+TEST(VariantNumbers, KindsOfEveryWidth) {
+  struct Case {
+    QVariant value;
+    TVariantNumber kind;
+  };
+  const Case cases[] = {{QVariant(1), vnSigned},
+                        {QVariant(qint64(-5)), vnSigned},
+                        {QVariant::fromValue<short>(3), vnSigned},
+                        {QVariant(1u), vnUnsigned},
+                        {QVariant(quint64(5)), vnUnsigned},
+                        {QVariant::fromValue<uchar>(7), vnUnsigned},
+                        {QVariant(1.5), vnFloat},
+                        {QVariant(1.5f), vnFloat},
+                        {QVariant(true), vnNone},
+                        {QVariant(QStringLiteral("1")), vnNone},
+                        {QVariant(), vnNone}};
+  for (const auto& c : cases) {
+    const std::string name = c.value.metaType().name() ? c.value.metaType().name() : "invalid";
+    EXPECT_EQ(VariantNumberKind(c.value), c.kind) << name;
+    EXPECT_EQ(VariantIsNumber(c.value), c.kind != vnNone) << name;
+    EXPECT_EQ(VariantIsInteger(c.value), c.kind == vnSigned || c.kind == vnUnsigned) << name;
+    EXPECT_EQ(VariantIsFloat(c.value), c.kind == vnFloat) << name;
+  }
 }
 
 TEST(LenientFloats, CommaDecimalRegion) {

@@ -82,7 +82,7 @@ TEST(JsonGetters, FloatsBooleansAndTexts) {
 
 TEST(JsonSearch, FindsArraysOnlyWithinDepth) {
   const Json o = Parse(R"({"items":{"x":1,"deeper":[{"Items":[1,2]}]}})");
-  const Json* found = FindJSONValueByName(o, "ITEMS");
+  const Json* found = FindJSONValueByName(o, "ITEMS", jnsArrays);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->size(), 2u);
 
@@ -92,8 +92,105 @@ TEST(JsonSearch, FindsArraysOnlyWithinDepth) {
     for (int i = 0; i < levels; ++i) inner = Json{{"o", inner}};
     return inner;
   };
-  EXPECT_NE(FindJSONValueByName(nested(20), "target"), nullptr);
-  EXPECT_EQ(FindJSONValueByName(nested(21), "target"), nullptr);
+  EXPECT_NE(FindJSONValueByName(nested(20), "target", jnsArrays), nullptr);
+  EXPECT_EQ(FindJSONValueByName(nested(21), "target", jnsArrays), nullptr);
+}
+
+TEST(JsonLookup, MembersOfATypeAndSearchesByName) {
+  const Json o = Parse(R"({"o":{},"a":[],"s":"x","n":null,"Items":5,"deep":{"ITEMS":[1]}})");
+  EXPECT_NE(JSONMember(o, "n"), nullptr);
+  EXPECT_EQ(JSONMember(o, "N"), nullptr);  // exact key
+  EXPECT_EQ(JSONMember(Parse("[1]"), "0"), nullptr);
+  EXPECT_NE(JSONObjectMember(o, "o"), nullptr);
+  EXPECT_EQ(JSONObjectMember(o, "a"), nullptr);
+  EXPECT_NE(JSONArrayMember(o, "a"), nullptr);
+  EXPECT_EQ(JSONArrayMember(o, "s"), nullptr);
+  EXPECT_NE(JSONStringMember(o, "s"), nullptr);
+  EXPECT_EQ(JSONStringMember(o, "n"), nullptr);
+
+  // Letter case is ignored; the arrays-only search passes the number over.
+  EXPECT_EQ(*FindJSONValueByName(o, "items", jnsAnyValue), 5);
+  EXPECT_EQ(FindJSONValueByName(o, "items", jnsArrays)->size(), 1u);
+}
+
+// One row per member: what the typed and the text readings of the lenient readers make of it.
+// -1 / "unread" means the value was left alone and the reader answered false.
+TEST(JsonLookup, LenientReadersTypedAndThroughText) {
+  const Json o = Parse(R"({"t":true,"n":2.7,"z":0,"s":"12abc","e":"","nul":null,"big":3e9,
+                           "x":"x"})");
+  struct Case {
+    const char* key;
+    int typedBool;  // 0, 1, or -1 for unread
+    int textBool;
+    int typedInt;
+    int textInt;
+  };
+  const Case cases[] = {
+      {"t", 1, 1, -1, 0},   {"n", 1, 1, 2, 27}, {"z", 0, 0, 0, 0},
+      {"s", 1, 1, 12, 12},  {"e", 0, 0, 0, 0},  {"nul", -1, 0, -1, 0},
+      {"big", 1, 1, -1, 0}, {"x", 0, 0, -1, 0}, {"missing", -1, -1, -1, -1},
+  };
+  const auto readBool = [&](const char* key, TJSONValueRead read) {
+    bool value = false;
+    if (!LenientJSONBool(o, key, value, read)) return -1;
+    return value ? 1 : 0;
+  };
+  const auto readInt = [&](const char* key, TJSONValueRead read) {
+    int value = -1;
+    const bool wasRead = LenientJSONInt(o, key, value, read);
+    EXPECT_EQ(wasRead, value != -1) << key;
+    return value;
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readBool(c.key, jvrTyped), c.typedBool) << c.key;
+    EXPECT_EQ(readBool(c.key, jvrText), c.textBool) << c.key;
+    EXPECT_EQ(readInt(c.key, jvrTyped), c.typedInt) << c.key;
+    EXPECT_EQ(readInt(c.key, jvrText), c.textInt) << c.key;
+  }
+
+  double d = -1;
+  EXPECT_TRUE(LenientJSONDouble(o, "n", d, jvrTyped));
+  EXPECT_DOUBLE_EQ(d, 2.7);
+  EXPECT_FALSE(LenientJSONDouble(o, "nul", d, jvrTyped));
+  EXPECT_TRUE(LenientJSONDouble(o, "nul", d, jvrText));
+  EXPECT_EQ(d, 0);
+
+  const Json texts = Parse(R"({"pad":" a ","list":[" b ","",3],"one":"c"})");
+  QString text = "keep";
+  EXPECT_FALSE(LenientJSONText(texts, "missing", text));
+  EXPECT_EQ(text, "keep");
+  ASSERT_TRUE(LenientJSONText(texts, "pad", text));
+  EXPECT_EQ(text, " a ");
+  ASSERT_TRUE(LenientJSONText(texts, "pad", text, jtfTrimmed));
+  EXPECT_EQ(text, "a");
+  QStringList list{"old"};
+  LenientJSONTrimmedList(texts, "missing", list);
+  EXPECT_EQ(list, QStringList{"old"});
+  LenientJSONTrimmedList(texts, "list", list);
+  EXPECT_EQ(list, QStringList({"b", "3"}));
+  LenientJSONTrimmedList(texts, "one", list);
+  EXPECT_TRUE(list.isEmpty());
+  EXPECT_EQ(TrimmedListToJSON({" x ", " ", "y"}).dump(), R"(["x","y"])");
+}
+
+// The strict forms raise on what the lenient ones leave alone; text and exception as callers
+// report them.
+TEST(JsonLookup, StrictFormsRaise) {
+  const Json o = Parse(R"({"s":"12abc","n":"7"})");
+  int v = -1;
+  EXPECT_FALSE(StrictJSONInt(o, "missing", v));
+  EXPECT_TRUE(StrictJSONInt(o, "n", v));
+  EXPECT_EQ(v, 7);
+  try {
+    StrictJSONInt(o, "s", v);
+    ADD_FAILURE() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'12abc' is not a valid integer value");
+  }
+  EXPECT_EQ(v, 7);
+  EXPECT_EQ(Message([&] { ReadJSONInt(o, "s", v, false); }), "impossible to get s");
+  EXPECT_FALSE(ReadJSONInt(o, "s", v, true));
+  EXPECT_TRUE(ReadJSONInt(o, "n", v, true));
 }
 
 TEST(JsonArrays, StringListsRoundTrip) {

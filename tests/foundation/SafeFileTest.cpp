@@ -1,6 +1,7 @@
 // Safe writing: a file is replaced only by a complete new content, and a write that fails (a full
-// disk, a size limit) leaves the old content and says why in a sentence; folders and devices are
-// refused as targets.
+// disk, a size limit, a writer that fails) leaves the old content and says why in a sentence;
+// folders and devices are refused as targets. The options set the permission bits, replace a
+// link instead of following it, and take only a free name.
 #include "foundation/SafeFile.h"
 
 #include "support/FullDisk.h"
@@ -15,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <functional>
 
 namespace kp {
 
@@ -40,6 +44,11 @@ class SafeFileTest : public ::testing::Test {
   }
   QTemporaryDir dir;
 };
+
+mode_t ModeBits(const QString& file) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 TEST_F(SafeFileTest, ANewContentReplacesTheOldOneWhole) {
   const QString file = dir.path() + QStringLiteral("/a.txt");
@@ -104,6 +113,106 @@ TEST_F(SafeFileTest, FoldersAndDevicesAreNoTargets) {
   EXPECT_EQ(WriteFileSafely(QString(), "x"), QStringLiteral("No file name given."));
   EXPECT_TRUE(QDir(folder).isEmpty());
   EXPECT_FALSE(QFileInfo(pipe).isFile());
+}
+
+TEST_F(SafeFileTest, TheModeIsGivenOrTakenFromTheReplacedFile) {
+  const QString file = dir.path() + QStringLiteral("/secret.txt");
+  Write(file, "old");
+  ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+  EXPECT_EQ(WriteFileSafely(file, "kept bits"), QString());
+  EXPECT_EQ(ModeBits(file), 0640u);
+
+  TSafeFileOptions options;
+  options.mode = 0600;
+  EXPECT_EQ(WriteFileSafely(file, "private", options), QString());
+  EXPECT_EQ(ModeBits(file), 0600u);
+  EXPECT_EQ(ReadAll(file), "private");
+}
+
+TEST_F(SafeFileTest, NoFollowReplacesALinkAndLeavesWhatItPointsTo) {
+  const QString pointed = dir.path() + QStringLiteral("/pointed.txt");
+  const QString link = dir.path() + QStringLiteral("/link.txt");
+  Write(pointed, "pointed");
+  ASSERT_TRUE(QFile::link(pointed, link));
+
+  // Without the option the link stays and leads to the new content.
+  EXPECT_EQ(WriteFileSafely(link, "through the link"), QString());
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(ReadAll(pointed), "through the link");
+
+  TSafeFileOptions options;
+  options.noFollow = true;
+  EXPECT_EQ(WriteFileSafely(link, "in its place", options), QString());
+  EXPECT_FALSE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(ReadAll(link), "in its place");
+  EXPECT_EQ(ReadAll(pointed), "through the link");
+  EXPECT_EQ(Files(dir.path()), (QStringList{QStringLiteral("link.txt"), "pointed.txt"}));
+}
+
+TEST_F(SafeFileTest, CreateOnlyRefusesATakenNameEvenABrokenLink) {
+  TSafeFileOptions options;
+  options.createOnly = true;
+  const QString file = dir.path() + QStringLiteral("/key");
+  EXPECT_EQ(WriteFileSafely(file, "first", options), QString());
+
+  const QString broken = dir.path() + QStringLiteral("/broken");
+  ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/nowhere"), broken));
+  for (const QString& taken : {file, broken}) {
+    TSafeFile second(taken, options);
+    ASSERT_EQ(second.Open(), QString());
+    second.Device().write("second");
+    EXPECT_EQ(second.Commit(),
+              QStringLiteral("The file \"%1\" could not be written: File exists.").arg(taken));
+    EXPECT_EQ(second.SystemError(), EEXIST);
+    EXPECT_EQ(second.Reason(), QStringLiteral("File exists"));
+  }
+  EXPECT_EQ(ReadAll(file), "first");
+  EXPECT_TRUE(QFileInfo(broken).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/nowhere")));
+  // No temporary file is left behind (the broken link is no file to QDir).
+  EXPECT_EQ(Files(dir.path()), QStringList{QStringLiteral("key")});
+}
+
+TEST_F(SafeFileTest, AWriterOfAPathPutsItsFileInPlaceOrLeavesTheTarget) {
+  const QString file = dir.path() + QStringLiteral("/book.xlsx");
+  Write(file, "old");
+  TSafeFileOptions options;
+  options.mode = 0600;
+
+  struct Case {
+    std::function<QString(const QString&)> writer;
+    QString expected;
+  };
+  const Case failing[] = {
+      {[](const QString& path) {
+         Write(path, "half");
+         return QStringLiteral("The library failed.");
+       },
+       QStringLiteral("The library failed.")},
+      {[](const QString& path) { return QFile::remove(path) ? QString() : "not removed"; },
+       QStringLiteral("The file \"%1\" could not be written: No such file or directory.")
+           .arg(file)},
+  };
+  for (const Case& c : failing) {
+    EXPECT_EQ(WriteFileSafely(file, c.writer, options), c.expected);
+    EXPECT_EQ(ReadAll(file), "old");
+    EXPECT_EQ(Files(dir.path()), QStringList{QStringLiteral("book.xlsx")});
+  }
+
+  // Libraries such as libzip write a file of their own and rename it over the path given; it
+  // gets the bits asked for.
+  const auto replacing = [](const QString& path) {
+    const QString own = path + QStringLiteral(".own");
+    Write(own, "new book");
+    ::chmod(QFile::encodeName(own).constData(), 0644);
+    return ::rename(QFile::encodeName(own).constData(), QFile::encodeName(path).constData()) == 0
+               ? QString()
+               : QStringLiteral("not renamed");
+  };
+  EXPECT_EQ(WriteFileSafely(file, replacing, options), QString());
+  EXPECT_EQ(ReadAll(file), "new book");
+  EXPECT_EQ(ModeBits(file), 0600u);
+  EXPECT_EQ(Files(dir.path()), QStringList{QStringLiteral("book.xlsx")});
 }
 
 }  // namespace

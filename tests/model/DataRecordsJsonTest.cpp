@@ -294,11 +294,11 @@ TEST_F(DataRecordsJson, ProgressAndCancel) {
       {12, false}, {14, false}, {16, false}, {18, false}, {20, false}, {22, false}, {24, false}};
   EXPECT_EQ(calls, expected);
 
-  ProgressCancelRequested = true;
+  RequestProgressCancel();
   EXPECT_EQ(records.FromJSON(json, {}, true), kOperationCanceledByUser);
   EXPECT_EQ(records.Count(), 0);
   EXPECT_EQ(records.FromJSON(json, {}, false), "");
-  ProgressCancelRequested = false;
+  ClearProgressCancel();
   EXPECT_EQ(records.Count(), 25);
 }
 

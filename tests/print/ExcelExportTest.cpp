@@ -3,8 +3,8 @@
 // page break between them; old workbooks refused; waiting pictures never shared.
 #include "OutputTestSupport.h"
 
+#include "foundation/ZipReader.h"
 #include "platform/spreadsheet/XlsxPictureSheet.h"
-#include "platform/spreadsheet/ZipArchive.h"
 #include "support/TestImages.h"
 
 #include <QBuffer>
@@ -22,7 +22,7 @@ constexpr double kEmuPerPoint = 12700;
 
 class ExcelExportTest : public OutputTest {
  protected:
-  static QString Part(const TZipArchive& zip, const QString& name) {
+  static QString Part(const TZipReader& zip, const QString& name) {
     QByteArray data;
     EXPECT_EQ(zip.ReadAll(name, data).ErrS, QString()) << name.toStdString();
     return QString::fromUtf8(data);
@@ -79,7 +79,7 @@ TEST_F(ExcelExportTest, OnePicturePerPageElevenRowsApart) {
     const QString file = out + name + QStringLiteral(".xlsx");
     ASSERT_EQ(saved, QStringList{file});
 
-    TZipArchive zip;
+    TZipReader zip;
     ASSERT_EQ(zip.Open(file).ErrS, QString());
     EXPECT_EQ(All(Part(zip, QStringLiteral("xl/workbook.xml")),
                   QStringLiteral("<sheet name=\"([^\"]*)\"")),
@@ -172,7 +172,7 @@ TEST_F(ExcelExportTest, WorkbooksWrittenAtOnceKeepTheirOwnPictures) {
   ASSERT_EQ(blue.Save(out + QStringLiteral("blue.xlsx")), QString());
   for (const auto& [file, color] : {std::pair{QStringLiteral("red.xlsx"), QColor(Qt::red)},
                                     {QStringLiteral("blue.xlsx"), QColor(Qt::blue)}}) {
-    TZipArchive zip;
+    TZipReader zip;
     ASSERT_EQ(zip.Open(out + file).ErrS, QString());
     for (int n = 1; n <= 2; ++n) {
       QByteArray data;

@@ -24,7 +24,7 @@ class TCancelAtPosition : public THeadlessUserInteraction {
  public:
   explicit TCancelAtPosition(int position) : position(position) {}
   void ProgressSetPos(int nowPos, TProgressHandle) override {
-    if (nowPos == position) ProgressCancelRequested = true;
+    if (nowPos == position) RequestProgressCancel();
   }
   bool ProgressIsFormShowing(TProgressHandle) override { return true; }
   int position;

@@ -19,7 +19,7 @@ class FakeUserInteraction : public THeadlessUserInteraction {
     return selectResult >= 0 ? mrOk : mrCancel;
   }
   void ProgressSetMaxMinPos(int, int, bool, TProgressHandle) override {
-    if (++rangesSet == cancelAtRange) ProgressCancelRequested = true;
+    if (++rangesSet == cancelAtRange) RequestProgressCancel();
   }
   int selectResult = -1;
   int cancelAtRange = -1;
@@ -204,7 +204,7 @@ TEST_F(ImportDataTest, CancelWhileJoiningEndsTheImport) {
   FakeUserInteraction& ui = UseFakeUI();
   ui.cancelAtRange = 3;  // the processing of both sources, then the walk
   EXPECT_EQ(Import(true), kOperationCanceledByUser);
-  EXPECT_FALSE(ProgressCancelRequested.load());
+  EXPECT_FALSE(ProgressCancelRequested());
   EXPECT_EQ(Count(), 1);  // the other source's records, not equalized with the first ones
   EXPECT_EQ(context.PrintData->Items[0]->FieldsValues.size(), 4u);  // R, V and the two built-ins
 }

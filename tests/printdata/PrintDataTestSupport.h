@@ -82,10 +82,10 @@ class PrintDataTest : public ::testing::Test {
     settings->MachineKeyFileName = dir.path() + QStringLiteral("/machine.key");
     settings->Locations.Folders.History = dir.path() + QStringLiteral("/History/");
     settings->InitDefaultLocations();
-    ProgressCancelRequested = false;
+    ClearProgressCancel();
   }
   void TearDown() override {
-    ProgressCancelRequested = false;
+    ClearProgressCancel();
     SetFormatSettings(savedSettings_);
   }
 

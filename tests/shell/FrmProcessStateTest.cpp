@@ -46,7 +46,7 @@ class FrmProcessStateTest : public ::testing::Test {
     TfrmProcessState::CloseForm();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetProgramTitle({});
-    ProgressCancelRequested = false;
+    ClearProgressCancel();
   }
 
   test::TTestCoreObjects objects;
@@ -131,14 +131,14 @@ TEST_F(FrmProcessStateTest, ClosedOrMissingWindowsIgnoreEveryCall) {
 }
 
 TEST_F(FrmProcessStateTest, CancelSetsTheMarkerAndClosingClearsIt) {
-  ProgressCancelRequested = false;
+  ClearProgressCancel();
   TfrmProcessState::Execute("", "Working", true, 0, false, 0, 0);
   TfrmProcessState* window = TfrmProcessState::Find(0);
   window->CancelButton()->click();
-  EXPECT_TRUE(ProgressCancelRequested);
+  EXPECT_TRUE(ProgressCancelRequested());
   EXPECT_TRUE(TfrmProcessState::IsFormShowing());  // Cancel does not close the window
   TfrmProcessState::CloseForm();
-  EXPECT_FALSE(ProgressCancelRequested);
+  EXPECT_FALSE(ProgressCancelRequested());
 }
 
 TEST_F(FrmProcessStateTest, AutoCloseTimerClosesTheWindow) {

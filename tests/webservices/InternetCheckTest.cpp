@@ -16,19 +16,17 @@ TEST(InternetCheckTest, SetsTheFlagFromTheSitesAnswer) {
   });
   TNetParams net;
   net.SiteAddress = QString::fromStdString(server.Url());
-  InternetExists = false;
-  {
-    TCheckInternetExists check(net, std::nullopt);
-    check.Start();
-    check.Wait();
-  }
-  EXPECT_TRUE(InternetExists.load());
+  TCheckInternetExists check(net, std::nullopt);
+  EXPECT_FALSE(check.Exists());
+  check.Start();
+  check.Wait();
+  EXPECT_TRUE(check.Exists());
 
   net.SiteAddress = QString::fromStdString(server.Url("/gone"));
   TCheckInternetExists failing(net, std::nullopt);
   failing.Start();
   failing.Wait();
-  EXPECT_FALSE(InternetExists.load());
+  EXPECT_FALSE(failing.Exists());
 }
 
 }  // namespace

@@ -29,13 +29,13 @@ bool TryValueToInt64(const QVariant& value, qint64& result) {
     result = value.toBool() ? 1 : 0;
     return true;
   }
-  if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+  if (VariantIsFloat(value)) {
     const double d = std::nearbyint(value.toDouble());
     if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return false;
     result = static_cast<qint64>(d);
     return true;
   }
-  if (IsNumberVariant(value)) {
+  if (VariantIsNumber(value)) {
     bool ok = false;
     result = value.toLongLong(&ok);
     return ok;
@@ -55,24 +55,11 @@ bool TryValueToBool(const QVariant& value, bool& result) {
     result = value.toBool();
     return true;
   }
-  if (IsNumberVariant(value)) {
+  if (VariantIsNumber(value)) {
     result = value.toDouble() != 0;
     return true;
   }
-  if (value.typeId() != QMetaType::QString) return false;
-  const QString text = value.toString().trimmed();
-  if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
-    result = true;
-    return true;
-  }
-  if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
-    result = false;
-    return true;
-  }
-  double d = 0;
-  if (!TryStrToFloat(text, FormatSettings().decimalSeparator, d)) return false;
-  result = d != 0;
-  return true;
+  return value.typeId() == QMetaType::QString && TryStrToBool(value.toString(), result);
 }
 
 }  // namespace

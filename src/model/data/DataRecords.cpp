@@ -75,14 +75,10 @@ QVariant TypedText(const QString& text, TFieldDataType type) {
 }
 
 Json NumberJson(const QVariant& value) {
-  switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
+  switch (VariantNumberKind(value)) {
+    case vnFloat:
       return value.toDouble();
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
+    case vnUnsigned:
       return value.toULongLong();
     default:
       return value.toLongLong();
@@ -92,7 +88,7 @@ Json NumberJson(const QVariant& value) {
 // Numbers and Booleans as themselves, anything else as its text.
 Json ScalarJson(const QVariant& value) {
   if (value.typeId() == QMetaType::Bool) return value.toBool();
-  if (IsNumberVariant(value)) return NumberJson(value);
+  if (VariantIsNumber(value)) return NumberJson(value);
   return Utf8(VariantToText(value));
 }
 
@@ -137,7 +133,7 @@ class TRecordsReader {
         source_(source),
         catalogue_(AllFieldsMain()) {}
 
-  bool CancelRequested() const { return checkCancel_ && ProgressCancelRequested.load(); }
+  bool CancelRequested() const { return checkCancel_ && ProgressCancelRequested(); }
 
   void ReadRecord(const Json& obj, int level, const QString& prefix, TDataRec& record) {
     if (level >= kMaxContainerLevel) return;
@@ -170,11 +166,9 @@ class TRecordsReader {
     if (level >= kMaxContainerLevel) return;
     const QString prefix = path + '.';
     if (value.is_object()) {
-      const Json* content = nullptr;
-      if (value.contains("source") && value.contains("data"))
-        content = &value.at("data");
-      else if (value.contains("sourceType") && value.contains("source"))
-        content = &value.at("source");
+      const Json* source = JSONMember(value, "source");
+      const Json* content = source ? JSONMember(value, "data") : nullptr;
+      if (!content && source && JSONMember(value, "sourceType")) content = source;
       if (content)
         StoreBinary(path, *content, record);
       else
@@ -406,12 +400,9 @@ QString TDataRecords::FromJSON(const Json& value, const TShowProcessCallback& sh
                                bool checkTheCancelProcess, IImportDataSource* importDataSource) {
   const Json* array = &value;
   if (value.is_object()) {
-    if (value.contains("data"))
-      array = &value.at("data");
-    else if (value.contains("readyData"))
-      array = &value.at("readyData");
-    else
-      return QStringLiteral("data is missing");
+    array = JSONMember(value, "data");
+    if (!array) array = JSONMember(value, "readyData");
+    if (!array) return QStringLiteral("data is missing");
     if (!array->is_array()) throw EConvertError(QStringLiteral("The print data is not an array."));
   } else if (!value.is_array()) {
     return QStringLiteral("The print data must be a JSON array or object.");

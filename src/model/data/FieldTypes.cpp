@@ -20,27 +20,6 @@ bool IsNullVariant(const QVariant& value) {
 
 bool IsVariantEmpty(const QVariant& value) { return !value.isValid() || value.isNull(); }
 
-bool IsNumberVariant(const QVariant& value) {
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-      return true;
-    default:
-      return false;
-  }
-}
-
 QString FloatToShortestText(double value, QChar decimalSeparator) {
   const double magnitude = std::fabs(value);
   const bool plain = value == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
@@ -52,15 +31,13 @@ QString FloatToShortestText(double value, QChar decimalSeparator) {
 QString VariantToText(const QVariant& value, bool* hasText) {
   if (hasText) *hasText = true;
   if (IsVariantEmpty(value)) return {};
+  if (VariantIsFloat(value))
+    return FloatToShortestText(value.toDouble(), FormatSettings().decimalSeparator);
   switch (value.typeId()) {
     case QMetaType::QString:
       return value.toString();
     case QMetaType::Bool:
       return BoolToText(value.toBool());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-      return FloatToShortestText(value.toDouble(), FormatSettings().decimalSeparator);
-    }
     case QMetaType::QDateTime: {
       const QDateTime dateTime = value.toDateTime();
       return FormatDateTimeText(false, dateTime.time().msec() != 0, false,

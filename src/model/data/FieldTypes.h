@@ -78,8 +78,6 @@ bool IsNullVariant(const QVariant& value);
 
 // True for an unassigned value, Null, or a null pointer. An empty text or a zero is not empty.
 bool IsVariantEmpty(const QVariant& value);
-// True when the value holds an integer or floating-point number of any width.
-bool IsNumberVariant(const QVariant& value);
 
 // The shortest text that reads back as the same double, without an exponent from 1e-6 up to
 // 1e21 (1000000, not 1e+06).

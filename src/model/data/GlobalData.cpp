@@ -79,7 +79,7 @@ QString TGlobalData::FromJSON(const Json& obj) {
   try {
     if (!ReadVersionKey(obj, Version)) return GetLangConst(QStringLiteral("cMsg250"));
     QString text;
-    if (JSONKeyText(obj, "modifiedDate", text))
+    if (LenientJSONText(obj, "modifiedDate", text))
       ModifiedDate = TextToDateTime(text, Version <= 2624);
     const Json* values = JSONMember(obj, "values");
     if (!values) return QStringLiteral("values is missing");
@@ -87,10 +87,10 @@ QString TGlobalData::FromJSON(const Json& obj) {
     for (const Json& item : *values) {
       if (!item.is_object()) continue;  // only objects hold values
       QString name;
-      if (!JSONKeyText(item, "name", name)) continue;
+      if (!LenientJSONText(item, "name", name)) continue;
       TFieldProps* field = FieldOf(AddScope(name, kPersistent));
       QString value;
-      if (field && JSONKeyText(item, "value", value)) Persistent.SetValue(field, value);
+      if (field && LenientJSONText(item, "value", value)) Persistent.SetValue(field, value);
     }
   } catch (...) {
     return CurrentExceptionMessage();

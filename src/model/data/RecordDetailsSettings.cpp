@@ -18,9 +18,9 @@ const QChar kEllipsis(0x2026);
 // The "name" of every object element of the array member `key`; other values are skipped.
 template <typename Visit>
 void ForEachNamedElement(const Json& obj, const char* key, Visit visit) {
-  const auto it = obj.find(key);
-  if (it == obj.end() || !it->is_array()) return;
-  for (const Json& element : *it) {
+  const Json* array = JSONArrayMember(obj, key);
+  if (!array) return;
+  for (const Json& element : *array) {
     if (!element.is_object()) continue;
     QString name;
     ReadJSONStr(element, QStringLiteral("name"), name, true);

@@ -59,18 +59,14 @@ QString TPrintServerParams::Load(const QString& fileName, const QString& jsonTex
 
     std::vector<std::unique_ptr<TPrintServerTrigger>> loaded;
     QString description;
-    bool hasDescription = false;
-    if (const Json* value = JSONMember(root, "configDescription")) {
-      description = JSONValueText(*value);
-      hasDescription = true;
-    }
+    const bool hasDescription = LenientJSONText(root, "configDescription", description);
     if (const Json* triggers = JSONMember(root, "triggers")) {
       if (!triggers->is_array())
         throw EConvertError(QStringLiteral("\"triggers\" is not an array"));
       for (const Json& item : *triggers) {
         if (!item.is_object()) continue;
         QString type;
-        if (!JSONKeyText(item, "type", type)) continue;
+        if (!LenientJSONText(item, "type", type)) continue;
         std::unique_ptr<TPrintServerTrigger> trigger =
             TPrintServerTrigger::CreateByType(TPrintServerTrigger::StrToType(type));
         if (!trigger) continue;

@@ -5,15 +5,13 @@
 #include "foundation/ProgramCriticalSection.h"
 #include "foundation/TextUtils.h"
 #include "model/data/AllFieldsMain.h"
-#include "model/printserver/PrintServerJsonKeys.h"
 #include "model/printserver/PrintServerParams.h"
 #include "model/printserver/PrintServerTriggerKinds.h"
+#include "model/settings/JsonFile.h"
 
 namespace kp {
 
 namespace {
-
-namespace pj = printserverjson;
 
 const char* const kTypeNames[] = {"apiServer", "file", "dataChange"};
 const char* const kTypeCaptions[] = {"cPrintServerTrigger_APIServer", "cPrintServerTrigger_File",
@@ -122,12 +120,12 @@ void TPrintServerTrigger::ToJSON(Json& obj, bool withState) const {
 }
 
 void TPrintServerTrigger::FromJSON(const Json& obj) {
-  pj::Text(obj, "name", Name, true);
+  LenientJSONText(obj, "name", Name, jtfTrimmed);
   Enabled = false;
-  pj::Bool(obj, "enabled", Enabled);
-  pj::Text(obj, "description", Description, true);
+  LenientJSONBool(obj, "enabled", Enabled, jvrText);
+  LenientJSONText(obj, "description", Description, jtfTrimmed);
   LogInputData = false;
-  pj::Bool(obj, "logInputData", LogInputData);
+  LenientJSONBool(obj, "logInputData", LogInputData, jvrText);
   KindFromJSON(obj);
   if (const Json* actions = JSONMember(obj, "actions")) {
     if (!actions->is_array())
@@ -136,7 +134,7 @@ void TPrintServerTrigger::FromJSON(const Json& obj) {
     for (const Json& item : *actions) {
       if (!item.is_object()) continue;
       QString type;
-      if (!pj::Text(item, "type", type, false)) continue;
+      if (!LenientJSONText(item, "type", type)) continue;
       std::unique_ptr<TPrintServerTriggerAction> action =
           TPrintServerTriggerAction::CreateByType(TPrintServerTriggerAction::StrToType(type));
       if (!action) continue;
@@ -144,13 +142,13 @@ void TPrintServerTrigger::FromJSON(const Json& obj) {
       Actions.push_back(std::move(action));
     }
   }
-  pj::Bool(obj, "working", Working);
+  LenientJSONBool(obj, "working", Working, jvrText);
   QString text;
   // Set on this object only: a list being read must not change the running configuration.
-  pj::Text(obj, "configurationError", ConfigurationError, true);
-  pj::Int(obj, "eventCount", EventCount);
-  pj::Int(obj, "errorCount", ErrorCount);
-  if (pj::Text(obj, "lastEventDateTime", text, false))
+  LenientJSONText(obj, "configurationError", ConfigurationError, jtfTrimmed);
+  LenientJSONInt(obj, "eventCount", EventCount, jvrText);
+  LenientJSONInt(obj, "errorCount", ErrorCount, jvrText);
+  if (LenientJSONText(obj, "lastEventDateTime", text))
     LastEventDateTime = TextToDateTime(text, false);
 }
 

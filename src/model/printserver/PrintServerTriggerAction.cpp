@@ -63,18 +63,18 @@ void TPrintServerTriggerAction::ToJSON(Json& obj) const {
 }
 
 void TPrintServerTriggerAction::FromJSON(const Json& obj) {
-  pj::Text(obj, "name", Name, true);
+  LenientJSONText(obj, "name", Name, jtfTrimmed);
   Enabled = false;
-  pj::Bool(obj, "enabled", Enabled);
-  pj::Text(obj, "description", Description, true);
+  LenientJSONBool(obj, "enabled", Enabled, jvrText);
+  LenientJSONText(obj, "description", Description, jtfTrimmed);
   QString condition;
-  pj::Text(obj, "condition", condition, false);
+  LenientJSONText(obj, "condition", condition);
   // A condition is always a formula: a text without a marker is taken as one.
   Condition = GetContentTypeOfText(condition) == ctText
                   ? SetContentTypeMarker(condition, ctFormula, false)
                   : condition;
   IgnoreFailure = false;
-  pj::Bool(obj, "ignoreFailure", IgnoreFailure);
+  LenientJSONBool(obj, "ignoreFailure", IgnoreFailure, jvrText);
 }
 
 QString TPrintServerTriggerAction_FileOperation::OperationToStr(TFileOperation operation) {
@@ -119,11 +119,11 @@ void TPrintServerTriggerAction_FileOperation::ToJSON(Json& obj) const {
 void TPrintServerTriggerAction_FileOperation::FromJSON(const Json& obj) {
   TPrintServerTriggerAction::FromJSON(obj);
   QString text;
-  if (pj::Text(obj, "operation", text, true)) Operation = StrToOperation(text);
-  pj::Text(obj, "path", Path, true);
-  pj::Text(obj, "content", Content, true);
+  if (LenientJSONText(obj, "operation", text, jtfTrimmed)) Operation = StrToOperation(text);
+  LenientJSONText(obj, "path", Path, jtfTrimmed);
+  LenientJSONText(obj, "content", Content, jtfTrimmed);
   pj::Encoding(obj, "encoding", Encoding);
-  pj::Text(obj, "pathTo", PathTo, true);
+  LenientJSONText(obj, "pathTo", PathTo, jtfTrimmed);
 }
 
 }  // namespace kp

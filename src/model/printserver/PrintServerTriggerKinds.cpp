@@ -24,7 +24,7 @@ using TFirstDataImportActionSafe = TEnumSafe<TFirstDataImportAction, fdiaPrint, 
 
 void ReadSource(const Json& obj, TPrintDataSource& source) {
   QString text;
-  if (pj::Text(obj, "printDataSource", text, false)) source = StrToTriggerPrintDataSource(text);
+  if (LenientJSONText(obj, "printDataSource", text)) source = StrToTriggerPrintDataSource(text);
 }
 
 void EmptyPathFails(const QString& path) {
@@ -74,9 +74,10 @@ void TPrintServerTrigger_APIServer::KindToJSON(Json& obj) const {
 }
 
 void TPrintServerTrigger_APIServer::KindFromJSON(const Json& obj) {
-  pj::Int(obj, "port", Port);
-  pj::Bool(obj, "rejectRequestsWithEmptyOrInvalidAPIkey", RejectRequestsWithEmptyOrInvalidAPIKey);
-  pj::Bool(obj, "logRequests", LogRequests);
+  LenientJSONInt(obj, "port", Port, jvrText);
+  LenientJSONBool(obj, "rejectRequestsWithEmptyOrInvalidAPIkey",
+                  RejectRequestsWithEmptyOrInvalidAPIKey, jvrText);
+  LenientJSONBool(obj, "logRequests", LogRequests, jvrText);
 }
 
 QString TPrintServerTrigger_File::AccessTypeToStr(TFileAccessType type) {
@@ -135,16 +136,16 @@ void TPrintServerTrigger_File::KindToJSON(Json& obj) const {
 
 void TPrintServerTrigger_File::KindFromJSON(const Json& obj) {
   ReadSource(obj, PrintDataSource);
-  pj::Text(obj, "path", Path, false);
+  LenientJSONText(obj, "path", Path);
   pj::Encoding(obj, "encoding", Encoding);
-  pj::Int(obj, "pollingInterval", PollingInterval);
-  pj::Int(obj, "openRetryPeriod", OpenRetryPeriod);
-  pj::Bool(obj, "checkFileSize", CheckFileSize);
-  pj::Bool(obj, "deleteFile", DeleteFile);
-  pj::Bool(obj, "emptyFile", EmptyFile);
-  pj::Bool(obj, "ignoreEmpty", IgnoreEmpty);
+  LenientJSONInt(obj, "pollingInterval", PollingInterval, jvrText);
+  LenientJSONInt(obj, "openRetryPeriod", OpenRetryPeriod, jvrText);
+  LenientJSONBool(obj, "checkFileSize", CheckFileSize, jvrText);
+  LenientJSONBool(obj, "deleteFile", DeleteFile, jvrText);
+  LenientJSONBool(obj, "emptyFile", EmptyFile, jvrText);
+  LenientJSONBool(obj, "ignoreEmpty", IgnoreEmpty, jvrText);
   QString text;
-  if (pj::Text(obj, "accessType", text, false)) AccessType = StrToAccessType(text);
+  if (LenientJSONText(obj, "accessType", text)) AccessType = StrToAccessType(text);
 }
 
 void TPrintServerTrigger_DataChange::Assign(const TPrintServerTrigger& source) {
@@ -181,14 +182,14 @@ void TPrintServerTrigger_DataChange::KindToJSON(Json& obj) const {
 
 void TPrintServerTrigger_DataChange::KindFromJSON(const Json& obj) {
   ReadSource(obj, PrintDataSource);
-  pj::Text(obj, "path", Path, false);
+  LenientJSONText(obj, "path", Path);
   pj::Encoding(obj, "encoding", Encoding);
-  pj::Int(obj, "pollingInterval", PollingInterval);
+  LenientJSONInt(obj, "pollingInterval", PollingInterval, jvrText);
   // Absent or out of range: the first member.
   FirstDataImportAction = fdiaPrint;
   QString text;
   int ordinal = 0;
-  if (pj::Text(obj, "firstDataImportAction", text, false) && TryStrToInt(text.trimmed(), ordinal))
+  if (LenientJSONText(obj, "firstDataImportAction", text) && TryStrToInt(text.trimmed(), ordinal))
     FirstDataImportAction = TFirstDataImportActionSafe::FromOrdinal(ordinal);
 }
 

@@ -1,5 +1,6 @@
 #include "model/requests/APIParams.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/ContentType.h"
 #include "foundation/Conversions.h"
@@ -27,28 +28,6 @@ const TBuiltInPrinter kBuiltInPrinters[] = {
     {"printToExcel", "KestrelpadBuildInPrinter_Excel"},
     {"printToImages", "KestrelpadBuildInPrinter_Images"},
 };
-
-const Json* RequestMember(const Json& obj, const char* name) {
-  if (!obj.is_object()) return nullptr;
-  auto it = obj.find(name);
-  return it == obj.end() ? nullptr : &*it;
-}
-
-// A member that must be an object; any other value counts as absent.
-const Json* RequestObjectMember(const Json& obj, const char* name) {
-  const Json* member = RequestMember(obj, name);
-  return member && member->is_object() ? member : nullptr;
-}
-
-bool ReadRequestText(const Json& obj, const char* name, QString& target) {
-  const Json* v = RequestMember(obj, name);
-  if (v) target = JSONValueText(*v);
-  return v != nullptr;
-}
-
-void ReadRequestBool(const Json& obj, const char* name, bool& target) {
-  if (const Json* v = RequestMember(obj, name)) target = StrToBoolLenient(JSONValueText(*v));
-}
 
 int HexDigit(QChar c) {
   if (c >= u'0' && c <= u'9') return c.unicode() - '0';
@@ -98,8 +77,9 @@ QString TAPIParams::FromJSON(const Json& value, const TShowProcessCallback& show
     // Bare print data: an array, or the array the source names anywhere in the value.
     const QString arrayName =
         importDataSource ? importDataSource->PrintDataArrayName().trimmed() : QString();
-    const Json* named =
-        !value.is_array() && !arrayName.isEmpty() ? FindJSONValueByName(value, arrayName) : nullptr;
+    const Json* named = !value.is_array() && !arrayName.isEmpty()
+                            ? FindJSONValueByName(value, arrayName, jnsArrays)
+                            : nullptr;
     if (value.is_array() || named) {
       if (!PrintData) PrintData = std::make_unique<TDataRecords>();
       return PrintData->FromJSON(named ? *named : value, showProcessCallback, false,
@@ -107,9 +87,9 @@ QString TAPIParams::FromJSON(const Json& value, const TShowProcessCallback& show
     }
     if (!value.is_object()) return {};
     if (APIVersion == 0) {
-      if (RequestMember(value, "printData"))
+      if (JSONMember(value, "printData"))
         APIVersion = 2;
-      else if (RequestMember(value, "dataSource"))
+      else if (JSONMember(value, "dataSource"))
         APIVersion = 1;
       else
         return QStringLiteral("printData object is missing.");
@@ -118,13 +98,13 @@ QString TAPIParams::FromJSON(const Json& value, const TShowProcessCallback& show
 
     QString text;
     // The body's own keys override what its request query gave.
-    if (ReadRequestText(value, "request", text)) FromURLQuery(text);
-    ReadRequestText(value, v2 ? "label" : "templateName", LabelName);
-    ReadRequestText(value, "printQuantity", PrintQuantity);
-    if (ReadRequestText(value, v2 ? "printer" : "printerName", text))
+    if (LenientJSONText(value, "request", text)) FromURLQuery(text);
+    LenientJSONText(value, v2 ? "label" : "templateName", LabelName);
+    LenientJSONText(value, "printQuantity", PrintQuantity);
+    if (LenientJSONText(value, v2 ? "printer" : "printerName", text))
       PrinterName = APINameToPrinterName(text);
 
-    const Json* printData = RequestMember(value, v2 ? "printData" : "dataSource");
+    const Json* printData = JSONMember(value, v2 ? "printData" : "dataSource");
     if (printData) {
       PrintData.reset();
       if (printData->is_object()) {
@@ -132,23 +112,23 @@ QString TAPIParams::FromJSON(const Json& value, const TShowProcessCallback& show
         if (!error.isEmpty()) return error;
       }
     }
-    if (const Json* usage = RequestObjectMember(value, "dataSourceUsage")) {
-      if (ReadRequestText(*usage, "label", text)) LabelUsage = StrToDataSourceUsage(text);
-      if (ReadRequestText(*usage, "import", text)) ImportUsage = StrToDataSourceUsage(text);
-      if (ReadRequestText(*usage, "dataEntry", text)) DataEntryUsage = StrToDataSourceUsage(text);
+    if (const Json* usage = JSONObjectMember(value, "dataSourceUsage")) {
+      if (LenientJSONText(*usage, "label", text)) LabelUsage = StrToDataSourceUsage(text);
+      if (LenientJSONText(*usage, "import", text)) ImportUsage = StrToDataSourceUsage(text);
+      if (LenientJSONText(*usage, "dataEntry", text)) DataEntryUsage = StrToDataSourceUsage(text);
     }
-    if (const Json* entry = RequestObjectMember(value, "dataEntryOptions"))
-      ReadRequestBool(*entry, "repeatDataEntry", RepeatDataEntry);
-    if (const Json* options = RequestObjectMember(value, "printOptions"))
+    if (const Json* entry = JSONObjectMember(value, "dataEntryOptions"))
+      LenientJSONBool(*entry, "repeatDataEntry", RepeatDataEntry, jvrText);
+    if (const Json* options = JSONObjectMember(value, "printOptions"))
       EnsurePrintOptions().FromJSON(*options, UnitOfLength);  // its errors are dropped
-    if (ReadRequestText(value, v2 ? "outputFile" : "fileName", OutputFile) &&
-        ReadRequestText(value, v2 ? "outputFileNameType" : "fileNameType", text))
+    if (LenientJSONText(value, v2 ? "outputFile" : "fileName", OutputFile) &&
+        LenientJSONText(value, v2 ? "outputFileNameType" : "fileNameType", text))
       ApplyOutputFileNameType(text);
-    ReadRequestBool(value, "simulatePrint", SimulatePrint);
-    ReadRequestBool(value, "returnPrintResult", ReturnPrintResult);
-    ReadRequestBool(value, v2 ? "enableUI" : "showProgress", EnableUI);
-    ReadRequestBool(value, "asyncPrintMode", AsyncPrintMode);
-    if (const Json* fields = RequestObjectMember(value, v2 ? "fieldSettings" : "fieldsSettings"))
+    LenientJSONBool(value, "simulatePrint", SimulatePrint, jvrText);
+    LenientJSONBool(value, "returnPrintResult", ReturnPrintResult, jvrText);
+    LenientJSONBool(value, v2 ? "enableUI" : "showProgress", EnableUI, jvrText);
+    LenientJSONBool(value, "asyncPrintMode", AsyncPrintMode, jvrText);
+    if (const Json* fields = JSONObjectMember(value, v2 ? "fieldSettings" : "fieldsSettings"))
       ReadFieldSettings(*fields);
   } catch (...) {
     return CurrentExceptionMessage();
@@ -161,7 +141,7 @@ QString TAPIParams::ReadPrintData(const Json& printData,
                                   IImportDataSource* importDataSource) {
   const bool v2 = APIVersion != 1;
   QString kindText;
-  ReadRequestText(printData, v2 ? "source" : "sourceType", kindText);
+  LenientJSONText(printData, v2 ? "source" : "sourceType", kindText);
   PrintDataSource = StrToPrintDataSource(kindText);
   if (PrintDataSource == pdsUnknown) return {};
   const char* dataKey = "data";
@@ -173,7 +153,7 @@ QString TAPIParams::ReadPrintData(const Json& printData,
     else
       return {};
   }
-  const Json* data = RequestMember(printData, dataKey);
+  const Json* data = JSONMember(printData, dataKey);
   if (!data) return {};
   const QString dataText = JSONValueText(*data);
   switch (PrintDataSource) {
@@ -212,28 +192,25 @@ void TAPIParams::ReadFieldSettings(const Json& settings) {
     field->SetTemplateVarName(QString::fromStdString(it.key()));
     const Json& obj = it.value();
     QString text;
-    ReadRequestText(obj, v2 ? "valueDelimiters" : "valuesDelimiters", field->ValueDelimiters);
-    if (ReadRequestText(obj, "alias", text)) field->SetTemplateVarAlias(text);
-    ReadRequestBool(obj, "aliasIsTheName", field->TemplateVarAliasIsTheName);
-    ReadRequestText(obj, v2 ? "valueFormula" : "formulaToGetFieldValue",
+    LenientJSONText(obj, v2 ? "valueDelimiters" : "valuesDelimiters", field->ValueDelimiters);
+    if (LenientJSONText(obj, "alias", text)) field->SetTemplateVarAlias(text);
+    LenientJSONBool(obj, "aliasIsTheName", field->TemplateVarAliasIsTheName, jvrText);
+    LenientJSONText(obj, v2 ? "valueFormula" : "formulaToGetFieldValue",
                     field->FormulaToGetFieldValue);
-    ReadRequestBool(obj, v2 ? "resolveRelativePath" : "isFieldValueURLorFilePath",
-                    field->ConvertRelativePathToAbsolute);
-    ReadRequestBool(obj, v2 ? "useAsPrintQuantity" : "useAsSourceForNumberOfLabelsToPrint",
-                    field->UseAsSourceForPrintQuantity);
-    ReadRequestBool(obj, v2 ? "groupPrintedPagesByThisField" : "groupPagesByThisFieldWhenPrinting",
-                    field->GroupPrintedPagesByThisField);
-    ReadRequestBool(obj, "isBarcodeField", field->IsBarcodeField);
-    if (ReadRequestText(obj, "convertRichTextToHTML", text)) {
-      const int mode = StrToIntLenient(text);
+    LenientJSONBool(obj, v2 ? "resolveRelativePath" : "isFieldValueURLorFilePath",
+                    field->ConvertRelativePathToAbsolute, jvrText);
+    LenientJSONBool(obj, v2 ? "useAsPrintQuantity" : "useAsSourceForNumberOfLabelsToPrint",
+                    field->UseAsSourceForPrintQuantity, jvrText);
+    LenientJSONBool(obj, v2 ? "groupPrintedPagesByThisField" : "groupPagesByThisFieldWhenPrinting",
+                    field->GroupPrintedPagesByThisField, jvrText);
+    LenientJSONBool(obj, "isBarcodeField", field->IsBarcodeField, jvrText);
+    if (int mode = 0; LenientJSONInt(obj, "convertRichTextToHTML", mode, jvrText))
       field->ConvertRichTextToHTML =
           TEnumSafe<TConvertRichTextToHTML, crtNone, crtFull>::FromOrdinal(mode);
-    }
     field->CellAddress.clear();
-    ReadRequestText(obj, "cellAddress", field->CellAddress);
-    ReadRequestBool(obj, "isQuickSearchField", field->IsQuickSearchField);
-    if (ReadRequestText(obj, "type", text)) {
-      const int type = StrToIntLenient(text);
+    LenientJSONText(obj, "cellAddress", field->CellAddress);
+    LenientJSONBool(obj, "isQuickSearchField", field->IsQuickSearchField, jvrText);
+    if (int type = 0; LenientJSONInt(obj, "type", type, jvrText)) {
       field->SetFieldDataType(type >= ptString && type <= ptFuncNamedParam
                                   ? static_cast<TFieldDataType>(type)
                                   : ptString);
@@ -269,7 +246,7 @@ QString TAPIParams::LoadFromFile(const QString& fileName,
   // The reason names the file and, for a parse error, where the parser stopped.
   Json value;
   QString reason;
-  if (text.trimmed().isEmpty() || text.trimmed() == QChar(0xFEFF))
+  if (WithoutByteOrderMark(text.trimmed()).isEmpty())
     reason = QStringLiteral("the file is empty");
   else if (!ParseJSONTextWithReason(text, value, reason))
     reason = QStringLiteral("not valid JSON: ") + reason;

@@ -19,43 +19,28 @@ double LengthFactor(TUnitOfLength unit) {
   return 1.0;
 }
 
-const Json* OptionsMember(const Json& obj, const char* name) {
-  auto it = obj.find(name);
-  return it == obj.end() ? nullptr : &*it;
-}
-
-const Json* OptionsObjectMember(const Json& obj, const char* name) {
-  const Json* member = OptionsMember(obj, name);
-  return member && member->is_object() ? member : nullptr;
-}
-
+// Readers of one object into fields that remember whether they were given.
 class TReader {
  public:
   TReader(const Json& obj, double factor) : obj(obj), factor(factor) {}
 
-  bool Has(const char* name) const { return OptionsMember(obj, name) != nullptr; }
+  bool Has(const char* name) const { return JSONMember(obj, name) != nullptr; }
 
   void Text(const char* name, TNullable<QString>& target) const {
-    if (const Json* v = OptionsMember(obj, name)) target = JSONValueText(*v);
+    if (QString value; LenientJSONText(obj, name, value)) target = value;
   }
   void Bool(const char* name, TNullable<bool>& target) const {
-    if (const Json* v = OptionsMember(obj, name)) target = StrToBoolLenient(JSONValueText(*v));
+    if (bool value = false; LenientJSONBool(obj, name, value, jvrText)) target = value;
   }
   void StrictInt(const char* name, TNullable<int>& target) const {
-    if (const Json* v = OptionsMember(obj, name)) {
-      const QString text = JSONValueText(*v);
-      int value = 0;
-      if (!TryStrToInt(text, value))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-      target = value;
-    }
+    if (int value = 0; StrictJSONInt(obj, name, value)) target = value;
   }
   void LenientInt(const char* name, TNullable<int>& target) const {
-    if (const Json* v = OptionsMember(obj, name)) target = StrToIntLenient(JSONValueText(*v));
+    if (int value = 0; LenientJSONInt(obj, name, value, jvrText)) target = value;
   }
   void Length(const char* name, TNullable<float>& target) const {
-    if (const Json* v = OptionsMember(obj, name))
-      target = static_cast<float>(StrToFloatLenient(JSONValueText(*v)) * factor);
+    if (double value = 0; LenientJSONDouble(obj, name, value, jvrText))
+      target = static_cast<float>(value * factor);
   }
 
  private:
@@ -76,7 +61,7 @@ QString TAPIPrintOptions::FromJSON(const Json& value, TUnitOfLength unit) {
     r.StrictInt("copies", Copies);
     r.Bool("collate", Collate);
     r.Bool("applyCopiesPerLabel", ApplyCopiesPerLabel);
-    if (const Json* obj = OptionsObjectMember(value, "pageSize")) {
+    if (const Json* obj = JSONObjectMember(value, "pageSize")) {
       const TReader page(*obj, factor);
       page.Length("width", PageSize.Width);
       page.Length("height", PageSize.Height);
@@ -84,7 +69,7 @@ QString TAPIPrintOptions::FromJSON(const Json& value, TUnitOfLength unit) {
         Landscape = PageSize.Width.Value > PageSize.Height.Value;
     }
     r.Bool("landscape", Landscape);
-    if (const Json* obj = OptionsObjectMember(value, "pageMargins")) {
+    if (const Json* obj = JSONObjectMember(value, "pageMargins")) {
       const TReader margins(*obj, factor);
       margins.Bool("auto", PageMargins.Auto);
       // A given margin always wins over "auto".
@@ -96,14 +81,13 @@ QString TAPIPrintOptions::FromJSON(const Json& value, TUnitOfLength unit) {
         PageMargins.Auto = false;
       }
     }
-    if (const Json* v = OptionsMember(value, "printingDirection")) {
-      const QString text = JSONValueText(*v);
+    if (QString text; LenientJSONText(value, "printingDirection", text)) {
       if (text == QLatin1String("leftToRight"))
         PrintingDirection = 0;
       else if (text == QLatin1String("topToBottom"))
         PrintingDirection = 1;
     }
-    if (const Json* obj = OptionsObjectMember(value, "labelsLayout")) {
+    if (const Json* obj = JSONObjectMember(value, "labelsLayout")) {
       const TReader layout(*obj, factor);
       layout.Bool("autoPlacement", LabelsLayout.AutoPlacement);
       if (layout.Has("horizontalCount")) {
@@ -119,7 +103,7 @@ QString TAPIPrintOptions::FromJSON(const Json& value, TUnitOfLength unit) {
       layout.StrictInt("startPrintingWithColumn", LabelsLayout.StartPrintingWithColumn);
       layout.StrictInt("startPrintingWithRow", LabelsLayout.StartPrintingWithRow);
     }
-    if (const Json* obj = OptionsObjectMember(value, "labelSize")) {
+    if (const Json* obj = JSONObjectMember(value, "labelSize")) {
       const TReader size(*obj, factor);
       size.Length("width", LabelSize.Width);
       size.Length("height", LabelSize.Height);
@@ -128,7 +112,7 @@ QString TAPIPrintOptions::FromJSON(const Json& value, TUnitOfLength unit) {
       size.Length("offsetLeft", LabelSize.OffsetLeft);
       size.Length("offsetTop", LabelSize.OffsetTop);
     }
-    if (const Json* obj = OptionsObjectMember(value, "other")) {
+    if (const Json* obj = JSONObjectMember(value, "other")) {
       const TReader other(*obj, factor);
       if (other.Has("dpi")) {
         other.StrictInt("dpi", Other.DPI);

@@ -1,5 +1,6 @@
 #include "model/requests/StartRequest.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/ContentType.h"
 #include "foundation/Conversions.h"
@@ -163,7 +164,7 @@ QString RunRequestFile(const QString& fileName, int codePage, TAPIParams& reques
   if (!file.open(QIODevice::ReadOnly))
     return GetLangConst(QStringLiteral("cMsg253")) + u' ' + file.errorString();
   const QString text = CodePageToUnicode(file.readAll(), codePage);
-  if (text.trimmed().isEmpty() || text.trimmed() == QChar(0xFEFF))
+  if (WithoutByteOrderMark(text.trimmed()).isEmpty())
     return QStringLiteral("The request file \"%1\" is empty.").arg(name);
   return RunStartRequestJSON(text, request);
 }
@@ -178,9 +179,7 @@ QString RunStartRequestJSON(const QString& jsonText, TAPIParams& request) {
     if (!value.is_object())
       return LangText("cMsg221", QStringLiteral("the JSON value is not an object"));
     QString path;
-    auto it = value.find("request");
-    if (it == value.end()) return {};
-    path = JSONValueText(*it);
+    if (!LenientJSONText(value, "request", path)) return {};
     const qsizetype question = path.indexOf(u'?');
     if (question >= 0) path = path.left(question).trimmed();
     request.RequestPath = path;

@@ -43,27 +43,18 @@ const QByteArray& SnapshotDigestKey() {
 }
 
 // A member that must be an object when present; nullptr when missing.
-const Json* SettingsObjectMember(const Json& obj, const char* key) {
+const Json* ObjectMember(const Json& obj, const char* key) {
   const Json* member = JSONMember(obj, key);
   if (member && !member->is_object())
     throw EConvertError(QStringLiteral("\"%1\" is not an object").arg(QLatin1String(key)));
   return member;
 }
 
-void ReadSettingsText(const Json& obj, const char* key, QString& value, bool trim) {
-  QString text;
-  if (JSONKeyText(obj, key, text)) value = trim ? text.trimmed() : text;
-}
-
+// A text the lenient integer reading refuses raises: the file is not read.
 template <typename T>
 void ReadSettingsInteger(const Json& obj, const char* key, T& value) {
   QString text;
-  if (JSONKeyText(obj, key, text)) value = static_cast<T>(StrToIntLenient(text, true));
-}
-
-void ReadSettingsBool(const Json& obj, const char* key, bool& value) {
-  QString text;
-  if (JSONKeyText(obj, key, text)) value = StrToBoolLenient(text, true);
+  if (LenientJSONText(obj, key, text)) value = static_cast<T>(StrToIntLenient(text, true));
 }
 
 QString FormatTimeOfDay(double dayFraction) {
@@ -229,27 +220,27 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
   try {
     QString versionText;
     int version = 0;
-    if (JSONKeyText(obj, "version", versionText) && TryStrToInt(versionText.trimmed(), version))
+    if (LenientJSONText(obj, "version", versionText) && TryStrToInt(versionText.trimmed(), version))
       StoredVersion = version;
     ReadSettingsInteger(obj, "langId", LangID);
-    if (const Json* locations = SettingsObjectMember(obj, "locations")) {
+    if (const Json* locations = ObjectMember(obj, "locations")) {
       TFolderLocations& f = Locations.Folders;
-      ReadSettingsText(*locations, "userSettings", f.UserSettings, true);
-      ReadSettingsText(*locations, "labels", f.Labels, true);
-      ReadSettingsText(*locations, "printData", f.PrintData, true);
-      ReadSettingsText(*locations, "printSettings", f.PrintSettings, true);
-      ReadSettingsText(*locations, "printHistory", f.PrintHistory, true);
-      ReadSettingsText(*locations, "counters", f.Counters, true);
-      ReadSettingsText(*locations, "users", f.Users, true);
-      ReadSettingsText(*locations, "catalogs", f.Catalogs, true);
+      LenientJSONText(*locations, "userSettings", f.UserSettings, jtfTrimmed);
+      LenientJSONText(*locations, "labels", f.Labels, jtfTrimmed);
+      LenientJSONText(*locations, "printData", f.PrintData, jtfTrimmed);
+      LenientJSONText(*locations, "printSettings", f.PrintSettings, jtfTrimmed);
+      LenientJSONText(*locations, "printHistory", f.PrintHistory, jtfTrimmed);
+      LenientJSONText(*locations, "counters", f.Counters, jtfTrimmed);
+      LenientJSONText(*locations, "users", f.Users, jtfTrimmed);
+      LenientJSONText(*locations, "catalogs", f.Catalogs, jtfTrimmed);
     }
-    if (const Json* network = SettingsObjectMember(obj, "network")) {
-      if (const Json* proxy = SettingsObjectMember(*network, "proxy")) {
-        ReadSettingsBool(*proxy, "useProxy", ProxyParams.UseProxy);
-        ReadSettingsText(*proxy, "server", ProxyParams.Server, false);
-        ReadSettingsText(*proxy, "userName", ProxyParams.Username, false);
+    if (const Json* network = ObjectMember(obj, "network")) {
+      if (const Json* proxy = ObjectMember(*network, "proxy")) {
+        LenientJSONBool(*proxy, "useProxy", ProxyParams.UseProxy, jvrText);
+        LenientJSONText(*proxy, "server", ProxyParams.Server);
+        LenientJSONText(*proxy, "userName", ProxyParams.Username);
         QString password;
-        if (JSONKeyText(*proxy, "password", password)) {
+        if (LenientJSONText(*proxy, "password", password)) {
           keptProtectedPassword_.clear();
           if (!TMachineDataProtection::IsProtectedForm(password)) {
             ProxyParams.Password = password;  // an older file: protected at the next save
@@ -271,36 +262,36 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
           }
         }
         ReadSettingsInteger(*proxy, "port", ProxyParams.Port);
-        ReadSettingsBool(*proxy, "basicAuthentication", ProxyParams.BasicAuthentication);
+        LenientJSONBool(*proxy, "basicAuthentication", ProxyParams.BasicAuthentication, jvrText);
       }
-      ReadSettingsText(*network, "userAgent", NetParams.UserAgent, false);
-      ReadSettingsText(*network, "webServiceAddress", NetParams.WebServiceAddress, true);
-      ReadSettingsText(*network, "siteAddress", NetParams.SiteAddress, true);
+      LenientJSONText(*network, "userAgent", NetParams.UserAgent);
+      LenientJSONText(*network, "webServiceAddress", NetParams.WebServiceAddress, jtfTrimmed);
+      LenientJSONText(*network, "siteAddress", NetParams.SiteAddress, jtfTrimmed);
     }
-    if (const Json* look = SettingsObjectMember(obj, "interface")) {
+    if (const Json* look = ObjectMember(obj, "interface")) {
       QString text;
-      if (JSONKeyText(*look, "theme", text)) {
+      if (LenientJSONText(*look, "theme", text)) {
         int theme = 0;
         Theme = TryStrToInt(text.trimmed(), theme) && theme >= 0 && theme <= 255
                     ? static_cast<std::uint8_t>(theme)
                     : 2;
       }
     }
-    ReadSettingsBool(obj, "iAgreeToTheEULA", IAgreeToTheEULA);
-    if (const Json* api = SettingsObjectMember(obj, "apiServer")) {
-      ReadSettingsBool(*api, "rejectRequestsWithEmptyOrInvalidApiKey",
-                       RejectRequestsWithEmptyOrInvalidApiKey);
-      ReadSettingsBool(*api, "logRequests", LogRequests);
-      ReadSettingsBool(*api, "portNumberDependsOnTheSessionNumberIfItIsRdp",
-                       PortNumberDependsOnTheSessionNumberIfItIsRdp);
-      ReadSettingsBool(*api, "useClipboardInsteadOfHttpForDataExchange",
-                       UseClipboardInsteadOfHttpForDataExchange);
+    LenientJSONBool(obj, "iAgreeToTheEULA", IAgreeToTheEULA, jvrText);
+    if (const Json* api = ObjectMember(obj, "apiServer")) {
+      LenientJSONBool(*api, "rejectRequestsWithEmptyOrInvalidApiKey",
+                      RejectRequestsWithEmptyOrInvalidApiKey, jvrText);
+      LenientJSONBool(*api, "logRequests", LogRequests, jvrText);
+      LenientJSONBool(*api, "portNumberDependsOnTheSessionNumberIfItIsRdp",
+                      PortNumberDependsOnTheSessionNumberIfItIsRdp, jvrText);
+      LenientJSONBool(*api, "useClipboardInsteadOfHttpForDataExchange",
+                      UseClipboardInsteadOfHttpForDataExchange, jvrText);
     }
-    if (const Json* server = SettingsObjectMember(obj, "printServer")) {
+    if (const Json* server = ObjectMember(obj, "printServer")) {
       ReadSettingsInteger(*server, "port", PrintServerPort);
       QString text;
-      if (JSONKeyText(*server, "logDbTypes", text)) LogDbTypes = StrToLogPriorities(text);
-      if (JSONKeyText(*server, "clearLogDbEntriesDailyAt", text))
+      if (LenientJSONText(*server, "logDbTypes", text)) LogDbTypes = StrToLogPriorities(text);
+      if (LenientJSONText(*server, "clearLogDbEntriesDailyAt", text))
         ClearLogDbEntriesDailyAt = ParseTimeOfDay(text);
       ReadSettingsInteger(*server, "clearLogDbEntriesOlderThan", ClearLogDbEntriesOlderThan);
     }

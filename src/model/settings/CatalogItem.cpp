@@ -61,13 +61,13 @@ QString TCatalogItem::FromJSON(const Json& obj) {
   if (obj.is_null()) return {};
   try {
     QString text;
-    if (!JSONKeyText(obj, "version", text)) return GetLangConst(QStringLiteral("cMsg250"));
+    if (!LenientJSONText(obj, "version", text)) return GetLangConst(QStringLiteral("cMsg250"));
     int version = 0;
     if (TryStrToInt(text.trimmed(), version)) Version = version;
     ReadJSONStr(obj, QStringLiteral("guid"), Guid, true);
     const bool keepUTC = Version <= 2624;
-    if (JSONKeyText(obj, "createDate", text)) CreateDate = TextToDateTime(text, keepUTC);
-    if (JSONKeyText(obj, "modifiedDate", text)) ModifiedDate = TextToDateTime(text, keepUTC);
+    if (LenientJSONText(obj, "createDate", text)) CreateDate = TextToDateTime(text, keepUTC);
+    if (LenientJSONText(obj, "modifiedDate", text)) ModifiedDate = TextToDateTime(text, keepUTC);
   } catch (...) {
     return GetLangConst(QStringLiteral("cMsg253")) + u' ' + CurrentExceptionMessage();
   }

@@ -48,7 +48,7 @@ void TGridSettings::FromJSON(const Json& obj, QString& error) {
   try {
     if (!obj.is_object()) throw EConvertError(QStringLiteral("The JSON value is not an object"));
     // A "columns" value that is no array, and entries that are no objects, are skipped.
-    if (const Json* columns = JSONMember(obj, "columns"); columns && columns->is_array()) {
+    if (const Json* columns = JSONArrayMember(obj, "columns")) {
       for (const Json& column : *columns) {
         if (!column.is_object()) continue;
         auto props = std::make_unique<TGridColumnProps>();

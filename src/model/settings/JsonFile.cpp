@@ -1,5 +1,6 @@
 #include "model/settings/JsonFile.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/Conversions.h"
 #include "foundation/SafeFile.h"
 
@@ -23,7 +24,7 @@ QByteArray JSONFileBytes(const Json& value, TJSONFileForm form) {
   QByteArray body = QByteArray::fromStdString(Dump(value, form == jffIndented ? 4 : -1));
   // Line breaks inside strings are escaped, so every LF of the text is a line end.
   body.replace("\n", "\r\n");
-  return QByteArray("\xEF\xBB\xBF") + body + QByteArray("\r\n");
+  return Utf8ByteOrderMark() + body + QByteArray("\r\n");
 }
 
 QString JSONCompactText(const Json& value) { return QString::fromStdString(Dump(value, -1)); }
@@ -41,7 +42,7 @@ QString ReadUtf8File(const QString& fileName, QString& text) {
   if (!file.open(QIODevice::ReadOnly))
     return QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString());
   QByteArray bytes = file.readAll();
-  if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+  StripUtf8ByteOrderMark(bytes);
   text = QString::fromUtf8(bytes);
   return {};
 }
@@ -55,22 +56,9 @@ void AddFileHeaderKeys(Json& obj, int version, const QString& modifiedDate,
 
 bool ReadVersionKey(const Json& obj, int& version) {
   QString text;
-  if (!JSONKeyText(obj, "version", text)) return false;
+  if (!LenientJSONText(obj, "version", text)) return false;
   int value = 0;
   if (TryStrToInt(text.trimmed(), value)) version = value;
-  return true;
-}
-
-const Json* JSONMember(const Json& obj, const char* key) {
-  if (!obj.is_object()) return nullptr;
-  const auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
-}
-
-bool JSONKeyText(const Json& obj, const char* key, QString& text) {
-  const Json* member = JSONMember(obj, key);
-  if (!member) return false;
-  text = JSONValueText(*member);
   return true;
 }
 

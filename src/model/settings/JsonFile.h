@@ -37,11 +37,6 @@ void AddFileHeaderKeys(Json& obj, int version, const QString& modifiedDate,
 // leaves `version` unchanged and answers true.
 bool ReadVersionKey(const Json& obj, int& version);
 
-// The text of the key (see JSONValueText); false when the key is missing.
-bool JSONKeyText(const Json& obj, const char* key, QString& text);
-// The member, or nullptr when the key is missing or `obj` is not an object.
-const Json* JSONMember(const Json& obj, const char* key);
-
 // A JSON number for a length: a whole value without fraction, otherwise the shortest double.
 Json JSONNumberOfDouble(double value);
 inline Json JSONText(const QString& text) { return Json(text.toStdString()); }

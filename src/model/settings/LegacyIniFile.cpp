@@ -1,5 +1,6 @@
 #include "model/settings/LegacyIniFile.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/Conversions.h"
 
@@ -12,12 +13,7 @@ namespace kp {
 namespace {
 
 QString DecodeIniBytes(const QByteArray& bytes) {
-  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
-  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-    QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                        : QStringConverter::Utf16BE);
-    return decoder(bytes.mid(2));
-  }
+  if (const std::optional<QString> marked = DecodeByByteOrderMark(bytes)) return *marked;
   QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
   const QString text = utf8(bytes);
   if (!utf8.hasError()) return text;

@@ -8,9 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -47,22 +45,17 @@ QString CreateKeyFile(const QString& keyFileName) {
   if (!folderError.isEmpty()) return folderError;
   QByteArray key(kKeySize, '\0');
   if (RAND_bytes(Bytes(key), kKeySize) != 1) return QStringLiteral("No random bytes for a key.");
-  const QByteArray target = QFile::encodeName(keyFileName);
-  QByteArray temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());  // mode 0600
-  if (fd < 0) return SystemError(QStringLiteral("Cannot create the machine key"), errno);
-  const bool written = ::write(fd, key.constData(), kKeySize) == kKeySize && ::fsync(fd) == 0;
-  const int writeError = errno;
-  ::close(fd);
-  if (!written) {
-    ::unlink(temp.constData());
-    return SystemError(QStringLiteral("Cannot write the machine key"), writeError);
-  }
-  const int linked = ::link(temp.constData(), target.constData());
-  const int linkError = errno;
-  ::unlink(temp.constData());
-  if (linked != 0 && linkError != EEXIST)
-    return SystemError(QStringLiteral("Cannot store the machine key"), linkError);
+  TSafeFileOptions options;
+  options.mode = 0600;
+  options.createOnly = true;
+  TSafeFile file(keyFileName, options);
+  if (!file.Open().isEmpty())
+    return QStringLiteral("Cannot create the machine key: ") + file.Reason();
+  file.Device().write(key);
+  if (!file.Sync().isEmpty())
+    return QStringLiteral("Cannot write the machine key: ") + file.Reason();
+  if (!file.Commit().isEmpty() && file.SystemError() != EEXIST)
+    return QStringLiteral("Cannot store the machine key: ") + file.Reason();
   return {};
 }
 

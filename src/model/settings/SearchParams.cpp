@@ -23,7 +23,7 @@ constexpr int kOrdinalMatchTypesVersion = 2615;
 // leaves the member unassigned.
 void ReadDay(const Json& obj, const char* key, QVariant& value) {
   QString text;
-  if (!JSONKeyText(obj, key, text) || text.trimmed().isEmpty()) return;
+  if (!LenientJSONText(obj, key, text) || text.trimmed().isEmpty()) return;
   const TDateTime dateTime = TextToDateTime(text, false);
   qint64 day = 0;
   if (dateTime != 0 && TryFloatToInt64(dateTime, day)) value = day;
@@ -32,7 +32,7 @@ void ReadDay(const Json& obj, const char* key, QVariant& value) {
 template <typename Convert>
 void ReadConverted(const Json& obj, const char* key, QVariant& value, Convert convert) {
   QString text;
-  if (!JSONKeyText(obj, key, text)) return;
+  if (!LenientJSONText(obj, key, text)) return;
   try {
     value = convert(text);
   } catch (...) {
@@ -46,7 +46,7 @@ void ReadConverted(const Json& obj, const char* key, QVariant& value, Convert co
 // The stored integer of the key, or false when it is missing or no integer.
 bool ReadMatchOrdinal(const Json& obj, const char* key, int& ordinal) {
   QString text;
-  return JSONKeyText(obj, key, text) && TryStrToInt(text.trimmed(), ordinal);
+  return LenientJSONText(obj, key, text) && TryStrToInt(text.trimmed(), ordinal);
 }
 
 void SetMatchType(int ordinal, TSearchMatchType& type) {
@@ -74,14 +74,14 @@ void TSearchParams::FromJSON(const Json& obj, QString& error) {
   if (obj.is_null()) return;
   try {
     QString text;
-    if (!JSONKeyText(obj, "version", text)) {
+    if (!LenientJSONText(obj, "version", text)) {
       error = GetLangConst(QStringLiteral("cMsg250"));
       return;
     }
     int version = 0;
     if (!TryStrToInt(text.trimmed(), version)) version = 0;
 
-    if (JSONKeyText(obj, "val_string", text)) ValStr = text;
+    if (LenientJSONText(obj, "val_string", text)) ValStr = text;
     ReadDay(obj, "val_date1", ValDT1);
     ReadDay(obj, "val_date2", ValDT2);
     const auto number = [](const QString& t) { return StrToFloatLenient(t, true); };

@@ -72,9 +72,7 @@ void TServerMessage::FromJSON(const Json* obj) {
     Text = GetJSONStr(*obj, QStringLiteral("text"), {}, true);
     ButtonCaption = GetJSONStr(*obj, QStringLiteral("buttonCaption"), {}, true);
     Link = GetJSONStr(*obj, QStringLiteral("link"), {}, true);
-    const QString atExit = GetJSONStr(*obj, QStringLiteral("showAtExit"), {}, true).trimmed();
-    ShowAtExit = atExit == QLatin1String("1") ||
-                 atExit.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    ShowAtExit = GetJSONBool(*obj, QStringLiteral("showAtExit"), false, true);
     const int asked = GetJSONInt(*obj, QStringLiteral("askedResult"), 0, true);
     AskedResult =
         asked >= arNone && asked <= arDontAskAgain ? static_cast<TAskedResult>(asked) : arNone;

@@ -10,25 +10,6 @@
 
 namespace kp {
 
-namespace {
-
-void ReadLenient(const Json& obj, const char* key, double& value) {
-  QString text;
-  if (JSONKeyText(obj, key, text)) value = StrToFloatLenient(text, false);
-}
-
-void ReadLenient(const Json& obj, const char* key, int& value) {
-  QString text;
-  if (JSONKeyText(obj, key, text)) value = StrToIntLenient(text, false);
-}
-
-void ReadLenient(const Json& obj, const char* key, bool& value) {
-  QString text;
-  if (JSONKeyText(obj, key, text)) value = StrToBoolLenient(text, false);
-}
-
-}  // namespace
-
 void TStockLayout::Clear() {
   TCatalogItem::Clear();
   VendorName.clear();
@@ -73,23 +54,23 @@ QString TStockLayout::FromJSON(const Json& obj) {
     ReadJSONStr(obj, QStringLiteral("vendorName"), VendorName, true);
     ReadJSONStr(obj, QStringLiteral("number"), Number, true);
     int unit = UnitOfLength;
-    ReadLenient(obj, "unitOfLength", unit);
+    LenientJSONInt(obj, "unitOfLength", unit, jvrText);
     UnitOfLength = UnitOfLengthFromOrdinal(unit);
-    ReadLenient(obj, "orientationIsLandscape", OrientationIsLandscape);
-    ReadLenient(obj, "countX", CountX);
-    ReadLenient(obj, "countY", CountY);
-    ReadLenient(obj, "gapX", GapX);
-    ReadLenient(obj, "gapY", GapY);
-    ReadLenient(obj, "pageSizeX", PageSizeX);
-    ReadLenient(obj, "pageSizeY", PageSizeY);
-    ReadLenient(obj, "labelSizeX", LabelSizeX);
-    ReadLenient(obj, "labelSizeY", LabelSizeY);
-    ReadLenient(obj, "labelRadiusX", LabelRadiusX);
-    ReadLenient(obj, "labelRadiusY", LabelRadiusY);
-    ReadLenient(obj, "labelMarginLeft", LabelMarginLeft);
-    ReadLenient(obj, "labelMarginRight", LabelMarginRight);
-    ReadLenient(obj, "labelMarginTop", LabelMarginTop);
-    ReadLenient(obj, "labelMarginBottom", LabelMarginBottom);
+    LenientJSONBool(obj, "orientationIsLandscape", OrientationIsLandscape, jvrText);
+    LenientJSONInt(obj, "countX", CountX, jvrText);
+    LenientJSONInt(obj, "countY", CountY, jvrText);
+    LenientJSONDouble(obj, "gapX", GapX, jvrText);
+    LenientJSONDouble(obj, "gapY", GapY, jvrText);
+    LenientJSONDouble(obj, "pageSizeX", PageSizeX, jvrText);
+    LenientJSONDouble(obj, "pageSizeY", PageSizeY, jvrText);
+    LenientJSONDouble(obj, "labelSizeX", LabelSizeX, jvrText);
+    LenientJSONDouble(obj, "labelSizeY", LabelSizeY, jvrText);
+    LenientJSONDouble(obj, "labelRadiusX", LabelRadiusX, jvrText);
+    LenientJSONDouble(obj, "labelRadiusY", LabelRadiusY, jvrText);
+    LenientJSONDouble(obj, "labelMarginLeft", LabelMarginLeft, jvrText);
+    LenientJSONDouble(obj, "labelMarginRight", LabelMarginRight, jvrText);
+    LenientJSONDouble(obj, "labelMarginTop", LabelMarginTop, jvrText);
+    LenientJSONDouble(obj, "labelMarginBottom", LabelMarginBottom, jvrText);
   } catch (...) {
     return GetLangConst(QStringLiteral("cMsg253")) + u' ' + CurrentExceptionMessage();
   }

@@ -44,19 +44,9 @@ template <typename T>
 void ReadTaskInteger(const Json& obj, const char* key, T& value) {
   QString text;
   int number = 0;
-  if (!JSONKeyText(obj, key, text) || !TryStrToInt(text, number)) return;
+  if (!LenientJSONText(obj, key, text) || !TryStrToInt(text, number)) return;
   if (number >= std::numeric_limits<T>::min() && number <= std::numeric_limits<T>::max())
     value = static_cast<T>(number);
-}
-
-void ReadTrimmed(const Json& obj, const char* key, QString& value) {
-  QString text;
-  if (JSONKeyText(obj, key, text)) value = text.trimmed();
-}
-
-void ReadAsWritten(const Json& obj, const char* key, QString& value) {
-  QString text;
-  if (JSONKeyText(obj, key, text)) value = text;
 }
 
 QString ReadingFailure() {
@@ -122,28 +112,26 @@ QString TTask::ReadTaskFromJSON(const Json& obj) {
     TaskType = nullptr;
     QString text;
     // The writer stores a task without a kind as an empty "type": it reads back as one.
-    if (JSONKeyText(obj, "type", text) && !text.isEmpty()) {
+    if (LenientJSONText(obj, "type", text) && !text.isEmpty()) {
       TaskType = TaskTypeByName(text, false);
       if (!TaskType) return UnknownTaskType(text);
     }
     ClearTypeSettings();
-    ReadTrimmed(obj, "description", Description);
-    ReadAsWritten(obj, "script", Script);
-    if (JSONKeyText(obj, "useExternalScript", text))
-      UseExternalScript = StrToBoolLenient(text, false);
-    ReadTrimmed(obj, "scriptLocation", ScriptLocation);
+    LenientJSONText(obj, "description", Description, jtfTrimmed);
+    LenientJSONText(obj, "script", Script);
+    LenientJSONBool(obj, "useExternalScript", UseExternalScript, jvrText);
+    LenientJSONText(obj, "scriptLocation", ScriptLocation, jtfTrimmed);
     ReadTaskInteger(obj, "autoRunType", AutoRunType);
     ReadTaskInteger(obj, "actionAtEnd", ActionAtEnd);
     ReadTaskInteger(obj, "priority", Priority);
-    if (const Json* batchPrint = JSONMember(obj, "batchPrint");
-        batchPrint && batchPrint->is_object()) {
-      if (JSONKeyText(*batchPrint, "settingsSourceType", text))
+    if (const Json* batchPrint = JSONObjectMember(obj, "batchPrint")) {
+      if (LenientJSONText(*batchPrint, "settingsSourceType", text))
         BatchPrintSettingsSourceType =
             text.compare(QLatin1String("sharedImportSettings"), Qt::CaseInsensitive) == 0 ? 1 : 0;
-      ReadAsWritten(*batchPrint, "settingsSourceLocation", BatchPrintSettingsSourceLocation);
+      LenientJSONText(*batchPrint, "settingsSourceLocation", BatchPrintSettingsSourceLocation);
     }
-    if (const Json* openForm = JSONMember(obj, "openForm"); openForm && openForm->is_object())
-      ReadAsWritten(*openForm, "labelLocation", OpenFormLabelLocations);
+    if (const Json* openForm = JSONObjectMember(obj, "openForm"))
+      LenientJSONText(*openForm, "labelLocation", OpenFormLabelLocations);
   } catch (...) {
     return ReadingFailure();
   }
@@ -154,13 +142,13 @@ QString TTask::ReadLegacyTaskFromJSON(const Json& obj) {
   try {
     TaskType = nullptr;
     QString text;
-    if (JSONKeyText(obj, "task_type", text)) {
+    if (LenientJSONText(obj, "task_type", text)) {
       TaskType = TaskTypeByName(text.trimmed(), true);
       if (!TaskType) return UnknownTaskType(text);
     }
     ClearTypeSettings();
-    ReadTrimmed(obj, "description", Description);
-    ReadAsWritten(obj, "script", Script);
+    LenientJSONText(obj, "description", Description, jtfTrimmed);
+    LenientJSONText(obj, "script", Script);
     // Scripts of the old form: Pascal Script before version 7, older call names before 8 and
     // before 1501.
     if (Version < 7) Script = SetContentTypeMarker(Script, ctPascal, true);
@@ -182,13 +170,12 @@ QString TTask::ReadLegacyTaskFromJSON(const Json& obj) {
         rename("setImportedData", "setPrintData");
       }
     }
-    if (JSONKeyText(obj, "script_use_from_file", text))
-      UseExternalScript = StrToBoolLenient(text, false);
-    ReadTrimmed(obj, "script_file_path", ScriptLocation);
+    LenientJSONBool(obj, "script_use_from_file", UseExternalScript, jvrText);
+    LenientJSONText(obj, "script_file_path", ScriptLocation, jtfTrimmed);
     ReadTaskInteger(obj, "auto_run_type", AutoRunType);
     ReadTaskInteger(obj, "action_at_en", ActionAtEnd);
     ReadTaskInteger(obj, "auto_run_priority", Priority);
-    ReadAsWritten(obj, "label", BatchPrintSettingsSourceLocation);
+    LenientJSONText(obj, "label", BatchPrintSettingsSourceLocation);
   } catch (...) {
     return ReadingFailure();
   }

@@ -130,11 +130,11 @@ QString TUserSettings::FromJSON(const Json& obj) {
     if (const Json* designer = JSONMember(obj, "designer")) {
       IDesignerTemplateList* list = DesignerTemplateList();
       QString text;
-      if (JSONKeyText(*designer, "openedLabels", text)) {
+      if (LenientJSONText(*designer, "openedLabels", text)) {
         OpenedLabelsOnAppStartTime = text;
         if (list) list->LocationsToOpen() = ResolveLabelList(text);
       }
-      if (JSONKeyText(*designer, "currentLabel", text)) {
+      if (LenientJSONText(*designer, "currentLabel", text)) {
         CurrentLabelOnAppStartTime = text;
         if (list && list->LocationsToOpen().isEmpty())
           CurrentLabelLocation.clear();
@@ -154,7 +154,7 @@ QString TUserSettings::FromJSON(const Json& obj) {
       ReadJSONStr(*designer, QStringLiteral("openLabelPath"), OpenLabelPath, true);
     }
     QString recent;
-    if (JSONKeyText(obj, "recentLabels", recent)) {
+    if (LenientJSONText(obj, "recentLabels", recent)) {
       RecentTemplateLocations.clear();
       for (const QString& entry : recent.split(u'|')) {
         const QString trimmed = entry.trimmed();
@@ -171,7 +171,7 @@ QString TUserSettings::FromJSON(const Json& obj) {
     ReadJSONBool(obj, QStringLiteral("sendUsageInfo"), SendUsageInfo, true);
     ReadJSONStr(obj, QStringLiteral("pathForPrintToFile"), PrintToFile_SavedPath, true);
     QString lastPrint;
-    if (JSONKeyText(obj, "lastPrintDateTime", lastPrint) && !lastPrint.trimmed().isEmpty())
+    if (LenientJSONText(obj, "lastPrintDateTime", lastPrint) && !lastPrint.trimmed().isEmpty())
       LastPrintDateTime = TextToDateTime(lastPrint, Version <= 2624);
     if (JSONMember(obj, "unitOfLength"))
       UnitOfLengthClass.SetUnitOfLength(

@@ -35,7 +35,7 @@ QString TLastLoggedInUser::SaveToFile() const {
 void TLastLoggedInUser::ToJSON(Json& obj) const { obj["name"] = JSONText(Name); }
 
 QString TLastLoggedInUser::FromJSON(const Json& obj) {
-  if (const Json* name = JSONMember(obj, "name")) Name = JSONValueText(*name);
+  LenientJSONText(obj, "name", Name);
   return {};
 }
 

@@ -161,28 +161,22 @@ QString TUser::FromJSON(const Json& obj) {
   QString error = TCatalogItem::FromJSON(obj);
   if (!error.isEmpty() || !obj.is_object()) return error;
   try {
-    auto text = [&obj](const char* name, QString& target) {
-      auto it = obj.find(name);
-      if (it == obj.end()) return false;
-      target = JSONValueText(*it);
-      return true;
-    };
     QString value;
-    text("passwordHash", Password);
+    LenientJSONText(obj, "passwordHash", Password);
     // Older files may hold the key itself: keep only a digest of it.
-    if (text("apiKey", value))
+    if (LenientJSONText(obj, "apiKey", value))
       APIKey = value.isEmpty() || IsLegacyDigest(value) || IsCurrentKeyDigest(value)
                    ? value
                    : KeyDigest(value);
-    if (text("roles", value)) Roles = StrToRoles(value);
-    if (text("labelsAllowed", value)) AllowedLabelsForUser = SplitBars(value);
-    if (obj.contains("printersAllowed"))
+    if (LenientJSONText(obj, "roles", value)) Roles = StrToRoles(value);
+    if (LenientJSONText(obj, "labelsAllowed", value)) AllowedLabelsForUser = SplitBars(value);
+    if (JSONMember(obj, "printersAllowed"))
       ReadJSONStringArray(obj, QStringLiteral("printersAllowed"), AllowedPrinters);
-    if (text("startupTasks", value)) StartupTasks = SplitBars(value);
-    if (text("independentSettingsAndDataFiles", value))
-      IndependentSettingsAndDataFiles = StrToBoolLenient(value);
-    if (text("allowUserToOverrideLabelPrintSettings", value))
-      AllowUserToOverrideLabelPrintSettings = StrToBoolLenient(value);
+    if (LenientJSONText(obj, "startupTasks", value)) StartupTasks = SplitBars(value);
+    LenientJSONBool(obj, "independentSettingsAndDataFiles", IndependentSettingsAndDataFiles,
+                    jvrText);
+    LenientJSONBool(obj, "allowUserToOverrideLabelPrintSettings",
+                    AllowUserToOverrideLabelPrintSettings, jvrText);
   } catch (...) {
     return GetLangConst(QStringLiteral("cMsg253")) + u' ' + CurrentExceptionMessage();
   }

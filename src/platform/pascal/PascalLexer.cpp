@@ -1,5 +1,7 @@
 #include "platform/pascal/PascalLexer.h"
 
+#include "foundation/ByteOrderMark.h"
+
 #include <QHash>
 
 #include <cmath>
@@ -133,7 +135,7 @@ bool TPascalLexer::SkipBlanksAndComments(QString& error, TPascalPos& errorPos) {
   for (;;) {
     const QChar c = At(pos_);
     if (c.isNull() && pos_ >= source_.size()) return true;
-    if (c.isSpace() || c == QChar(0xFEFF)) {
+    if (c.isSpace() || IsByteOrderMark(c)) {
       Advance();
     } else if (c == '/' && At(pos_ + 1) == '/') {
       while (pos_ < source_.size() && At(pos_) != '\n' && At(pos_) != '\r') Advance();

@@ -121,24 +121,6 @@ QString IntToHexText(qint64 v, qint64 digits) {
   return text;
 }
 
-bool StrToBoolValue(const QString& text, bool& value) {
-  const QString s = text.trimmed();
-  if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
-    value = true;
-    return true;
-  }
-  if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
-    value = false;
-    return true;
-  }
-  double d = 0;
-  if (TryStrToFloat(s, FormatSettings().decimalSeparator, d)) {
-    value = d != 0;
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 QStringList RegisterPascalRtl(TPascalLibrary& lib) {
@@ -356,13 +338,13 @@ QStringList RegisterPascalRtl(TPascalLibrary& lib) {
   add("function StrToBool(const S: string): Boolean;", [](C& c) {
     bool b = false;
     const QString s = c.StringArg(0);
-    if (!StrToBoolValue(s, b))
+    if (!TryStrToBool(s, b))
       throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(s));
     return V(b);
   });
   add("function StrToBoolDef(const S: string; const Default: Boolean): Boolean;", [](C& c) {
     bool b = false;
-    return StrToBoolValue(c.StringArg(0), b) ? V(b) : V(c.BoolArg(1));
+    return TryStrToBool(c.StringArg(0), b) ? V(b) : V(c.BoolArg(1));
   });
   add("function VarToStr(const V: Variant): string;", [](C& c) { return V(c.StringArg(0)); });
   add("function VarToStrDef(const V: Variant; const ADefault: string): string;", [](C& c) {

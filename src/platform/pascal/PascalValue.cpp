@@ -210,11 +210,8 @@ bool TPascalValue::AsBool() const {
       return d_ != 0;
     case TPascalValueKind::Char:
     case TPascalValueKind::String: {
-      const QString text = AsString().trimmed();
-      if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
-      if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
-      double d = 0;
-      if (TextToFloat(text, d)) return d != 0;
+      bool result = false;
+      if (TryStrToBool(AsString(), result)) return result;
       CannotConvert(*this, "Boolean");
     }
     case TPascalValueKind::Ref:

@@ -1,5 +1,6 @@
 #include "platform/rtf/RtfReader.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "platform/rtf/TextHostImpl.h"
 
@@ -353,7 +354,7 @@ int TParser::CurrentCodePage() const {
 QString TParser::Run(const QString& input, bool bytes) {
   const int n = static_cast<int>(input.size());
   int i = 0;
-  while (i < n && (input[i].isSpace() || input[i] == QChar(0xFEFF))) ++i;
+  while (i < n && (input[i].isSpace() || IsByteOrderMark(input[i]))) ++i;
   if (!input.mid(i, 5).startsWith(QLatin1String("{\\rtf")) &&
       !input.mid(i, 6).startsWith(QLatin1String("{\\urtf")))
     return QStringLiteral("The text is not RTF.");

@@ -1,6 +1,8 @@
 #include "platform/service/SupervisorServiceManager.h"
 
+#include "foundation/ChildProcess.h"
 #include "foundation/SafeFile.h"
+#include "foundation/SystemUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +31,6 @@ namespace {
 
 const QString kCannotAcceptControlText =
     QStringLiteral("The service cannot accept control messages at this time.");
-
-QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QByteArray BootId() {
   QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
@@ -87,14 +87,10 @@ bool LookUpAccount(const QString& userName, TAccount& account) {
   _exit(127);
 }
 
-// Runs in the forked child: only async-signal-safe calls until execve.
+// Runs in the forked child: only async-signal-safe calls until execve. Nothing of ours leaks
+// into the service: its signals are at their defaults and our descriptors close at execve.
 [[noreturn]] void RunChild(char* const* argv, const TAccount* account, int errorPipe) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &standard, nullptr);
+  ResetChildProcessState();
   setsid();
   if (account) {
     if (setgroups(account->groups.size(), account->groups.data()) != 0 ||
@@ -107,7 +103,6 @@ bool LookUpAccount(const QString& userName, TAccount& account) {
   for (int fd = 0; fd <= 2; ++fd)
     if (dup2(null, fd) < 0) FailChild(errorPipe);
   if (null > 2) close(null);
-  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);  // nothing of ours leaks into the service
   execve(argv[0], argv, environ);
   FailChild(errorPipe);
 }
@@ -328,7 +323,7 @@ TServiceError TSupervisorServiceManager::Stop(const QString& serviceName) {
   int exitCode = 0;
   if (!FindRunning(serviceName, info, exitCode)) return TServiceError::Of(sekNotActive);
   if (kill(static_cast<pid_t>(info.pid), SIGTERM) != 0)
-    return TServiceError::Other(ErrnoText(errno));
+    return TServiceError::Other(GetErrorText(errno));
   if (info.stopping) return {};
   info.stopping = true;
   const QString error = SaveRunInfo(serviceName, info);
@@ -371,12 +366,8 @@ TServiceError TSupervisorServiceManager::QueryStatus(const QString& serviceName,
 
 QString TSupervisorServiceManager::Spawn(const TServiceConfig& config, TRunInfo& info) const {
   const QStringList words = SplitServiceCommandLine(config.binaryPath);
-  if (words.isEmpty()) return ErrnoText(ENOENT);
-  std::vector<QByteArray> argBytes;
-  for (const QString& word : words) argBytes.push_back(QFile::encodeName(word));
-  std::vector<char*> argv;
-  for (QByteArray& arg : argBytes) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  if (words.isEmpty()) return GetErrorText(ENOENT);
+  const TChildArguments argv(words.front(), words.mid(1));
 
   TAccount account;
   bool switchUser = false;
@@ -386,15 +377,15 @@ QString TSupervisorServiceManager::Spawn(const TServiceConfig& config, TRunInfo&
   }
 
   int errorPipe[2];
-  if (pipe2(errorPipe, O_CLOEXEC) != 0) return ErrnoText(errno);
+  if (pipe2(errorPipe, O_CLOEXEC) != 0) return GetErrorText(errno);
   const pid_t pid = fork();
   if (pid < 0) {
     const int error = errno;
     close(errorPipe[0]);
     close(errorPipe[1]);
-    return ErrnoText(error);
+    return GetErrorText(error);
   }
-  if (pid == 0) RunChild(argv.data(), switchUser ? &account : nullptr, errorPipe[1]);
+  if (pid == 0) RunChild(argv.Argv(), switchUser ? &account : nullptr, errorPipe[1]);
 
   close(errorPipe[1]);
   // The pipe closes without a byte when execve succeeded.
@@ -407,7 +398,7 @@ QString TSupervisorServiceManager::Spawn(const TServiceConfig& config, TRunInfo&
   if (got == static_cast<ssize_t>(sizeof childError)) {
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return ErrnoText(childError);
+    return GetErrorText(childError);
   }
   char state = 0;
   info = {};

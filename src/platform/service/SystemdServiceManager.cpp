@@ -1,10 +1,10 @@
 #include "platform/service/SystemdServiceManager.h"
 
+#include "foundation/ChildProcess.h"
 #include "foundation/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace kp {
 
@@ -64,20 +64,17 @@ TSystemdServiceManager::TSystemdServiceManager(TSystemctlRunner runner, QString 
       unitFolder_(std::move(unitFolder)) {}
 
 TCommandOutput TSystemdServiceManager::RunSystemctl(const QStringList& arguments) {
-  TCommandOutput output;
-  QProcess process;
-  process.start(QStringLiteral("systemctl"), arguments);
-  if (!process.waitForStarted()) return output;
-  output.started = true;
-  process.closeWriteChannel();
+  TChildProcessOptions options;
+  options.inputFromNull = true;
+  options.captureOutput = true;
   // A start waits for systemd's own start time-out; leave some room beyond it.
-  if (!process.waitForFinished((kStartTimeoutSec + 30) * 1000)) {
-    process.kill();
-    process.waitForFinished();
-  }
-  output.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  output.standardOutput = process.readAllStandardOutput();
-  output.standardError = process.readAllStandardError();
+  options.timeLimitMs = (kStartTimeoutSec + 30) * 1000;
+  TChildProcessResult run = RunChildProcess(QStringLiteral("systemctl"), arguments, options);
+  TCommandOutput output;
+  output.started = run.started;
+  output.exitCode = run.exitCode;
+  output.standardOutput = std::move(run.standardOutput);
+  output.standardError = std::move(run.standardError);
   return output;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/DelimitedTextReader.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "platform/spreadsheet/CellReference.h"
 #include "platform/spreadsheet/ReadContext.h"
@@ -18,29 +19,11 @@ constexpr int kUtf8 = 65001;
 constexpr int kUtf16LE = 1200;
 constexpr int kUtf16BE = 1201;
 
-// The encoding a byte-order mark stands for and its length; 0 when there is none.
-int ByteOrderMark(const QByteArray& bytes, int& length) {
-  length = 0;
-  if (bytes.startsWith("\xEF\xBB\xBF")) {
-    length = 3;
-    return kUtf8;
-  }
-  if (bytes.startsWith("\xFF\xFE")) {
-    length = 2;
-    return kUtf16LE;
-  }
-  if (bytes.startsWith("\xFE\xFF")) {
-    length = 2;
-    return kUtf16BE;
-  }
-  return 0;
-}
-
 // The encoding the options and a byte-order mark at the start choose, and the mark's length
 // when it is to be skipped (0 otherwise).
 int ChosenCodePage(const QByteArray& head, const TDelimitedTextOptions& options, int& skip) {
   const int codePage = options.codePage <= 0 ? kUtf8 : options.codePage;
-  const int marked = ByteOrderMark(head, skip);
+  const int marked = DetectByteOrderMark(head, skip);
   if (marked != 0 && (options.detectByteOrderMark || marked == codePage)) return marked;
   skip = 0;
   return codePage;

@@ -1,10 +1,10 @@
 #include "platform/spreadsheet/OdsReader.h"
 
 #include "foundation/Conversions.h"
+#include "foundation/ZipReader.h"
 #include "platform/spreadsheet/CellReference.h"
 #include "platform/spreadsheet/ReadContext.h"
 #include "platform/spreadsheet/XmlPushParser.h"
-#include "platform/spreadsheet/ZipArchive.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -382,7 +382,7 @@ class TSettingsHandler : public TXmlHandler {
 
 }  // namespace
 
-TResult TOdsReader::Read(const TZipArchive& zip, TReadContext& context) {
+TResult TOdsReader::Read(const TZipReader& zip, TReadContext& context) {
   TResult result;
   const QString content = QStringLiteral("content.xml");
   if (!zip.Contains(content)) {

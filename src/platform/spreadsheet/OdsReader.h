@@ -7,11 +7,11 @@
 namespace kp {
 
 class TReadContext;
-class TZipArchive;
+class TZipReader;
 
 class TOdsReader {
  public:
-  static TResult Read(const TZipArchive& zip, TReadContext& context);
+  static TResult Read(const TZipReader& zip, TReadContext& context);
 };
 
 }  // namespace kp

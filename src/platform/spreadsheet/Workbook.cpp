@@ -1,11 +1,11 @@
 #include "platform/spreadsheet/Workbook.h"
 
+#include "foundation/ZipReader.h"
 #include "platform/spreadsheet/DelimitedTextReader.h"
 #include "platform/spreadsheet/OdsReader.h"
 #include "platform/spreadsheet/ReadContext.h"
 #include "platform/spreadsheet/XlsReader.h"
 #include "platform/spreadsheet/XlsxReader.h"
-#include "platform/spreadsheet/ZipArchive.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +18,7 @@ namespace {
 const QByteArray kZipMagic("PK\x03\x04", 4);
 const QByteArray kOle2Magic("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
-TSpreadsheetFormat FormatOfPackage(const TZipArchive& zip) {
+TSpreadsheetFormat FormatOfPackage(const TZipReader& zip) {
   if (zip.Contains(QStringLiteral("xl/workbook.xml")) ||
       zip.Contains(QStringLiteral("[Content_Types].xml")))
     return TSpreadsheetFormat::sfXlsx;
@@ -104,7 +104,7 @@ TResult TWorkbook::Read(const QString& path, const QByteArray* data, const TOpen
       head = file.read(8);
     }
     if (head.startsWith(kZipMagic) && format != TSpreadsheetFormat::sfXls) {
-      TZipArchive zip;
+      TZipReader zip(TZipReader::TNames::IgnoreCase);
       result = data ? zip.OpenData(*data) : zip.Open(path);
       if (!result.IsOk()) return result;
       if (format == TSpreadsheetFormat::sfDetect) format = FormatOfPackage(zip);

@@ -1,19 +1,16 @@
 #include "platform/spreadsheet/WorkbookWriter.h"
 
 #include "foundation/FormatSettings.h"
+#include "foundation/SafeFile.h"
 #include "platform/spreadsheet/CellReference.h"
 #include "platform/spreadsheet/OdsWriter.h"
 #include "platform/spreadsheet/XlsxWriter.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTemporaryFile>
 
 #include <cmath>
-#include <cstdio>
 
 namespace kp {
 
@@ -118,31 +115,19 @@ TResult TWorkbookWriter::SaveToFile(const QString& fileName, TSpreadsheetFormat 
     result.ErrS = QStringLiteral("Workbooks are written as .xlsx or .ods only.");
     return result;
   }
-  const QFileInfo target(fileName);
-  QString tempPath;
-  {
-    QTemporaryFile temp(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    temp.setAutoRemove(false);
-    if (!temp.open()) {
-      result.ErrS = QStringLiteral("Cannot write \"%1\": %2").arg(fileName, temp.errorString());
-      return result;
-    }
-    tempPath = temp.fileName();
-  }
-  result = format == TSpreadsheetFormat::sfXlsx ? TXlsxWriter::Write(*this, tempPath)
-                                                : TOdsWriter::Write(*this, tempPath);
-  if (result.IsOk()) {
-    const QFile::Permissions permissions =
-        target.exists()
-            ? QFile::permissions(fileName)
-            : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    QFile::setPermissions(tempPath, permissions);
-    if (std::rename(QFile::encodeName(tempPath).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-      result.ErrS = QStringLiteral("Cannot replace \"%1\".").arg(fileName);
-  }
-  if (!result.IsOk()) QFile::remove(tempPath);
+  // The file replaces a link at the name rather than what it points to; a new file gets 0644.
+  TSafeFileOptions options;
+  options.noFollow = true;
+  if (!QFileInfo::exists(fileName)) options.mode = 0644;
+  const QString error = WriteFileSafely(
+      fileName,
+      [&](const QString& temporaryFileName) {
+        result = format == TSpreadsheetFormat::sfXlsx ? TXlsxWriter::Write(*this, temporaryFileName)
+                                                      : TOdsWriter::Write(*this, temporaryFileName);
+        return result.ErrS;
+      },
+      options);
+  if (result.IsOk()) result.ErrS = error;
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/XlsReader.h"
 
+#include "foundation/ChildProcess.h"
 #include "platform/spreadsheet/CellReference.h"
 #include "platform/spreadsheet/ReadContext.h"
 #include "platform/spreadsheet/XlsHelperProtocol.h"
@@ -70,10 +71,12 @@ class THelperRun {
     process_.setProgram(helperPath);
     process_.setArguments({path});
     process_.setStandardErrorFile(QProcess::nullDevice());
-    // Runs in the child between fork and exec: only async-signal-safe calls.
+    // Runs in the child between fork and exec: only async-signal-safe calls. The helper gets
+    // none of our descriptors and signal settings, and limits of its own.
     const rlim_t memory = static_cast<rlim_t>(limits.memoryBytes);
     const rlim_t cpu = static_cast<rlim_t>(limits.cpuSeconds);
     process_.setChildProcessModifier([memory, cpu] {
+      ResetChildProcessState();
       const rlimit none{0, 0};
       setrlimit(RLIMIT_CORE, &none);
       setrlimit(RLIMIT_FSIZE, &none);

@@ -1,17 +1,16 @@
 #include "platform/spreadsheet/XlsxPictureSheet.h"
 
+#include "foundation/SafeFile.h"
 #include "platform/spreadsheet/XlsxWriter.h"
 
 #include <xlsxwriter.h>
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryFile>
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace kp {
@@ -89,14 +88,18 @@ void TXlsxPictureSheet::AddPageBreakBeforeRow(int row) {
 }
 
 QString TXlsxPictureSheet::Save(const QString& path) {
-  const QFileInfo target(path);
-  QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                      QStringLiteral(".XXXXXX"));
-  if (!temp.open())
-    return QStringLiteral("Cannot write the workbook \"%1\": %2").arg(path, temp.errorString());
-  temp.close();
-  const QByteArray tempName = QFile::encodeName(temp.fileName());
+  // The workbook replaces a link at the name rather than what it points to, always as 0644.
+  TSafeFileOptions options;
+  options.mode = 0644;
+  options.noFollow = true;
+  return WriteFileSafely(
+      path,
+      [&](const QString& temporaryFileName) { return WriteWorkbook(path, temporaryFileName); },
+      options);
+}
 
+QString TXlsxPictureSheet::WriteWorkbook(const QString& path, const QString& fileName) {
+  const QByteArray tempName = QFile::encodeName(fileName);
   lxw_workbook_options options = {};
   options.use_zip64 = LXW_TRUE;
   lxw_workbook* workbook = workbook_new_opt(tempName.constData(), &options);
@@ -137,13 +140,6 @@ QString TXlsxPictureSheet::Save(const QString& path) {
     return QStringLiteral("Cannot write the workbook \"%1\": %2")
         .arg(path,
              QString::fromUtf8(lxw_strerror(firstError != LXW_NO_ERROR ? firstError : closed)));
-  temp.setAutoRemove(false);
-  if (std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
-    QFile::remove(temp.fileName());
-    return QStringLiteral("Cannot write the workbook \"%1\".").arg(path);
-  }
-  QFile::setPermissions(path,
-                        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   return {};
 }
 

@@ -32,6 +32,8 @@ class TXlsxPictureSheet {
 
  private:
   struct TState;
+  // libxlsxwriter writes the workbook to the file; Save puts it in place.
+  QString WriteWorkbook(const QString& path, const QString& fileName);
   std::unique_ptr<TState> fState;
 };
 

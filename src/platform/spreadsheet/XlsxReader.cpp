@@ -1,9 +1,9 @@
 #include "platform/spreadsheet/XlsxReader.h"
 
+#include "foundation/ZipReader.h"
 #include "platform/spreadsheet/CellReference.h"
 #include "platform/spreadsheet/ReadContext.h"
 #include "platform/spreadsheet/XmlPushParser.h"
-#include "platform/spreadsheet/ZipArchive.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -128,7 +128,7 @@ class TRelsHandler : public TXmlHandler {
   void EndElement(std::string_view, std::string_view) override {}
 };
 
-QHash<QString, TRelationship> ReadRels(const TZipArchive& zip, const QString& part) {
+QHash<QString, TRelationship> ReadRels(const TZipReader& zip, const QString& part) {
   TRelsHandler handler;
   const QString rels = RelsPartOf(part);
   if (zip.Contains(rels)) TXmlPushParser::ParseEntry(zip, rels, handler);
@@ -704,7 +704,7 @@ class TDrawingHandler : public TXmlHandler {
   TPendingXlsxImage current_;
 };
 
-void ReadImages(const TZipArchive& zip, const QString& sheetPart, const QString& drawingRelId,
+void ReadImages(const TZipReader& zip, const QString& sheetPart, const QString& drawingRelId,
                 TSheet& sheet) {
   const QHash<QString, TRelationship> sheetRels = ReadRels(zip, sheetPart);
   const auto drawingRel = sheetRels.find(drawingRelId);
@@ -743,7 +743,7 @@ QString DecodeXlsxEscapes(const QString& text) {
   return out;
 }
 
-TResult TXlsxReader::Read(const TZipArchive& zip, TReadContext& context) {
+TResult TXlsxReader::Read(const TZipReader& zip, TReadContext& context) {
   TResult result;
   TWorkbook& book = context.Book();
   QString workbookPart;

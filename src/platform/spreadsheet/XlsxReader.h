@@ -6,11 +6,11 @@
 namespace kp {
 
 class TReadContext;
-class TZipArchive;
+class TZipReader;
 
 class TXlsxReader {
  public:
-  static TResult Read(const TZipArchive& zip, TReadContext& context);
+  static TResult Read(const TZipReader& zip, TReadContext& context);
 };
 
 // Decodes the _xHHHH_ escapes of Office Open XML texts ("_x000D_" is a carriage return,

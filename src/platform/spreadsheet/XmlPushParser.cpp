@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/XmlPushParser.h"
 
-#include "platform/spreadsheet/ZipArchive.h"
+#include "foundation/ZipReader.h"
 
 #include <expat.h>
 
@@ -89,7 +89,7 @@ const char* TXmlHandler::Attribute(const char** attributes, std::string_view loc
   return nullptr;
 }
 
-TResult TXmlPushParser::ParseEntry(const TZipArchive& zip, const QString& entry,
+TResult TXmlPushParser::ParseEntry(const TZipReader& zip, const QString& entry,
                                    TXmlHandler& handler) {
   TSession session(handler);
   bool going = true;

@@ -11,7 +11,7 @@
 
 namespace kp {
 
-class TZipArchive;
+class TZipReader;
 
 // Receives the elements of a document. Names come split into namespace URI and local name;
 // attributes are expat's name/value array (names written "uri\x01local" when qualified).
@@ -38,7 +38,7 @@ class TXmlHandler {
 class TXmlPushParser {
  public:
   // Parses a package part as libzip inflates it.
-  static TResult ParseEntry(const TZipArchive& zip, const QString& entry, TXmlHandler& handler);
+  static TResult ParseEntry(const TZipReader& zip, const QString& entry, TXmlHandler& handler);
 };
 
 }  // namespace kp

@@ -130,7 +130,7 @@ void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
   float scaleY = 0;
   TVisualLabel* label = nullptr;
   for (int i = 0; i < cells; ++i) {
-    if (ProgressCancelRequested || CancelDrawPage) break;
+    if (ProgressCancelRequested() || CancelDrawPage) break;
     const int labelIndex = i - skip;
     const bool hasLabel = labelIndex >= 0 && labelIndex < labelsOnPage;
     // Skipped cells show the page's first label, empty cells after the labels the one before.

@@ -457,7 +457,7 @@ QString TPrintOperation::ImportLabelData(TVisualLabel& label, TRecordList& list)
   TImportSettings& settings = *context.ImportSettings;
   if (const TImportSettings* own = ImportSettingsOf(label)) settings.Assign(*own);
   settings.ImportSettingsIndexSelectedByUser = -1;
-  ProgressCancelRequested = false;
+  ClearProgressCancel();
   const TAPIParams* request = config.APIParams;
   if (request && request->PrintDataSource == pdsImportLocation && !request->Data.isEmpty())
     settings.LinkedImportSettingsLocation = request->Data;

@@ -175,7 +175,7 @@ class TPageFiller {
 
 TResult TPageFiller::Run() {
   result.CLear();
-  ProgressCancelRequested = false;
+  ClearProgressCancel();
   job.CancelFillingPrintPages = false;
   job.TotalLabels = 0;
   for (const auto& t : job.PrintTemplates)
@@ -468,7 +468,7 @@ bool TPageFiller::CheckLimits() {
     stopped = true;
     return false;
   }
-  if (ProgressCancelRequested) {
+  if (ProgressCancelRequested()) {
     result.ErrS = GetLangConst(QStringLiteral("cMsg257")) + u'.';
     stopped = true;
     return false;

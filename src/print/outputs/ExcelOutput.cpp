@@ -54,7 +54,7 @@ QString TExcelOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
   QString errorText;
   RegisterUsage(QStringLiteral("printToXLS::begin"));
   job.BeginOutput();
-  ProgressCancelRequested = false;
+  ClearProgressCancel();
 
   TOutputProgress progress(job.EnableUI(),
                            TPrintObject::GetSaveAsFileMessage(QStringLiteral("Excel")),
@@ -110,7 +110,7 @@ QString TExcelOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
       const QString caption = TPrintObject::GetSaveAsFileMessage(QStringLiteral("Excel:")) +
                               QStringLiteral("\n\r") + path;
       progress.ShowPage(caption, QStringLiteral("\r\n"), index, begun, caption);
-      if (ProgressCancelRequested) {
+      if (ProgressCancelRequested()) {
         cancelled = true;
         errorText = ExportCancelText(QStringLiteral("Excel"));
         book.reset();

@@ -70,7 +70,7 @@ QString TImagesOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
   const QString kind = first ? first->GetFileExtensionForPrinterType(true) : QString();
   RegisterUsage(QStringLiteral("printToImages::begin"));
   job.BeginOutput();
-  ProgressCancelRequested = false;
+  ClearProgressCancel();
 
   TOutputProgress progress(job.EnableUI(), TPrintObject::GetSaveAsFileMessage(kind),
                            static_cast<int>(pageNumberList.size()));
@@ -93,7 +93,7 @@ QString TImagesOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
       const QString caption =
           TPrintObject::GetSaveAsFileMessage(extension) + QStringLiteral("\n\r") + path;
       progress.ShowPage(caption, QStringLiteral("\r\n"), index, begun, caption);
-      if (ProgressCancelRequested) {
+      if (ProgressCancelRequested()) {
         errorText = ExportCancelText(extension);
         break;
       }

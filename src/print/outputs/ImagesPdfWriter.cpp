@@ -1,5 +1,7 @@
 #include "print/outputs/ImagesPdfWriter.h"
 
+#include "foundation/ByteOrderMark.h"
+
 #include <QCryptographicHash>
 #include <QIODevice>
 #include <QPageLayout>
@@ -37,7 +39,7 @@ QByteArray TextString(const QString& text) {
     }
     return literal + ')';
   }
-  QByteArray utf16 = "\xFE\xFF";
+  QByteArray utf16 = ByteOrderMarkFor(1201);
   for (const QChar c : text) {
     utf16 += static_cast<char>(c.unicode() >> 8);
     utf16 += static_cast<char>(c.unicode() & 0xFF);

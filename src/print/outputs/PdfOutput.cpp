@@ -69,7 +69,7 @@ class TPdfRun {
         const QString caption = TPrintObject::GetSaveAsFileMessage(QStringLiteral("PDF:")) +
                                 QStringLiteral("\n\r") + currentPath;
         progress.ShowPage(caption, QStringLiteral("\r\n"), index, begun, caption);
-        if (ProgressCancelRequested) {
+        if (ProgressCancelRequested()) {
           DropFile();
           return ExportCancelText(QStringLiteral("PDF"));
         }
@@ -264,7 +264,7 @@ QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
   RegisterUsage(QStringLiteral("printToPDF::begin::isPagesAsImages=") +
                 QString::number(asImages ? 1 : 0));
   job.BeginOutput();
-  ProgressCancelRequested = false;
+  ClearProgressCancel();
   QString errorText;
   if (asImages) {
     errorText = TImagesPdfRun(job, pageNumberList, savedFilePathList).Run();

@@ -70,7 +70,7 @@ QString WritePageDirectToPrinter(IOutputJob& job, ISpoolPrinter& printer, int pa
     const int codePage = PrinterLanguageCodePage();
     TDataRec noRecord;
     for (const auto& label : page.Labels) {
-      if (ProgressCancelRequested || job.PageCancelled()) break;
+      if (ProgressCancelRequested() || job.PageCancelled()) break;
       const TVisualDesign* design = label->GetDesign();
       const QString script = design ? design->Source->PrinterScript() : QString();
       TResult evaluation;
@@ -142,7 +142,7 @@ QString TPrinterOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
   int pagesBegun = 0;
   bool completed = false;
   job.BeginOutput();
-  ProgressCancelRequested = false;
+  ClearProgressCancel();
   TPrinterFile printerFile(job);
   {
     TOutputProgress progress(job.EnableUI(), LangConst("cMsg241"), pageCount);
@@ -170,7 +170,7 @@ QString TPrinterOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
         }
         progress.ShowPage(LangConst("cMsg241") + u' ' + printerName, QStringLiteral("\r\n"), index,
                           pagesBegun, LangConst("cMsg241"));
-        if (ProgressCancelRequested) {
+        if (ProgressCancelRequested()) {
           result = CancelText();
           break;
         }
@@ -202,7 +202,7 @@ QString TPrinterOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
           QString outputFile;
           bool append = false;
           if (!printerFile.NextDocument(*ps, outputFile, append)) {
-            ProgressCancelRequested = true;
+            RequestProgressCancel();
             result = CancelText();
             break;
           }

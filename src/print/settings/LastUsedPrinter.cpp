@@ -64,8 +64,7 @@ QString TLastUsedPrinter::FromJSONText(const QString& text) {
 QString TLastUsedPrinter::FromJSON(const Json& obj) {
   try {
     if (!obj.is_object()) return kReadError + QStringLiteral("Error parsing JSON");
-    const auto it = obj.find("printerName");
-    if (it != obj.end()) PrinterName = JSONValueText(*it);
+    LenientJSONText(obj, "printerName", PrinterName);
   } catch (...) {
     return kReadError + CurrentExceptionMessage();
   }

@@ -59,23 +59,11 @@ class TJsonFields {
  public:
   explicit TJsonFields(const Json& obj) : obj(obj) {}
 
-  bool Has(const char* key) const { return JSONMember(obj, key) != nullptr; }
-  const Json* Object(const char* key) const {
-    const Json* member = JSONMember(obj, key);
-    return member && member->is_object() ? member : nullptr;
-  }
-  bool Text(const char* key, QString& value) const { return JSONKeyText(obj, key, value); }
-  void StrictInt(const char* key, int& value) const {
-    QString text;
-    if (!Text(key, text)) return;
-    if (!TryStrToInt(text, value))
-      throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-  }
+  const Json* Object(const char* key) const { return JSONObjectMember(obj, key); }
+  bool Text(const char* key, QString& value) const { return LenientJSONText(obj, key, value); }
+  void StrictInt(const char* key, int& value) const { StrictJSONInt(obj, key, value); }
   bool LenientInt(const char* key, int& value) const {
-    QString text;
-    if (!Text(key, text)) return false;
-    value = StrToIntLenient(text);
-    return true;
+    return LenientJSONInt(obj, key, value, jvrText);
   }
   void LenientInt(const char* key, qint16& value) const {
     int v = value;
@@ -84,14 +72,10 @@ class TJsonFields {
                                              int(std::numeric_limits<qint16>::max())));
   }
   bool Bool(const char* key, bool& value) const {
-    QString text;
-    if (!Text(key, text)) return false;
-    value = StrToBoolLenient(text);
-    return true;
+    return LenientJSONBool(obj, key, value, jvrText);
   }
   void Single(const char* key, float& value) const {
-    QString text;
-    if (Text(key, text)) value = static_cast<float>(StrToFloatLenient(text));
+    if (double v = 0; LenientJSONDouble(obj, key, v, jvrText)) value = static_cast<float>(v);
   }
   // An unreadable value keeps the field.
   void SingleOrKeep(const char* key, float& value) const {

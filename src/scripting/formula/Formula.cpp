@@ -1,6 +1,7 @@
 #include "scripting/formula/Formula.h"
 
 #include "foundation/ContentType.h"
+#include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/TextUtils.h"
@@ -40,8 +41,7 @@ QString CanonicalNumber(double value) {
 QVariant Negated(const QVariant& value) {
   if (IsTextValue(value)) return -StrToFloatLenient(value.toString(), false);
   if (value.typeId() == QMetaType::Bool) return value.toBool() ? 1 : 0;
-  if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-    return -value.toDouble();
+  if (VariantIsFloat(value)) return -value.toDouble();
   if (IsNumberValue(value)) return -value.toLongLong();
   if (IsDateValue(value)) {
     double dayCount = 0;

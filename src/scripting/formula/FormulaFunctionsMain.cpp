@@ -30,25 +30,24 @@ QList<QVariant> Texts(std::initializer_list<const char*> values) {
   return list;
 }
 
-QString QuotedName(const QString& name) { return u'"' + name + u'"'; }
+QString Quoted(const QString& name) { return u'"' + name + u'"'; }
 
 [[noreturn]] void RaiseMissing(const char* what, const QString& name) {
   throw TException(
       QStringLiteral("Error: %1 not found. Function name is ").arg(QLatin1String(what)) +
-      QuotedName(name) + u'.');
+      Quoted(name) + u'.');
+}
+
+// The string at key; a key that is missing or holds no string raises RaiseMissing(what, name).
+QString RequiredText(const Json& object, const char* key, const char* what, const QString& name) {
+  const Json* text = JSONStringMember(object, key);
+  if (!text) RaiseMissing(what, name);
+  return JSONValueText(*text);
 }
 
 QString WithCRLF(QString text) {
   text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
   return text;
-}
-
-// The string at key, or none when the key is missing or holds no string.
-bool ReadText(const Json& object, const char* key, QString& text) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return false;
-  text = QString::fromStdString(it->get<std::string>());
-  return true;
 }
 
 // A description used as a pattern: "%s" receives the list of predefined values, "%%" is "%".
@@ -232,30 +231,27 @@ void TFormulaFunctionsMain::LoadDescriptions(const QString& fileName) {
     }
   }
   if (!error.isEmpty()) {
-    AddToLog(QStringLiteral("Error while loading function descriptions. Error: ") +
-                 QuotedName(error) + u'.',
-             lmtError);
+    AddToLog(
+        QStringLiteral("Error while loading function descriptions. Error: ") + Quoted(error) + u'.',
+        lmtError);
     root = Json::object();
   }
 
   for (const auto& entry : Entries) {
     const QString key = entry->Name.isEmpty() ? QStringLiteral("()") : entry->Name;
-    const auto found = root.find(key.toStdString());
-    if (found == root.end() || !found->is_object()) {
-      AddToLog(QStringLiteral("Function name not found ") + QuotedName(key) + u'.', lmtError);
+    const Json* found = JSONObjectMember(root, key.toStdString());
+    if (!found) {
+      AddToLog(QStringLiteral("Function name not found ") + Quoted(key) + u'.', lmtError);
       continue;
     }
     const Json& object = *found;
-    QString text;
-    if (!ReadText(object, "description", text)) RaiseMissing("function description", key);
-    entry->Description = WithCRLF(text);
-    if (!ReadText(object, "example", text)) RaiseMissing("function example", key);
-    entry->Example = WithCRLF(text);
+    entry->Description = WithCRLF(RequiredText(object, "description", "function description", key));
+    entry->Example = WithCRLF(RequiredText(object, "example", "function example", key));
 
-    const auto parameters = object.find("parameters");
-    if (parameters == object.end() || !parameters->is_array()) {
-      AddToLog(QStringLiteral("Function has no parameters array. Function name is ") +
-                   QuotedName(key) + u'.',
+    const Json* parameters = JSONArrayMember(object, "parameters");
+    if (!parameters) {
+      AddToLog(QStringLiteral("Function has no parameters array. Function name is ") + Quoted(key) +
+                   u'.',
                lmtError);
       continue;
     }
@@ -263,19 +259,16 @@ void TFormulaFunctionsMain::LoadDescriptions(const QString& fileName) {
       if (i >= parameters->size() || !(*parameters)[i].is_object())
         RaiseMissing("parameter description", key);
       const Json& parameter = (*parameters)[i];
-      if (!ReadText(parameter, "description", text)) RaiseMissing("parameter description", key);
-      QString description = WithCRLF(text);
-      const auto predefined = parameter.find("predefined");
-      if (predefined != parameter.end() && predefined->is_array()) {
+      QString description =
+          WithCRLF(RequiredText(parameter, "description", "parameter description", key));
+      if (const Json* predefined = JSONArrayMember(parameter, "predefined")) {
         QStringList items;
         for (const Json& item : *predefined) {
-          const auto value = item.is_object() ? item.find("value") : item.end();
-          if (!item.is_object() || value == item.end())
-            RaiseMissing("parameter predefined value", key);
-          QString itemDescription;
-          if (!ReadText(item, "description", itemDescription))
-            RaiseMissing("parameter predefined value description", key);
-          QString listed = QuotedName(JSONValueText(*value));
+          const Json* value = JSONMember(item, "value");
+          if (!value) RaiseMissing("parameter predefined value", key);
+          const QString itemDescription =
+              RequiredText(item, "description", "parameter predefined value description", key);
+          QString listed = Quoted(JSONValueText(*value));
           if (!itemDescription.isEmpty()) listed += QLatin1String(" - ") + itemDescription;
           items.append(listed);
         }

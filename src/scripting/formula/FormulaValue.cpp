@@ -24,29 +24,6 @@ TDateTime DateVariantDayCount(const QVariant& value) {
   return QDateTimeToDateTime(dateTime);
 }
 
-bool IsIntegerVariant(const QVariant& value) {
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsFloatVariant(const QVariant& value) {
-  return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
-}
-
 // A number in the user's regional form: optional thousand separators, the decimal separator.
 bool TryRegionalTextToFloat(const QString& text, double& result) {
   const TFormatSettings& fs = FormatSettings();
@@ -79,14 +56,14 @@ bool TryVariantToInteger(const QVariant& value, T& result) {
     result = value.toBool() ? -1 : 0;
     return true;
   }
-  if (IsFloatVariant(value)) return RoundToInteger(value.toDouble(), result);
-  if (value.typeId() == QMetaType::ULongLong) {
+  if (VariantIsFloat(value)) return RoundToInteger(value.toDouble(), result);
+  if (VariantNumberKind(value) == vnUnsigned) {
     const qulonglong v = value.toULongLong();
     if (v > static_cast<qulonglong>(std::numeric_limits<T>::max())) return false;
     result = static_cast<T>(v);
     return true;
   }
-  if (IsIntegerVariant(value)) {
+  if (VariantIsInteger(value)) {
     const qlonglong v = value.toLongLong();
     if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return false;
     result = static_cast<T>(v);
@@ -134,7 +111,7 @@ bool IsTextValue(const QVariant& value) { return value.typeId() == QMetaType::QS
 bool IsDateValue(const QVariant& value) { return value.typeId() == QMetaType::QDateTime; }
 
 bool IsNumberValue(const QVariant& value) {
-  return IsIntegerVariant(value) || IsFloatVariant(value) || value.typeId() == QMetaType::Bool;
+  return VariantIsNumber(value) || value.typeId() == QMetaType::Bool;
 }
 
 TFieldDataType ValueTypeOfVariant(const QVariant& value) {
@@ -167,7 +144,7 @@ bool TryVariantToFloat(const QVariant& value, double& result) {
     result = value.toBool() ? -1 : 0;
     return true;
   }
-  if (IsIntegerVariant(value) || IsFloatVariant(value)) {
+  if (VariantIsNumber(value)) {
     result = value.toDouble();
     return true;
   }
@@ -197,17 +174,8 @@ bool TryVariantToBool(const QVariant& value, bool& result) {
     result = value.toBool();
     return true;
   }
-  if (IsTextValue(value)) {
-    const QString text = value.toString().trimmed();
-    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
-      result = true;
-      return true;
-    }
-    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
-      result = false;
-      return true;
-    }
-  }
+  // A text that TryStrToBool refuses may still be a number with thousand separators.
+  if (IsTextValue(value) && TryStrToBool(value.toString(), result)) return true;
   double number = 0;
   if (!TryVariantToFloat(value, number)) return false;
   result = number != 0;
@@ -278,11 +246,11 @@ bool TryValueText(const QVariant& value, QString& text) {
     text = value.toString();
   } else if (value.typeId() == QMetaType::Bool) {
     text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-  } else if (IsFloatVariant(value)) {
+  } else if (VariantIsFloat(value)) {
     text = FloatText(value.toDouble());
-  } else if (value.typeId() == QMetaType::ULongLong) {
+  } else if (VariantNumberKind(value) == vnUnsigned) {
     text = QString::number(value.toULongLong());
-  } else if (IsIntegerVariant(value)) {
+  } else if (VariantIsInteger(value)) {
     text = QString::number(value.toLongLong());
   } else if (IsDateValue(value)) {
     text = DateTimeText(DateVariantDayCount(value));
@@ -323,8 +291,7 @@ bool TryWholeNumberOfValue(const QVariant& value, TFieldDataType type, qint64& r
     result = static_cast<qint64>(std::trunc(std::clamp(number, -kLimit, kLimit)));
     return true;
   };
-  if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-    return truncated(value.toDouble());
+  if (VariantIsFloat(value)) return truncated(value.toDouble());
   QString text;
   if (!TryValueText(value, text)) return false;
   if (TryStrToInt64(text, result)) return true;

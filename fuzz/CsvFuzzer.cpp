@@ -37,8 +37,8 @@ void ReadWorkbook(const QByteArray& bytes, const kp::TOpenOptions& options) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kp::fuzz::InitFuzzing(false);
-  // Never destroyed, as the application object is not.
-  auto* objects = new kp::test::TTestCoreObjects;
+  // Never destroyed, as the application object is not; held where the leak check sees it.
+  static auto* objects = new kp::test::TTestCoreObjects;
   objects->Fields();
   objects->FormulaFunctions();
   objects->Tables();

@@ -28,8 +28,8 @@ void AddField(const QString& name, const QVariant& value, kp::TFieldDataType typ
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kp::fuzz::InitFuzzing(false);
-  // Never destroyed, as the application object is not.
-  auto* objects = new kp::test::TTestCoreObjects;
+  // Never destroyed, as the application object is not; held where the leak check sees it.
+  static auto* objects = new kp::test::TTestCoreObjects;
   objects->Fields();
   objects->FormulaFunctions();
   record = new kp::TDataRec();

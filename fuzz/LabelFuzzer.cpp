@@ -15,8 +15,8 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kp::fuzz::InitFuzzing(false);
   kp::SetDefaultFontName(QStringLiteral("Arial"));
-  // Never destroyed, as the application object is not.
-  auto* objects = new kp::test::TTestCoreObjects;
+  // Never destroyed, as the application object is not; held where the leak check sees it.
+  static auto* objects = new kp::test::TTestCoreObjects;
   objects->Barcodes();
   objects->Fields();
   return 0;

@@ -8,8 +8,9 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kp::fuzz::InitFuzzing(false);
-  // Never destroyed, as the application object is not.
-  (new kp::test::TTestCoreObjects)->Fields();
+  // Never destroyed, as the application object is not; held where the leak check sees it.
+  static auto* objects = new kp::test::TTestCoreObjects;
+  objects->Fields();
   return 0;
 }
 

@@ -1,8 +1,14 @@
-// Printing 1,000 records on a 100 × 50 mm label (three texts bound to the record, an EAN-13 and
-// a QR code) to a vector PDF, a PDF of pictures and PNG files at 300 dpi: labels per second
-// (page filling and writing) and the process's peak memory after each output. Usage:
-// kp_print_bench [folder to keep the files in]
+// Printing N records (default 1,000) on a 100 × 50 mm label (three texts bound to the record, an
+// EAN-13 and a QR code) to a vector PDF, a PDF of pictures and PNG files at 300 dpi: labels per
+// second (page filling and writing) and the process's peak memory. Each output runs in a process
+// of its own, so that each peak is its own. Usage:
+//   kp_print_bench [--records N] [--output vector|pictures|png] [--keep FOLDER]
+//   kp_print_bench --records-only [--records N]  # the memory the records take, nothing printed
+//   kp_print_bench --write-label FILE.ktpl       # the label, for the command line
+//   kp_print_bench --write-data FILE.json [--records N]  # the records as a JSON array
+// A lone argument that is no option names the folder to keep the files in, as --keep does.
 #include "foundation/Fonts.h"
+#include "foundation/JsonHelpers.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRecords.h"
 #include "model/requests/APIPrintOptions.h"
@@ -11,25 +17,51 @@
 #include "print/settings/PrintSettings.h"
 #include "render/VisualLabel.h"
 #include "support/PlainLabel.h"
+#include "support/ProcessMeasure.h"
 #include "support/TestCoreObjects.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace kp {
 namespace {
 
-constexpr int kRecords = 1000;
 const QString kFont = QStringLiteral("Liberation Sans");
+
+struct TOptions {
+  int records = 1000;
+  QString output;  // vector, pictures or png; empty: each in turn
+  QString keep;    // folder to keep the files written in
+  QString labelFile;
+  QString dataFile;
+  bool recordsOnly = false;
+};
+
+// The values of record i (from 0); the check of large PDFs computes the same.
+struct TBenchRecord {
+  QString name, city, price, ean, code;
+};
+
+TBenchRecord BenchRecord(int i) {
+  return {QStringLiteral("Article %1").arg(i + 1),
+          i % 2 ? QStringLiteral("Lisbon") : QStringLiteral("Oslo"),
+          QString::number(1 + i * 0.25, 'f', 2),
+          QStringLiteral("590123%1").arg(i % 1000000, 6, 10, QLatin1Char('0')),
+          QStringLiteral("KP-%1-%2").arg(i, 5, 10, QLatin1Char('0')).arg(i * 7)};
+}
 
 void AddElement(TDesign& design, TElementType type, const QString& text, float left, float top,
                 float width, float height, int barcodeType = 0) {
@@ -40,7 +72,8 @@ void AddElement(TDesign& design, TElementType type, const QString& text, float l
   design.Elements().Add(std::move(element));
 }
 
-QString SaveBenchLabel(const QString& folder) {
+// Error text, empty on success.
+QString SaveBenchLabel(const QString& location) {
   TLabelTemplate source;
   source.SetGuid(QStringLiteral("bench"));
   TDesign& design = *source.Designs().First();
@@ -52,14 +85,34 @@ QString SaveBenchLabel(const QString& folder) {
   AddElement(design, eltBarcode, QStringLiteral("#formula#[EAN]"), 3, 27, 55, 20, 13);
   AddElement(design, eltBarcode, QStringLiteral("#formula#[Code]"), 68, 10, 28, 28, 58);
   TVisualLabel label(&source);
-  const QString location = QDir(folder).filePath(QStringLiteral("bench.ktpl"));
   label.SetLocation(location);
-  const QString error = label.SaveToLocation(location);
-  if (!error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(error));
-  return location;
+  return label.SaveToLocation(location);
 }
 
-void FillRecords(TDataRecords& records, const QString& location) {
+// One record a line, written as it goes, so that the file may hold millions.
+QString WriteBenchData(const QString& fileName, int count) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString());
+  file.write("[\n");
+  for (int i = 0; i < count; ++i) {
+    const TBenchRecord values = BenchRecord(i);
+    Json record = Json::object();
+    record["Name"] = values.name.toStdString();
+    record["City"] = values.city.toStdString();
+    record["Price"] = values.price.toStdString();
+    record["EAN"] = values.ean.toStdString();
+    record["Code"] = values.code.toStdString();
+    file.write(QByteArray::fromStdString(record.dump()) + (i + 1 < count ? ",\n" : "\n"));
+  }
+  file.write("]\n");
+  file.close();
+  if (file.error() != QFileDevice::NoError)
+    return QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString());
+  return {};
+}
+
+void FillRecords(TDataRecords& records, const QString& location, int count) {
   TAllFieldsMain& fields = *AllFieldsMain();
   const auto field = [&](const char* name) {
     return fields.GetOrAddField(QString::fromLatin1(name), QString::fromLatin1(name), ptString,
@@ -70,65 +123,85 @@ void FillRecords(TDataRecords& records, const QString& location) {
   TFieldProps* price = field("Price");
   TFieldProps* ean = field("EAN");
   TFieldProps* code = field("Code");
-  for (int i = 0; i < kRecords; ++i) {
+  for (int i = 0; i < count; ++i) {
+    const TBenchRecord values = BenchRecord(i);
     auto record = std::make_unique<TDataRec>();
     record->SetValue(fields.label, location);
     record->SetValue(fields.PrintQuantity, QStringLiteral("1"));
-    record->SetValue(name, QStringLiteral("Article %1").arg(i + 1));
-    record->SetValue(city, i % 2 ? QStringLiteral("Lisbon") : QStringLiteral("Oslo"));
-    record->SetValue(price, QString::number(1 + i * 0.25, 'f', 2));
-    record->SetValue(ean, QStringLiteral("590123%1").arg(i, 6, 10, QLatin1Char('0')));
-    record->SetValue(code, QStringLiteral("KP-%1-%2").arg(i, 5, 10, QLatin1Char('0')).arg(i * 7));
+    record->SetValue(name, values.name);
+    record->SetValue(city, values.city);
+    record->SetValue(price, values.price);
+    record->SetValue(ean, values.ean);
+    record->SetValue(code, values.code);
     records.Add(std::move(record));
   }
 }
 
-double PeakMiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+struct TOutput {
+  const char* id;
+  const char* title;
+  QString printer;
+  const char* fileName;
+  TAPIPrinterType kind;
+  std::function<void(TAPIPrintOptions&)> options;
+};
+
+const std::vector<TOutput>& Outputs() {
+  static const std::vector<TOutput> outputs = {
+      {"vector", "PDF (vector)", kBuiltInPrinterPDF, "vector", printPDF, {}},
+      {"pictures", "PDF (pictures)", kBuiltInPrinterPDF, "pictures", printPDF,
+       [](TAPIPrintOptions& o) { o.Other.PDFPagesAsImages = true; }},
+      {"png", "PNG files", kBuiltInPrinterImages, "label", printImages,
+       [](TAPIPrintOptions& o) { o.Other.ImageFormat = QStringLiteral("png"); }},
+  };
+  return outputs;
 }
 
-void Run(const char* title, TDataRecords& records, const QString& printer, const QString& output,
-         TAPIPrinterType kind, const std::function<void(TAPIPrintOptions&)>& options) {
+const TOutput* FindOutput(const QString& id) {
+  for (const TOutput& output : Outputs())
+    if (id == QLatin1String(output.id)) return &output;
+  return nullptr;
+}
+
+int Print(const TOutput& output, TDataRecords& records, const QString& folder, double recordsMiB) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   TPrintObject job(&records, nullptr);
-  job.APIPrinter = printer;
+  job.APIPrinter = output.printer;
   job.EnableUI = false;
-  job.APIOutputFile = output;
+  job.APIOutputFile = folder + QLatin1String(output.fileName);
   job.APIPrintOptions = std::make_unique<TAPIPrintOptions>();
   job.APIPrintOptions->PrintSettingsSource = QStringLiteral("cache");
   job.APIPrintOptions->DPIAuto = false;
   job.APIPrintOptions->Other.DPI = 300;
-  if (options) options(*job.APIPrintOptions);
+  if (output.options) output.options(*job.APIPrintOptions);
   QString error = job.FillPrintTemplates();
   if (error.isEmpty()) error = job.FillPrintPages(true, false, 1, nullptr, false).ErrS;
   const auto filled = Clock::now();
   QList<int> pages;
   for (int i = 0; i < static_cast<int>(job.PrintPages.size()); ++i) pages << i;
   QStringList saved;
-  if (error.isEmpty()) error = job.PrintPagesTo(kind, pages, saved);
+  if (error.isEmpty()) error = job.PrintPagesTo(output.kind, pages, saved);
   const auto written = Clock::now();
   const double fillSec = std::chrono::duration<double>(filled - start).count();
   const double writeSec = std::chrono::duration<double>(written - filled).count();
-  if (!error.isEmpty()) std::printf("%s: error: %s\n", title, qPrintable(error));
+  double peakMiB = 0;
+  double currentMiB = 0;
+  bench::Memory(peakMiB, currentMiB);
+  if (!error.isEmpty()) std::printf("%s: error: %s\n", output.title, qPrintable(error));
   std::printf(
       "%-14s %d labels, %d pages, %lld files: fill %.2f s, write %.2f s, %.0f labels/s, "
-      "peak memory %.0f MiB\n",
-      title, job.TotalLabels, static_cast<int>(job.PrintPages.size()),
+      "peak memory %.0f MiB (records %.0f MiB)\n",
+      output.title, job.TotalLabels, static_cast<int>(job.PrintPages.size()),
       static_cast<long long>(saved.size()), fillSec, writeSec,
-      job.TotalLabels / (fillSec + writeSec), PeakMiB());
+      job.TotalLabels / (fillSec + writeSec), peakMiB, recordsMiB);
+  return error.isEmpty() ? 0 : 1;
 }
 
-}  // namespace
-}  // namespace kp
-
-int main(int argc, char** argv) {
-  using namespace kp;
+// One run in this process: the label, the records, and one output or none.
+int Run(int argc, char** argv, const TOptions& options, const TOutput* output) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QTemporaryDir dir;
   test::TTestCoreObjects objects;
   TAppSettings& settings = objects.Settings();
@@ -145,19 +218,89 @@ int main(int argc, char** argv) {
   objects.PrintLayer();
   SetDefaultFontFamily(kFont);
 
-  const QString location = SaveBenchLabel(dir.path());
-  TDataRecords records;
-  FillRecords(records, location);
-  // A folder named on the command line keeps the files written.
-  const QString out =
-      (argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.path() + QStringLiteral("/out")) + u'/';
-  QDir().mkpath(out);
-  std::printf("Before printing: peak memory %.0f MiB\n", PeakMiB());
-  Run("PDF (vector)", records, kBuiltInPrinterPDF, out + QStringLiteral("vector"), printPDF, {});
-  Run("PDF (pictures)", records, kBuiltInPrinterPDF, out + QStringLiteral("pictures"), printPDF,
-      [](TAPIPrintOptions& o) { o.Other.PDFPagesAsImages = true; });
-  Run("PNG files", records, kBuiltInPrinterImages, out + QStringLiteral("label"), printImages,
-      [](TAPIPrintOptions& o) { o.Other.ImageFormat = QStringLiteral("png"); });
+  if (!options.labelFile.isEmpty()) {
+    const QString location = QFileInfo(options.labelFile).absoluteFilePath();
+    const QString error = SaveBenchLabel(location);
+    if (!error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(error));
+    return error.isEmpty() ? 0 : 1;
+  }
+  const QString location = QDir(dir.path()).filePath(QStringLiteral("bench.ktpl"));
+  const QString error = SaveBenchLabel(location);
+  if (!error.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(error));
+    return 1;
+  }
 
-  return 0;
+  double peakBefore = 0;
+  double before = 0;
+  bench::Memory(peakBefore, before);
+  TDataRecords records;
+  FillRecords(records, location, options.records);
+  double peak = 0;
+  double after = 0;
+  bench::Memory(peak, after);
+  if (options.recordsOnly) {
+    std::printf(
+        "%d records: peak memory %.0f MiB (%.0f MiB before the records), records %.0f MiB\n",
+        options.records, peak, peakBefore, after - before);
+    return 0;
+  }
+  const QString folder =
+      (options.keep.isEmpty() ? dir.path() + QStringLiteral("/out") : options.keep) + u'/';
+  QDir().mkpath(folder);
+  return Print(*output, records, folder, after - before);
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "Usage: kp_print_bench [--records N] [--output vector|pictures|png] "
+               "[--keep FOLDER] [--records-only]\n"
+               "       kp_print_bench --write-label FILE.ktpl\n"
+               "       kp_print_bench --write-data FILE.json [--records N]\n");
+  return 2;
+}
+
+}  // namespace
+}  // namespace kp
+
+int main(int argc, char** argv) {
+  using namespace kp;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  TOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--records" && hasValue) {
+      options.records = std::atoi(argv[++i]);
+      if (options.records <= 0) return Usage();
+    } else if (arg == "--output" && hasValue) {
+      options.output = QString::fromLocal8Bit(argv[++i]);
+      if (!FindOutput(options.output)) return Usage();
+    } else if (arg == "--keep" && hasValue) {
+      options.keep = QString::fromLocal8Bit(argv[++i]);
+    } else if (arg == "--write-label" && hasValue) {
+      options.labelFile = QString::fromLocal8Bit(argv[++i]);
+    } else if (arg == "--write-data" && hasValue) {
+      options.dataFile = QString::fromLocal8Bit(argv[++i]);
+    } else if (arg == "--records-only") {
+      options.recordsOnly = true;
+    } else if (arg.rfind("--", 0) != 0 && options.keep.isEmpty()) {
+      options.keep = QString::fromLocal8Bit(argv[i]);
+    } else {
+      return Usage();
+    }
+  }
+
+  if (!options.dataFile.isEmpty()) {
+    const QString error = WriteBenchData(options.dataFile, options.records);
+    if (!error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(error));
+    return error.isEmpty() ? 0 : 1;
+  }
+  if (!options.labelFile.isEmpty() || options.recordsOnly || !options.output.isEmpty())
+    return Run(argc, argv, options, FindOutput(options.output));
+  // Each output in a process of its own, started before any Qt object exists.
+  std::vector<std::function<int()>> runs;
+  for (const TOutput& output : Outputs())
+    runs.push_back([&, id = output.id] { return Run(argc, argv, options, FindOutput(id)); });
+  return bench::RunEachInChild(runs) == 0 ? 0 : 1;
 }

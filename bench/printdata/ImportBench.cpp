@@ -7,13 +7,11 @@
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportContext.h"
 #include "printdata/ImportData.h"
+#include "support/ProcessMeasure.h"
 #include "support/TestCoreObjects.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,18 +22,6 @@ namespace kp {
 namespace {
 
 const char* const kCities[] = {"Oslo", "Lisbon", "Porto", "Bergen", "Turku", "Gent"};
-
-// Peak and current resident memory of the process in MiB, from /proc/self/status.
-void Memory(double& peakMiB, double& currentMiB) {
-  peakMiB = currentMiB = 0;
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    const auto kib = [&line] { return line.mid(6).trimmed().split(' ').first().toDouble() / 1024; };
-    if (line.startsWith("VmHWM:")) peakMiB = kib();
-    if (line.startsWith("VmRSS:")) currentMiB = kib();
-  }
-}
 
 // The file is written a row at a time, so that writing it adds nothing to the peak.
 void WriteCsv(QFile& file, int rows) {
@@ -81,7 +67,7 @@ int Run(bool csv, int rows) {
   }
   double peakBefore = 0;
   double before = 0;
-  Memory(peakBefore, before);
+  bench::Memory(peakBefore, before);
 
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
@@ -103,7 +89,7 @@ int Run(bool csv, int rows) {
     }
     error = ImportData(context, 0, false);
     count = context.PrintData->Count();
-    Memory(peak, after);
+    bench::Memory(peak, after);
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!error.isEmpty()) std::printf("error: %s\n", qPrintable(error));
@@ -126,14 +112,7 @@ int main(int argc, char** argv) {
   // One kind named: run here, so that heaptrack or /usr/bin/time -v see the import.
   if (std::strcmp(only, "csv") == 0 || std::strcmp(only, "json") == 0)
     return kp::Run(std::strcmp(only, "csv") == 0, rows);
-  int failures = 0;
-  for (const bool csv : {true, false}) {
-    const pid_t child = fork();
-    if (child == 0) std::_Exit(kp::Run(csv, rows));
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-      ++failures;
-  }
+  const int failures = kp::bench::RunEachInChild(
+      {[rows] { return kp::Run(true, rows); }, [rows] { return kp::Run(false, rows); }});
   return failures == 0 ? 0 : 1;
 }

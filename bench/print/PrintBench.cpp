@@ -7,6 +7,7 @@
 //   kp_print_bench --write-label FILE.ktpl       # the label, for the command line
 //   kp_print_bench --write-data FILE.json [--records N]  # the records as a JSON array
 // A lone argument that is no option names the folder to keep the files in, as --keep does.
+#include "common/ProcessMeasure.h"
 #include "foundation/Fonts.h"
 #include "foundation/JsonHelpers.h"
 #include "model/data/AllFieldsMain.h"
@@ -17,7 +18,6 @@
 #include "print/settings/PrintSettings.h"
 #include "render/VisualLabel.h"
 #include "support/PlainLabel.h"
-#include "support/ProcessMeasure.h"
 #include "support/TestCoreObjects.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"

@@ -3,11 +3,11 @@
 // process's peak memory and what the records still take afterwards. Without a kind named, each
 // import runs in a process of its own so that each peak is its own.
 // Usage: kp_import_bench [csv|json|both] [N]
+#include "common/ProcessMeasure.h"
 #include "model/settings/AppSettings.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportContext.h"
 #include "printdata/ImportData.h"
-#include "support/ProcessMeasure.h"
 #include "support/TestCoreObjects.h"
 
 #include <QFile>

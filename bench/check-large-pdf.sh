@@ -25,8 +25,11 @@ work="$build/bench-runs/check-large-pdf"
 rm -rf "$work"
 mkdir -p "$work/data"
 printf '{"iAgreeToTheEULA": true}\n' >"$work/data/config.json"
-"$bench" --write-label "$work/bench.ktpl"
-"$bench" --write-data "$work/records.json" --records "$records"
+if ! { "$bench" --write-label "$work/bench.ktpl" &&
+  "$bench" --write-data "$work/records.json" --records "$records"; } 2>"$work/bench.log"; then
+  cat "$work/bench.log" >&2
+  exit 1
+fi
 
 start=$(date +%s.%N)
 if ! "$app" print --label "$work/bench.ktpl" --printDataSource ready --data "$work/records.json" \
@@ -70,7 +73,7 @@ for p in "${sample[@]}"; do
     names=$(grep -o 'Article [0-9]*' <<<"$text" | wc -l)
     ((names == 1)) || problems+=("$names record names on the page")
     pdftoppm -r 300 -f "$p" -l "$p" -singlefile -png "$work/out.pdf" "$work/page"
-    codes=$(zbarimg -q "$work/page.png" || true)
+    codes=$(zbarimg -q "$work/page.png" 2>/dev/null || true)
     grep -qxF "EAN-13:$ean" <<<"$codes" || problems+=("EAN-13 $ean not read (read: ${codes//$'\n'/, })")
     grep -qxF "QR-Code:$code" <<<"$codes" || problems+=("QR code $code not read (read: ${codes//$'\n'/, })")
   fi
@@ -78,7 +81,9 @@ for p in "${sample[@]}"; do
     echo "page $p: ok ($name, EAN-13 $ean, QR $code)"
   else
     failed=$((failed + 1))
-    printf 'page %s: FAILED: %s\n' "$p" "$(IFS=';'; echo "${problems[*]}")"
+    printf 'page %s: FAILED: %s' "$p" "${problems[0]}"
+    if ((${#problems[@]} > 1)); then printf '; %s' "${problems[@]:1}"; fi
+    echo
   fi
 done
 

@@ -35,8 +35,11 @@ rm -rf "$work"
 mkdir -p "$work/data"
 # A fresh data folder whose End User License Agreement is accepted, as scripts/run.sh makes.
 printf '{"iAgreeToTheEULA": true}\n' >"$work/data/config.json"
-"$bench" --write-label "$work/bench.ktpl"
-"$bench" --write-data "$work/records.json" --records "$records"
+if ! { "$bench" --write-label "$work/bench.ktpl" &&
+  "$bench" --write-data "$work/records.json" --records "$records"; } 2>"$work/bench.log"; then
+  cat "$work/bench.log" >&2
+  exit 1
+fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

@@ -183,6 +183,9 @@ int Print(const TOutput& output, TDataRecords& records, const QString& folder, d
   QStringList saved;
   if (error.isEmpty()) error = job.PrintPagesTo(output.kind, pages, saved);
   const auto written = Clock::now();
+  if (error.isEmpty() && job.TotalLabels != records.Count())
+    error =
+        QStringLiteral("%1 labels printed of %2 records").arg(job.TotalLabels).arg(records.Count());
   const double fillSec = std::chrono::duration<double>(filled - start).count();
   const double writeSec = std::chrono::duration<double>(written - filled).count();
   double peakMiB = 0;

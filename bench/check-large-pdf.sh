@@ -11,35 +11,21 @@ records=${1:-100000}
 build=$(cd "${2:-$top/build}" && pwd)
 [[ $records =~ ^[1-9][0-9]*$ ]] || { echo "Usage: $0 [N] [BUILD_FOLDER]" >&2; exit 2; }
 
-app="$build/src/apps/Kestrelpad"
-bench="$build/bench/print/kp_print_bench"
-for program in "$app" "$bench"; do
-  [[ -x $program ]] || { echo "$program is missing: build first (./scripts/build.sh)" >&2; exit 1; }
-done
-for tool in pdfinfo pdftotext pdftoppm; do
-  command -v $tool >/dev/null || { echo "$tool is missing: sudo apt-get install poppler-utils" >&2; exit 1; }
-done
-command -v zbarimg >/dev/null || { echo "zbarimg is missing: sudo apt-get install zbar-tools" >&2; exit 1; }
-
+. "$top/bench/command-line-print.sh"
+bench_programs "$build"
+for tool in pdfinfo pdftotext pdftoppm; do bench_need $tool poppler-utils; done
+bench_need zbarimg zbar-tools
 work="$build/bench-runs/check-large-pdf"
-rm -rf "$work"
-mkdir -p "$work/data"
-printf '{"iAgreeToTheEULA": true}\n' >"$work/data/config.json"
-if ! { "$bench" --write-label "$work/bench.ktpl" &&
-  "$bench" --write-data "$work/records.json" --records "$records"; } 2>"$work/bench.log"; then
-  cat "$work/bench.log" >&2
-  exit 1
-fi
+bench_prepare "$work" "$records"
 
 start=$(date +%s.%N)
-if ! "$app" print --label "$work/bench.ktpl" --printDataSource ready --data "$work/records.json" \
-  --printer printToPdf --outputFile "$work/out.pdf" --dataFolder "$work/data" >"$work/run.log" 2>&1; then
+if ! bench_print "$work"; then
   echo "Printing $records records failed:" >&2
   tail -n 20 "$work/run.log" >&2
   exit 1
 fi
 seconds=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
-pages=$(pdfinfo "$work/out.pdf" | awk '/^Pages:/ { print $2 }')
+pages=$(bench_pages "$work/out.pdf")
 echo "Printed $records records in $seconds s: $(du -h "$work/out.pdf" | cut -f1) PDF, $pages pages"
 
 # The EAN-13 check digit of 12 digits: weights 1 and 3 from the left.

@@ -19,43 +19,28 @@ while getopts "n:r:b:h" option; do
 done
 [[ $records =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] || { echo "RECORDS and RUNS are counts" >&2; exit 2; }
 
-app="$build/src/apps/Kestrelpad"
-bench="$build/bench/print/kp_print_bench"
-for program in "$app" "$bench"; do
-  [[ -x $program ]] || { echo "$program is missing: build first (./scripts/build.sh)" >&2; exit 1; }
-done
+. "$top/bench/command-line-print.sh"
+bench_programs "$build"
 if ! /usr/bin/time --version 2>&1 | grep -q GNU; then
   echo "GNU time is missing: sudo apt-get install time" >&2
   exit 1
 fi
-command -v pdfinfo >/dev/null || { echo "pdfinfo is missing: sudo apt-get install poppler-utils" >&2; exit 1; }
-
+bench_need pdfinfo poppler-utils
 work="$build/bench-runs/time-print"
-rm -rf "$work"
-mkdir -p "$work/data"
-# A fresh data folder whose End User License Agreement is accepted, as scripts/run.sh makes.
-printf '{"iAgreeToTheEULA": true}\n' >"$work/data/config.json"
-if ! { "$bench" --write-label "$work/bench.ktpl" &&
-  "$bench" --write-data "$work/records.json" --records "$records"; } 2>"$work/bench.log"; then
-  cat "$work/bench.log" >&2
-  exit 1
-fi
+bench_prepare "$work" "$records"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 : >"$work/times.txt"
 pages_ok=yes
 for ((run = 1; run <= runs; ++run)); do
-  rm -f "$work/out.pdf"
-  if ! /usr/bin/time -f '%e %M' -o "$work/time.txt" "$app" print --label "$work/bench.ktpl" \
-    --printDataSource ready --data "$work/records.json" --printer printToPdf \
-    --outputFile "$work/out.pdf" --dataFolder "$work/data" >"$work/run.log" 2>&1; then
+  if ! bench_print "$work" /usr/bin/time -f '%e %M' -o "$work/time.txt"; then
     echo "Run $run failed:" >&2
     cat "$work/run.log" >&2
     exit 1
   fi
   tail -n 1 "$work/time.txt" >>"$work/times.txt"
-  pages=$(pdfinfo "$work/out.pdf" | awk '/^Pages:/ { print $2 }')
+  pages=$(bench_pages "$work/out.pdf")
   read -r wall kib < <(tail -n 1 "$work/time.txt")
   echo "run $run: $wall s, peak memory $((kib / 1024)) MiB, $pages pages"
   [[ $pages == "$records" ]] || pages_ok=no

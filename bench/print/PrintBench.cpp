@@ -6,6 +6,7 @@
 //   kp_print_bench --records-only [--records N]  # the memory the records take, nothing printed
 //   kp_print_bench --write-label FILE.ktpl       # the label, for the command line
 //   kp_print_bench --write-data FILE.json [--records N]  # the records as a JSON array
+//   kp_print_bench --write-csv FILE.csv [--records N]    # the same as comma-separated values
 // A lone argument that is no option names the folder to keep the files in, as --keep does.
 #include "common/ProcessMeasure.h"
 #include "foundation/Fonts.h"
@@ -47,6 +48,7 @@ struct TOptions {
   QString keep;    // folder to keep the files written in
   QString labelFile;
   QString dataFile;
+  bool csv = false;  // the data file as comma-separated values
   bool recordsOnly = false;
 };
 
@@ -89,14 +91,22 @@ QString SaveBenchLabel(const QString& location) {
   return label.SaveToLocation(location);
 }
 
-// One record a line, written as it goes, so that the file may hold millions.
-QString WriteBenchData(const QString& fileName, int count) {
+// One record a line, written as it goes, so that the file may hold millions: a JSON array, or
+// comma-separated values under a line of the field names (no value holds a comma or a quote).
+QString WriteBenchData(const QString& fileName, int count, bool csv) {
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
     return QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString());
-  file.write("[\n");
+  file.write(csv ? "Name,City,Price,EAN,Code\n" : "[\n");
   for (int i = 0; i < count; ++i) {
     const TBenchRecord values = BenchRecord(i);
+    if (csv) {
+      file.write(QStringList{values.name, values.city, values.price, values.ean, values.code}
+                     .join(u',')
+                     .toUtf8() +
+                 '\n');
+      continue;
+    }
     Json record = Json::object();
     record["Name"] = values.name.toStdString();
     record["City"] = values.city.toStdString();
@@ -105,7 +115,7 @@ QString WriteBenchData(const QString& fileName, int count) {
     record["Code"] = values.code.toStdString();
     file.write(QByteArray::fromStdString(record.dump()) + (i + 1 < count ? ",\n" : "\n"));
   }
-  file.write("]\n");
+  if (!csv) file.write("]\n");
   file.close();
   if (file.error() != QFileDevice::NoError)
     return QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString());
@@ -259,7 +269,8 @@ int Usage() {
                "Usage: kp_print_bench [--records N] [--output vector|pictures|png] "
                "[--keep FOLDER] [--records-only]\n"
                "       kp_print_bench --write-label FILE.ktpl\n"
-               "       kp_print_bench --write-data FILE.json [--records N]\n");
+               "       kp_print_bench --write-data FILE.json [--records N]\n"
+               "       kp_print_bench --write-csv FILE.csv [--records N]\n");
   return 2;
 }
 
@@ -283,8 +294,9 @@ int main(int argc, char** argv) {
       options.keep = QString::fromLocal8Bit(argv[++i]);
     } else if (arg == "--write-label" && hasValue) {
       options.labelFile = QString::fromLocal8Bit(argv[++i]);
-    } else if (arg == "--write-data" && hasValue) {
+    } else if ((arg == "--write-data" || arg == "--write-csv") && hasValue) {
       options.dataFile = QString::fromLocal8Bit(argv[++i]);
+      options.csv = arg == "--write-csv";
     } else if (arg == "--records-only") {
       options.recordsOnly = true;
     } else if (arg.rfind("--", 0) != 0 && options.keep.isEmpty()) {
@@ -295,7 +307,7 @@ int main(int argc, char** argv) {
   }
 
   if (!options.dataFile.isEmpty()) {
-    const QString error = WriteBenchData(options.dataFile, options.records);
+    const QString error = WriteBenchData(options.dataFile, options.records, options.csv);
     if (!error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(error));
     return error.isEmpty() ? 0 : 1;
   }

@@ -151,118 +151,264 @@ QString TImagesPdfWriter::Finish() {
 
 namespace {
 
-// What an update appended to a PDF takes over from the last trailer.
-struct TTrailer {
+// Bytes of a PDF read at random: a finished document in memory or in a file.
+class TPdfSource {
+ public:
+  virtual ~TPdfSource() = default;
+  virtual qint64 Size() const = 0;
+  // Up to length bytes from the offset; fewer at the end.
+  virtual QByteArray Read(qint64 at, qint64 length) const = 0;
+};
+
+class TPdfBytes : public TPdfSource {
+ public:
+  explicit TPdfBytes(const QByteArray& pdf) : fPdf(pdf) {}
+  qint64 Size() const override { return fPdf.size(); }
+  QByteArray Read(qint64 at, qint64 length) const override { return fPdf.mid(at, length); }
+
+ private:
+  const QByteArray& fPdf;
+};
+
+class TPdfFile : public TPdfSource {
+ public:
+  explicit TPdfFile(QIODevice& file) : fFile(file) {}
+  qint64 Size() const override { return fFile.size(); }
+  QByteArray Read(qint64 at, qint64 length) const override {
+    if (!fFile.seek(at)) return {};
+    return fFile.read(length);
+  }
+
+ private:
+  QIODevice& fFile;
+};
+
+bool IsPdfSpace(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+// Reads whitespace-separated words of a PDF from an offset on, a block at a time.
+class TPdfWords {
+ public:
+  TPdfWords(const TPdfSource& source, qint64 at) : fSource(source), fBlockStart(at) {}
+
+  // The next word; empty at the end.
+  QByteArray Next() {
+    while (Fill() && IsPdfSpace(fBlock[fPos])) ++fPos;
+    QByteArray word;
+    while (Fill() && !IsPdfSpace(fBlock[fPos])) word += fBlock[fPos++];
+    return word;
+  }
+  qint64 Offset() const { return fBlockStart + fPos; }
+
+ private:
+  static constexpr qint64 kBlock = 1 << 16;
+  // Whether a byte is there to read at fPos.
+  bool Fill() {
+    if (fPos < fBlock.size()) return true;
+    fBlockStart += fBlock.size();
+    fBlock = fSource.Read(fBlockStart, kBlock);
+    fPos = 0;
+    return !fBlock.isEmpty();
+  }
+
+  const TPdfSource& fSource;
+  qint64 fBlockStart;
+  QByteArray fBlock;
+  qsizetype fPos = 0;
+};
+
+// What an update appended to a PDF takes over from the last trailer, and where the objects lie.
+struct TPdfIndex {
   int size = 0;
   QByteArray root;      // "n g R"
   QByteArray info;      // "n g R", or empty
   QByteArray previous;  // the offset of the last cross-reference section
+  std::vector<qint64> offsets;  // of object n at n; -1 when not in use
 };
 
-// Error text.
-QString ReadTrailer(const QByteArray& pdf, TTrailer& trailer) {
-  const qsizetype startxref = pdf.lastIndexOf("startxref");
-  const qsizetype at = pdf.lastIndexOf("trailer");
-  if (startxref < 0 || at < 0 || at > startxref)
-    return QStringLiteral("The PDF has no cross-reference table to add to.");
-  const QString tail = QString::fromLatin1(pdf.mid(at, startxref - at));
-  const QString last = QString::fromLatin1(pdf.mid(startxref + 9, 32)).trimmed();
-  const QRegularExpressionMatch size =
-      QRegularExpression(QStringLiteral("/Size\\s+(\\d+)")).match(tail);
-  const QRegularExpressionMatch root =
-      QRegularExpression(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)")).match(tail);
-  const QRegularExpressionMatch info =
-      QRegularExpression(QStringLiteral("/Info\\s+(\\d+\\s+\\d+\\s+R)")).match(tail);
-  const QRegularExpressionMatch previous =
-      QRegularExpression(QStringLiteral("^(\\d+)")).match(last);
-  if (!size.hasMatch() || !root.hasMatch() || !previous.hasMatch())
-    return QStringLiteral("The PDF's trailer cannot be read.");
-  trailer.size = size.captured(1).toInt();
-  trailer.root = root.captured(1).toLatin1();
-  trailer.info = info.hasMatch() ? info.captured(1).toLatin1() : QByteArray();
-  trailer.previous = previous.captured(1).toLatin1();
+// The value after a key of a trailer's dictionary ("/Size" → "12", "/Root" → "1 0 R").
+QByteArray TrailerValue(const QByteArray& trailer, const QByteArray& key, bool reference) {
+  static const QRegularExpression number(QStringLiteral("^\\s*(\\d+)"));
+  static const QRegularExpression ref(QStringLiteral("^\\s*(\\d+\\s+\\d+\\s+R)"));
+  qsizetype at = 0;
+  while ((at = trailer.indexOf(key, at)) >= 0) {
+    at += key.size();
+    // "/Size" is not "/SizeX".
+    if (at < trailer.size() && QChar::isLetterOrNumber(trailer[at])) continue;
+    const QRegularExpressionMatch m =
+        (reference ? ref : number).match(QString::fromLatin1(trailer.mid(at, 40)));
+    if (m.hasMatch()) return m.captured(1).toLatin1();
+  }
   return {};
 }
 
-// The body of object n of generation 0 (between "obj" and "endobj"), the last one written; empty
-// when there is none.
-QByteArray ObjectBody(const QByteArray& pdf, int n) {
-  const QByteArray head = QByteArray::number(n) + " 0 obj";
-  qsizetype at = pdf.size();
-  while ((at = pdf.lastIndexOf(head, at - 1)) >= 0)
-    if (at == 0 || pdf[at - 1] == '\n' || pdf[at - 1] == '\r') break;
+// Reads the trailer and the cross-reference tables (classic tables, following /Prev); error
+// text.
+QString ReadIndex(const TPdfSource& pdf, TPdfIndex& index) {
+  const QString noTable = QStringLiteral("The PDF has no cross-reference table to add to.");
+  const qint64 size = pdf.Size();
+  const qint64 tailStart = std::max<qint64>(0, size - 1024);
+  const QByteArray tail = pdf.Read(tailStart, size - tailStart);
+  const qsizetype startxref = tail.lastIndexOf("startxref");
+  if (startxref < 0) return noTable;
+  index.previous = TrailerValue(tail.mid(startxref), "startxref", false);
+  if (index.previous.isEmpty()) return QStringLiteral("The PDF's trailer cannot be read.");
+
+  qint64 section = index.previous.toLongLong();
+  bool newest = true;
+  for (int sections = 0; section >= 0 && sections < 4096; ++sections) {
+    if (section >= size) return QStringLiteral("The PDF's trailer cannot be read.");
+    TPdfWords words(pdf, section);
+    if (words.Next() != "xref") return noTable;
+    QByteArray word = words.Next();
+    while (word != "trailer") {
+      bool okFirst = false, okCount = false;
+      const qint64 first = word.toLongLong(&okFirst);
+      const qint64 count = words.Next().toLongLong(&okCount);
+      if (!okFirst || !okCount || first < 0 || count < 0 || first + count > 10000000)
+        return QStringLiteral("The PDF's cross-reference table cannot be read.");
+      if (static_cast<qint64>(index.offsets.size()) < first + count)
+        index.offsets.resize(static_cast<std::size_t>(first + count), -2);
+      for (qint64 n = first; n < first + count; ++n) {
+        const QByteArray offset = words.Next();
+        words.Next();  // generation
+        const QByteArray kind = words.Next();
+        if (kind != "n" && kind != "f")
+          return QStringLiteral("The PDF's cross-reference table cannot be read.");
+        // A newer section's entry stands.
+        qint64& entry = index.offsets[static_cast<std::size_t>(n)];
+        if (entry == -2) entry = kind == "n" ? offset.toLongLong() : -1;
+      }
+      word = words.Next();
+    }
+    // The dictionary runs to "startxref" or the next object.
+    const QByteArray trailer = pdf.Read(words.Offset(), 4096);
+    const qsizetype end = trailer.indexOf("startxref");
+    const QByteArray dictionary = end < 0 ? trailer : trailer.left(end);
+    if (newest) {
+      index.size = TrailerValue(dictionary, "/Size", false).toInt();
+      index.root = TrailerValue(dictionary, "/Root", true);
+      index.info = TrailerValue(dictionary, "/Info", true);
+      if (index.size <= 0 || index.root.isEmpty())
+        return QStringLiteral("The PDF's trailer cannot be read.");
+      newest = false;
+    }
+    const QByteArray previous = TrailerValue(dictionary, "/Prev", false);
+    section = previous.isEmpty() ? -1 : previous.toLongLong();
+  }
+  if (static_cast<qint64>(index.offsets.size()) < index.size)
+    index.offsets.resize(static_cast<std::size_t>(index.size), -1);
+  for (qint64& offset : index.offsets)
+    if (offset == -2) offset = -1;
+  return {};
+}
+
+// The body of object n of generation 0 (between "obj" and "endobj"); empty when there is none.
+QByteArray ObjectBody(const TPdfSource& pdf, const TPdfIndex& index, int n) {
+  if (n < 0 || n >= static_cast<int>(index.offsets.size())) return {};
+  const qint64 at = index.offsets[static_cast<std::size_t>(n)];
   if (at < 0) return {};
-  const qsizetype begin = at + head.size();
-  const qsizetype end = pdf.indexOf("endobj", begin);
-  return end < 0 ? QByteArray() : pdf.mid(begin, end - begin);
+  const QByteArray head = QByteArray::number(n) + " 0 obj";
+  QByteArray text;
+  for (qint64 length = 4096; length <= pdf.Size() * 2 + 4096; length *= 4) {
+    text = pdf.Read(at, length);
+    if (!text.startsWith(head)) return {};
+    const qsizetype end = text.indexOf("endobj", head.size());
+    if (end >= 0) return text.mid(head.size(), end - head.size());
+    if (text.size() < length) return {};
+  }
+  return {};
+}
+
+// The update that gives the pages their exact sizes (when sizes are given) and the document the
+// information (when given), to be appended to the PDF as it is. Error text.
+QString MakePdfUpdate(const TPdfSource& pdf, const QList<QSizeF>* pageSizesPt,
+                      const TPdfDocumentInfo* info, QByteArray& update) {
+  TPdfIndex index;
+  QString error = ReadIndex(pdf, index);
+  if (!error.isEmpty()) return error;
+  const qint64 pdfSize = pdf.Size();
+  update = pdf.Read(pdfSize - 1, 1) == "\n" ? QByteArray() : QByteArray("\n");
+  const auto offset = [&] { return pdfSize + update.size(); };
+  QByteArray table;
+
+  if (pageSizesPt) {
+    // The catalogue names the page tree, whose kids are the pages in order.
+    const QRegularExpression reference(QStringLiteral("(\\d+)\\s+0\\s+R"));
+    const QString catalog =
+        QString::fromLatin1(ObjectBody(pdf, index, index.root.split(' ')[0].toInt()));
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("/Pages\\s+(\\d+)\\s+0\\s+R")).match(catalog);
+    if (!pages.hasMatch()) return QStringLiteral("The PDF has no page tree.");
+    const QString tree = QString::fromLatin1(ObjectBody(pdf, index, pages.captured(1).toInt()));
+    const QRegularExpressionMatch kids =
+        QRegularExpression(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]")).match(tree);
+    if (!kids.hasMatch()) return QStringLiteral("The PDF's page tree has no pages.");
+    QList<int> pageObjects;
+    for (auto it = reference.globalMatch(kids.captured(1)); it.hasNext();)
+      pageObjects << it.next().captured(1).toInt();
+    if (pageObjects.size() != pageSizesPt->size())
+      return QStringLiteral("The PDF has %1 pages, not %2.")
+          .arg(pageObjects.size())
+          .arg(pageSizesPt->size());
+
+    static const QRegularExpression box(QStringLiteral(
+        "/MediaBox\\s*\\[\\s*([-+.\\d]+)\\s+([-+.\\d]+)\\s+([-+.\\d]+)\\s+([-+.\\d]+)\\s*\\]"));
+    for (qsizetype i = 0; i < pageObjects.size(); ++i) {
+      QString body = QString::fromLatin1(ObjectBody(pdf, index, pageObjects[i]));
+      const QRegularExpressionMatch m = box.match(body);
+      if (!m.hasMatch()) return QStringLiteral("A page of the PDF has no media box.");
+      const double left = m.captured(1).toDouble();
+      const double top = m.captured(4).toDouble();
+      const QSizeF& size = (*pageSizesPt)[i];
+      const QByteArray exact = "/MediaBox [" + PdfNumber(left) + ' ' +
+                               PdfNumber(top - size.height()) + ' ' +
+                               PdfNumber(left + size.width()) + ' ' + PdfNumber(top) + ']';
+      body.replace(m.capturedStart(), m.capturedLength(), QString::fromLatin1(exact));
+      const QByteArray n = QByteArray::number(pageObjects[i]);
+      table += n + " 1\n" + XrefEntry(offset());
+      update += n + " 0 obj" + body.toLatin1() + "endobj\n";
+    }
+  }
+
+  int size = index.size;
+  QByteArray infoReference = index.info;
+  if (info) {
+    // The earlier information dictionary gives way to this one.
+    const QByteArray object = QByteArray::number(size);
+    table += object + " 1\n" + XrefEntry(offset());
+    update += object + " 0 obj\n" + InfoDictionary(*info) + "\nendobj\n";
+    infoReference = object + " 0 R";
+    ++size;
+  }
+  const qint64 xref = offset();
+  update += "xref\n" + table + "trailer\n<< /Size " + QByteArray::number(size) + " /Root " +
+            index.root + (infoReference.isEmpty() ? QByteArray() : " /Info " + infoReference) +
+            " /Prev " + index.previous + " >>\nstartxref\n" + QByteArray::number(xref) +
+            "\n%%EOF\n";
+  return {};
 }
 
 }  // namespace
 
 QString AddPdfDocumentInfo(QByteArray& pdf, const TPdfDocumentInfo& info) {
-  TTrailer trailer;
-  const QString error = ReadTrailer(pdf, trailer);
-  if (!error.isEmpty()) return error;
-  const QByteArray object = QByteArray::number(trailer.size);
-  if (!pdf.endsWith('\n')) pdf += '\n';
-  const qint64 offset = pdf.size();
-  pdf += object + " 0 obj\n" + InfoDictionary(info) + "\nendobj\n";
-  const qint64 xref = pdf.size();
-  pdf += "xref\n" + object + " 1\n" + XrefEntry(offset) + "trailer\n<< /Size " +
-         QByteArray::number(trailer.size + 1) + " /Root " + trailer.root + " /Info " + object +
-         " 0 R /Prev " + trailer.previous + " >>\nstartxref\n" + QByteArray::number(xref) +
-         "\n%%EOF\n";
-  return {};
+  QByteArray update;
+  const QString error = MakePdfUpdate(TPdfBytes(pdf), nullptr, &info, update);
+  if (error.isEmpty()) pdf += update;
+  return error;
 }
 
 QString SetPdfPageSizes(QByteArray& pdf, const QList<QSizeF>& pageSizesPt) {
-  TTrailer trailer;
-  QString error = ReadTrailer(pdf, trailer);
-  if (!error.isEmpty()) return error;
-  // The catalogue names the page tree, whose kids are the pages in order.
-  const QRegularExpression reference(QStringLiteral("(\\d+)\\s+0\\s+R"));
-  const QString catalog = QString::fromLatin1(ObjectBody(pdf, trailer.root.split(' ')[0].toInt()));
-  const QRegularExpressionMatch pages =
-      QRegularExpression(QStringLiteral("/Pages\\s+(\\d+)\\s+0\\s+R")).match(catalog);
-  if (!pages.hasMatch()) return QStringLiteral("The PDF has no page tree.");
-  const QString tree = QString::fromLatin1(ObjectBody(pdf, pages.captured(1).toInt()));
-  const QRegularExpressionMatch kids =
-      QRegularExpression(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]")).match(tree);
-  if (!kids.hasMatch()) return QStringLiteral("The PDF's page tree has no pages.");
-  QList<int> pageObjects;
-  for (auto it = reference.globalMatch(kids.captured(1)); it.hasNext();)
-    pageObjects << it.next().captured(1).toInt();
-  if (pageObjects.size() != pageSizesPt.size())
-    return QStringLiteral("The PDF has %1 pages, not %2.")
-        .arg(pageObjects.size())
-        .arg(pageSizesPt.size());
-
-  const QRegularExpression box(QStringLiteral(
-      "/MediaBox\\s*\\[\\s*([-+.\\d]+)\\s+([-+.\\d]+)\\s+([-+.\\d]+)\\s+([-+.\\d]+)\\s*\\]"));
   QByteArray update;
-  QByteArray table;
-  if (!pdf.endsWith('\n')) pdf += '\n';
-  for (qsizetype i = 0; i < pageObjects.size(); ++i) {
-    QString body = QString::fromLatin1(ObjectBody(pdf, pageObjects[i]));
-    const QRegularExpressionMatch m = box.match(body);
-    if (!m.hasMatch()) return QStringLiteral("A page of the PDF has no media box.");
-    const double left = m.captured(1).toDouble();
-    const double top = m.captured(4).toDouble();
-    const QSizeF& size = pageSizesPt[i];
-    const QByteArray exact = "/MediaBox [" + PdfNumber(left) + ' ' +
-                             PdfNumber(top - size.height()) + ' ' + PdfNumber(left + size.width()) +
-                             ' ' + PdfNumber(top) + ']';
-    body.replace(m.capturedStart(), m.capturedLength(), QString::fromLatin1(exact));
-    const QByteArray n = QByteArray::number(pageObjects[i]);
-    table += n + " 1\n" + XrefEntry(pdf.size() + update.size());
-    update += n + " 0 obj" + body.toLatin1() + "endobj\n";
-  }
-  pdf += update;
-  const qint64 xref = pdf.size();
-  pdf += "xref\n" + table + "trailer\n<< /Size " + QByteArray::number(trailer.size) + " /Root " +
-         trailer.root + (trailer.info.isEmpty() ? QByteArray() : " /Info " + trailer.info) +
-         " /Prev " + trailer.previous + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  const QString error = MakePdfUpdate(TPdfBytes(pdf), &pageSizesPt, nullptr, update);
+  if (error.isEmpty()) pdf += update;
   return error;
+}
+
+QString MakePdfFileUpdate(QIODevice& pdf, const QList<QSizeF>* pageSizesPt,
+                          const TPdfDocumentInfo* info, QByteArray& update) {
+  return MakePdfUpdate(TPdfFile(pdf), pageSizesPt, info, update);
 }
 
 QSizeF ExactPageSizePt(const QPageLayout& layout) {

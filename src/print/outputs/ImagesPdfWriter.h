@@ -58,6 +58,12 @@ QString AddPdfDocumentInfo(QByteArray& pdf, const TPdfDocumentInfo& info);
 // Error text.
 QString SetPdfPageSizes(QByteArray& pdf, const QList<QSizeF>& pageSizesPt);
 
+// The same update for a finished PDF read from a device (readable and seekable), made to be
+// appended to it: the page sizes when given, and the document information when given. The
+// document's own tables are read, not the whole file. Error text.
+QString MakePdfFileUpdate(QIODevice& pdf, const QList<QSizeF>* pageSizesPt,
+                          const TPdfDocumentInfo* info, QByteArray& update);
+
 // The exact size in points of a page of the layout, turned as the layout is; QPageLayout's own
 // point sizes are whole points.
 QSizeF ExactPageSizePt(const QPageLayout& layout);

@@ -180,8 +180,22 @@ class TImagesPdfRun : public TPdfRun {
   std::unique_ptr<TImagesPdfWriter> writer;
 };
 
+// Hands what is written on to another device that stays open when this one closes: QPdfWriter
+// closes the device it wrote to.
+class TForwardingDevice : public QIODevice {
+ public:
+  explicit TForwardingDevice(QIODevice& target) : fTarget(target) { open(QIODevice::WriteOnly); }
+
+ protected:
+  qint64 readData(char* /*data*/, qint64 /*maxSize*/) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override { return fTarget.write(data, size); }
+
+ private:
+  QIODevice& fTarget;
+};
+
 // The pages drawn as vectors at the picture resolution, on pages of whole millimetres (exactly
-// so: the writer's own pages are whole points).
+// so: the writer's own pages are whole points), written straight to the file's temporary file.
 class TVectorPdfRun : public TPdfRun {
  public:
   using TPdfRun::TPdfRun;
@@ -191,9 +205,11 @@ class TVectorPdfRun : public TPdfRun {
   QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
 
   void BeginFile() override {
-    buffer = std::make_unique<QBuffer>();
-    buffer->open(QIODevice::WriteOnly);
-    writer = std::make_unique<QPdfWriter>(buffer.get());
+    file = std::make_unique<TSafeFile>(TargetPath());
+    const QString error = file->Open();
+    if (!error.isEmpty()) throw TException(error);
+    device = std::make_unique<TForwardingDevice>(file->Device());
+    writer = std::make_unique<QPdfWriter>(device.get());
     writer->setCreator(CreatorText());
     writer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     pageBegun = false;
@@ -224,28 +240,38 @@ class TVectorPdfRun : public TPdfRun {
     job.DrawPage(painter, index, labelsDrawn, static_cast<float>(scale), 0, 0, true);
   }
 
-  void WriteFile(const QString& finishedPath) override {
+  void WriteFile(const QString& /*finishedPath*/) override {
     if (painter.isActive() && !painter.end())
       throw TException(kPdfErrorMark + QStringLiteral(": the PDF could not be ended."));
     writer.reset();
-    QByteArray pdf = buffer->data();
-    buffer.reset();
-    const QString sizes = SetPdfPageSizes(pdf, pageSizesPt);
-    if (!sizes.isEmpty()) throw TException(kPdfErrorMark + QStringLiteral(": ") + sizes);
-    const QString info = AddPdfDocumentInfo(pdf, DocumentInfo());
-    if (!info.isEmpty()) throw TException(kPdfErrorMark + QStringLiteral(": ") + info);
-    const QString error = WriteFileSafely(finishedPath, pdf);
-    if (!error.isEmpty()) throw TException(error);
+    device.reset();
+    // The document is read back through a file of its own: only its tables and pages.
+    if (auto* written = qobject_cast<QFileDevice*>(&file->Device())) written->flush();
+    QFile reader(file->TemporaryFileName());
+    if (!reader.open(QIODevice::ReadOnly))
+      throw TException(QStringLiteral("The PDF \"%1\" cannot be read back: %2")
+                           .arg(file->FileName(), reader.errorString()));
+    QByteArray update;
+    const TPdfDocumentInfo info = DocumentInfo();
+    const QString error = MakePdfFileUpdate(reader, &pageSizesPt, &info, update);
+    reader.close();
+    if (!error.isEmpty()) throw TException(kPdfErrorMark + QStringLiteral(": ") + error);
+    file->Device().write(update);
+    const QString committed = file->Commit();
+    file.reset();
+    if (!committed.isEmpty()) throw TException(committed);
   }
 
   void DropFile() override {
     if (painter.isActive()) painter.end();
     writer.reset();
-    buffer.reset();
+    device.reset();
+    file.reset();
   }
 
  private:
-  std::unique_ptr<QBuffer> buffer;
+  std::unique_ptr<TSafeFile> file;
+  std::unique_ptr<TForwardingDevice> device;
   std::unique_ptr<QPdfWriter> writer;
   QPainter painter;
   bool pageBegun = false;

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSet>
 
 #include <cxxabi.h>
 
@@ -325,9 +326,13 @@ void RunPrintModes(TRunState& run) {
     // The names actually written can differ from the one asked for (an extension added, a
     // number for a name taken already).
     QStringList written;
+    QSet<QString> seen;
     for (const TPrintJobResult& entry : result.PrintJobs)
       for (const QString& file : entry.SavedFilePathList)
-        if (!written.contains(file)) written << file;
+        if (!seen.contains(file)) {
+          seen.insert(file);
+          written << file;
+        }
     for (const QString& file : written)
       std::printf("Written: %s\n", QDir::toNativeSeparators(file).toLocal8Bit().constData());
     std::fflush(stdout);

@@ -33,6 +33,53 @@ class PageFillingTest : public PrintJobTest {
   }
 };
 
+// A job holds kMaxPagesPerJob pages: a record that does not fit whole waits for the next filling
+// of the job, which places only what the earlier ones left; a record larger than a job is cut.
+TEST_F(PageFillingTest, AJobStopsAtItsPageLimitAndTheNextFillingGoesOn) {
+  const int limit = TPrintObject::kMaxPagesPerJob;
+  const QString location = SaveSheetLabel(QStringLiteral("Limit"), TSheet{});
+  struct Case {
+    const char* name;
+    QStringList quantities;
+    std::vector<int> pagesPerFilling;
+    std::vector<int> leftAfterFilling;
+    int cut;
+  };
+  const Case cases[] = {
+      {"the record that passes the limit moves whole",
+       {QString::number(limit - 1), "2", "1"},
+       {limit - 1, 3},
+       {2, 0},
+       0},
+      {"a full job leaves the next record",
+       {QString::number(limit), "1"},
+       {limit, 1},
+       {1, 0},
+       0},
+      {"a record larger than a job is cut", {QString::number(limit + 5), "1"}, {limit, 1}, {1, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    TDataRecords records;
+    for (const QString& quantity : c.quantities) AddRecord(records, location, quantity);
+    auto job = MakeJob(records, false);
+    std::vector<int> pages;
+    std::vector<int> left;
+    for (std::size_t filling = 0; filling < c.pagesPerFilling.size(); ++filling) {
+      job->ContinuesEarlierJob = filling > 0;
+      ASSERT_EQ(Fill(*job).ErrS, QString()) << c.name;
+      pages.push_back(static_cast<int>(job->PrintPages.size()));
+      left.push_back(job->RecordsLeft);
+    }
+    EXPECT_EQ(pages, c.pagesPerFilling) << c.name;
+    EXPECT_EQ(left, c.leftAfterFilling) << c.name;
+    EXPECT_EQ(job->RecordsCut, c.cut) << c.name;
+    // A filling that starts anew places everything again.
+    job->ContinuesEarlierJob = false;
+    ASSERT_EQ(Fill(*job).ErrS, QString()) << c.name;
+    EXPECT_EQ(static_cast<int>(job->PrintPages.size()), c.pagesPerFilling.front()) << c.name;
+  }
+}
+
 TEST_F(PageFillingTest, RowsFirstAndColumnsFirst) {
   struct Case {
     TPrintDirection direction;

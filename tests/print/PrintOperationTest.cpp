@@ -291,6 +291,55 @@ TEST_F(PrintOperationTest, APrintTheHistoryCannotHoldIsNotOk) {
   EXPECT_TRUE(QDir(disk.Folder()).entryList({QStringLiteral("*.kpjb")}, QDir::Files).isEmpty());
 }
 
+// A print past the page limit of a job goes on in a next job of the same settings, into the same
+// file; each job is recorded, and the page range counts the pages of both.
+TEST_F(PrintOperationTest, APrintPastThePageLimitOfAJobGoesOn) {
+  const int records = TPrintObject::kMaxPagesPerJob + 51;
+  const QString location = SaveNameLabel(QStringLiteral("Many"));
+  const auto request = [&](const QString& file, const QString& extra) {
+    Json body = Json::object();
+    body["label"] = location.toStdString();
+    body["printer"] = "printToPdf";
+    body["outputFile"] = file.toStdString();
+    body["enableUI"] = false;
+    Json data = Json::array();
+    for (int i = 1; i <= records; ++i)
+      data.push_back({{"Name", QStringLiteral("R%1").arg(i).toStdString()}, {"PrintQuantity", "1"}});
+    body["printData"] = {{"source", "ready"}, {"data", data}};
+    if (!extra.isEmpty()) body.update(Json::parse(extra.toStdString()));
+    return QString::fromStdString(body.dump());
+  };
+  // The text of the PDF's pages (from 1).
+  const auto pageTexts = [](const QString& file, const std::vector<int>& pages) {
+    QStringList texts;
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file);
+    if (!document) return texts;
+    for (const int page : pages)
+      texts << (page <= document->numPages() ? document->page(page - 1)->text(QRectF()).trimmed()
+                                             : QStringLiteral("(none)"));
+    return texts;
+  };
+
+  const QString all = out + QStringLiteral("all.pdf");
+  const TPrintResult printed = PrintRequest(request(all, QString()));
+  ASSERT_TRUE(printed.IsOK()) << printed.ErrS().toStdString();
+  ASSERT_EQ(printed.PrintJobs.size(), 2u);
+  EXPECT_EQ(printed.PrintJobs[0].PageNumberList.size(), std::size_t(TPrintObject::kMaxPagesPerJob));
+  EXPECT_EQ(printed.PrintJobs[1].PageNumberList.size(), 51u);
+  EXPECT_EQ(printed.PrintJobs[1].SavedFilePathList, QStringList{all});
+  EXPECT_EQ(PdfPagesMm(all).size(), std::size_t(records));
+  EXPECT_EQ(pageTexts(all, {1, 9999, 10000, records}),
+            (QStringList{"R1", "R9999", "R10000", QStringLiteral("R%1").arg(records)}));
+  EXPECT_EQ(HistoryRows().size(), 2u);
+
+  const QString part = out + QStringLiteral("part.pdf");
+  const TPrintResult range =
+      PrintRequest(request(part, R"({"printOptions": {"firstPage": 9998, "lastPage": 10001}})"));
+  ASSERT_TRUE(range.IsOK()) << range.ErrS().toStdString();
+  EXPECT_EQ(pageTexts(part, {1, 2, 3, 4}), (QStringList{"R9998", "R9999", "R10000", "R10001"}));
+  EXPECT_EQ(PdfPagesMm(part).size(), 4u);
+}
+
 TEST_F(PrintOperationTest, ExternalPdfToPictures) {
   const QByteArray pdf = MakePdf({QSizeF(100, 50), QSizeF(100, 50)});
   ASSERT_FALSE(pdf.isEmpty());

@@ -82,6 +82,8 @@ class TOutputJob : public IOutputJob {
                            bool isItAPrintCopy) const override {
     return job.GetUniqueSaveToFilePathForPage(path, true, &taken, isItAPrintCopy);
   }
+  bool GoesOnInNextJob() const override { return job.GoesOnInNextJob; }
+  std::unique_ptr<IOpenOutputFile>& OpenFile() override { return job.OpenOutputFile; }
 
  private:
   TPrintObject& job;
@@ -386,19 +388,22 @@ QString TPrintObject::GetUniqueSaveToFilePathForPage(const QString& originSaveTo
   };
   if (!genNewIfExists || originSaveToFilePath.isEmpty() || !usedByPage(originSaveToFilePath))
     return originSaveToFilePath;
-  const TPathParts parts = SplitPath(originSaveToFilePath);
+  for (int n = 2; n < 2 + kMaxUniqueNameTries; ++n) {
+    const QString candidate = NumberedPath(originSaveToFilePath, n, isItAPrintCopy);
+    if (!usedByPage(candidate) && !(excludeList && excludeList->contains(candidate)))
+      return candidate;
+  }
+  return originSaveToFilePath;
+}
+
+QString TPrintObject::NumberedPath(const QString& path, int n, bool isItAPrintCopy) {
+  const TPathParts parts = SplitPath(path);
   QString name = parts.name;
   if (!parts.extension.isEmpty())
     name.remove(name.indexOf(parts.extension), parts.extension.size());
   const QChar open = isItAPrintCopy ? u'[' : u'{';
   const QChar close = isItAPrintCopy ? u']' : u'}';
-  for (int n = 2; n < 2 + kMaxUniqueNameTries; ++n) {
-    const QString candidate =
-        parts.folder + name + open + QString::number(n) + close + parts.extension;
-    if (!usedByPage(candidate) && !(excludeList && excludeList->contains(candidate)))
-      return candidate;
-  }
-  return originSaveToFilePath;
+  return parts.folder + name + open + QString::number(n) + close + parts.extension;
 }
 
 QString TPrintObject::PrintPagesTo(TAPIPrinterType kind, const QList<int>& pageNumberList,

@@ -13,12 +13,16 @@
 
 #include <QList>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -29,6 +33,7 @@ class Document;
 
 namespace kp {
 
+class IOpenOutputFile;
 class IPrintSpooler;
 class TAPIPrintOptions;
 class TDataRec;
@@ -61,6 +66,7 @@ class TPrintPage {
   // The rectangle as stored, without the correction of a print job file's page.
   QRectF StoredCoordinate(int index) const { return fCoordinates.at(std::size_t(index)); }
   void AddCoordinate(const QRectF& value) { fCoordinates.push_back(value); }
+  void TrimCoordinates(int count) { fCoordinates.resize(std::size_t(std::max(count, 0))); }
   int CoordinateCount() const { return static_cast<int>(fCoordinates.size()); }
   int LabelCount() const { return static_cast<int>(Labels.size()); }
 
@@ -105,6 +111,8 @@ class TPrintObject {
   // "[n]" for a print copy), the first that no page uses and the exclude list lacks.
   QString GetUniqueSaveToFilePathForPage(const QString& originSaveToFilePath, bool genNewIfExists,
                                          const QStringList* excludeList, bool isItAPrintCopy) const;
+  // The path with "{n}" ("[n]" for a print copy) before its extension.
+  static QString NumberedPath(const QString& path, int n, bool isItAPrintCopy);
   static QString GetSaveAsFileMessage(const QString& fileType);
   // The key that tells the job's templates apart: the whole location (folder macros expanded,
   // the path cleaned), then the printer and the output file that the record names for the
@@ -157,6 +165,22 @@ class TPrintObject {
                 float offsetX, float offsetY, TColor backColor, bool isDrawImagesAsGDI,
                 bool showNonPrintedArea, bool showMargins);
 
+  // A job holds this many pages at most: page filling stops before a record that does not fit
+  // whole (one larger than a job is cut) and leaves the rest to a next filling of the job, one
+  // that ContinuesEarlierJob.
+  static constexpr int kMaxPagesPerJob = 9999;
+  // Set by page filling: the records that this and the earlier fillings did not place (0 when
+  // all are placed), and those that were larger than a job and printed only in part.
+  int RecordsLeft = 0;
+  int RecordsCut = 0;
+  // Page filling places only what earlier fillings left; cleared, every filling starts anew.
+  bool ContinuesEarlierJob = false;
+  // The job's outputs may leave their last file open for the next job (see IOutputJob).
+  bool GoesOnInNextJob = false;
+  std::unique_ptr<IOpenOutputFile> OpenOutputFile;
+  // The records that fillings placed, with their templates.
+  std::set<std::pair<const void*, const void*>> PlacedRecords;
+
   std::vector<std::unique_ptr<TVisualLabel>> PrintTemplates;
   std::vector<std::unique_ptr<TPrintPage>> PrintPages;
   TCounterPool CounterPool;
@@ -166,6 +190,9 @@ class TPrintObject {
   // The files that earlier jobs of the same print operation wrote: a page whose path is among
   // them gets the next free name, as one whose path this job wrote already does.
   QStringList EarlierOutputFiles;
+  // The paths that pages of the earlier jobs of a print past the page limit of one job took:
+  // the names of this job's pages go on from them.
+  QSet<QString> EarlierPagePaths;
   std::unique_ptr<Poppler::Document> ExternalPdf;
   QString ExternalPdfFileName;  // the file the document was opened from, when one
   QString APIPDFFileBase64;

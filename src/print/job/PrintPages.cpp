@@ -41,7 +41,6 @@ namespace kp {
 
 namespace {
 
-constexpr int kMaxPages = 9999;
 // Every placed label carries a copy of all its template's designs, so the work of a label of
 // many designs grows with the square of their number.
 constexpr int kMaxPrintedDesigns = 1000;
@@ -113,10 +112,12 @@ class TPageFiller {
   void FillTemplate(TVisualLabel& t, const TDataRec* outerRecord);
   void FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const QString& groupValue);
   void PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex, const QString& path);
+  void PlaceRecordLabels(TVisualLabel& t, TDataRec& record, int recordIndex, const QString& path);
   void PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex, int designIndex,
                   const QString& path);
   bool CheckLimits();
-  void AddNewPage(const TVisualLabel* t);
+  // False when the job holds as many pages as it may: the job is full then.
+  bool AddNewPage(const TVisualLabel* t);
   void NamePage(const QString& path);
   bool PageIsFull() const;
   void Advance();
@@ -147,6 +148,11 @@ class TPageFiller {
 
   TResult result;
   bool stopped = false;  // no further label is placed
+  // The job holds as many pages as it may: the records still to place are counted, not placed.
+  bool full = false;
+  int recordsPlaced = 0;  // by this filling
+  int recordsCut = 0;
+  std::vector<std::pair<const void*, const void*>> placedNow;
   bool measuring = false;
   std::chrono::steady_clock::time_point startTime;
   QString progressText;
@@ -171,6 +177,10 @@ class TPageFiller {
 
   int dataRecordCounter = 0;
   int recordLabelNumber = 0;
+
+  // How many pages use each output path, and the number a path's next variant is tried from.
+  QHash<QString, int> pathUses;
+  QHash<QString, int> nextNumber;
 };
 
 TResult TPageFiller::Run() {
@@ -178,6 +188,9 @@ TResult TPageFiller::Run() {
   ClearProgressCancel();
   job.CancelFillingPrintPages = false;
   job.TotalLabels = 0;
+  if (!job.ContinuesEarlierJob) job.PlacedRecords.clear();
+  job.RecordsLeft = 0;
+  if (!job.ContinuesEarlierJob) job.RecordsCut = 0;
   for (const auto& t : job.PrintTemplates)
     for (TVisualDesign* design : *t->VisualDesigns) design->DesignPrintedCount = 0;
   for (const auto& counter : job.CounterPool.Items) counter->Values.clear();
@@ -199,6 +212,8 @@ TResult TPageFiller::Run() {
   }
   Finish();
   if (measuring) return MeasureSerialCopies();
+  job.PlacedRecords.insert(placedNow.begin(), placedNow.end());
+  job.RecordsCut += recordsCut;
   RunBeforePrintScripts();
   return result;
 }
@@ -214,6 +229,13 @@ void TPageFiller::FillPdfJob() {
   if (!result.ErrS.isEmpty()) return;
   params = GetPrintSettingsForPrint(t).DrawParams;
   const int pageCount = job.ExternalPdf->numPages();
+  if (pageCount > TPrintObject::kMaxPagesPerJob) {
+    result.ErrS = QStringLiteral("The PDF has %1 pages; at most %2 pages can be printed at once.")
+                      .arg(pageCount)
+                      .arg(TPrintObject::kMaxPagesPerJob);
+    stopped = true;
+    return;
+  }
   for (int i = 0; i < pageCount; ++i) {
     AddNewPage(&t);
     page->AddCoordinate(QRectF(startX, startY, params.LabelSizePx.X, params.LabelSizePx.Y));
@@ -337,7 +359,16 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
                          !(ps.PageSize == previousPageSize) ||
                          ps.OrientationIsLandscape() != previousLandscape ||
                          (job.GroupByLabelTemplate && previousTemplate != &t);
-    if (newPage) AddNewPage(&t);
+    if (newPage && !AddNewPage(&t)) {
+      // The records of the template are counted for the next job.
+      for (const auto& record : job.PrintData->Items) {
+        if (outerRecord && record.get() != outerRecord) continue;
+        if (IsPlaced(t, *record, GroupingFieldOf(t), value, QString(), {}) &&
+            job.PlacedRecords.count({&t, record.get()}) == 0)
+          ++job.RecordsLeft;
+      }
+      return;
+    }
     previousTemplate = &t;
     previousPrinter = ps.PrinterName();
     previousPageSize = ps.PageSize;
@@ -372,16 +403,13 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
     if (!path.isEmpty()) NamePage(path);
     pagePath = path;
     for (int i = 0; i < job.PrintData->Count() && !stopped; ++i) {
-      if (static_cast<int>(job.PrintPages.size()) >= kMaxPages) {
-        stopped = true;
-        break;
-      }
       TDataRec& record = *job.PrintData->Items[static_cast<std::size_t>(i)];
       if (outerRecord && &record != outerRecord) continue;
       if (IsPlaced(t, record, groupField, value, path, paths)) PlaceRecord(t, record, i, path);
     }
   }
-  if (!printerLanguage && job.GroupByLabelTemplate && page && result.ErrS.isEmpty())
+  if (!printerLanguage && job.GroupByLabelTemplate && page && pageTemplate == &t &&
+      result.ErrS.isEmpty())
     while (PlaceNextLabel()) {
     }
 }
@@ -404,6 +432,66 @@ bool TPageFiller::IsPlaced(const TVisualLabel& t, const TDataRec& record,
 
 void TPageFiller::PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex,
                               const QString& path) {
+  const std::pair<const void*, const void*> key(&t, &record);
+  if (job.PlacedRecords.count(key) > 0) return;
+  if (full) {
+    ++job.RecordsLeft;
+    return;
+  }
+  // Where the filling stood: a record that does not fit in the job whole goes to the next one.
+  const std::size_t pagesBefore = job.PrintPages.size();
+  TPrintPage* const pageBefore = page;
+  const int labelsBefore = page ? page->LabelCount() : 0;
+  const int cellsBefore = page ? page->CoordinateCount() : 0;
+  const TVisualLabel* const pageTemplateBefore = pageTemplate;
+  const float xBefore = x, yBefore = y, startXBefore = startX, startYBefore = startY;
+  const int columnBefore = column, rowBefore = row;
+  const int totalBefore = job.TotalLabels;
+  const int recordsBefore = dataRecordCounter;
+  std::vector<int> printedBefore;
+  for (const TVisualDesign* design : *t.VisualDesigns)
+    printedBefore.push_back(design->DesignPrintedCount);
+
+  PlaceRecordLabels(t, record, recordIndex, path);
+  if (!full) {
+    ++recordsPlaced;
+    placedNow.push_back(key);
+    return;
+  }
+  if (recordsPlaced == 0) {
+    // Larger than a job: what fitted prints.
+    ++recordsCut;
+    ++recordsPlaced;
+    placedNow.push_back(key);
+    return;
+  }
+  ++job.RecordsLeft;
+  while (job.PrintPages.size() > pagesBefore) {
+    const QString& named = job.PrintPages.back()->PrintToFilePath;
+    auto it = pathUses.find(named);
+    if (it != pathUses.end() && --*it <= 0) pathUses.erase(it);
+    job.PrintPages.pop_back();
+  }
+  page = pageBefore;
+  if (page) {
+    page->Labels.resize(static_cast<std::size_t>(labelsBefore));
+    page->TrimCoordinates(cellsBefore);
+  }
+  pageTemplate = pageTemplateBefore;
+  x = xBefore;
+  y = yBefore;
+  startX = startXBefore;
+  startY = startYBefore;
+  column = columnBefore;
+  row = rowBefore;
+  job.TotalLabels = totalBefore;
+  dataRecordCounter = recordsBefore;
+  for (int d = 0; d < t.VisualDesigns->Count() && d < static_cast<int>(printedBefore.size()); ++d)
+    t.VisualDesigns->Items(d)->DesignPrintedCount = printedBefore[static_cast<std::size_t>(d)];
+}
+
+void TPageFiller::PlaceRecordLabels(TVisualLabel& t, TDataRec& record, int recordIndex,
+                                    const QString& path) {
   TFieldProps* quantityField = fields ? fields->PrintQuantity : nullptr;
   QString quantity = FieldText(&record, quantityField).trimmed();
   if (quantity.isEmpty()) {
@@ -435,23 +523,19 @@ void TPageFiller::PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex
   if (!t.IsAlternatingPrint) {
     for (const int d : t.PrintDesignIndexes) {
       if (d < 0 || d >= t.VisualDesigns->Count()) continue;
-      for (int n = 0; n < t.VisualDesigns->Items(d)->PrintQuantity && !stopped; ++n)
+      for (int n = 0; n < t.VisualDesigns->Items(d)->PrintQuantity && !stopped && !full; ++n)
         PlaceLabel(t, record, recordIndex, d, path);
     }
     return;
   }
-  for (int pass = 1; pass <= largest && !stopped; ++pass)
+  for (int pass = 1; pass <= largest && !stopped && !full; ++pass)
     for (const int d : t.PrintDesignIndexes)
       if (d >= 0 && d < t.VisualDesigns->Count() &&
-          t.VisualDesigns->Items(d)->PrintQuantity >= pass && !stopped)
+          t.VisualDesigns->Items(d)->PrintQuantity >= pass && !stopped && !full)
         PlaceLabel(t, record, recordIndex, d, path);
 }
 
 bool TPageFiller::CheckLimits() {
-  if (static_cast<int>(job.PrintPages.size()) >= kMaxPages) {
-    stopped = true;
-    return false;
-  }
   const TAppSettings* settings = AppSettings();
   const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime);
   if (settings && settings->StartParams.LaunchMode == lmPrintServerDesktop &&
@@ -486,10 +570,10 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
   for (int copy = 0; copy < repeats; ++copy) {
     if (!CheckLimits()) return;
     if (printerLanguage) {
-      AddNewPage(&t);
+      if (!AddNewPage(&t)) return;
     } else {
       if (PageIsFull()) {
-        AddNewPage(&t);
+        if (!AddNewPage(&t)) return;
         if (!path.isEmpty()) NamePage(path);
       }
       page->AddCoordinate(QRectF(x, y, params.LabelSizePx.X, params.LabelSizePx.Y));
@@ -530,7 +614,12 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
   }
 }
 
-void TPageFiller::AddNewPage(const TVisualLabel* t) {
+bool TPageFiller::AddNewPage(const TVisualLabel* t) {
+  if (full) return false;
+  if (static_cast<int>(job.PrintPages.size()) >= TPrintObject::kMaxPagesPerJob) {
+    full = true;
+    return false;
+  }
   auto created = std::make_unique<TPrintPage>();
   created->GroupingFieldValue = groupValue;
   page = created.get();
@@ -547,11 +636,28 @@ void TPageFiller::AddNewPage(const TVisualLabel* t) {
     startX = startY = x = y = 0;
     column = row = 1;
   }
+  return true;
 }
 
 void TPageFiller::NamePage(const QString& path) {
-  if (page)
-    page->PrintToFilePath = job.GetUniqueSaveToFilePathForPage(path, imagesOutput, nullptr, false);
+  if (page == nullptr || full) return;
+  // As GetUniqueSaveToFilePathForPage names it, counting the pages' paths as they are given.
+  const auto used = [this](const QString& candidate) {
+    return pathUses.value(candidate) > 0 || job.EarlierPagePaths.contains(candidate);
+  };
+  QString named = path;
+  if (imagesOutput && !path.isEmpty() && used(path)) {
+    int& n = nextNumber[path];
+    n = std::max(n, 2);
+    while (used(TPrintObject::NumberedPath(path, n, false))) ++n;
+    named = TPrintObject::NumberedPath(path, n, false);
+  }
+  if (!page->PrintToFilePath.isEmpty()) {
+    auto it = pathUses.find(page->PrintToFilePath);
+    if (it != pathUses.end() && --*it <= 0) pathUses.erase(it);
+  }
+  page->PrintToFilePath = named;
+  if (!named.isEmpty()) ++pathUses[named];
 }
 
 bool TPageFiller::PageIsFull() const {
@@ -717,7 +823,8 @@ void TPageFiller::Finish() {
   if (!job.ExternalPdf) {
     for (std::size_t i = job.PrintTemplates.size(); i-- > 0;) {
       TVisualLabel* t = job.PrintTemplates[i].get();
-      if (t->IsLabelUsedForPrint) continue;
+      // A full job keeps the templates that the next job prints.
+      if (t->IsLabelUsedForPrint || full) continue;
       std::erase_if(job.PrintPages, [t](const std::unique_ptr<TPrintPage>& p) {
         return p->Labels.empty() || p->Labels.front()->LabelTemplateSource == t;
       });

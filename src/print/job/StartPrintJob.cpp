@@ -26,6 +26,7 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace kp {
 
@@ -133,6 +134,105 @@ struct TJobHolder {
     if (TPrintPool* pool = PrintPool()) pool->Remove(job);
   }
 };
+
+// The records that a print did not print whole, as the print's error; empty when none.
+QString RecordsNotPrintedText(const TPrintObject& job) {
+  QStringList parts;
+  if (job.RecordsLeft > 0)
+    parts << QStringLiteral("%1 records were not printed.").arg(job.RecordsLeft);
+  if (job.RecordsCut > 0)
+    parts << QStringLiteral(
+                 "%1 records were not printed whole: a record takes at most %2 pages.")
+                 .arg(job.RecordsCut)
+                 .arg(TPrintObject::kMaxPagesPerJob);
+  return parts.join(u' ');
+}
+
+// Prints the filled job; a job that reached its page limit with records left is filled again
+// with those and printed as a next job of the same settings (a next spool job; a file output
+// goes on in the same file), until every record is printed or a job fails. The page range
+// counts the pages of all the jobs. The result holds every job's entries.
+TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
+  TPrintResult result;
+  result.Clear();
+  const bool range = job.IsPrintingOfPagesRange;
+  const int firstPage = std::max(job.FirstPage, 1);
+  const int lastPage = range ? askedLastPage : INT_MAX;
+  // Printing uses the request's output file up; every job names it again.
+  const QString outputFile = job.APIOutputFile;
+  int pagesBefore = 0;
+  bool stoppedByRange = false;
+  const auto appendEntries = [&result](const TPrintResult& part) {
+    result.PrintJobs.insert(result.PrintJobs.end(), part.PrintJobs.begin(), part.PrintJobs.end());
+    result.SimulatePrint = result.SimulatePrint || part.SimulatePrint;
+    if (!part.NonPrintJobError.isEmpty()) {
+      result.NonPrintJobError = part.NonPrintJobError;
+      result.ErrMsgType = part.ErrMsgType;
+    }
+  };
+  for (;;) {
+    const int pages = static_cast<int>(job.PrintPages.size());
+    const bool more = job.RecordsLeft > 0;
+    // The range's pages of this job.
+    const int first = std::max(firstPage - pagesBefore, 1);
+    const int last = lastPage == INT_MAX ? pages : std::min(lastPage - pagesBefore, pages);
+    job.GoesOnInNextJob = more && lastPage - pagesBefore > pages;
+    if (first <= last) {
+      job.FirstPage = first;
+      job.LastPage = last;
+      job.IsPrintingOfPagesRange = range;
+      appendEntries(job.Print());
+      if (!result.IsOK()) break;
+    }
+    if (!job.GoesOnInNextJob) {
+      stoppedByRange = more;
+      break;
+    }
+    pagesBefore += pages;
+    // The next job names its files past those of the jobs before it.
+    for (const TPrintJobResult& entry : result.PrintJobs)
+      if (entry.StartTime != 0) job.EarlierOutputFiles = entry.SavedFilePathList;
+    for (const auto& page : job.PrintPages)
+      if (!page->PrintToFilePath.isEmpty()) job.EarlierPagePaths.insert(page->PrintToFilePath);
+    AddToLog(QStringLiteral("The print goes on in a next job: %1 records are left.")
+                 .arg(job.RecordsLeft),
+             lmtInfo);
+    job.ContinuesEarlierJob = true;
+    job.APIOutputFile = outputFile;
+    TResult filled;
+    try {
+      filled = job.FillPrintPages(true, false, job.CopiesPerLabel(), nullptr, false);
+    } catch (...) {
+      filled.ErrS = CurrentExceptionMessage();
+    }
+    if (!filled.ErrS.isEmpty()) {
+      result.NonPrintJobError = filled.ErrS;
+      break;
+    }
+    if (job.PrintPages.empty()) break;  // nothing more could be placed
+  }
+  job.GoesOnInNextJob = false;
+  job.ContinuesEarlierJob = false;
+  if (job.OpenOutputFile) {
+    // The last job printed none of the open file's pages.
+    QStringList files = job.EarlierOutputFiles;
+    for (const TPrintJobResult& entry : result.PrintJobs)
+      if (entry.StartTime != 0) files = entry.SavedFilePathList;
+    const QString error = job.OpenOutputFile->Finish(files);
+    job.OpenOutputFile.reset();
+    if (!error.isEmpty() && result.IsOK()) result.NonPrintJobError = error;
+    for (auto it = result.PrintJobs.rbegin(); it != result.PrintJobs.rend(); ++it)
+      if (it->StartTime != 0) {
+        it->SavedFilePathList = files;
+        break;
+      }
+  }
+  if (!stoppedByRange && result.IsOK()) {
+    const QString notPrinted = RecordsNotPrintedText(job);
+    if (!notPrinted.isEmpty()) result.NonPrintJobError = notPrinted;
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -252,6 +352,7 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
     ~TProgressCloser() { close(); }
   } progressCloser{closeProgress};
 
+  int askedLastPage = job.LastPage;
   if (ready == nullptr) {
     job.OnAfterPrint = start.OnAfterPrint;
     job.EnableUI = true;
@@ -278,6 +379,8 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
     }
     job.CounterPool.AddAllCounters(job.PrintTemplates);
     if (HasOldPrintJobData(start.VisualLabel)) ApplyOldPrintJobOptions(job);
+    // Page filling bounds the range by the job's pages.
+    askedLastPage = job.LastPage;
     TResult filled;
     try {
       job.FillAllPrintSettingsPageFormats();
@@ -319,7 +422,15 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
   }
 
   closeProgress();
-  result = job.Print();
+  // A ready job prints as it stands; a job filled here goes on past its page limit.
+  if (ready) {
+    result = job.Print();
+    const QString notPrinted = RecordsNotPrintedText(job);
+    if (result.IsOK() && !job.IsPrintingOfPagesRange && !notPrinted.isEmpty())
+      result.NonPrintJobError = notPrinted;
+  } else {
+    result = PrintPastPageLimit(job, askedLastPage);
+  }
   if (!result.IsOK() && !IsPrintServer() && job.AnyPrintSettingsErrorsOrWarnings())
     result.ErrMsgType =
         job.GetPrintSettingsMaxErrorType() == esetError ? kErrorMsgType : kWarningMsgType;

@@ -6,12 +6,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QPainter;
 
 namespace kp {
 
 class IPrintSpooler;
 class TPrintPage;
+
+// An output file that one job of a print leaves open for the next job to go on with: a print
+// past the page limit of a job writes one file still.
+class IOpenOutputFile {
+ public:
+  // Drops the file unless it was finished.
+  virtual ~IOpenOutputFile() = default;
+  // Writes the file out and appends its path to the list. Error text.
+  virtual QString Finish(QStringList& savedFilePathList) = 0;
+};
 
 class IOutputJob {
  public:
@@ -41,6 +53,10 @@ class IOutputJob {
   // copy), the first variant that no page uses and `taken` lacks.
   virtual QString UniqueOutputPath(const QString& path, const QStringList& taken,
                                    bool isItAPrintCopy) const = 0;
+  // The print goes on in a next job: an output may leave its last file open in OpenFile, for
+  // the next job's output of the same kind to go on with when its pages name the same file.
+  virtual bool GoesOnInNextJob() const = 0;
+  virtual std::unique_ptr<IOpenOutputFile>& OpenFile() = 0;
 };
 
 }  // namespace kp

@@ -32,26 +32,24 @@ TPdfDocumentInfo DocumentInfo() {
   return {ProgramUserName(), CreatorText(), QDateTime::currentDateTime()};
 }
 
-// One writer run over the pages: the output files, the progress, the cancel flag.
-class TPdfRun {
+// One writer run over the pages: the output files, the progress, the cancel flag. A run whose
+// job goes on in a next job leaves its last file open, to go on with there.
+class TPdfRun : public IOpenOutputFile {
  public:
-  TPdfRun(IOutputJob& job, const QList<int>& pages, QStringList& saved)
-      : job(job), pages(pages), saved(saved) {}
-  virtual ~TPdfRun() = default;
-
-  QString Run() {
-    TOutputProgress progress(job.EnableUI(),
+  QString Run(IOutputJob& outputJob, const QList<int>& pageList, QStringList& savedList) {
+    job = &outputJob;
+    pages = &pageList;
+    saved = &savedList;
+    TOutputProgress progress(job->EnableUI(),
                              TPrintObject::GetSaveAsFileMessage(QStringLiteral("PDF")),
-                             static_cast<int>(pages.size()));
+                             static_cast<int>(pages->size()));
     try {
       int begun = 0;
-      bool haveFile = false;
-      QString source;
-      for (const int index : pages) {
+      for (const int index : *pages) {
         ++begun;
-        if (index < 0 || index >= job.PageCount())
+        if (index < 0 || index >= job->PageCount())
           throw TException(QStringLiteral("There is no page %1.").arg(index + 1));
-        const TPrintPage& page = job.Page(index);
+        const TPrintPage& page = job->Page(index);
         if (PageSettings(page) == nullptr)
           throw TException(QStringLiteral("The page %1 has no labels.").arg(index + 1));
         // Pages of one path share a file; a path that an earlier file took gets a new name.
@@ -59,7 +57,7 @@ class TPdfRun {
           if (haveFile) FinishFile();
           haveFile = false;
           source = page.PrintToFilePath;
-          currentPath = NewOutputPath(job, source, saved, false);
+          currentPath = NewOutputPath(*job, source, *saved, false);
           if (currentPath.isEmpty())
             throw TException(QStringLiteral("No output file is named for the PDF."));
           labelsDrawn = 0;
@@ -71,17 +69,41 @@ class TPdfRun {
         progress.ShowPage(caption, QStringLiteral("\r\n"), index, begun, caption);
         if (ProgressCancelRequested()) {
           DropFile();
+          haveFile = false;
           return ExportCancelText(QStringLiteral("PDF"));
         }
         AddPage(index);
       }
-      if (haveFile) FinishFile();
+      if (haveFile && !job->GoesOnInNextJob()) FinishFile();
     } catch (...) {
       DropFile();
+      haveFile = false;
       // The log line carries the output's mark and the file; the user gets the sentence.
       const QString error = CurrentExceptionMessage();
       AddToLog(ErrorPrefix() + error + QStringLiteral("::fileName=") + currentPath, lmtError);
       return error;
+    }
+    return {};
+  }
+
+  // The run's last file is open still, for the next job.
+  bool KeepsFileOpen() const { return haveFile; }
+  // Whether the run went on with a file that an earlier job began.
+  bool WentOn() const { return wentOn; }
+  void GoOn() { wentOn = true; }
+
+  // Between jobs the run holds no job: the file is written out as it stands.
+  QString Finish(QStringList& savedList) override {
+    job = nullptr;
+    pages = nullptr;
+    saved = &savedList;
+    if (!haveFile) return {};
+    try {
+      FinishFile();
+    } catch (...) {
+      DropFile();
+      haveFile = false;
+      return CurrentExceptionMessage();
     }
     return {};
   }
@@ -96,35 +118,42 @@ class TPdfRun {
 
   // The path the document is written to: a temporary one in a simulation.
   QString TargetPath() {
-    if (targetPath.isEmpty())
-      targetPath = job.SimulatePrint() ? NewTemporaryFileName(QStringLiteral(".pdf")) : currentPath;
+    if (targetPath.isEmpty()) {
+      simulated = job->SimulatePrint();
+      targetPath = simulated ? NewTemporaryFileName(QStringLiteral(".pdf")) : currentPath;
+    }
     return targetPath;
   }
 
-  IOutputJob& job;
-  const QList<int>& pages;
-  QStringList& saved;
+  IOutputJob* job = nullptr;
+  const QList<int>* pages = nullptr;
+  QStringList* saved = nullptr;
   QString currentPath;
   int labelsDrawn = 0;
 
  private:
   void FinishFile() {
+    haveFile = false;
     const QString path = TargetPath();
     WriteFile(path);
     targetPath.clear();
-    if (job.SimulatePrint()) QFile::remove(path);
-    saved << path;
+    if (simulated) QFile::remove(path);
+    *saved << path;
     RegisterUsage(QStringLiteral("printToPDF::done::printed=") + QString::number(labelsDrawn) +
                   QStringLiteral("::fileName=") + path);
   }
 
+  bool haveFile = false;
+  bool wentOn = false;
+  bool simulated = false;
+  QString source;  // the pages' path of the open file
   QString targetPath;
 };
 
 // Every page one JPEG picture of quality 100 over the printable area less the margins.
 class TImagesPdfRun : public TPdfRun {
  public:
-  using TPdfRun::TPdfRun;
+  ~TImagesPdfRun() override { DropFile(); }
 
  protected:
   QString ErrorPrefix() const override {
@@ -139,10 +168,10 @@ class TImagesPdfRun : public TPdfRun {
   }
 
   void AddPage(int index) override {
-    const TPrintSettings& ps = *PageSettings(job.Page(index));
+    const TPrintSettings& ps = *PageSettings(job->Page(index));
     const TDrawParams& p = ps.DrawParams;
     TPagePicture picture;
-    const QString error = DrawPagePicture(job, index, labelsDrawn, picture);
+    const QString error = DrawPagePicture(*job, index, labelsDrawn, picture);
     if (!error.isEmpty()) throw TException(error);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
@@ -198,7 +227,6 @@ class TForwardingDevice : public QIODevice {
 // so: the writer's own pages are whole points), written straight to the file's temporary file.
 class TVectorPdfRun : public TPdfRun {
  public:
-  using TPdfRun::TPdfRun;
   ~TVectorPdfRun() override { DropFile(); }
 
  protected:
@@ -217,7 +245,7 @@ class TVectorPdfRun : public TPdfRun {
   }
 
   void AddPage(int index) override {
-    const TPrintSettings& ps = *PageSettings(job.Page(index));
+    const TPrintSettings& ps = *PageSettings(job->Page(index));
     const TDrawParams& p = ps.DrawParams;
     const double dpiX = p.DpiX > 0 ? p.DpiX : 72;
     const double dpiY = p.DpiY > 0 ? p.DpiY : 72;
@@ -237,16 +265,21 @@ class TVectorPdfRun : public TPdfRun {
       if (!writer->newPage())
         throw TException(kPdfErrorMark + QStringLiteral(": the PDF page could not be added."));
     }
-    job.DrawPage(painter, index, labelsDrawn, static_cast<float>(scale), 0, 0, true);
+    job->DrawPage(painter, index, labelsDrawn, static_cast<float>(scale), 0, 0, true);
   }
 
   void WriteFile(const QString& /*finishedPath*/) override {
-    if (painter.isActive() && !painter.end())
-      throw TException(kPdfErrorMark + QStringLiteral(": the PDF could not be ended."));
+    const bool ended = !painter.isActive() || painter.end();
     writer.reset();
     device.reset();
+    // A write that failed (a full disk) is the file's error, not the writer's.
+    auto* written = qobject_cast<QFileDevice*>(&file->Device());
+    if (!ended || !written || !written->flush() || written->error() != QFileDevice::NoError) {
+      const QString failed = file->Sync();
+      if (!failed.isEmpty()) throw TException(failed);
+      throw TException(kPdfErrorMark + QStringLiteral(": the PDF could not be ended."));
+    }
     // The document is read back through a file of its own: only its tables and pages.
-    if (auto* written = qobject_cast<QFileDevice*>(&file->Device())) written->flush();
     QFile reader(file->TemporaryFileName());
     if (!reader.open(QIODevice::ReadOnly))
       throw TException(QStringLiteral("The PDF \"%1\" cannot be read back: %2")
@@ -291,19 +324,42 @@ QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
                 QString::number(asImages ? 1 : 0));
   job.BeginOutput();
   ClearProgressCancel();
-  QString errorText;
-  if (asImages) {
-    errorText = TImagesPdfRun(job, pageNumberList, savedFilePathList).Run();
-  } else {
-    const qsizetype savedBefore = savedFilePathList.size();
-    errorText = TVectorPdfRun(job, pageNumberList, savedFilePathList).Run();
-    if (errorText.contains(kPdfErrorMark)) {
-      AddToLog(QStringLiteral("Trying to save PDF as images..."));
-      // The pictures take the place of what the vector writer finished.
-      while (savedFilePathList.size() > savedBefore) savedFilePathList.removeLast();
-      errorText = TImagesPdfRun(job, pageNumberList, savedFilePathList).Run();
+
+  // The file an earlier job of the print left open goes on when this job's writer is its kind.
+  std::unique_ptr<TPdfRun> run;
+  if (auto* open = dynamic_cast<TPdfRun*>(job.OpenFile().get())) {
+    const bool sameKind = asImages ? dynamic_cast<TImagesPdfRun*>(open) != nullptr
+                                   : dynamic_cast<TVectorPdfRun*>(open) != nullptr;
+    if (sameKind) {
+      job.OpenFile().release();
+      run.reset(open);
+      run->GoOn();
     }
   }
+  QString errorText;
+  if (job.OpenFile()) {
+    errorText = job.OpenFile()->Finish(savedFilePathList);
+    job.OpenFile().reset();
+    if (!errorText.isEmpty()) return errorText;
+  }
+  if (!run) {
+    if (asImages)
+      run = std::make_unique<TImagesPdfRun>();
+    else
+      run = std::make_unique<TVectorPdfRun>();
+  }
+  const qsizetype savedBefore = savedFilePathList.size();
+  errorText = run->Run(job, pageNumberList, savedFilePathList);
+  // The vector writer's failure makes the document of pictures, unless an earlier job's pages
+  // are in it already.
+  if (!asImages && errorText.contains(kPdfErrorMark) && !run->WentOn()) {
+    AddToLog(QStringLiteral("Trying to save PDF as images..."));
+    // The pictures take the place of what the vector writer finished.
+    while (savedFilePathList.size() > savedBefore) savedFilePathList.removeLast();
+    run = std::make_unique<TImagesPdfRun>();
+    errorText = run->Run(job, pageNumberList, savedFilePathList);
+  }
+  if (errorText.isEmpty() && run->KeepsFileOpen()) job.OpenFile() = std::move(run);
   if (errorText.isEmpty()) SetLastPrintDateTimeNow();
   return errorText;
 }

@@ -303,15 +303,25 @@ void TVisualLabel::SetDynamicData(const TDataRec* value) {
 }
 
 void TVisualLabel::FillDynamicDataWithCommonValues() {
-  if (!fDynamicData) return;
+  if (fDynamicData) FillCommonDynamicValuesOf(*fDynamicData, DesignIndex());
+}
+
+void TVisualLabel::FillCommonDynamicValuesOf(TDataRec& record, int designIndex) const {
   TLabelDynamicFacts facts;
   facts.PrinterName =
       fPrintSettingsForPrint ? fPrintSettingsForPrint->PrinterNameForShow() : QString();
   facts.Location = Location();
-  const TVisualDesign* design = GetDesign();
+  const TVisualDesign* design = designIndex >= 0 && designIndex < VisualDesigns->Count()
+                                    ? VisualDesigns->Items(designIndex)
+                                    : nullptr;
   facts.DesignName = design ? design->Source->Name() : QString();
   facts.CreateDate = CreateDate();
-  FillCommonDynamicValues(fDynamicData.get(), &facts, AppSettings());
+  FillCommonDynamicValues(&record, &facts, AppSettings());
+}
+
+void TVisualLabel::AdoptDynamicData(std::unique_ptr<TDataRec> record) {
+  fDynamicData = std::move(record);
+  DoOnVisualChange({});
 }
 
 bool TVisualLabel::ShowDynamicData() const {

@@ -106,6 +106,11 @@ class TVisualLabel : public TLabelTemplate {
   // Keeps a copy of the record (with the label's common values added); none frees it.
   void SetDynamicData(const TDataRec* value);
   void FillDynamicDataWithCommonValues();
+  // The common values that a copy of the label showing the design adds to its record.
+  void FillCommonDynamicValuesOf(TDataRec& record, int designIndex) const;
+  // Takes the record over as it is, or gives it up.
+  void AdoptDynamicData(std::unique_ptr<TDataRec> record);
+  std::unique_ptr<TDataRec> TakeDynamicData() { return std::move(fDynamicData); }
   // The flag, and a record held or IsPrintJob set.
   bool ShowDynamicData() const;
   void SetShowDynamicData(bool value);

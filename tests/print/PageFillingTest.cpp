@@ -481,7 +481,7 @@ TEST_F(PageFillingTest, PrintJobPagesFollowThePrintersResolution) {
   TPrintPage page;
   page.AddCoordinate(QRectF(110, 220, 50, 40));
   TDataRec record;
-  TVisualLabel* placed = page.AddToLabelsAsCopy(source.get(), 0, &record, 0);
+  TVisualLabel* placed = page.AddToLabelsAsCopy(source.get(), 0, &record, 0).get();
   EXPECT_EQ(page.GetCoordinate(0), QRectF(110, 220, 50, 40));  // no job file: as stored
   placed->IsPrintJob = true;
   EXPECT_EQ(page.GetCoordinate(0), QRectF(200, 400, 100, 80));

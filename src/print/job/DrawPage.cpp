@@ -213,7 +213,13 @@ void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
     }
   }
 
-  if (isPreview) DrawGuides(graphics, p, scale, showNonPrintedArea, showMargins);
+  if (isPreview) {
+    DrawGuides(graphics, p, scale, showNonPrintedArea, showMargins);
+    return;
+  }
+  // Printed pages give their label copies up: a job's pages need not all hold them at once.
+  if (!ExternalPdf)
+    for (TPlacedLabel& placed : page.Labels) placed.Release();
 }
 
 }  // namespace kp

@@ -110,6 +110,19 @@ Json ElementToJSON(const TVisualLabelElement& element) {
   return obj;
 }
 
+}  // namespace
+
+Json ShownElementsToJSON(const TVisualLabel& label) {
+  Json elements = Json::array();
+  const TVisualDesign* design = const_cast<TVisualLabel&>(label).GetDesign();
+  if (design)
+    for (const TVisualLabelElement* element : *design->VisualElements)
+      elements.push_back(ElementToJSON(*element));
+  return elements;
+}
+
+namespace {
+
 void ElementFromJSON(const Json& obj, TVisualLabelElement& element) {
   element.Visible = GetJSONBool(obj, QStringLiteral("visible"), element.Visible, true);
   if (!element.Visible) return;
@@ -169,21 +182,19 @@ QString TPrintObject::ToJSON(Json& json) const {
       Json labelEntry = Json::object();
       const auto source =
           std::find_if(PrintTemplates.begin(), PrintTemplates.end(),
-                       [&](const auto& t) { return t.get() == label->LabelTemplateSource; });
+                       [&](const auto& t) { return t.get() == label.Source(); });
       labelEntry["templateIndex"] =
           source == PrintTemplates.end() ? -1 : int(source - PrintTemplates.begin());
-      labelEntry["designIndex"] = label->DesignIndex();
-      Json elements = Json::array();
-      for (const TVisualLabelElement* element : *label->GetDesign()->VisualElements)
-        elements.push_back(ElementToJSON(*element));
-      labelEntry["elements"] = std::move(elements);
+      labelEntry["designIndex"] = label.DesignIndex();
+      labelEntry["elements"] =
+          label.ShownElements() ? *label.ShownElements() : ShownElementsToJSON(*label);
       labels.push_back(std::move(labelEntry));
     }
     entry["labels"] = std::move(labels);
 
     // Measured from the sheet corner, in pixels of the template's "dpiX" and "dpiY".
-    const TVisualLabel* first = page->Labels.front().get();
-    const TVisualLabel* owner = first->LabelTemplateSource ? first->LabelTemplateSource : first;
+    const TPlacedLabel& first = page->Labels.front();
+    const TVisualLabel* owner = first.Source() ? first.Source() : first.get();
     const TPrintTargetSettings& settings = owner->PrintSettingsForPrint();
     const TFileResolution resolution = FileResolution(settings);
     const double offsetX = IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetX;

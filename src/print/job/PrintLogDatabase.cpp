@@ -139,7 +139,7 @@ QString PrintQuantities(const TPrintObject& job) {
     int count = 0;
     for (const auto& page : job.PrintPages)
       for (const auto& label : page->Labels)
-        if (label->LabelTemplateSource == t.get()) ++count;
+        if (label.Source() == t.get()) ++count;
     counts << QString::number(count);
   }
   return counts.join(QStringLiteral(", "));

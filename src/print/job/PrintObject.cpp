@@ -98,30 +98,100 @@ bool HasOldPrintJobData(const TVisualLabel* label) {
 TPrintPage::TPrintPage() = default;
 TPrintPage::~TPrintPage() = default;
 
-TVisualLabel* TPrintPage::AddToLabelsAsCopy(TVisualLabel* visualLabel, int designIndex,
-                                            const TDataRec* dynamicData, int indexInPrintData) {
+TPlacedLabel::TPlacedLabel(std::unique_ptr<TVisualLabel> ready) : fLabel(std::move(ready)) {}
+
+TPlacedLabel::TPlacedLabel(TVisualLabel* source, int designIndex, std::unique_ptr<TDataRec> record,
+                           int indexInPrintData, int printedCount)
+    : fSource(source),
+      fDesignIndex(designIndex),
+      fRecord(std::move(record)),
+      fIndexInPrintData(indexInPrintData),
+      fPrintedCount(printedCount),
+      fLazy(true) {}
+
+TPlacedLabel::TPlacedLabel(TPlacedLabel&&) noexcept = default;
+TPlacedLabel& TPlacedLabel::operator=(TPlacedLabel&&) noexcept = default;
+TPlacedLabel::~TPlacedLabel() = default;
+
+TVisualLabel* TPlacedLabel::get() const {
+  if (fLabel || !fLazy || fSource == nullptr) return fLabel.get();
   auto copy = std::make_unique<TVisualLabel>();
-  copy->Assign(visualLabel);
-  copy->SetDesignIndex(designIndex);
-  copy->SetDynamicData(dynamicData);
-  copy->LabelTemplateSource = visualLabel;
-  copy->DynamicDataSourceIndexInPrintData = indexInPrintData;
+  copy->Assign(fSource);
+  copy->SetDesignIndex(fDesignIndex);
+  copy->AdoptDynamicData(std::move(fRecord));
+  copy->LabelTemplateSource = fSource;
+  copy->DynamicDataSourceIndexInPrintData = fIndexInPrintData;
+  if (fDesignIndex >= 0 && fDesignIndex < copy->VisualDesigns->Count())
+    copy->VisualDesigns->Items(fDesignIndex)->DesignPrintedCount = fPrintedCount;
+  fLabel = std::move(copy);
+  return fLabel.get();
+}
+
+TVisualLabel* TPlacedLabel::Source() const {
+  return fLazy ? fSource : fLabel ? fLabel->LabelTemplateSource : nullptr;
+}
+
+int TPlacedLabel::DesignIndex() const {
+  return fLabel ? fLabel->DesignIndex() : fDesignIndex;
+}
+
+TDataRec* TPlacedLabel::Record() const {
+  return fLabel ? fLabel->DynamicData() : fRecord.get();
+}
+
+int TPlacedLabel::PrintedCount() const {
+  if (!fLabel) return fPrintedCount;
+  const int d = fLabel->DesignIndex();
+  return d >= 0 && d < fLabel->VisualDesigns->Count()
+             ? fLabel->VisualDesigns->Items(d)->DesignPrintedCount
+             : 0;
+}
+
+TVisualDesign* TPlacedLabel::SourceDesign() const {
+  TVisualLabel* owner = Source() ? Source() : get();
+  const int d = DesignIndex();
+  if (owner == nullptr || d < 0 || d >= owner->VisualDesigns->Count()) return nullptr;
+  return owner->VisualDesigns->Items(d);
+}
+
+void TPlacedLabel::Release() {
+  if (!fLazy || !fLabel) return;
+  fShown = std::make_unique<Json>(ShownElementsToJSON(*fLabel));
+  fDesignIndex = fLabel->DesignIndex();
+  fPrintedCount = PrintedCount();
+  fRecord = fLabel->TakeDynamicData();
+  fLabel.reset();
+}
+
+TPlacedLabel& TPrintPage::AddToLabelsAsCopy(TVisualLabel* visualLabel, int designIndex,
+                                            const TDataRec* dynamicData, int indexInPrintData) {
+  int printedCount = 0;
   if (designIndex >= 0 && designIndex < visualLabel->VisualDesigns->Count()) {
-    copy->VisualDesigns->Items(designIndex)->DesignPrintedCount =
-        visualLabel->VisualDesigns->Items(designIndex)->DesignPrintedCount;
+    printedCount = visualLabel->VisualDesigns->Items(designIndex)->DesignPrintedCount;
     auto& actual = visualLabel->ActualDesignIndexesToPrint;
     if (std::find(actual.begin(), actual.end(), designIndex) == actual.end())
       actual.push_back(designIndex);
   }
-  Labels.push_back(std::move(copy));
-  return Labels.back().get();
+  std::unique_ptr<TDataRec> record;
+  if (dynamicData) {
+    record = std::make_unique<TDataRec>();
+    record->Assign(dynamicData);
+    visualLabel->FillCommonDynamicValuesOf(*record, designIndex);
+  }
+  Labels.emplace_back(visualLabel, designIndex, std::move(record), indexInPrintData, printedCount);
+  return Labels.back();
 }
 
 QRectF TPrintPage::GetCoordinate(int index) const {
   QRectF rect = fCoordinates.at(static_cast<std::size_t>(index));
-  const TVisualLabel* first = Labels.empty() ? nullptr : Labels.front().get();
-  if (first == nullptr || !first->IsPrintJob || first->LabelTemplateSource == nullptr) return rect;
-  const TPrintSettings& ps = GetPrintSettingsForPrint(*first->LabelTemplateSource);
+  if (Labels.empty()) return rect;
+  // Without making a copy of the first label: its template tells what a copy would.
+  const TPlacedLabel& front = Labels.front();
+  const TVisualLabel* made = front.Made();
+  TVisualLabel* owner = made ? made->LabelTemplateSource : front.Source();
+  const bool printJob = made ? made->IsPrintJob : owner && owner->IsPrintJob;
+  if (!printJob || owner == nullptr) return rect;
+  const TPrintSettings& ps = GetPrintSettingsForPrint(*owner);
   const TDrawParams& p = ps.DrawParams;
   rect.translate(-p.PhysicalOffsetX, -p.PhysicalOffsetY);
   const int jobDpiX = std::max(ps.PrintJobDpi.X, 1);

@@ -39,12 +39,60 @@ class TAPIPrintOptions;
 class TDataRec;
 class TDataRecords;
 class TFieldProps;
+class TVisualDesign;
 class TVisualLabel;
 enum TAPIPrinterType : std::uint8_t;
 
 // Called after printing with the print data and what the output did.
 using TOnAfterPrint =
     std::function<void(TDataRecords* printData, const TPrintJobResult& printJobResult)>;
+
+// A label placed on a page: the template, design and record it shows. The label copy that
+// draws it is made when first asked for (through ->, * or get()); Release lets the copy go after
+// drawing and keeps what its elements showed, so that a page's labels need not all be held.
+// A label placed ready (a print job file's) is kept as it is.
+class TPlacedLabel {
+ public:
+  TPlacedLabel() = default;
+  TPlacedLabel(std::unique_ptr<TVisualLabel> ready);  // NOLINT: a ready label is placed as is
+  TPlacedLabel(TVisualLabel* source, int designIndex, std::unique_ptr<TDataRec> record,
+               int indexInPrintData, int printedCount);
+  TPlacedLabel(TPlacedLabel&&) noexcept;
+  TPlacedLabel& operator=(TPlacedLabel&&) noexcept;
+  ~TPlacedLabel();
+
+  TVisualLabel* get() const;
+  // The copy when it is made (or the ready label); null otherwise.
+  TVisualLabel* Made() const { return fLabel.get(); }
+  TVisualLabel* operator->() const { return get(); }
+  TVisualLabel& operator*() const { return *get(); }
+
+  // Without making the copy: the template, the design, the record with the job's counting
+  // values, and the design's printed count when the label was placed.
+  TVisualLabel* Source() const;
+  int DesignIndex() const;
+  TDataRec* Record() const;
+  int PrintedCount() const;
+  // The template's visual design that the label shows (a ready label's own without a template).
+  TVisualDesign* SourceDesign() const;
+  // Drops the copy of a label placed by page filling, keeping the elements' shown values.
+  void Release();
+  // What the elements showed when the copy was let go; null before.
+  const Json* ShownElements() const { return fShown.get(); }
+
+ private:
+  mutable std::unique_ptr<TVisualLabel> fLabel;
+  TVisualLabel* fSource = nullptr;
+  int fDesignIndex = 0;
+  mutable std::unique_ptr<TDataRec> fRecord;  // while the copy is not made
+  int fIndexInPrintData = -1;
+  int fPrintedCount = 0;
+  bool fLazy = false;
+  std::unique_ptr<Json> fShown;
+};
+
+// What the elements of the label's design show, as a print job file keeps it.
+Json ShownElementsToJSON(const TVisualLabel& label);
 
 class TPrintPage {
  public:
@@ -56,7 +104,7 @@ class TPrintPage {
   // A copy of the label for the design and record, placed next on the page: it shows the
   // record and remembers the template it came from. A valid design takes the template's
   // printed count and joins the designs the template actually prints.
-  TVisualLabel* AddToLabelsAsCopy(TVisualLabel* visualLabel, int designIndex,
+  TPlacedLabel& AddToLabelsAsCopy(TVisualLabel* visualLabel, int designIndex,
                                   const TDataRec* dynamicData, int indexInPrintData);
   // The rectangle of a position, in device pixels. A page of a print job file is corrected for
   // the printer the job prints on now: its physical offsets, and its resolution against the
@@ -71,7 +119,7 @@ class TPrintPage {
   int LabelCount() const { return static_cast<int>(Labels.size()); }
 
   // The placed labels in placing order.
-  std::vector<std::unique_ptr<TVisualLabel>> Labels;
+  std::vector<TPlacedLabel> Labels;
   QString GroupingFieldValue;
   QString PrintToFilePath;
 

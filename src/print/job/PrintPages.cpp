@@ -566,7 +566,7 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
   if (serialCopies && job.TotalLabels < static_cast<int>(serialCopies->size()))
     serial = std::max((*serialCopies)[static_cast<std::size_t>(job.TotalLabels)], 1);
   const int repeats = serial * (measuring ? 1 : copiesPerLabel);
-  const TVisualLabel* previous = nullptr;
+  const TPlacedLabel* previous = nullptr;
   for (int copy = 0; copy < repeats; ++copy) {
     if (!CheckLimits()) return;
     if (printerLanguage) {
@@ -580,26 +580,24 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
       Advance();
     }
     t.IsLabelUsedForPrint = true;
-    TVisualLabel* placed = nullptr;
+    TPlacedLabel* placed = nullptr;
     if (previous == nullptr) {
       ++job.TotalLabels;
       ++recordLabelNumber;
       ++t.VisualDesigns->Items(designIndex)->DesignPrintedCount;
-      placed = page->AddToLabelsAsCopy(&t, designIndex, &record, recordIndex);
+      placed = &page->AddToLabelsAsCopy(&t, designIndex, &record, recordIndex);
     } else {
-      auto repeat = std::make_unique<TVisualLabel>();
-      repeat->Assign(previous);
-      repeat->SetDesignIndex(designIndex);
-      repeat->SetDynamicData(previous->DynamicData());
-      repeat->LabelTemplateSource = &t;
-      repeat->DynamicDataSourceIndexInPrintData = recordIndex;
-      repeat->VisualDesigns->Items(designIndex)->DesignPrintedCount =
-          previous->VisualDesigns->Items(designIndex)->DesignPrintedCount;
-      page->Labels.push_back(std::move(repeat));
-      placed = page->Labels.back().get();
+      std::unique_ptr<TDataRec> shown;
+      if (const TDataRec* before = previous->Record()) {
+        shown = std::make_unique<TDataRec>();
+        shown->Assign(before);
+      }
+      page->Labels.emplace_back(&t, designIndex, std::move(shown), recordIndex,
+                                previous->PrintedCount());
+      placed = &page->Labels.back();
     }
     previous = placed;
-    TDataRec* DR = placed->DynamicData();
+    TDataRec* DR = placed->Record();
     if (fields && DR) {
       const int totalRecords = job.PrintData->Count();
       SetNumber(DR, fields->LabelCounter, job.TotalLabels);
@@ -826,7 +824,7 @@ void TPageFiller::Finish() {
       // A full job keeps the templates that the next job prints.
       if (t->IsLabelUsedForPrint || full) continue;
       std::erase_if(job.PrintPages, [t](const std::unique_ptr<TPrintPage>& p) {
-        return p->Labels.empty() || p->Labels.front()->LabelTemplateSource == t;
+        return p->Labels.empty() || p->Labels.front().Source() == t;
       });
       job.PrintTemplates.erase(job.PrintTemplates.begin() + static_cast<std::ptrdiff_t>(i));
     }
@@ -842,15 +840,15 @@ void TPageFiller::WriteCountingFields() {
   for (const auto& p : job.PrintPages) {
     const int onPage = p->LabelCount();
     for (int i = 0; i < onPage; ++i) {
-      TVisualLabel& label = *p->Labels[static_cast<std::size_t>(i)];
-      TDataRec* DR = label.DynamicData();
+      const TPlacedLabel& label = p->Labels[static_cast<std::size_t>(i)];
+      TDataRec* DR = label.Record();
       if (DR == nullptr) continue;
       const qint64 counter = StrToInt64Lenient(FieldText(DR, fields->LabelCounter));
       SetNumber(DR, fields->TotalLabels, job.TotalLabels);
       SetNumber(DR, fields->LabelCounterDec, job.TotalLabels - counter + 1);
       const int d = label.DesignIndex();
-      const int perDesign = label.VisualDesigns->Items(d)->DesignPrintedCount;
-      const TVisualLabel* source = label.LabelTemplateSource;
+      const int perDesign = label.PrintedCount();
+      const TVisualLabel* source = label.Source();
       const int designTotal = source && d < source->VisualDesigns->Count()
                                   ? source->VisualDesigns->Items(d)->DesignPrintedCount
                                   : perDesign;
@@ -868,15 +866,17 @@ void TPageFiller::UpdateCounters() {
   for (const auto& counter : job.CounterPool.Items) {
     const bool saved = !counter->CounterSettings->UseDefaultStartNumber() &&
                        counter->CounterSettings->StoreLastPrintedNumber();
-    std::vector<TVisualLabel*> matching;
+    std::vector<const TPlacedLabel*> matching;
     for (const auto& p : job.PrintPages)
-      for (const auto& label : p->Labels) {
-        const TVisualDesign* design = label->GetDesign();
+      for (const TPlacedLabel& label : p->Labels) {
+        // The template tells the label and its designs without a copy of the label.
+        const TVisualLabel* owner = label.Source() ? label.Source() : label.get();
+        const TVisualDesign* design = label.SourceDesign();
         if (design == nullptr ||
-            !counter->IsCounterMatch(label->Guid(), design->Source->Guid(), QString(), -1))
+            !counter->IsCounterMatch(owner->Guid(), design->Source->Guid(), QString(), -1))
           continue;
-        counter->CalculateAndAddValue(label->DynamicData(), saved);
-        matching.push_back(label.get());
+        counter->CalculateAndAddValue(label.Record(), saved);
+        matching.push_back(&label);
       }
     if (saved && !measuring) {
       counter->SetStartNumberFromSaved(isPreview ? 0 : counter->CalculateNextValueFromZeroBase());
@@ -884,7 +884,7 @@ void TPageFiller::UpdateCounters() {
     }
     TFieldProps* field = GetCounterFieldProps(counter->NameOrAutoName());
     for (std::size_t k = 0; k < matching.size() && k < counter->Values.size(); ++k)
-      SetNumber(matching[k]->DynamicData(), field, counter->Values[k]);
+      SetNumber(matching[k]->Record(), field, counter->Values[k]);
   }
 }
 

@@ -27,7 +27,7 @@ namespace kp {
 
 TVisualLabel* PageTemplate(const TPrintPage& page) {
   if (page.Labels.empty()) return nullptr;
-  return page.Labels.front()->LabelTemplateSource;
+  return page.Labels.front().Source();
 }
 
 TPrintSettings* PageSettings(const TPrintPage& page) {

@@ -69,12 +69,13 @@ QString WritePageDirectToPrinter(IOutputJob& job, ISpoolPrinter& printer, int pa
   try {
     const int codePage = PrinterLanguageCodePage();
     TDataRec noRecord;
-    for (const auto& label : page.Labels) {
+    for (const TPlacedLabel& label : page.Labels) {
       if (ProgressCancelRequested() || job.PageCancelled()) break;
-      const TVisualDesign* design = label->GetDesign();
+      // The template's design and the label's record: no copy of the label is needed.
+      const TVisualDesign* design = label.SourceDesign();
       const QString script = design ? design->Source->PrinterScript() : QString();
       TResult evaluation;
-      TDataRec* record = label->DynamicData() ? label->DynamicData() : &noRecord;
+      TDataRec* record = label.Record() ? label.Record() : &noRecord;
       EvaluateContent(script, record, nullptr, GetContentTypeOfText(script), nullptr, nullptr,
                       evaluation);
       // The value of a failed evaluation is no label: the label fails before a byte is sent.
@@ -224,7 +225,7 @@ QString TPrinterOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
           painter->restore();
           Check(printer->EndPage());
         } else {
-          const TVisualDesign* design = page.Labels.front()->GetDesign();
+          const TVisualDesign* design = page.Labels.front().SourceDesign();
           if (design && !design->Source->PrinterScript().isEmpty()) {
             const QString error = WritePageDirectToPrinter(job, *printer, index);
             if (!error.isEmpty()) {

@@ -6,9 +6,11 @@
 #include "foundation/UnresolvedFontsCache.h"
 
 #include <QFontDatabase>
+#include <QSet>
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace kp {
 
@@ -175,8 +177,27 @@ std::optional<QFont> CreateGPFont(const QString& familyName, int style, int unit
   }
 }
 
+// The installed families in lower case, with and without their foundry, as looked up for every
+// font made; taken again when the program's own fonts change.
+static std::mutex installedCacheLock;
+static std::optional<QSet<QString>> installedCache;
+
+static void ForgetInstalledFamilies() {
+  std::lock_guard lock(installedCacheLock);
+  installedCache.reset();
+}
+
 bool IsFontInstalled(const QString& familyName) {
-  return ListHoldsFamily(InstalledFamilies(), familyName);
+  std::lock_guard lock(installedCacheLock);
+  if (!installedCache) {
+    QSet<QString> names;
+    for (const QString& family : InstalledFamilies()) {
+      names.insert(family.toLower());
+      names.insert(WithoutFoundry(family).toLower());
+    }
+    installedCache = std::move(names);
+  }
+  return installedCache->contains(familyName.toLower());
 }
 
 QString ChooseDefaultFontName(const QStringList& installedFamilies) {
@@ -234,6 +255,7 @@ bool LoadPrivateIconFont(const QString& fileName) {
   for (const QString& family : families) {
     if (!before.contains(family)) privateOnlyFamilies << family;
   }
+  ForgetInstalledFamilies();
   return true;
 }
 
@@ -246,8 +268,11 @@ void RemovePrivateIconFont() {
     privateFontFamily.clear();
   }
   if (id >= 0) QFontDatabase::removeApplicationFont(id);
-  std::lock_guard lock(privateFontLock);
-  privateOnlyFamilies.clear();
+  {
+    std::lock_guard lock(privateFontLock);
+    privateOnlyFamilies.clear();
+  }
+  ForgetInstalledFamilies();
 }
 
 bool IsPrivateIconFontLoaded() {

@@ -34,6 +34,9 @@ namespace kp {
 namespace {
 
 constexpr int kMaxUniqueNameTries = 10001;
+// The values that page filling gives a placed label's record: its label's common values and
+// the job's counting fields.
+constexpr std::size_t kPlacedLabelValues = 24;
 constexpr int kPdfLocationLength = 100;
 
 // The folder (with its separator), the file name and its extension (with the dot) of a path
@@ -175,6 +178,8 @@ TPlacedLabel& TPrintPage::AddToLabelsAsCopy(TVisualLabel* visualLabel, int desig
   std::unique_ptr<TDataRec> record;
   if (dynamicData) {
     record = std::make_unique<TDataRec>();
+    // Room for the common values and the job's counting values that filling adds.
+    record->FieldsValues.reserve(dynamicData->FieldsValues.size() + kPlacedLabelValues);
     record->Assign(dynamicData);
     visualLabel->FillCommonDynamicValuesOf(*record, designIndex);
   }

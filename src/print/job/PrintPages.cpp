@@ -45,6 +45,8 @@ namespace {
 // many designs grows with the square of their number.
 constexpr int kMaxPrintedDesigns = 1000;
 constexpr int kDesktopServerLimitSec = 300;
+// The values FillCommonDynamicValues gives a record.
+constexpr std::size_t kCommonValues = 6;
 const QString kPathFormulaErrorMark = QStringLiteral("<ErrorToGetPathFromFormula>");
 
 // Whether the file name's own extension names the output's format (given with its dot): in
@@ -504,6 +506,8 @@ void TPageFiller::PlaceRecordLabels(TVisualLabel& t, TDataRec& record, int recor
   facts.Location = t.Location();
   if (const TVisualDesign* design = t.GetDesign()) facts.DesignName = design->Source->Name();
   facts.CreateDate = t.CreateDate();
+  // The record keeps these values: room for them alone, not a doubled list, as records add up.
+  record.FieldsValues.reserve(record.FieldsValues.size() + kCommonValues);
   FillCommonDynamicValues(&record, &facts, AppSettings());
   ++dataRecordCounter;
 

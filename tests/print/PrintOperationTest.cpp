@@ -381,6 +381,18 @@ TEST_F(PrintOperationTest, ExternalPdfToPictures) {
   const TPrintResult bad = PrintRequest(QString::fromStdString(body.dump()));
   EXPECT_EQ(bad.ErrS(), QStringLiteral("The PDF content is not valid Base64."));
   EXPECT_EQ(bad.ErrMsgType, 3);
+
+  // A document of more pages than a job holds is refused whole, not cut short.
+  const int tooMany = TPrintObject::kMaxPagesPerJob + 1;
+  const QByteArray large = MakePdf(std::vector<QSizeF>(std::size_t(tooMany), QSizeF(20, 10)));
+  body["outputFile"] = QString(out + QStringLiteral("large.png")).toStdString();
+  body["printData"] = {{"source", "pdf"}, {"data", large.toBase64().toStdString()}};
+  const TPrintResult refused = PrintRequest(QString::fromStdString(body.dump()));
+  EXPECT_EQ(refused.ErrS(), QStringLiteral("The PDF has %1 pages; at most %2 pages can be printed "
+                                           "at once.")
+                                .arg(tooMany)
+                                .arg(TPrintObject::kMaxPagesPerJob));
+  EXPECT_TRUE(QDir(out).entryList({QStringLiteral("large*")}, QDir::Files).isEmpty());
 }
 
 TEST_F(PrintOperationTest, PrintResultReport) {

@@ -223,6 +223,11 @@ void TZintBarcode::RenderVector(QPainter& painter, const QRectF& paintRect, QRec
   const float workingHeight = paintHeight;
   float minDrawnHeight = 0;
   bool firstRect = true;
+  // All bars are filled as one path: the raster engine then covers each scan line once, where
+  // a fill per bar costs a pass (and a hand-over to its fill threads) per bar. The winding rule
+  // fills overlapping and abutting bars as their union.
+  QPainterPath bars;
+  bars.setFillRule(Qt::WindingFill);
   for (const zint_vector_rect* rect = vector->rectangles; rect; rect = rect->next) {
     float yShift = 0;
     float hr = 0;
@@ -239,8 +244,10 @@ void TZintBarcode::RenderVector(QPainter& painter, const QRectF& paintRect, QRec
     } else {
       hr = rect->height * s + vOffset;
     }
-    painter.fillRect(QRectF(L + rect->x * s, T + rect->y * s + yShift, rect->width * s, hr),
-                     foreground);
+    // Normalised: a bar drawn upwards, added as it is, would cancel an overlapping one.
+    const QRectF bar =
+        QRectF(L + rect->x * s, T + rect->y * s + yShift, rect->width * s, hr).normalized();
+    if (!bar.isEmpty()) bars.addRect(bar);
     if (firstRect) {
       minDrawnHeight = hr;
       firstRect = false;
@@ -248,6 +255,7 @@ void TZintBarcode::RenderVector(QPainter& painter, const QRectF& paintRect, QRec
       minDrawnHeight = hr;
     }
   }
+  if (!bars.isEmpty()) painter.fillPath(bars, foreground);
 
   for (const zint_vector_circle* circle = vector->circles; circle; circle = circle->next) {
     const float radius = circle->diameter / 2;

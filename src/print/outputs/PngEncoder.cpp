@@ -1,0 +1,150 @@
+#include "print/outputs/PngEncoder.h"
+
+#include <QImage>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace kp {
+
+namespace {
+
+constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr unsigned char kFilterUp = 2;
+
+void AppendUInt32(QByteArray& bytes, quint32 value) {
+  char big[4];
+  qToBigEndian(value, big);
+  bytes.append(big, 4);
+}
+
+// A chunk: length, type, data, and the CRC of type and data.
+void AppendChunk(QByteArray& png, const char* type, const char* data, qsizetype size) {
+  AppendUInt32(png, static_cast<quint32>(size));
+  const qsizetype start = png.size();
+  png.append(type, 4);
+  if (size > 0) png.append(data, size);
+  const auto* crcFrom = reinterpret_cast<const Bytef*>(png.constData() + start);
+  AppendUInt32(png, static_cast<quint32>(crc32(0, crcFrom, static_cast<uInt>(size + 4))));
+}
+
+// Row y as 8-bit R, G, B (and A) samples; `image` is RGB32 or ARGB32.
+void RowSamples(const QImage& image, int y, bool alpha, unsigned char* out) {
+  const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  const int width = image.width();
+  if (alpha) {
+    for (int x = 0; x < width; ++x, out += 4) {
+      const QRgb p = pixels[x];
+      out[0] = static_cast<unsigned char>(qRed(p));
+      out[1] = static_cast<unsigned char>(qGreen(p));
+      out[2] = static_cast<unsigned char>(qBlue(p));
+      out[3] = static_cast<unsigned char>(qAlpha(p));
+    }
+  } else {
+    for (int x = 0; x < width; ++x, out += 3) {
+      const QRgb p = pixels[x];
+      out[0] = static_cast<unsigned char>(qRed(p));
+      out[1] = static_cast<unsigned char>(qGreen(p));
+      out[2] = static_cast<unsigned char>(qBlue(p));
+    }
+  }
+}
+
+class TDeflater {
+ public:
+  explicit TDeflater(int level) { fOk = deflateInit(&fStream, level) == Z_OK; }
+  ~TDeflater() {
+    if (fOk) deflateEnd(&fStream);
+  }
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+
+  bool Ok() const { return fOk; }
+  // Compresses the bytes onto `out`; `finish` ends the stream.
+  bool Add(const unsigned char* data, std::size_t size, bool finish, QByteArray& out) {
+    fStream.next_in = const_cast<Bytef*>(data);
+    fStream.avail_in = static_cast<uInt>(size);
+    const int flush = finish ? Z_FINISH : Z_NO_FLUSH;
+    for (;;) {
+      unsigned char buffer[1 << 16];
+      fStream.next_out = buffer;
+      fStream.avail_out = sizeof buffer;
+      const int result = deflate(&fStream, flush);
+      if (result == Z_STREAM_ERROR) return false;
+      out.append(reinterpret_cast<const char*>(buffer),
+                 static_cast<qsizetype>(sizeof buffer - fStream.avail_out));
+      if (finish ? result == Z_STREAM_END : fStream.avail_out != 0) return true;
+    }
+  }
+
+ private:
+  z_stream fStream{};
+  bool fOk = false;
+};
+
+}  // namespace
+
+TPngEncoder::TPngEncoder(int level) : fLevel(std::clamp(level, 0, 9)) {}
+
+QString TPngEncoder::Encode(const QImage& image, QByteArray& png) const {
+  png.clear();
+  if (image.isNull()) return QStringLiteral("The picture to write as PNG is empty.");
+  const bool alpha = image.hasAlphaChannel();
+  const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+  const QImage source = image.format() == format ? image : image.convertToFormat(format);
+  if (source.isNull()) return QStringLiteral("The picture could not be converted for PNG.");
+  const int width = source.width();
+  const int height = source.height();
+  const std::size_t channels = alpha ? 4 : 3;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * channels;
+  if (rowBytes + 1 > UINT_MAX) return QStringLiteral("The picture is too wide for PNG.");
+
+  png.append(reinterpret_cast<const char*>(kSignature), sizeof kSignature);
+  QByteArray header;
+  AppendUInt32(header, static_cast<quint32>(width));
+  AppendUInt32(header, static_cast<quint32>(height));
+  header.append(char(8));              // bits per sample
+  header.append(char(alpha ? 6 : 2));  // colour type: RGBA or RGB
+  header.append(3, char(0));           // deflate, adaptive filtering, no interlace
+  AppendChunk(png, "IHDR", header.constData(), header.size());
+  if (source.dotsPerMeterX() > 0 && source.dotsPerMeterY() > 0) {
+    QByteArray physical;
+    AppendUInt32(physical, static_cast<quint32>(source.dotsPerMeterX()));
+    AppendUInt32(physical, static_cast<quint32>(source.dotsPerMeterY()));
+    physical.append(char(1));  // the unit is the metre
+    AppendChunk(png, "pHYs", physical.constData(), physical.size());
+  }
+
+  // The compressed rows follow an IDAT chunk's length and type, filled in once known.
+  const qsizetype dataStart = png.size();
+  png.append(8, char(0));
+  TDeflater deflater(fLevel);
+  if (!deflater.Ok()) return QStringLiteral("zlib could not be started for PNG.");
+  std::vector<unsigned char> previous(rowBytes, 0);
+  std::vector<unsigned char> current(rowBytes);
+  std::vector<unsigned char> filtered(rowBytes + 1);
+  filtered[0] = kFilterUp;
+  for (int y = 0; y < height; ++y) {
+    RowSamples(source, y, alpha, current.data());
+    for (std::size_t i = 0; i < rowBytes; ++i)
+      filtered[i + 1] = static_cast<unsigned char>(current[i] - previous[i]);
+    if (!deflater.Add(filtered.data(), filtered.size(), y + 1 == height, png))
+      return QStringLiteral("zlib failed to compress the PNG picture.");
+    current.swap(previous);
+  }
+  const qsizetype dataSize = png.size() - dataStart - 8;
+  if (dataSize > INT_MAX) return QStringLiteral("The PNG picture is too large.");
+  qToBigEndian(static_cast<quint32>(dataSize), png.data() + dataStart);
+  std::memcpy(png.data() + dataStart + 4, "IDAT", 4);
+  const auto* crcFrom = reinterpret_cast<const Bytef*>(png.constData() + dataStart + 4);
+  AppendUInt32(png, static_cast<quint32>(crc32(0, crcFrom, static_cast<uInt>(dataSize + 4))));
+  AppendChunk(png, "IEND", nullptr, 0);
+  return {};
+}
+
+}  // namespace kp

@@ -13,6 +13,7 @@
 #include "model/requests/APIPrintOptions.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
+#include "print/job/PreparedPage.h"
 #include "print/job/TemplateCache.h"
 #include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputs.h"
@@ -70,6 +71,12 @@ class TOutputJob : public IOutputJob {
                 float offsetY, bool isDrawImagesAsGDI) override {
     job.DrawPage(painter, false, page, labelsDrawn, scale, offsetX, offsetY, 0xFFFFFF,
                  isDrawImagesAsGDI, true, false);
+  }
+  std::unique_ptr<TPreparedPage> PreparePage(int page, int& labelsDrawn, float scale,
+                                             float offsetX, float offsetY, bool isDrawImagesAsGDI,
+                                             const QPointF& surfaceDpi) override {
+    return job.PreparePage(page, labelsDrawn, scale, offsetX, offsetY, isDrawImagesAsGDI,
+                           surfaceDpi);
   }
   void BeginOutput() override { job.CurrentLabelLocationOld.clear(); }
   void ClearPageCancel() override { job.CancelDrawPage = false; }

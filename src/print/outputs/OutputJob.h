@@ -3,14 +3,18 @@
 // an output reaches nothing else of it.
 #pragma once
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class QPainter;
 
 namespace kp {
 
 class IPrintSpooler;
+class TPreparedPage;
 class TPrintPage;
 
 class IOutputJob {
@@ -24,6 +28,13 @@ class IOutputJob {
   // scale, moved by the offsets; raises the count per label drawn.
   virtual void DrawPage(QPainter& painter, int page, int& labelsDrawn, float scale, float offsetX,
                         float offsetY, bool isDrawImagesAsGDI) = 0;
+  // DrawPage less the painting, for a surface of that resolution: the page's labels prepared on
+  // this (the job's) thread, so that the page can be painted on another (PreparedPage.h). None
+  // for a page that only DrawPage can draw.
+  virtual std::unique_ptr<TPreparedPage> PreparePage(int page, int& labelsDrawn, float scale,
+                                                     float offsetX, float offsetY,
+                                                     bool isDrawImagesAsGDI,
+                                                     const QPointF& surfaceDpi) = 0;
   // An output begins: the drawing forgets the label it drew last.
   virtual void BeginOutput() = 0;
   // The stop of the page being written: cleared as a page begins, set to stop it.

@@ -7,6 +7,7 @@
 #include "model/settings/UsageInfo.h"
 #include "print/job/PrintObject.h"
 #include "print/outputs/ImagesPdfWriter.h"
+#include "print/outputs/OrderedWork.h"
 #include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
@@ -121,7 +122,8 @@ class TPdfRun {
   QString targetPath;
 };
 
-// Every page one JPEG picture of quality 100 over the printable area less the margins.
+// Every page one JPEG picture of quality 100 over the printable area less the margins. The
+// pictures are painted and encoded on the picture threads and added in page order.
 class TImagesPdfRun : public TPdfRun {
  public:
   using TPdfRun::TPdfRun;
@@ -141,28 +143,32 @@ class TImagesPdfRun : public TPdfRun {
   void AddPage(int index) override {
     const TPrintSettings& ps = *PageSettings(job.Page(index));
     const TDrawParams& p = ps.DrawParams;
-    TPagePicture picture;
-    const QString error = DrawPagePicture(job, index, labelsDrawn, picture);
+    auto picture = std::make_shared<TPagePicture>();
+    const QString error = PreparePagePicture(job, index, labelsDrawn, *picture);
     if (!error.isEmpty()) throw TException(error);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter encoder(&buffer, "jpeg");
-    encoder.setQuality(100);
-    if (!encoder.write(picture.Image.convertToFormat(QImage::Format_RGB32)))
-      throw TException(QStringLiteral("The page picture could not be encoded: ") +
-                       encoder.errorString());
-    const double pageWidth = static_cast<int>(p.PageWidth) + 1;
-    const double pageHeight = static_cast<int>(p.PageHeight) + 1;
+    TEncodedPage page;
+    page.WidthPt = static_cast<int>(p.PageWidth) + 1;
+    page.HeightPt = static_cast<int>(p.PageHeight) + 1;
     // PDF coordinates run up from the page's bottom edge.
-    const QRectF placement(p.MarginsPx.Left, pageHeight - picture.HeightPt - p.MarginsPx.Top,
-                           picture.WidthPt, picture.HeightPt);
-    const QString added =
-        writer->AddPage(pageWidth, pageHeight, jpeg, picture.Image.size(), placement);
-    if (!added.isEmpty()) throw TException(added);
+    page.Placement = QRectF(p.MarginsPx.Left, page.HeightPt - picture->HeightPt - p.MarginsPx.Top,
+                            picture->WidthPt, picture->HeightPt);
+    page.Pixels = picture->Image.size();
+    while (work.Full()) WriteOldest();
+    work.Begin([picture, page]() mutable {
+      picture->Paint();
+      QBuffer buffer(&page.Jpeg);
+      buffer.open(QIODevice::WriteOnly);
+      QImageWriter encoder(&buffer, "jpeg");
+      encoder.setQuality(100);
+      if (!encoder.write(picture->Image.convertToFormat(QImage::Format_RGB32)))
+        page.Error =
+            QStringLiteral("The page picture could not be encoded: ") + encoder.errorString();
+      return page;
+    });
   }
 
   void WriteFile(const QString& /*finishedPath*/) override {
+    while (!work.Empty()) WriteOldest();
     QString error = writer->Finish();
     writer.reset();
     if (error.isEmpty()) error = file->Commit();
@@ -171,13 +177,33 @@ class TImagesPdfRun : public TPdfRun {
   }
 
   void DropFile() override {
+    work.Drop();
     writer.reset();
     file.reset();
   }
 
  private:
+  struct TEncodedPage {
+    double WidthPt = 0;
+    double HeightPt = 0;
+    QRectF Placement;
+    QSize Pixels;
+    QByteArray Jpeg;
+    QString Error;
+  };
+
+  void WriteOldest() {
+    const TEncodedPage page = work.TakeOldest();
+    if (!page.Error.isEmpty()) throw TException(page.Error);
+    const QString added =
+        writer->AddPage(page.WidthPt, page.HeightPt, page.Jpeg, page.Pixels, page.Placement);
+    if (!added.isEmpty()) throw TException(added);
+  }
+
   std::unique_ptr<TSafeFile> file;
   std::unique_ptr<TImagesPdfWriter> writer;
+  // Last: it waits for its work before the writer and the file go.
+  TOrderedWork<TEncodedPage> work{PictureThreadCount(), 2 * PictureThreadCount()};
 };
 
 // The pages drawn as vectors at the picture resolution, on pages of whole millimetres (exactly

@@ -33,25 +33,20 @@ void AppendChunk(QByteArray& png, const char* type, const char* data, qsizetype 
   AppendUInt32(png, static_cast<quint32>(crc32(0, crcFrom, static_cast<uInt>(size + 4))));
 }
 
-// Row y as 8-bit R, G, B (and A) samples; `image` is RGB32 or ARGB32.
+// Row y as 8-bit R, G, B (and A) samples, unpremultiplied; `image` is RGB32, ARGB32 or
+// ARGB32_Premultiplied. Done here rather than by QImage's conversion, which hands large
+// pictures to Qt's shared pool of threads and waits for it.
 void RowSamples(const QImage& image, int y, bool alpha, unsigned char* out) {
   const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
   const int width = image.width();
-  if (alpha) {
-    for (int x = 0; x < width; ++x, out += 4) {
-      const QRgb p = pixels[x];
-      out[0] = static_cast<unsigned char>(qRed(p));
-      out[1] = static_cast<unsigned char>(qGreen(p));
-      out[2] = static_cast<unsigned char>(qBlue(p));
-      out[3] = static_cast<unsigned char>(qAlpha(p));
-    }
-  } else {
-    for (int x = 0; x < width; ++x, out += 3) {
-      const QRgb p = pixels[x];
-      out[0] = static_cast<unsigned char>(qRed(p));
-      out[1] = static_cast<unsigned char>(qGreen(p));
-      out[2] = static_cast<unsigned char>(qBlue(p));
-    }
+  const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+  for (int x = 0; x < width; ++x) {
+    QRgb p = pixels[x];
+    if (premultiplied && qAlpha(p) != 255) p = qUnpremultiply(p);
+    *out++ = static_cast<unsigned char>(qRed(p));
+    *out++ = static_cast<unsigned char>(qGreen(p));
+    *out++ = static_cast<unsigned char>(qBlue(p));
+    if (alpha) *out++ = static_cast<unsigned char>(qAlpha(p));
   }
 }
 
@@ -95,8 +90,11 @@ QString TPngEncoder::Encode(const QImage& image, QByteArray& png) const {
   png.clear();
   if (image.isNull()) return QStringLiteral("The picture to write as PNG is empty.");
   const bool alpha = image.hasAlphaChannel();
-  const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-  const QImage source = image.format() == format ? image : image.convertToFormat(format);
+  const QImage::Format format = image.format();
+  const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                      format == QImage::Format_ARGB32_Premultiplied;
+  const QImage source =
+      direct ? image : image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (source.isNull()) return QStringLiteral("The picture could not be converted for PNG.");
   const int width = source.width();
   const int height = source.height();

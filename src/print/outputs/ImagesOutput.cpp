@@ -35,13 +35,19 @@ const char* WriterFormat(TSaveAsImagesFormat format) {
 }
 
 // A picture of the page's printable size, made (not cleared) on the job's thread; error text.
+// PNG pages keep their transparency, painted premultiplied (the raster engine's own form);
+// JPEG pages are opaque; BMP pages keep the alpha channel of their 32-bit pixels.
 QString NewPageImage(const TPrintSettings& ps, QImage& image) {
   const TDrawParams& p = ps.DrawParams;
   const int width = static_cast<int>(p.PrintableWidth);
   const int height = static_cast<int>(p.PrintableHeight);
   const QString tooLarge = GetLangConst(QStringLiteral("cMsg483"));
   if (width < 1 || height < 1 || double(width) * height * 4 >= 2147483647.0) return tooLarge;
-  image = QImage(width, height, QImage::Format_ARGB32);
+  const TSaveAsImagesFormat kind = ps.SaveAsImages_Format;
+  const QImage::Format format = kind == saifPNG    ? QImage::Format_ARGB32_Premultiplied
+                                : kind == saifJPEG ? QImage::Format_RGB32
+                                                   : QImage::Format_ARGB32;
+  image = QImage(width, height, format);
   if (image.isNull()) return tooLarge;
   const int dotsPerMeterX = static_cast<int>(std::lround(p.DpiX / 0.0254));
   const int dotsPerMeterY = static_cast<int>(std::lround(p.DpiY / 0.0254));

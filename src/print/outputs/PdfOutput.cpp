@@ -144,7 +144,9 @@ class TImagesPdfRun : public TPdfRun {
     const TPrintSettings& ps = *PageSettings(job.Page(index));
     const TDrawParams& p = ps.DrawParams;
     auto picture = std::make_shared<TPagePicture>();
-    const QString error = PreparePagePicture(job, index, labelsDrawn, *picture);
+    // Opaque, as the JPEG is: the encoder then takes the picture as it is.
+    const QString error =
+        PreparePagePicture(job, index, labelsDrawn, *picture, QImage::Format_RGB32);
     if (!error.isEmpty()) throw TException(error);
     TEncodedPage page;
     page.WidthPt = static_cast<int>(p.PageWidth) + 1;
@@ -160,7 +162,7 @@ class TImagesPdfRun : public TPdfRun {
       buffer.open(QIODevice::WriteOnly);
       QImageWriter encoder(&buffer, "jpeg");
       encoder.setQuality(100);
-      if (!encoder.write(picture->Image.convertToFormat(QImage::Format_RGB32)))
+      if (!encoder.write(picture->Image))
         page.Error =
             QStringLiteral("The page picture could not be encoded: ") + encoder.errorString();
       return page;

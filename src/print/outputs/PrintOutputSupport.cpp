@@ -155,8 +155,8 @@ void TPagePicture::Paint() {
   Prepared.reset();
 }
 
-QString PreparePagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn,
-                           TPagePicture& picture) {
+QString PreparePagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPagePicture& picture,
+                           QImage::Format format) {
   const TPrintSettings* ps = PageSettings(job.Page(pageIndex));
   if (ps == nullptr) return QStringLiteral("The page has no labels.");
   const TDrawParams& p = ps->DrawParams;
@@ -169,7 +169,7 @@ QString PreparePagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn,
   const QString tooLarge = GetLangConst(QStringLiteral("cMsg483"));
   // QImage holds at most 2^31 bytes.
   if (width < 1 || height < 1 || width * height * 4 >= 2147483647.0) return tooLarge;
-  picture.Image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
+  picture.Image = QImage(static_cast<int>(width), static_cast<int>(height), format);
   if (picture.Image.isNull()) return tooLarge;
   // The picture's own resolution, so that labels are laid out at the pixels they get.
   const int dotsPerMeter = static_cast<int>(std::lround(ps->SaveAsImages_DPI / 0.0254));

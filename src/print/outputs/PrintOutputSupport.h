@@ -85,9 +85,10 @@ struct TPagePicture {
   // Paints the prepared page, when not yet painted; any thread.
   void Paint();
 };
-// The picture made and prepared on the job's thread, to be painted later. Error text: cMsg483
-// when the picture is too large to be made.
-QString PreparePagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPagePicture& picture);
+// The picture made (of that format) and prepared on the job's thread, to be painted later.
+// Error text: cMsg483 when the picture is too large to be made.
+QString PreparePagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPagePicture& picture,
+                           QImage::Format format = QImage::Format_ARGB32);
 // Prepared and painted at once. Error text as above.
 QString DrawPagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPagePicture& picture);
 

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <poppler-qt6.h>
 
@@ -386,13 +387,13 @@ QString TPrintObject::GetUniqueSaveToFilePathForPage(const QString& originSaveTo
                                                      bool genNewIfExists,
                                                      const QStringList* excludeList,
                                                      bool isItAPrintCopy) const {
-  const auto usedByPage = [this](const QString& path) {
-    return std::any_of(
-        PrintPages.begin(), PrintPages.end(),
-        [&](const std::unique_ptr<TPrintPage>& p) { return p->PrintToFilePath == path; });
-  };
-  if (!genNewIfExists || originSaveToFilePath.isEmpty() || !usedByPage(originSaveToFilePath))
-    return originSaveToFilePath;
+  if (!genNewIfExists || originSaveToFilePath.isEmpty()) return originSaveToFilePath;
+  // A set: a job of one picture per page asks once per page, with every variant taken so far.
+  QSet<QString> used;
+  used.reserve(static_cast<qsizetype>(PrintPages.size()));
+  for (const std::unique_ptr<TPrintPage>& p : PrintPages) used.insert(p->PrintToFilePath);
+  const auto usedByPage = [&used](const QString& path) { return used.contains(path); };
+  if (!usedByPage(originSaveToFilePath)) return originSaveToFilePath;
   const TPathParts parts = SplitPath(originSaveToFilePath);
   QString name = parts.name;
   if (!parts.extension.isEmpty())

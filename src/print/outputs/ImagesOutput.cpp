@@ -18,6 +18,7 @@
 #include <QImageWriter>
 
 #include <cmath>
+#include <memory>
 
 namespace kp {
 
@@ -58,31 +59,40 @@ QString NewPageImage(const TPrintSettings& ps, QImage& image) {
   return {};
 }
 
-// The file of one page: painted and encoded on a picture thread, written on the job's.
+// The file of one page: painted, encoded and written to its temporary file (synced) on a
+// picture thread; put in place in page order on the job's.
 struct TPageFile {
   QString Path;
   QString Target;  // a temporary file in a simulation
   int LabelsDrawn = 0;
   bool Last = false;
-  QByteArray Bytes;
+  std::unique_ptr<TSafeFile> Written;  // synced, not committed
   QString Error;
 };
 
-TPageFile EncodePage(TPageFile file, QImage& image, TSaveAsImagesFormat format) {
-  if (format == saifPNG) {
-    const QString error = TPngEncoder().Encode(image, file.Bytes);
-    if (!error.isEmpty())
-      file.Error =
-          QStringLiteral("The picture \"%1\" could not be written: %2.").arg(file.Target, error);
-    return file;
-  }
-  QBuffer buffer(&file.Bytes);
+QString EncodePage(const QImage& image, TSaveAsImagesFormat format, QByteArray& bytes) {
+  if (format == saifPNG) return TPngEncoder().Encode(image, bytes);
+  QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, WriterFormat(format));
-  if (!writer.write(image))
+  return writer.write(image) ? QString() : writer.errorString();
+}
+
+void WritePage(TPageFile& file, const QImage& image, TSaveAsImagesFormat format) {
+  QByteArray bytes;
+  const QString encodeError = EncodePage(image, format, bytes);
+  if (!encodeError.isEmpty()) {
     file.Error = QStringLiteral("The picture \"%1\" could not be written: %2.")
-                     .arg(file.Target, writer.errorString());
-  return file;
+                     .arg(file.Target, encodeError);
+    return;
+  }
+  auto written = std::make_unique<TSafeFile>(file.Target);
+  file.Error = written->Open();
+  if (file.Error.isEmpty()) {
+    written->Device().write(bytes);
+    file.Error = written->Sync();
+  }
+  if (file.Error.isEmpty()) file.Written = std::move(written);
 }
 
 }  // namespace
@@ -113,7 +123,7 @@ QString TImagesOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
       const TPageFile file = work.TakeOldest();
       path = file.Path;
       if (!file.Error.isEmpty()) throw TException(file.Error);
-      const QString writeError = WriteFileSafely(file.Target, file.Bytes);
+      const QString writeError = file.Written->Commit();
       if (!writeError.isEmpty()) throw TException(writeError);
       if (job.SimulatePrint()) QFile::remove(file.Target);
       savedFilePathList << file.Target;
@@ -144,7 +154,8 @@ QString TImagesOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
         break;
       }
 
-      TPageFile file;
+      auto pageFile = std::make_shared<TPageFile>();
+      TPageFile& file = *pageFile;
       file.Path = path;
       file.Target = job.SimulatePrint() ? NewTemporaryFileName(u'.' + extension) : path;
       file.Last = begun == pageNumberList.size();
@@ -157,9 +168,10 @@ QString TImagesOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
           PreparePagePicture(job, index, file.LabelsDrawn, *image, background, 1, 0, 0);
       namesTaken << file.Target;
       while (work.Full()) writeOldest();
-      work.Begin([file, image, prepared, background, format]() {
+      work.Begin([pageFile, image, prepared, background, format]() {
         if (prepared) PaintPagePicture(*image, background, *prepared);
-        return EncodePage(file, *image, format);
+        WritePage(*pageFile, *image, format);
+        return std::move(*pageFile);
       });
     }
     if (errorText.isEmpty())

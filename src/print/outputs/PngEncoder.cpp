@@ -127,13 +127,24 @@ QString TPngEncoder::Encode(const QImage& image, QByteArray& png) const {
   std::vector<unsigned char> current(rowBytes);
   std::vector<unsigned char> filtered(rowBytes + 1);
   filtered[0] = kFilterUp;
+  const std::size_t pixelBytes = static_cast<std::size_t>(width) * 4;
+  bool zeroRow = false;  // whether `filtered` holds the Up-filtered form of an unchanged row
   for (int y = 0; y < height; ++y) {
-    RowSamples(source, y, alpha, current.data());
-    for (std::size_t i = 0; i < rowBytes; ++i)
-      filtered[i + 1] = static_cast<unsigned char>(current[i] - previous[i]);
+    // Labels repeat rows a lot (bars, blank space): an unchanged row filters to zeros.
+    const bool unchanged =
+        y > 0 && std::memcmp(source.constScanLine(y), source.constScanLine(y - 1), pixelBytes) == 0;
+    if (!unchanged) {
+      RowSamples(source, y, alpha, current.data());
+      for (std::size_t i = 0; i < rowBytes; ++i)
+        filtered[i + 1] = static_cast<unsigned char>(current[i] - previous[i]);
+      current.swap(previous);
+      zeroRow = false;
+    } else if (!zeroRow) {
+      std::memset(filtered.data() + 1, 0, rowBytes);
+      zeroRow = true;
+    }
     if (!deflater.Add(filtered.data(), filtered.size(), y + 1 == height, png))
       return QStringLiteral("zlib failed to compress the PNG picture.");
-    current.swap(previous);
   }
   const qsizetype dataSize = png.size() - dataStart - 8;
   if (dataSize > INT_MAX) return QStringLiteral("The PNG picture is too large.");

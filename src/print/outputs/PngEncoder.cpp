@@ -33,10 +33,23 @@ void AppendChunk(QByteArray& png, const char* type, const char* data, qsizetype 
   AppendUInt32(png, static_cast<quint32>(crc32(0, crcFrom, static_cast<uInt>(size + 4))));
 }
 
-// Row y as 8-bit R, G, B (and A) samples, unpremultiplied; `image` is RGB32, ARGB32 or
-// ARGB32_Premultiplied. Done here rather than by QImage's conversion, which hands large
-// pictures to Qt's shared pool of threads and waits for it.
-void RowSamples(const QImage& image, int y, bool alpha, unsigned char* out) {
+// Whether every pixel is a shade of grey (premultiplying keeps that).
+bool AllGrey(const QImage& image) {
+  const int width = image.width();
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const QRgb p = pixels[x];
+      if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) return false;
+    }
+  }
+  return true;
+}
+
+// Row y as 8-bit samples, unpremultiplied: grey or R G B, then A when `alpha`; `image` is
+// RGB32, ARGB32 or ARGB32_Premultiplied. Done here rather than by QImage's conversion, which
+// hands large pictures to Qt's shared pool of threads and waits for it.
+void RowSamples(const QImage& image, int y, bool grey, bool alpha, unsigned char* out) {
   const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
   const int width = image.width();
   const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
@@ -44,8 +57,10 @@ void RowSamples(const QImage& image, int y, bool alpha, unsigned char* out) {
     QRgb p = pixels[x];
     if (premultiplied && qAlpha(p) != 255) p = qUnpremultiply(p);
     *out++ = static_cast<unsigned char>(qRed(p));
-    *out++ = static_cast<unsigned char>(qGreen(p));
-    *out++ = static_cast<unsigned char>(qBlue(p));
+    if (!grey) {
+      *out++ = static_cast<unsigned char>(qGreen(p));
+      *out++ = static_cast<unsigned char>(qBlue(p));
+    }
     if (alpha) *out++ = static_cast<unsigned char>(qAlpha(p));
   }
 }
@@ -98,7 +113,9 @@ QString TPngEncoder::Encode(const QImage& image, QByteArray& png) const {
   if (source.isNull()) return QStringLiteral("The picture could not be converted for PNG.");
   const int width = source.width();
   const int height = source.height();
-  const std::size_t channels = alpha ? 4 : 3;
+  // Labels are mostly black on white: grey samples are a half to a third of the bytes.
+  const bool grey = AllGrey(source);
+  const std::size_t channels = (grey ? 1 : 3) + (alpha ? 1 : 0);
   const std::size_t rowBytes = static_cast<std::size_t>(width) * channels;
   if (rowBytes + 1 > UINT_MAX) return QStringLiteral("The picture is too wide for PNG.");
 
@@ -106,9 +123,9 @@ QString TPngEncoder::Encode(const QImage& image, QByteArray& png) const {
   QByteArray header;
   AppendUInt32(header, static_cast<quint32>(width));
   AppendUInt32(header, static_cast<quint32>(height));
-  header.append(char(8));              // bits per sample
-  header.append(char(alpha ? 6 : 2));  // colour type: RGBA or RGB
-  header.append(3, char(0));           // deflate, adaptive filtering, no interlace
+  header.append(char(8));                                 // bits per sample
+  header.append(char((grey ? 0 : 2) | (alpha ? 4 : 0)));  // colour type: G, RGB, GA, RGBA
+  header.append(3, char(0));  // deflate, adaptive filtering, no interlace
   AppendChunk(png, "IHDR", header.constData(), header.size());
   if (source.dotsPerMeterX() > 0 && source.dotsPerMeterY() > 0) {
     QByteArray physical;
@@ -134,7 +151,7 @@ QString TPngEncoder::Encode(const QImage& image, QByteArray& png) const {
     const bool unchanged =
         y > 0 && std::memcmp(source.constScanLine(y), source.constScanLine(y - 1), pixelBytes) == 0;
     if (!unchanged) {
-      RowSamples(source, y, alpha, current.data());
+      RowSamples(source, y, grey, alpha, current.data());
       for (std::size_t i = 0; i < rowBytes; ++i)
         filtered[i + 1] = static_cast<unsigned char>(current[i] - previous[i]);
       current.swap(previous);

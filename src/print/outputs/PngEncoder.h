@@ -1,6 +1,6 @@
-// PNG files of pictures, written with zlib: 8-bit RGBA for pictures with an alpha channel
-// (transparent parts stay transparent), else 8-bit RGB; every row Up-filtered; a pHYs chunk
-// with the picture's dots per metre. Safe to use on any thread.
+// PNG files of pictures, written with zlib: 8-bit samples, grey when every pixel is grey, else
+// RGB, with an alpha channel when the picture has one (transparent parts stay transparent);
+// every row Up-filtered; a pHYs chunk with the picture's dots per metre. Safe on any thread.
 #pragma once
 
 #include <QByteArray>
@@ -12,15 +12,15 @@ namespace kp {
 
 class TPngEncoder {
  public:
-  // zlib's level, 0 (stored) to 9 (smallest). The default is the outputs': label pictures
-  // (bars, text on a plain background, mostly rows equal to the one above) deflate almost as
-  // small at level 1 as at 6, in a fraction of the time.
+  // zlib's level, 0 (stored) to 9 (smallest). The outputs' default: on label pictures level 4
+  // (zlib's first with lazy matching) is a third smaller than 1-3 and about as small as 6, in
+  // little more time than 1-3 and less than 6.
   explicit TPngEncoder(int level = kDefaultLevel);
 
   // The picture as a PNG file in `png` (replaced). Error text.
   QString Encode(const QImage& image, QByteArray& png) const;
 
-  static constexpr int kDefaultLevel = 1;
+  static constexpr int kDefaultLevel = 4;
 
  private:
   int fLevel;

@@ -174,8 +174,8 @@ QString TImagesOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
         return std::move(*pageFile);
       });
     }
-    if (errorText.isEmpty())
-      while (!work.Empty()) writeOldest();
+    // A cancel keeps the pages begun before it.
+    while (!work.Empty()) writeOldest();
   } catch (...) {
     // The log line carries the output's mark and the file; the user gets the sentence.
     errorText = CurrentExceptionMessage();

@@ -13,8 +13,8 @@ namespace kp {
 class TPngEncoder {
  public:
   // zlib's level, 0 (stored) to 9 (smallest). The outputs' default: on label pictures level 4
-  // (zlib's first with lazy matching) is a third smaller than 1-3 and about as small as 6, in
-  // little more time than 1-3 and less than 6.
+  // (zlib's first with lazy matching) writes files a third smaller than levels 1 to 3, in twice
+  // their time; the levels above it gain a few per cent for more time.
   explicit TPngEncoder(int level = kDefaultLevel);
 
   // The picture as a PNG file in `png` (replaced). Error text.

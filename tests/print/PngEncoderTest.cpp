@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace kp {
 namespace {
@@ -83,12 +84,19 @@ TEST(PngEncoderTest, RoundTripsThePixelsOfEveryFormAndSize) {
 }
 
 TEST(PngEncoderTest, EveryLevelReadsBackTheSame) {
-  const QImage image = Pattern({40, 30}, QImage::Format_ARGB32, false);
-  for (const int level : {0, 1, 4, 9}) {
-    QByteArray png;
-    ASSERT_EQ(TPngEncoder(level).Encode(image, png), QString()) << level;
-    EXPECT_TRUE(ReadBack(png) == image) << level;
+  // Bands of equal rows, long and short, as labels have them (bars, blank space).
+  const QImage pattern = Pattern({41, 9}, QImage::Format_ARGB32, false);
+  QImage bands(41, 120, QImage::Format_ARGB32);
+  for (int y = 0; y < bands.height(); ++y) {
+    const int band = y < 40 ? 0 : y < 45 ? 1 : y < 90 ? 2 : 3 + y % 5;
+    std::memcpy(bands.scanLine(y), pattern.constScanLine(band), bands.bytesPerLine());
   }
+  for (const QImage& image : {pattern, bands})
+    for (const int level : {0, 1, 4, 9}) {
+      QByteArray png;
+      ASSERT_EQ(TPngEncoder(level).Encode(image, png), QString()) << level;
+      EXPECT_TRUE(ReadBack(png) == image) << level << ", " << image.height() << " rows";
+    }
 }
 
 TEST(PngEncoderTest, CarriesTheResolution) {

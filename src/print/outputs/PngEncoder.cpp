@@ -67,7 +67,7 @@ void RowSamples(const QImage& image, int y, bool grey, bool alpha, unsigned char
 
 class TDeflater {
  public:
-  explicit TDeflater(int level) { fOk = deflateInit(&fStream, level) == Z_OK; }
+  explicit TDeflater(int level) : fLevel(level) { fOk = deflateInit(&fStream, level) == Z_OK; }
   ~TDeflater() {
     if (fOk) deflateEnd(&fStream);
   }
@@ -75,6 +75,18 @@ class TDeflater {
   TDeflater& operator=(const TDeflater&) = delete;
 
   bool Ok() const { return fOk; }
+  // Ends the block for a new strategy (zlib then wants room for the block's end).
+  bool SetStrategy(int strategy, QByteArray& out) {
+    for (;;) {
+      unsigned char buffer[1 << 16];
+      fStream.next_out = buffer;
+      fStream.avail_out = sizeof buffer;
+      const int result = deflateParams(&fStream, fLevel, strategy);
+      out.append(reinterpret_cast<const char*>(buffer),
+                 static_cast<qsizetype>(sizeof buffer - fStream.avail_out));
+      if (result != Z_BUF_ERROR) return result == Z_OK;
+    }
+  }
   // Compresses the bytes onto `out`; `finish` ends the stream.
   bool Add(const unsigned char* data, std::size_t size, bool finish, QByteArray& out) {
     fStream.next_in = const_cast<Bytef*>(data);
@@ -94,6 +106,7 @@ class TDeflater {
 
  private:
   z_stream fStream{};
+  const int fLevel;
   bool fOk = false;
 };
 
@@ -144,13 +157,26 @@ QString TPngEncoder::Encode(const QImage& image, QByteArray& png) const {
   std::vector<unsigned char> current(rowBytes);
   std::vector<unsigned char> filtered(rowBytes + 1);
   filtered[0] = kFilterUp;
+  // Labels repeat rows a lot (bars, blank space): an unchanged row filters to zeros. Long runs
+  // of them go through zlib's run-length strategy, which does not hash every byte as its lazy
+  // matching does (and finds the same matches in them); the block each switch ends costs less.
   const std::size_t pixelBytes = static_cast<std::size_t>(width) * 4;
+  std::vector<int> unchangedRun(static_cast<std::size_t>(height), 0);  // rows from here on
+  for (int y = height - 1; y > 0; --y)
+    if (std::memcmp(source.constScanLine(y), source.constScanLine(y - 1), pixelBytes) == 0)
+      unchangedRun[y] = y + 1 < height ? unchangedRun[y + 1] + 1 : 1;
+  constexpr int kLongRun = 16;
+  bool inLongRun = false;
   bool zeroRow = false;  // whether `filtered` holds the Up-filtered form of an unchanged row
   for (int y = 0; y < height; ++y) {
-    // Labels repeat rows a lot (bars, blank space): an unchanged row filters to zeros.
-    const bool unchanged =
-        y > 0 && std::memcmp(source.constScanLine(y), source.constScanLine(y - 1), pixelBytes) == 0;
-    if (!unchanged) {
+    const int run = unchangedRun[static_cast<std::size_t>(y)];
+    const bool longRun = run > 0 && (inLongRun || run >= kLongRun);
+    if (longRun != inLongRun && fLevel > 0) {
+      if (!deflater.SetStrategy(longRun ? Z_RLE : Z_DEFAULT_STRATEGY, png))
+        return QStringLiteral("zlib failed to compress the PNG picture.");
+    }
+    inLongRun = longRun;
+    if (run == 0) {
       RowSamples(source, y, grey, alpha, current.data());
       for (std::size_t i = 0; i < rowBytes; ++i)
         filtered[i + 1] = static_cast<unsigned char>(current[i] - previous[i]);

@@ -8,6 +8,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -223,9 +224,12 @@ void TZintBarcode::RenderVector(QPainter& painter, const QRectF& paintRect, QRec
   const float workingHeight = paintHeight;
   float minDrawnHeight = 0;
   bool firstRect = true;
-  // All bars are filled as one path: the raster engine then covers each scan line once, where
-  // a fill per bar costs a pass (and a hand-over to its fill threads) per bar. The winding rule
-  // fills overlapping and abutting bars as their union.
+  // On pictures all bars are filled as one path: the raster engine then covers each scan line
+  // once, where a fill per bar costs a pass (and a hand-over to its fill threads) per bar. The
+  // winding rule fills overlapping and abutting bars as their union. Vector devices keep a
+  // rectangle per bar, their most compact form.
+  const bool onePath =
+      painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster;
   QPainterPath bars;
   bars.setFillRule(Qt::WindingFill);
   for (const zint_vector_rect* rect = vector->rectangles; rect; rect = rect->next) {
@@ -247,7 +251,12 @@ void TZintBarcode::RenderVector(QPainter& painter, const QRectF& paintRect, QRec
     // Normalised: a bar drawn upwards, added as it is, would cancel an overlapping one.
     const QRectF bar =
         QRectF(L + rect->x * s, T + rect->y * s + yShift, rect->width * s, hr).normalized();
-    if (!bar.isEmpty()) bars.addRect(bar);
+    if (!bar.isEmpty()) {
+      if (onePath)
+        bars.addRect(bar);
+      else
+        painter.fillRect(bar, foreground);
+    }
     if (firstRect) {
       minDrawnHeight = hr;
       firstRect = false;

@@ -8,6 +8,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QFontMetricsF>
+#include <QList>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -223,6 +225,15 @@ void TZintBarcode::RenderVector(QPainter& painter, const QRectF& paintRect, QRec
   const float workingHeight = paintHeight;
   float minDrawnHeight = 0;
   bool firstRect = true;
+  // On pictures all bars are filled as one path: the raster engine then covers each scan line
+  // once, where a fill per bar costs a pass (and a hand-over to its fill threads) per bar. The
+  // winding rule fills overlapping and abutting bars as their union. Vector devices get the bars
+  // as rectangles of one fill, their most compact form.
+  const bool onePath =
+      painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster;
+  QPainterPath bars;
+  bars.setFillRule(Qt::WindingFill);
+  QList<QRectF> rects;
   for (const zint_vector_rect* rect = vector->rectangles; rect; rect = rect->next) {
     float yShift = 0;
     float hr = 0;
@@ -239,14 +250,29 @@ void TZintBarcode::RenderVector(QPainter& painter, const QRectF& paintRect, QRec
     } else {
       hr = rect->height * s + vOffset;
     }
-    painter.fillRect(QRectF(L + rect->x * s, T + rect->y * s + yShift, rect->width * s, hr),
-                     foreground);
+    // Normalised: a bar drawn upwards, added as it is, would cancel an overlapping one.
+    const QRectF bar =
+        QRectF(L + rect->x * s, T + rect->y * s + yShift, rect->width * s, hr).normalized();
+    if (!bar.isEmpty()) {
+      if (onePath)
+        bars.addRect(bar);
+      else
+        rects << bar;
+    }
     if (firstRect) {
       minDrawnHeight = hr;
       firstRect = false;
     } else if (hr > 0 && hr < minDrawnHeight) {
       minDrawnHeight = hr;
     }
+  }
+  if (!bars.isEmpty()) painter.fillPath(bars, foreground);
+  if (!rects.isEmpty()) {
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(foreground);
+    painter.drawRects(rects.constData(), static_cast<int>(rects.size()));
+    painter.restore();
   }
 
   for (const zint_vector_circle* circle = vector->circles; circle; circle = circle->next) {

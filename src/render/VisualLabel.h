@@ -143,6 +143,11 @@ class TVisualLabel : public TLabelTemplate {
   QString Print(QPainter& graphics, const QRectF& rect, const QPointF& templateOffset,
                 const TDataRec* DR, bool isPreview, const QPointF& pageOffset,
                 const TLabelRotateData& labelRotateData);
+  // Prepares the label as Print would with the record, at the resolution of the surface it
+  // will be drawn on (fitted to the target's label size as Print fits it). A label so prepared
+  // stays prepared through the Print calls that follow, until a change; those calls then only
+  // paint, and may run on another thread than the one that prepared it. Error text (logged).
+  QString PrepareForPrint(const TDpi& dpi, const TDataRec* DR);
   // On a device, cleared first with the background colour (opaque).
   QString Print(QPaintDevice& device, const QRectF& rect, const QPointF& templateOffset,
                 const TDataRec* DR, bool isPreview, const QPointF& pageOffset,
@@ -204,6 +209,10 @@ class TVisualLabel : public TLabelTemplate {
                         const TDataRec* DR, bool isPreview, const QPointF& pageOffset,
                         const TLabelRotateData& labelRotateData);
 
+  // Fits the design's size and radii to the print target's label, as Print draws it; false
+  // when the target gives no label size (nothing changed then).
+  bool FitDesignToPrintTarget(TLabelPrintSettings& settings) const;
+
   struct THandler {
     const void* object;
     QByteArray method;
@@ -221,6 +230,7 @@ class TVisualLabel : public TLabelTemplate {
   int fDesignIndex = 0;
   std::unique_ptr<TDataRec> fDynamicData;
   bool fShowDynamicData = true;
+  bool fPreparedForPrint = false;  // by PrepareForPrint, since the last PrepareForRender
   bool fShowHiddenElements = false;
   std::vector<THandler> fOnChangeHandlers;
   TLabelChangeTypes fChangeType;

@@ -94,6 +94,7 @@ double Round3(double value) { return std::round(value * 1000) / 1000; }
 }  // namespace
 
 void TVisualLabel::PrepareForRender(bool isPrinting, const TDpi& dpi) {
+  fPreparedForPrint = false;
   TVisualDesign* design = GetDesign();
   if (design == nullptr) return;
   BackgroundColor = design->Source->DesignType() == dtForm ? kFormBackground : 0xFFFFFF;
@@ -201,40 +202,16 @@ QString TVisualLabel::Print(QPainter& graphics, const QRectF& rect, const QPoint
   TVisualDesign* design = GetDesign();
   if (design == nullptr) return QString();
   TLabelPrintSettings& settings = design->Source->ActualPrintSettings();
+  // A label prepared for print was laid out at the fitted size already and stays prepared.
+  const bool keepPrepared = fPreparedForPrint && IsPreparedForRender;
   bool resized = false;
   try {
     QString result;
     {
       const TTemporaryDesignSize restore(settings);
-      const TDrawParams& target = PrintSettingsForPrint().DrawParams;
-      if (target.LabelSizePx.X > 0 && target.LabelSizePx.Y > 0 && target.DpiX != 0 &&
-          target.DpiY != 0) {
-        settings.SetHorizontalRadius(target.LabelRadiusPx.X / target.DpiX * 25.4f);
-        settings.SetVerticalRadius(target.LabelRadiusPx.Y / target.DpiY * 25.4f);
-        const auto same = [](double a, double b) {
-          return (a == 0 && b == 0) || (b != 0 && std::abs(a / b - 1) < 0.002);
-        };
-        if (!(same(PrintSettingsForPrint().GetLabelSizeX(), settings.Width()) &&
-              same(PrintSettingsForPrint().GetLabelSizeY(), settings.Height()))) {
-          const double designRatio = Round3(settings.Height() / settings.Width());
-          const double targetRatio = Round3(target.LabelSizePx.Y / target.LabelSizePx.X);
-          double factor = 1;
-          if (designRatio > targetRatio) {
-            const float newWidth =
-                settings.Height() * (target.LabelSizePx.X / target.LabelSizePx.Y);
-            factor = newWidth / settings.Width();
-            settings.SetWidth(newWidth);
-          } else if (designRatio < targetRatio) {
-            const float newHeight =
-                settings.Width() * (target.LabelSizePx.Y / target.LabelSizePx.X);
-            factor = newHeight / settings.Height();
-            settings.SetHeight(newHeight);
-          }
-          settings.SetHorizontalRadius(static_cast<float>(settings.HorizontalRadius() * factor));
-          settings.SetVerticalRadius(static_cast<float>(settings.VerticalRadius() * factor));
-        }
+      if (FitDesignToPrintTarget(settings)) {
         // A label prepared at another size is laid out again, and again after the restore.
-        resized = restore.Changed();
+        resized = restore.Changed() && !keepPrepared;
         if (resized) IsPreparedForRender = false;
       }
       result =
@@ -248,6 +225,54 @@ QString TVisualLabel::Print(QPainter& graphics, const QRectF& rect, const QPoint
     AddToLog(error, lmtError);
     return error;
   }
+}
+
+QString TVisualLabel::PrepareForPrint(const TDpi& dpi, const TDataRec* DR) {
+  TVisualDesign* design = GetDesign();
+  if (design == nullptr) return QString();
+  try {
+    const TTemporaryDesignSize restore(design->Source->ActualPrintSettings());
+    FitDesignToPrintTarget(design->Source->ActualPrintSettings());
+    SetDynamicData(DR);
+    PrepareForRender(!EditMode, dpi);
+    fPreparedForPrint = true;
+    return QString();
+  } catch (...) {
+    IsPreparedForRender = false;
+    const QString error = QStringLiteral("Print error: ") + CurrentExceptionMessage();
+    AddToLog(error, lmtError);
+    return error;
+  }
+}
+
+bool TVisualLabel::FitDesignToPrintTarget(TLabelPrintSettings& settings) const {
+  const TDrawParams& target = PrintSettingsForPrint().DrawParams;
+  if (!(target.LabelSizePx.X > 0 && target.LabelSizePx.Y > 0 && target.DpiX != 0 &&
+        target.DpiY != 0))
+    return false;
+  settings.SetHorizontalRadius(target.LabelRadiusPx.X / target.DpiX * 25.4f);
+  settings.SetVerticalRadius(target.LabelRadiusPx.Y / target.DpiY * 25.4f);
+  const auto same = [](double a, double b) {
+    return (a == 0 && b == 0) || (b != 0 && std::abs(a / b - 1) < 0.002);
+  };
+  if (same(PrintSettingsForPrint().GetLabelSizeX(), settings.Width()) &&
+      same(PrintSettingsForPrint().GetLabelSizeY(), settings.Height()))
+    return true;
+  const double designRatio = Round3(settings.Height() / settings.Width());
+  const double targetRatio = Round3(target.LabelSizePx.Y / target.LabelSizePx.X);
+  double factor = 1;
+  if (designRatio > targetRatio) {
+    const float newWidth = settings.Height() * (target.LabelSizePx.X / target.LabelSizePx.Y);
+    factor = newWidth / settings.Width();
+    settings.SetWidth(newWidth);
+  } else if (designRatio < targetRatio) {
+    const float newHeight = settings.Width() * (target.LabelSizePx.Y / target.LabelSizePx.X);
+    factor = newHeight / settings.Height();
+    settings.SetHeight(newHeight);
+  }
+  settings.SetHorizontalRadius(static_cast<float>(settings.HorizontalRadius() * factor));
+  settings.SetVerticalRadius(static_cast<float>(settings.VerticalRadius() * factor));
+  return true;
 }
 
 QString TVisualLabel::PrintPrepared(QPainter& graphics, const QRectF& rect,

@@ -32,6 +32,7 @@ TEST_F(UserSettingsTest, WrittenInTheIndentedFileForm) {
   user().Designer_GridSize = 2.5f;
   user().AllowedPrinters = {"Zebra*", "regex:^HP"};
   user().PrinterSelectMethod = 2;
+  user().PicturePrintThreads = 3;
   ASSERT_EQ(user().SaveToFile(true), "");
   EXPECT_EQ(WithFixedDate(ReadBytes(user().GetFileName()), "2026-01-01T00:00:00.000Z"),
             FixtureBytes("settings_written.json"));
@@ -42,6 +43,7 @@ TEST_F(UserSettingsTest, WrittenInTheIndentedFileForm) {
   EXPECT_EQ(other.UserSettings.RecentTemplateLocations, user().RecentTemplateLocations);
   EXPECT_EQ(other.UserSettings.UnitOfLengthClass.UnitOfLength(), uolCM);
   EXPECT_EQ(other.UserSettings.AllowedPrinters, user().AllowedPrinters);
+  EXPECT_EQ(other.UserSettings.PicturePrintThreads, 3);
   EXPECT_FALSE(other.UserSettings.IsModified());
 }
 
@@ -51,13 +53,15 @@ TEST_F(UserSettingsTest, ReadingRules) {
   EXPECT_EQ(user().SelectedPrinter, "kept");
 
   ASSERT_EQ(ReadText(R"({"version":2634,"printerSelectMethod":7,"logLevel":1,
-                               "unitOfLength":9,"export":{"rowType":5,"encoding":1251}})"),
+                               "unitOfLength":9,"export":{"rowType":5,"encoding":1251},
+                               "picturePrintThreads":-2})"),
             "");
   EXPECT_EQ(user().PrinterSelectMethod, 0);
   EXPECT_EQ(user().LogLevel, llDebug);
   EXPECT_EQ(user().UnitOfLengthClass.UnitOfLength(), uolMM);
   EXPECT_EQ(user().ExportSettings.ExportRowsType(), ertAll);
   EXPECT_EQ(user().ExportSettings.Encoding(), 1251u);
+  EXPECT_EQ(user().PicturePrintThreads, 0);   // below 0: one thread per core
   EXPECT_EQ(user().SelectedPrinter, "kept");  // missing key: unchanged
   EXPECT_EQ(ReadText("{"), "Error reading UserSettings: Error parsing JSON");
 }

@@ -57,6 +57,9 @@ TEST_F(ImageExportTest, SizesAndBackgroundsPerFormat) {
       EXPECT_EQ(reader.format(), QByteArray(c.readerFormat)) << file.toStdString();
       const QImage image = reader.read();
       ASSERT_EQ(image.size(), QSize(400, 200)) << file.toStdString();
+      if (c.background.alpha() == 0) {
+        EXPECT_EQ(image.dotsPerMeterX(), 10000) << "254 dpi";
+      }
       const QColor red = image.pixelColor(100, 100);
       EXPECT_GT(red.red(), 220) << c.format;
       EXPECT_LT(red.green() + red.blue(), 40) << c.format;

@@ -338,6 +338,14 @@ TEST_F(PrintOperationTest, APrintPastThePageLimitOfAJobGoesOn) {
   ASSERT_TRUE(range.IsOK()) << range.ErrS().toStdString();
   EXPECT_EQ(pageTexts(part, {1, 2, 3, 4}), (QStringList{"R9998", "R9999", "R10000", "R10001"}));
   EXPECT_EQ(PdfPagesMm(part).size(), 4u);
+
+  // A PDF of pictures goes on in its file too, its pictures drawn on threads.
+  const QString pictures = out + QStringLiteral("pictures.pdf");
+  const TPrintResult asPictures = PrintRequest(
+      request(pictures, R"({"printOptions": {"other": {"pdfPagesAsImages": true, "dpi": 30}}})"));
+  ASSERT_TRUE(asPictures.IsOK()) << asPictures.ErrS().toStdString();
+  EXPECT_EQ(asPictures.PrintJobs.size(), 2u);
+  EXPECT_EQ(PdfPagesMm(pictures).size(), std::size_t(records));
 }
 
 TEST_F(PrintOperationTest, ExternalPdfToPictures) {

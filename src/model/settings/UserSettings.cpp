@@ -12,6 +12,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace kp {
 
 namespace {
@@ -75,6 +77,7 @@ void TUserSettings::Clear() {
   UsePrinterSelectMethodFromLabel = true;
   PrinterSelectMethod = 0;
   SelectedPrinter.clear();
+  PicturePrintThreads = 0;
   ScanAndPrint.Clear();
   AllowedPrinters.clear();
 }
@@ -197,6 +200,8 @@ QString TUserSettings::FromJSON(const Json& obj) {
     PrinterSelectMethod = ReadEnumOrdinal<psmSelected>(obj, "printerSelectMethod",
                                                        TPrinterSelectMethod(PrinterSelectMethod));
     ReadJSONStr(obj, QStringLiteral("selectedPrinter"), SelectedPrinter, true);
+    ReadJSONInt(obj, QStringLiteral("picturePrintThreads"), PicturePrintThreads, true);
+    PicturePrintThreads = std::max(PicturePrintThreads, 0);
     if (const Json* scan = JSONMember(obj, "scanAndPrint")) {
       ScanAndPrint.Mode = ReadEnumOrdinal<sapmUnknown>(*scan, "mode", ScanAndPrint.Mode);
       ScanAndPrint.HowToGetQuantityToPrint = ReadEnumOrdinal<hgqpSpecified>(
@@ -284,6 +289,7 @@ QString TUserSettings::ToJSON(Json& obj, bool isSnapshot) const {
     obj["usePrinterSelectMethodFromLabel"] = UsePrinterSelectMethodFromLabel;
     obj["printerSelectMethod"] = PrinterSelectMethod;
     obj["selectedPrinter"] = SelectedPrinter.toStdString();
+    obj["picturePrintThreads"] = PicturePrintThreads;
     Json scan = Json::object();
     scan["mode"] = static_cast<int>(ScanAndPrint.Mode);
     scan["howToGetQuantityToPrint"] = static_cast<int>(ScanAndPrint.HowToGetQuantityToPrint);

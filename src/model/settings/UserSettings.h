@@ -86,6 +86,9 @@ class TUserSettings {
   // printer, 2 the selected printer.
   std::uint8_t PrinterSelectMethod = 0;
   QString SelectedPrinter;
+  // The threads that draw the pictures of picture outputs (PNG, JPEG, BMP, a PDF of pictures);
+  // 0: one per processor core.
+  int PicturePrintThreads = 0;
   TScanAndPrint ScanAndPrint;
   QStringList AllowedPrinters;  // exact names, masks or "regex:" entries
 

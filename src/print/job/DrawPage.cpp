@@ -1,6 +1,8 @@
 // Drawing one page of placed labels on any surface: the page's cells in order, each label in
 // its rectangle with the template's print offset (turned by half a turn when the settings ask
-// for it), the pages of an external PDF in place of labels, and a preview's guides.
+// for it), the pages of an external PDF in place of labels, and a preview's guides. The labels
+// are prepared first, all on the job's thread; the painting of a prepared page may run on
+// another.
 #include "print/job/PrintObject.h"
 
 #include "foundation/Exceptions.h"
@@ -9,6 +11,7 @@
 #include "foundation/MemoryMetrics.h"
 #include "foundation/UserInteraction.h"
 #include "model/settings/AppSettings.h"
+#include "print/job/PreparedPage.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 #include "render/VisualLabel.h"
@@ -95,10 +98,70 @@ void DrawGuides(QPainter& graphics, const TDrawParams& p, float scale, bool show
 
 }  // namespace
 
+void TPreparedPage::Paint(QPainter& graphics) const {
+  for (const TPreparedCell& cell : Cells) {
+    TVisualLabel& label = *cell.Label;
+    try {
+      label.DrawLabelBorder = cell.DrawLabelBorder;
+      label.DrawBackgroundColor = cell.DrawBackgroundColor;
+      label.DrawEmpty = cell.DrawEmpty;
+      label.IsTransparentDrawEmpty = cell.IsTransparentDrawEmpty;
+      label.IsDrawImagesAsGDI = cell.IsDrawImagesAsGDI;
+      const QString error = label.Print(graphics, cell.Rect, cell.TemplateOffset,
+                                        label.DynamicData(), IsPreview, cell.PageOffset, cell.Turn);
+      // The label has logged its own failure.
+      if (!error.isEmpty() && DetailedLog)
+        AddToLog(QStringLiteral("debug::drawPage::error=") + error, lmtError);
+    } catch (...) {
+      AddToLog((DetailedLog ? QStringLiteral("debug::drawPage::error=")
+                            : QStringLiteral("Error drawing the page: ")) +
+                   CurrentExceptionMessage(),
+               lmtError);
+    }
+  }
+}
+
 void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
                             int& printedLabelsCount, float scale, float offsetX, float offsetY,
                             TColor /*backColor*/, bool isDrawImagesAsGDI, bool showNonPrintedArea,
                             bool showMargins) {
+  const QPaintDevice& device = *graphics.device();
+  TPreparedPage prepared;
+  PreparePageCells(&graphics, prepared, isPreview, pageIndex, printedLabelsCount, scale, offsetX,
+                   offsetY, isDrawImagesAsGDI, TDpi(device.logicalDpiX(), device.logicalDpiY()));
+  prepared.Paint(graphics);
+  if (isPreview && !PrintPages.empty()) {
+    const TPrintPage& page = *PrintPages[static_cast<std::size_t>(
+        std::clamp(pageIndex, 0, static_cast<int>(PrintPages.size()) - 1))];
+    if (TVisualLabel* source = PageTemplate(page))
+      DrawGuides(graphics, GetPrintSettingsForPrint(*source).DrawParams, scale, showNonPrintedArea,
+                 showMargins);
+  }
+  if (!isPreview) ReleasePageLabels(pageIndex);
+}
+
+void TPrintObject::ReleasePageLabels(int pageIndex) {
+  if (ExternalPdf || pageIndex < 0 || pageIndex >= static_cast<int>(PrintPages.size())) return;
+  for (TPlacedLabel& placed : PrintPages[static_cast<std::size_t>(pageIndex)]->Labels)
+    placed.Release();
+}
+
+std::unique_ptr<TPreparedPage> TPrintObject::PreparePage(int pageIndex, int& printedLabelsCount,
+                                                         float scale, float offsetX, float offsetY,
+                                                         bool isDrawImagesAsGDI,
+                                                         const TDpi& surfaceDpi) {
+  // The pages of an external PDF are drawn by one shared document.
+  if (ExternalPdf) return nullptr;
+  auto prepared = std::make_unique<TPreparedPage>();
+  PreparePageCells(nullptr, *prepared, false, pageIndex, printedLabelsCount, scale, offsetX,
+                   offsetY, isDrawImagesAsGDI, surfaceDpi);
+  return prepared;
+}
+
+void TPrintObject::PreparePageCells(QPainter* graphics, TPreparedPage& prepared, bool isPreview,
+                                    int pageIndex, int& printedLabelsCount, float scale,
+                                    float offsetX, float offsetY, bool isDrawImagesAsGDI,
+                                    const TDpi& surfaceDpi) {
   CancelDrawPage = false;
   if (PrintPages.empty()) return;
   pageIndex = std::clamp(pageIndex, 0, static_cast<int>(PrintPages.size()) - 1);
@@ -109,6 +172,8 @@ void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
   const TDrawParams& p = ps.DrawParams;
   const int labelsOnPage = page.LabelCount();
   const bool detailedLog = IsDebugLogLevel();
+  prepared.IsPreview = isPreview;
+  prepared.DetailedLog = detailedLog;
 
   if (!isPreview && detailedLog) {
     AddToLog(QStringLiteral("debug::printerDPI_x=") + QString::number(p.DpiX));
@@ -124,11 +189,11 @@ void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
     cellCount = std::max(cellCount, std::max(p.LabelCount.X, 1) * std::max(p.LabelCount.Y, 1));
   const int skip = SkippedCells(ps, pageIndex);
   const int cells = std::min(skip + cellCount, page.CoordinateCount());
-  const TDpi surfaceDpi(graphics.device()->logicalDpiX(), graphics.device()->logicalDpiY());
 
   float scaleX = 0;
   float scaleY = 0;
   TVisualLabel* label = nullptr;
+  std::vector<const TVisualLabel*> labelsPrepared;
   for (int i = 0; i < cells; ++i) {
     if (ProgressCancelRequested() || CancelDrawPage) break;
     const int labelIndex = i - skip;
@@ -140,8 +205,6 @@ void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
       label = page.Labels[static_cast<std::size_t>(labelIndex)].get();
     const TDesign* design = label->GetDesign() ? label->GetDesign()->Source : nullptr;
     if (hasLabel) {
-      label->Dpi = surfaceDpi;
-      label->PrinterDPI = static_cast<float>(p.DpiX);
       if (design) {
         const TLabelPrintSettings& actual = design->ActualPrintSettings();
         scaleX = ps.GetLabelSizeX() != 0 ? actual.Width() / ps.GetLabelSizeX() : 1;
@@ -159,16 +222,22 @@ void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
                   rect.height() * scale);
 
     try {
+      // Each label is prepared once, at the surface's resolution, for all the cells it shows in.
+      const bool firstUse =
+          std::find(labelsPrepared.begin(), labelsPrepared.end(), label) == labelsPrepared.end();
+      if (firstUse && !ExternalPdf) {
+        labelsPrepared.push_back(label);
+        label->Dpi = surfaceDpi;
+        label->PrinterDPI = static_cast<float>(p.DpiX);
+        label->IsPreparedForRender = false;
+        label->SetShowDynamicData(true);
+        const QString error = label->PrepareForPrint(surfaceDpi, label->DynamicData());
+        if (!error.isEmpty() && detailedLog)
+          AddToLog(QStringLiteral("debug::drawPage::error=") + error, lmtError);
+      }
       const QPointF templateOffset(MmToPixels(ps.PrintOffsetLeft, label->Dpi.x()) * scaleX,
                                    MmToPixels(ps.PrintOffsetTop, label->Dpi.y()) * scaleY);
       const QPointF pageOffset(offsetX * scale, offsetY * scale);
-      if (!ExternalPdf) {
-        label->DrawLabelBorder = isPreview && !p.IsOneLabelPerPage();
-        label->DrawBackgroundColor = isPreview;
-        label->DrawEmpty = !hasLabel;
-        label->IsTransparentDrawEmpty = !isPreview;
-        label->IsDrawImagesAsGDI = isDrawImagesAsGDI;
-      }
       if (!isPreview && detailedLog) {
         const float width = design ? design->ActualPrintSettings().Width() : 0;
         const float height = design ? design->ActualPrintSettings().Height() : 0;
@@ -185,26 +254,30 @@ void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
         LogMemoryMetrics();
       }
       if (ExternalPdf) {
+        if (graphics == nullptr) continue;
         const TPointF size = GetPrintSettingsForPrint(*label).GetSizeByPreserveTemplateRatio(
             static_cast<float>(rect.width()), static_cast<float>(rect.height()), true);
-        DrawExternalPdfPage(graphics, *ExternalPdf, pageIndex, rect.topLeft() + pageOffset, size);
+        DrawExternalPdfPage(*graphics, *ExternalPdf, pageIndex, rect.topLeft() + pageOffset, size);
         continue;
       }
-      TLabelRotateData turn;
+      TPreparedCell cell;
+      cell.Label = label;
+      cell.Rect = rect;
+      cell.TemplateOffset = templateOffset;
+      cell.PageOffset = pageOffset;
       if (ps.RotateLabel180 && design) {
         const TLabelPrintSettings& actual = design->ActualPrintSettings();
-        turn = TLabelRotateData(true, 1, -180,
-                                static_cast<float>(MmToPixels(actual.Width(), label->Dpi.x())),
-                                static_cast<float>(MmToPixels(actual.Height(), label->Dpi.y())));
+        cell.Turn = TLabelRotateData(
+            true, 1, -180, static_cast<float>(MmToPixels(actual.Width(), label->Dpi.x())),
+            static_cast<float>(MmToPixels(actual.Height(), label->Dpi.y())));
       }
-      label->IsPreparedForRender = false;
-      label->SetShowDynamicData(true);
-      const QString error = label->Print(graphics, rect, templateOffset, label->DynamicData(),
-                                         isPreview, pageOffset, turn);
+      cell.DrawLabelBorder = isPreview && !p.IsOneLabelPerPage();
+      cell.DrawBackgroundColor = isPreview;
+      cell.DrawEmpty = !hasLabel;
+      cell.IsTransparentDrawEmpty = !isPreview;
+      cell.IsDrawImagesAsGDI = isDrawImagesAsGDI;
+      prepared.Cells.push_back(cell);
       if (!isPreview) ++printedLabelsCount;
-      // The label has logged its own failure.
-      if (!error.isEmpty() && detailedLog)
-        AddToLog(QStringLiteral("debug::drawPage::error=") + error, lmtError);
     } catch (...) {
       AddToLog((detailedLog ? QStringLiteral("debug::drawPage::error=")
                             : QStringLiteral("Error drawing the page: ")) +
@@ -212,14 +285,6 @@ void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
                lmtError);
     }
   }
-
-  if (isPreview) {
-    DrawGuides(graphics, p, scale, showNonPrintedArea, showMargins);
-    return;
-  }
-  // Printed pages give their label copies up: a job's pages need not all hold them at once.
-  if (!ExternalPdf)
-    for (TPlacedLabel& placed : page.Labels) placed.Release();
 }
 
 }  // namespace kp

@@ -13,6 +13,7 @@
 #include "model/requests/APIPrintOptions.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
+#include "print/job/PreparedPage.h"
 #include "print/job/TemplateCache.h"
 #include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputs.h"
@@ -24,6 +25,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <poppler-qt6.h>
 
@@ -74,6 +76,13 @@ class TOutputJob : public IOutputJob {
     job.DrawPage(painter, false, page, labelsDrawn, scale, offsetX, offsetY, 0xFFFFFF,
                  isDrawImagesAsGDI, true, false);
   }
+  std::unique_ptr<TPreparedPage> PreparePage(int page, int& labelsDrawn, float scale,
+                                             float offsetX, float offsetY, bool isDrawImagesAsGDI,
+                                             const QPointF& surfaceDpi) override {
+    return job.PreparePage(page, labelsDrawn, scale, offsetX, offsetY, isDrawImagesAsGDI,
+                           surfaceDpi);
+  }
+  void PageDrawn(int page) override { job.ReleasePageLabels(page); }
   void BeginOutput() override { job.CurrentLabelLocationOld.clear(); }
   void ClearPageCancel() override { job.CancelDrawPage = false; }
   bool PageCancelled() const override { return job.CancelDrawPage; }
@@ -456,13 +465,13 @@ QString TPrintObject::GetUniqueSaveToFilePathForPage(const QString& originSaveTo
                                                      bool genNewIfExists,
                                                      const QStringList* excludeList,
                                                      bool isItAPrintCopy) const {
-  const auto usedByPage = [this](const QString& path) {
-    return std::any_of(
-        PrintPages.begin(), PrintPages.end(),
-        [&](const std::unique_ptr<TPrintPage>& p) { return p->PrintToFilePath == path; });
-  };
-  if (!genNewIfExists || originSaveToFilePath.isEmpty() || !usedByPage(originSaveToFilePath))
-    return originSaveToFilePath;
+  if (!genNewIfExists || originSaveToFilePath.isEmpty()) return originSaveToFilePath;
+  // A set: a job of one picture per page asks once per page, with every variant taken so far.
+  QSet<QString> used;
+  used.reserve(static_cast<qsizetype>(PrintPages.size()));
+  for (const std::unique_ptr<TPrintPage>& p : PrintPages) used.insert(p->PrintToFilePath);
+  const auto usedByPage = [&used](const QString& path) { return used.contains(path); };
+  if (!usedByPage(originSaveToFilePath)) return originSaveToFilePath;
   for (int n = 2; n < 2 + kMaxUniqueNameTries; ++n) {
     const QString candidate = NumberedPath(originSaveToFilePath, n, isItAPrintCopy);
     if (!usedByPage(candidate) && !(excludeList && excludeList->contains(candidate)))

@@ -10,6 +10,7 @@
 #include "print/job/Counter.h"
 #include "print/job/PrintResult.h"
 #include "print/settings/ErrorUnitStorage.h"
+#include "render/RenderTypes.h"
 
 #include <QList>
 #include <QRectF>
@@ -39,6 +40,7 @@ class TAPIPrintOptions;
 class TDataRec;
 class TDataRecords;
 class TFieldProps;
+class TPreparedPage;
 class TVisualDesign;
 class TVisualLabel;
 enum TAPIPrinterType : std::uint8_t;
@@ -212,6 +214,15 @@ class TPrintObject {
   void DrawPage(QPainter& graphics, bool isPreview, int page, int& printedLabelsCount, float scale,
                 float offsetX, float offsetY, TColor backColor, bool isDrawImagesAsGDI,
                 bool showNonPrintedArea, bool showMargins);
+  // DrawPage's work for an output less the painting, on the job's thread: the page's labels
+  // prepared for a surface of that resolution, and their cells. Raises the count as DrawPage
+  // does. None for a page that only DrawPage can draw (the pages of an external PDF).
+  std::unique_ptr<TPreparedPage> PreparePage(int page, int& printedLabelsCount, float scale,
+                                             float offsetX, float offsetY, bool isDrawImagesAsGDI,
+                                             const TDpi& surfaceDpi);
+  // A printed page's labels give their copies up (see TPlacedLabel::Release); on the job's
+  // thread, once the page is drawn.
+  void ReleasePageLabels(int page);
 
   // A job holds this many pages at most: page filling stops before a record that does not fit
   // whole (one larger than a job is cut) and leaves the rest to a next filling of the job, one
@@ -269,6 +280,11 @@ class TPrintObject {
   IPrintSpooler* Spooler = nullptr;  // not owned; none: the CUPS spooler
 
  private:
+  // The cells of a page into `prepared`; the pages of an external PDF are drawn on the
+  // painter instead, when there is one.
+  void PreparePageCells(QPainter* graphics, TPreparedPage& prepared, bool isPreview, int page,
+                        int& printedLabelsCount, float scale, float offsetX, float offsetY,
+                        bool isDrawImagesAsGDI, const TDpi& surfaceDpi);
   QString AddTemplatesForLocation(const QString& location, const TDataRec* DR);
   void SetTemplatePrinter(TVisualLabel& copy, const TDataRec* DR);
   QString FillPdfTemplate();

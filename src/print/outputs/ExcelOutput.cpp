@@ -8,13 +8,13 @@
 #include "model/settings/UsageInfo.h"
 #include "platform/spreadsheet/XlsxPictureSheet.h"
 #include "print/job/PrintObject.h"
+#include "print/outputs/OrderedWork.h"
 #include "print/outputs/OutputJob.h"
+#include "print/outputs/PngEncoder.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +66,35 @@ QString TExcelOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
   int labelsDrawn = 0;
   bool cancelled = false;
   QString saveError;
+  // The pictures are painted and encoded on the picture threads and added in page order.
+  struct TEncodedPicture {
+    int Page = -1;
+    QByteArray Png;
+    QSize Pixels;
+    double Scale = 1;
+    QString Error;
+  };
+  const int threads = PictureThreadCount();
+  TOrderedWork<TEncodedPicture> work(threads, 2 * threads);
+  const auto addOldest = [&] {
+    try {
+      const TEncodedPicture picture = work.TakeOldest();
+      job.PageDrawn(picture.Page);
+      if (!picture.Error.isEmpty()) throw TException(picture.Error);
+      const int n = book->PictureCount();
+      const double top = n * kRowsPerPicture * rowHeight;
+      const double right = std::trunc(picture.Pixels.width() / picture.Scale);
+      const double bottom = std::trunc(top + picture.Pixels.height() / picture.Scale);
+      if (n > 0) book->AddPageBreakBeforeRow(n * kRowsPerPicture);
+      const QString added =
+          book->AddPicture(picture.Png, 0, std::trunc(top), right, bottom - std::trunc(top));
+      if (!added.isEmpty()) throw TException(added);
+    } catch (...) {
+      throw TException(QStringLiteral("Error save to Excel (002):") + CurrentExceptionMessage());
+    }
+  };
   const auto saveWorkbook = [&] {
+    while (!work.Empty()) addOldest();
     const QString target =
         job.SimulatePrint() ? NewTemporaryFileName(QStringLiteral(".xlsx")) : path;
     const QString error = book->Save(target);
@@ -113,30 +141,26 @@ QString TExcelOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
       if (ProgressCancelRequested()) {
         cancelled = true;
         errorText = ExportCancelText(QStringLiteral("Excel"));
+        work.Drop();
         book.reset();
         break;
       }
 
-      TPagePicture picture;
-      const QString drawError = DrawPagePicture(job, index, labelsDrawn, picture);
+      // Opaque: the PNG then has no alpha channel to carry.
+      auto picture = std::make_shared<TPagePicture>();
+      const QString drawError =
+          PreparePagePicture(job, index, labelsDrawn, *picture, QImage::Format_RGB32);
       if (!drawError.isEmpty()) throw TException(drawError);
-      try {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter encoder(&buffer, "png");
-        if (!encoder.write(picture.Image)) throw TException(encoder.errorString());
-        const int n = book->PictureCount();
-        const double top = n * kRowsPerPicture * rowHeight;
-        const double right = std::trunc(picture.Image.width() / picture.Scale);
-        const double bottom = std::trunc(top + picture.Image.height() / picture.Scale);
-        if (n > 0) book->AddPageBreakBeforeRow(n * kRowsPerPicture);
-        const QString added =
-            book->AddPicture(png, 0, std::trunc(top), right, bottom - std::trunc(top));
-        if (!added.isEmpty()) throw TException(added);
-      } catch (...) {
-        throw TException(QStringLiteral("Error save to Excel (002):") + CurrentExceptionMessage());
-      }
+      while (work.Full()) addOldest();
+      work.Begin([picture, index] {
+        picture->Paint();
+        TEncodedPicture encoded;
+        encoded.Page = index;
+        encoded.Pixels = picture->Image.size();
+        encoded.Scale = picture->Scale;
+        encoded.Error = TPngEncoder().Encode(picture->Image, encoded.Png);
+        return encoded;
+      });
     }
     if (book && !cancelled) {
       saveWorkbook();
@@ -145,6 +169,7 @@ QString TExcelOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
   } catch (...) {
     errorText = CurrentExceptionMessage();
   }
+  work.Drop();
   book.reset();
   if (errorText.isEmpty()) errorText = saveError;
   if (!errorText.isEmpty() && !cancelled)

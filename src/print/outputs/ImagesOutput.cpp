@@ -7,16 +7,18 @@
 #include "foundation/UserInteraction.h"
 #include "model/settings/UsageInfo.h"
 #include "print/job/PrintObject.h"
+#include "print/outputs/OrderedWork.h"
 #include "print/outputs/OutputJob.h"
+#include "print/outputs/PngEncoder.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
-#include "render/GraphicsHelpers.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
-#include <QPainter>
 
 #include <cmath>
+#include <memory>
 
 namespace kp {
 
@@ -33,15 +35,20 @@ const char* WriterFormat(TSaveAsImagesFormat format) {
   }
 }
 
-// The page drawn on a picture of its printable size; error text.
-QString DrawImage(IOutputJob& job, int index, const TPrintSettings& ps, int& labelsDrawn,
-                  QImage& image) {
+// A picture of the page's printable size, made (not cleared) on the job's thread; error text.
+// PNG pages keep their transparency, painted premultiplied (the raster engine's own form);
+// JPEG pages are opaque; BMP pages keep the alpha channel of their 32-bit pixels.
+QString NewPageImage(const TPrintSettings& ps, QImage& image) {
   const TDrawParams& p = ps.DrawParams;
   const int width = static_cast<int>(p.PrintableWidth);
   const int height = static_cast<int>(p.PrintableHeight);
   const QString tooLarge = GetLangConst(QStringLiteral("cMsg483"));
   if (width < 1 || height < 1 || double(width) * height * 4 >= 2147483647.0) return tooLarge;
-  image = QImage(width, height, QImage::Format_ARGB32);
+  const TSaveAsImagesFormat kind = ps.SaveAsImages_Format;
+  const QImage::Format format = kind == saifPNG    ? QImage::Format_ARGB32_Premultiplied
+                                : kind == saifJPEG ? QImage::Format_RGB32
+                                                   : QImage::Format_ARGB32;
+  image = QImage(width, height, format);
   if (image.isNull()) return tooLarge;
   const int dotsPerMeterX = static_cast<int>(std::lround(p.DpiX / 0.0254));
   const int dotsPerMeterY = static_cast<int>(std::lround(p.DpiY / 0.0254));
@@ -49,11 +56,44 @@ QString DrawImage(IOutputJob& job, int index, const TPrintSettings& ps, int& lab
     image.setDotsPerMeterX(dotsPerMeterX);
     image.setDotsPerMeterY(dotsPerMeterY);
   }
-  image.fill(ps.SaveAsImages_Format == saifPNG ? QColor(Qt::transparent) : QColor(Qt::white));
-  QPainter painter(&image);
-  SetupGraphicsQuality(painter, false);
-  job.DrawPage(painter, index, labelsDrawn, 1, 0, 0, false);
   return {};
+}
+
+// The file of one page: painted, encoded and written to its temporary file (synced) on a
+// picture thread; put in place in page order on the job's.
+struct TPageFile {
+  int Page = -1;
+  QString Path;
+  QString Target;  // a temporary file in a simulation
+  int LabelsDrawn = 0;
+  bool Last = false;
+  std::unique_ptr<TSafeFile> Written;  // synced, not committed
+  QString Error;
+};
+
+QString EncodePage(const QImage& image, TSaveAsImagesFormat format, QByteArray& bytes) {
+  if (format == saifPNG) return TPngEncoder().Encode(image, bytes);
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, WriterFormat(format));
+  return writer.write(image) ? QString() : writer.errorString();
+}
+
+void WritePage(TPageFile& file, const QImage& image, TSaveAsImagesFormat format) {
+  QByteArray bytes;
+  const QString encodeError = EncodePage(image, format, bytes);
+  if (!encodeError.isEmpty()) {
+    file.Error = QStringLiteral("The picture \"%1\" could not be written: %2.")
+                     .arg(file.Target, encodeError);
+    return;
+  }
+  auto written = std::make_unique<TSafeFile>(file.Target);
+  file.Error = written->Open();
+  if (file.Error.isEmpty()) {
+    written->Device().write(bytes);
+    file.Error = written->Sync();
+  }
+  if (file.Error.isEmpty()) file.Written = std::move(written);
 }
 
 }  // namespace
@@ -75,7 +115,25 @@ QString TImagesOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
   TOutputProgress progress(job.EnableUI(), TPrintObject::GetSaveAsFileMessage(kind),
                            static_cast<int>(pageNumberList.size()));
   QString path;
+  // The file names are chosen as pages begin; the files are written in page order.
+  QStringList namesTaken = savedFilePathList;
   try {
+    const int threads = PictureThreadCount();
+    TOrderedWork<TPageFile> work(threads, 2 * threads);
+    const auto writeOldest = [&] {
+      const TPageFile file = work.TakeOldest();
+      job.PageDrawn(file.Page);
+      path = file.Path;
+      if (!file.Error.isEmpty()) throw TException(file.Error);
+      const QString writeError = file.Written->Commit();
+      if (!writeError.isEmpty()) throw TException(writeError);
+      if (job.SimulatePrint()) QFile::remove(file.Target);
+      savedFilePathList << file.Target;
+      RegisterUsage(QStringLiteral("printToImages::done::printed=") +
+                    QString::number(file.LabelsDrawn) + QStringLiteral("::fileName=") +
+                    file.Target);
+      if (file.Last) SetLastPrintDateTimeNow();
+    };
     int begun = 0;
     for (const int index : pageNumberList) {
       ++begun;
@@ -86,7 +144,7 @@ QString TImagesOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
         throw TException(QStringLiteral(
             "EMF pictures cannot be written here. Choose PNG, JPEG or BMP instead."));
       const TPrintPage& page = job.Page(index);
-      path = NewOutputPath(job, page.PrintToFilePath, savedFilePathList, true);
+      path = NewOutputPath(job, page.PrintToFilePath, namesTaken, true);
       if (path.isEmpty())
         throw TException(QStringLiteral("No output file is named for the picture."));
       const QString extension = ps->GetFileExtensionForPrinterType(true);
@@ -98,29 +156,29 @@ QString TImagesOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
         break;
       }
 
-      int labelsDrawn = 0;
-      QImage image;
-      const QString drawError = DrawImage(job, index, *ps, labelsDrawn, image);
+      auto pageFile = std::make_shared<TPageFile>();
+      TPageFile& file = *pageFile;
+      file.Page = index;
+      file.Path = path;
+      file.Target = job.SimulatePrint() ? NewTemporaryFileName(u'.' + extension) : path;
+      file.Last = begun == pageNumberList.size();
+      auto image = std::make_shared<QImage>();
+      const QString drawError = NewPageImage(*ps, *image);
       if (!drawError.isEmpty()) throw TException(drawError);
-
-      const QString target = job.SimulatePrint() ? NewTemporaryFileName(u'.' + extension) : path;
-      TSafeFile file(target);
-      QString writeError = file.Open();
-      if (writeError.isEmpty()) {
-        QImageWriter writer(&file.Device(), WriterFormat(ps->SaveAsImages_Format));
-        if (writer.write(image))
-          writeError = file.Commit();
-        else
-          writeError = QStringLiteral("The picture \"%1\" could not be written: %2.")
-                           .arg(target, writer.errorString());
-      }
-      if (!writeError.isEmpty()) throw TException(writeError);
-      if (job.SimulatePrint()) QFile::remove(target);
-      savedFilePathList << target;
-      RegisterUsage(QStringLiteral("printToImages::done::printed=") + QString::number(labelsDrawn) +
-                    QStringLiteral("::fileName=") + target);
-      if (begun == pageNumberList.size()) SetLastPrintDateTimeNow();
+      const TSaveAsImagesFormat format = ps->SaveAsImages_Format;
+      const QColor background = format == saifPNG ? QColor(Qt::transparent) : QColor(Qt::white);
+      std::shared_ptr<TPreparedPage> prepared =
+          PreparePagePicture(job, index, file.LabelsDrawn, *image, background, 1, 0, 0);
+      namesTaken << file.Target;
+      while (work.Full()) writeOldest();
+      work.Begin([pageFile, image, prepared, background, format]() {
+        if (prepared) PaintPagePicture(*image, background, *prepared);
+        WritePage(*pageFile, *image, format);
+        return std::move(*pageFile);
+      });
     }
+    // A cancel keeps the pages begun before it.
+    while (!work.Empty()) writeOldest();
   } catch (...) {
     // The log line carries the output's mark and the file; the user gets the sentence.
     errorText = CurrentExceptionMessage();

@@ -3,6 +3,7 @@
 // an output reaches nothing else of it.
 #pragma once
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,7 @@ class QPainter;
 namespace kp {
 
 class IPrintSpooler;
+class TPreparedPage;
 class TPrintPage;
 
 // An output file that one job of a print leaves open for the next job to go on with: a print
@@ -36,6 +38,16 @@ class IOutputJob {
   // scale, moved by the offsets; raises the count per label drawn.
   virtual void DrawPage(QPainter& painter, int page, int& labelsDrawn, float scale, float offsetX,
                         float offsetY, bool isDrawImagesAsGDI) = 0;
+  // DrawPage less the painting, for a surface of that resolution: the page's labels prepared on
+  // this (the job's) thread, so that the page can be painted on another (PreparedPage.h). None
+  // for a page that only DrawPage can draw.
+  virtual std::unique_ptr<TPreparedPage> PreparePage(int page, int& labelsDrawn, float scale,
+                                                     float offsetX, float offsetY,
+                                                     bool isDrawImagesAsGDI,
+                                                     const QPointF& surfaceDpi) = 0;
+  // The page is drawn for output (on whichever thread): its labels may give their copies up.
+  // On the job's thread.
+  virtual void PageDrawn(int page) = 0;
   // An output begins: the drawing forgets the label it drew last.
   virtual void BeginOutput() = 0;
   // The stop of the page being written: cleared as a page begins, set to stop it.

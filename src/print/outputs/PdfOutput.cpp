@@ -7,6 +7,7 @@
 #include "model/settings/UsageInfo.h"
 #include "print/job/PrintObject.h"
 #include "print/outputs/ImagesPdfWriter.h"
+#include "print/outputs/OrderedWork.h"
 #include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
@@ -75,6 +76,8 @@ class TPdfRun : public IOpenOutputFile {
         AddPage(index);
       }
       if (haveFile && !job->GoesOnInNextJob()) FinishFile();
+      // The file stays open for the next job; its pages are this job's and go now.
+      if (haveFile) FlushPages();
     } catch (...) {
       DropFile();
       haveFile = false;
@@ -115,6 +118,8 @@ class TPdfRun : public IOpenOutputFile {
   // Writes the document to finishedPath and drops it.
   virtual void WriteFile(const QString& finishedPath) = 0;
   virtual void DropFile() = 0;
+  // Writes the pages begun; their drawing must not outlast the job.
+  virtual void FlushPages() {}
 
   // The path the document is written to: a temporary one in a simulation.
   QString TargetPath() {
@@ -150,7 +155,8 @@ class TPdfRun : public IOpenOutputFile {
   QString targetPath;
 };
 
-// Every page one JPEG picture of quality 100 over the printable area less the margins.
+// Every page one JPEG picture of quality 100 over the printable area less the margins. The
+// pictures are painted and encoded on the picture threads and added in page order.
 class TImagesPdfRun : public TPdfRun {
  public:
   ~TImagesPdfRun() override { DropFile(); }
@@ -170,28 +176,35 @@ class TImagesPdfRun : public TPdfRun {
   void AddPage(int index) override {
     const TPrintSettings& ps = *PageSettings(job->Page(index));
     const TDrawParams& p = ps.DrawParams;
-    TPagePicture picture;
-    const QString error = DrawPagePicture(*job, index, labelsDrawn, picture);
+    auto picture = std::make_shared<TPagePicture>();
+    // Opaque, as the JPEG is: the encoder then takes the picture as it is.
+    const QString error =
+        PreparePagePicture(*job, index, labelsDrawn, *picture, QImage::Format_RGB32);
     if (!error.isEmpty()) throw TException(error);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter encoder(&buffer, "jpeg");
-    encoder.setQuality(100);
-    if (!encoder.write(picture.Image.convertToFormat(QImage::Format_RGB32)))
-      throw TException(QStringLiteral("The page picture could not be encoded: ") +
-                       encoder.errorString());
-    const double pageWidth = static_cast<int>(p.PageWidth) + 1;
-    const double pageHeight = static_cast<int>(p.PageHeight) + 1;
+    TEncodedPage page;
+    page.Page = index;
+    page.WidthPt = static_cast<int>(p.PageWidth) + 1;
+    page.HeightPt = static_cast<int>(p.PageHeight) + 1;
     // PDF coordinates run up from the page's bottom edge.
-    const QRectF placement(p.MarginsPx.Left, pageHeight - picture.HeightPt - p.MarginsPx.Top,
-                           picture.WidthPt, picture.HeightPt);
-    const QString added =
-        writer->AddPage(pageWidth, pageHeight, jpeg, picture.Image.size(), placement);
-    if (!added.isEmpty()) throw TException(added);
+    page.Placement = QRectF(p.MarginsPx.Left, page.HeightPt - picture->HeightPt - p.MarginsPx.Top,
+                            picture->WidthPt, picture->HeightPt);
+    page.Pixels = picture->Image.size();
+    while (work.Full()) WriteOldest();
+    work.Begin([picture, page]() mutable {
+      picture->Paint();
+      QBuffer buffer(&page.Jpeg);
+      buffer.open(QIODevice::WriteOnly);
+      QImageWriter encoder(&buffer, "jpeg");
+      encoder.setQuality(100);
+      if (!encoder.write(picture->Image))
+        page.Error =
+            QStringLiteral("The page picture could not be encoded: ") + encoder.errorString();
+      return page;
+    });
   }
 
   void WriteFile(const QString& /*finishedPath*/) override {
+    while (!work.Empty()) WriteOldest();
     QString error = writer->Finish();
     writer.reset();
     if (error.isEmpty()) error = file->Commit();
@@ -199,14 +212,40 @@ class TImagesPdfRun : public TPdfRun {
     if (!error.isEmpty()) throw TException(error);
   }
 
+  void FlushPages() override {
+    while (!work.Empty()) WriteOldest();
+  }
+
   void DropFile() override {
+    work.Drop();
     writer.reset();
     file.reset();
   }
 
  private:
+  struct TEncodedPage {
+    int Page = -1;
+    double WidthPt = 0;
+    double HeightPt = 0;
+    QRectF Placement;
+    QSize Pixels;
+    QByteArray Jpeg;
+    QString Error;
+  };
+
+  void WriteOldest() {
+    const TEncodedPage page = work.TakeOldest();
+    if (job) job->PageDrawn(page.Page);
+    if (!page.Error.isEmpty()) throw TException(page.Error);
+    const QString added =
+        writer->AddPage(page.WidthPt, page.HeightPt, page.Jpeg, page.Pixels, page.Placement);
+    if (!added.isEmpty()) throw TException(added);
+  }
+
   std::unique_ptr<TSafeFile> file;
   std::unique_ptr<TImagesPdfWriter> writer;
+  // Last: it waits for its work before the writer and the file go.
+  TOrderedWork<TEncodedPage> work{PictureThreadCount(), 2 * PictureThreadCount()};
 };
 
 // Hands what is written on to another device that stays open when this one closes: QPdfWriter

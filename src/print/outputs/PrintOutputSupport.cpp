@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QThread>
 #include <QUuid>
 
 #include <cmath>
@@ -121,7 +122,41 @@ void SetLastPrintDateTimeNow() {
   if (TUserSettings* user = CurrentUserSettings()) user->LastPrintDateTime = NowDateTime();
 }
 
-QString DrawPagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPagePicture& picture) {
+int PictureThreadCount() {
+  const TUserSettings* user = CurrentUserSettings();
+  const int chosen = user ? user->PicturePrintThreads : 0;
+  return chosen > 0 ? chosen : std::max(QThread::idealThreadCount(), 1);
+}
+
+std::unique_ptr<TPreparedPage> PreparePagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn,
+                                                  QImage& image, const QColor& background,
+                                                  float scale, float offsetX, float offsetY) {
+  std::unique_ptr<TPreparedPage> prepared =
+      job.PreparePage(pageIndex, labelsDrawn, scale, offsetX, offsetY, false,
+                      QPointF(image.logicalDpiX(), image.logicalDpiY()));
+  if (prepared) return prepared;
+  image.fill(background);
+  QPainter painter(&image);
+  SetupGraphicsQuality(painter, false);
+  job.DrawPage(painter, pageIndex, labelsDrawn, scale, offsetX, offsetY, false);
+  return nullptr;
+}
+
+void PaintPagePicture(QImage& image, const QColor& background, const TPreparedPage& page) {
+  image.fill(background);
+  QPainter painter(&image);
+  SetupGraphicsQuality(painter, false);
+  page.Paint(painter);
+}
+
+void TPagePicture::Paint() {
+  if (!Prepared) return;
+  PaintPagePicture(Image, Qt::white, *Prepared);
+  Prepared.reset();
+}
+
+QString PreparePagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPagePicture& picture,
+                           QImage::Format format) {
   const TPrintSettings* ps = PageSettings(job.Page(pageIndex));
   if (ps == nullptr) return QStringLiteral("The page has no labels.");
   const TDrawParams& p = ps->DrawParams;
@@ -134,7 +169,7 @@ QString DrawPagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPageP
   const QString tooLarge = GetLangConst(QStringLiteral("cMsg483"));
   // QImage holds at most 2^31 bytes.
   if (width < 1 || height < 1 || width * height * 4 >= 2147483647.0) return tooLarge;
-  picture.Image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
+  picture.Image = QImage(static_cast<int>(width), static_cast<int>(height), format);
   if (picture.Image.isNull()) return tooLarge;
   // The picture's own resolution, so that labels are laid out at the pixels they get.
   const int dotsPerMeter = static_cast<int>(std::lround(ps->SaveAsImages_DPI / 0.0254));
@@ -142,12 +177,16 @@ QString DrawPagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPageP
     picture.Image.setDotsPerMeterX(dotsPerMeter);
     picture.Image.setDotsPerMeterY(dotsPerMeter);
   }
-  picture.Image.fill(Qt::white);
-  QPainter painter(&picture.Image);
-  SetupGraphicsQuality(painter, false);
-  job.DrawPage(painter, pageIndex, labelsDrawn, static_cast<float>(picture.Scale),
-               -p.MarginsPx.Left, -p.MarginsPx.Top, false);
+  picture.Prepared =
+      PreparePagePicture(job, pageIndex, labelsDrawn, picture.Image, Qt::white,
+                         static_cast<float>(picture.Scale), -p.MarginsPx.Left, -p.MarginsPx.Top);
   return {};
+}
+
+QString DrawPagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPagePicture& picture) {
+  const QString error = PreparePagePicture(job, pageIndex, labelsDrawn, picture);
+  if (error.isEmpty()) picture.Paint();
+  return error;
 }
 
 QString NewOutputPath(const IOutputJob& job, const QString& pagePath,

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "foundation/Result.h"
+#include "print/job/PreparedPage.h"
 
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace kp {
 
@@ -58,6 +60,18 @@ QString ProgramUserName();
 QString CreatorText();
 void SetLastPrintDateTimeNow();
 
+// The threads that paint the pictures of an output: the user's setting, or one per core.
+int PictureThreadCount();
+
+// Begins the picture of a page on the job's thread: the page's labels prepared for the image
+// (made, not cleared) at scale, moved by the offsets. A page that only the job's thread can
+// draw is drawn at once, on the background; then none is given.
+std::unique_ptr<TPreparedPage> PreparePagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn,
+                                                  QImage& image, const QColor& background,
+                                                  float scale, float offsetX, float offsetY);
+// Clears the image with the background and paints the prepared page on it; any thread.
+void PaintPagePicture(QImage& image, const QColor& background, const TPreparedPage& page);
+
 // The pictures of the PDF and Excel outputs: a page's printable area less its margins, W × H
 // points (each truncated, plus one), drawn white at scale (picture resolution over the 72-dpi
 // metrics) into W × scale by H × scale pixels (rounded).
@@ -66,8 +80,16 @@ struct TPagePicture {
   int WidthPt = 0;
   int HeightPt = 0;
   double Scale = 1;
+  std::unique_ptr<TPreparedPage> Prepared;  // none once painted
+
+  // Paints the prepared page, when not yet painted; any thread.
+  void Paint();
 };
+// The picture made (of that format) and prepared on the job's thread, to be painted later.
 // Error text: cMsg483 when the picture is too large to be made.
+QString PreparePagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPagePicture& picture,
+                           QImage::Format format = QImage::Format_ARGB32);
+// Prepared and painted at once. Error text as above.
 QString DrawPagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn, TPagePicture& picture);
 
 // The path a new output file of a page gets: the page's own, unless an earlier file of the run

@@ -1,0 +1,147 @@
+// Pictures painted on several threads: the pixels of one thread, every page in its own file in
+// page order, and a cancel or a failing page that stops the run with the files before it and
+// no temporary files left.
+#include "OutputTestSupport.h"
+
+#include "model/settings/AppSettings.h"
+#include "template/LabelElement.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <ZXing/ReadBarcode.h>
+
+namespace kp {
+
+namespace {
+
+// Cancels as the progress window reaches a position.
+class CancellingUserInteraction : public THeadlessUserInteraction {
+ public:
+  explicit CancellingUserInteraction(int cancelAt) : cancelAt(cancelAt) {}
+  void ProgressSetPos(int position, TProgressHandle) override {
+    if (position == cancelAt) RequestProgressCancel();
+  }
+  const int cancelAt;
+};
+
+class PicturePagesTest : public OutputTest {
+ protected:
+  // 100 × 50 mm, one label a page: three texts, an EAN-13 and a QR code bound to the record.
+  QString SaveBarcodeLabel() {
+    auto label =
+        MakeSheetLabel(QStringLiteral("Codes"), TSheet{.labelWidth = 100, .labelHeight = 50});
+    AddText(*label, QStringLiteral("#formula#[Name]"), 3, 3, 60, 8);
+    AddText(*label, QStringLiteral("#formula#'Price: ' + [Price]"), 3, 12, 60, 6);
+    AddText(*label, QStringLiteral("Fixed text"), 3, 19, 60, 6);
+    AddBarcode(*label, QStringLiteral("#formula#[EAN]"), 13, 3, 27, 55, 20);
+    AddBarcode(*label, QStringLiteral("#formula#[Name]"), 58, 68, 10, 28, 28);
+    return SaveLabel(*label, QStringLiteral("Codes"));
+  }
+  static void AddBarcode(TVisualLabel& label, const QString& text, int type, float left, float top,
+                         float width, float height) {
+    TDesign& design = *label.Designs().First();
+    auto element = test::NewPlainElement(design, eltBarcode, left, top, width, height, kOutputFont);
+    element->SetText(text);
+    element->SetBarcodeType(type);
+    design.Elements().Add(std::move(element));
+  }
+  void AddRecords(TDataRecords& records, const QString& location, int count) {
+    for (int i = 0; i < count; ++i) {
+      TDataRec* record = AddRecord(records, location);
+      record->SetValue(Field(QStringLiteral("Name")), QStringLiteral("Article %1").arg(i + 1));
+      record->SetValue(Field(QStringLiteral("Price")), QString::number(1 + i * 0.25, 'f', 2));
+      record->SetValue(Field(QStringLiteral("EAN")), Ean(i));
+    }
+  }
+  static QString Ean(int i) { return QStringLiteral("590123%1").arg(i, 6, 10, QLatin1Char('0')); }
+
+  // The PNG files of the records, drawn with that many picture threads.
+  QStringList PrintPng(TDataRecords& records, const QString& name, int threads,
+                       QString* error = nullptr) {
+    settings->UserSettings.PicturePrintThreads = threads;
+    auto job = MakeOutputJob(records, kBuiltInPrinterImages, name, [](TAPIPrintOptions& o) {
+      o.DPIAuto = false;
+      o.Other.DPI = 300;
+      o.Other.ImageFormat = QStringLiteral("png");
+    });
+    if (prepare) prepare(*job);
+    QStringList saved;
+    const QString printed = job->PrintPagesTo(printImages, AllPages(*job), saved);
+    if (error)
+      *error = printed;
+    else
+      EXPECT_EQ(printed, QString());
+    return saved;
+  }
+
+  static std::string Decode(const QImage& image, ZXing::BarcodeFormat format) {
+    QImage flat(image.size(), QImage::Format_Grayscale8);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    ZXing::DecodeHints hints;
+    hints.setFormats(format);
+    const ZXing::Result result = ZXing::ReadBarcode(
+        ZXing::ImageView(flat.constBits(), flat.width(), flat.height(), ZXing::ImageFormat::Lum,
+                         static_cast<int>(flat.bytesPerLine())),
+        hints);
+    return result.isValid() ? result.text() : std::string("<none>");
+  }
+
+  std::function<void(TPrintObject&)> prepare;
+};
+
+TEST_F(PicturePagesTest, ThreadsPaintThePixelsOfOneThreadInPageOrder) {
+  const QString location = SaveBarcodeLabel();
+  TDataRecords records;
+  AddRecords(records, location, 6);
+  const QStringList single = PrintPng(records, QStringLiteral("one.png"), 1);
+  const QStringList threaded = PrintPng(records, QStringLiteral("four.png"), 4);
+  ASSERT_EQ(single.size(), 6);
+  ASSERT_EQ(threaded.size(), 6);
+  EXPECT_EQ(threaded.front(), out + QStringLiteral("four.png"));
+  EXPECT_EQ(threaded.back(), out + QStringLiteral("four{6}.png"));
+  for (int i = 0; i < 6; ++i) {
+    const QImage one(single[i]);
+    const QImage four(threaded[i]);
+    ASSERT_EQ(four.size(), QSize(1181, 590)) << i;
+    EXPECT_TRUE(one == four) << "page " << i + 1;
+    // Each page shows its own record.
+    EXPECT_EQ(Decode(four, ZXing::BarcodeFormat::EAN13).substr(0, 12), Ean(i).toStdString());
+    EXPECT_EQ(Decode(four, ZXing::BarcodeFormat::QRCode),
+              QStringLiteral("Article %1").arg(i + 1).toStdString());
+  }
+}
+
+TEST_F(PicturePagesTest, ACancelKeepsThePagesBegunBeforeIt) {
+  const QString location = SaveBarcodeLabel();
+  TDataRecords records;
+  AddRecords(records, location, 8);
+  // The progress shows page n at position n + 1: the cancel comes as page 4 begins.
+  objects.UserInteraction(std::make_unique<CancellingUserInteraction>(5));
+  prepare = [](TPrintObject& job) { job.EnableUI = true; };
+  QString error;
+  const QStringList saved = PrintPng(records, QStringLiteral("c.png"), 4, &error);
+  EXPECT_TRUE(error.startsWith(GetLangConst(QStringLiteral("cMsg238")))) << error.toStdString();
+  EXPECT_EQ(saved, (QStringList{out + "c.png", out + "c{2}.png", out + "c{3}.png"}));
+  EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 3);
+  ClearProgressCancel();
+}
+
+TEST_F(PicturePagesTest, AFailingPageStopsTheRunWithoutTemporaryFiles) {
+  const QString location = SaveBarcodeLabel();
+  TDataRecords records;
+  AddRecords(records, location, 10);
+  const QString missing = out + QStringLiteral("missing/p3.png");
+  prepare = [&](TPrintObject& job) { job.PrintPages[2]->PrintToFilePath = missing; };
+  QString error;
+  const QStringList saved = PrintPng(records, QStringLiteral("f.png"), 4, &error);
+  EXPECT_TRUE(error.contains(missing)) << error.toStdString();
+  EXPECT_EQ(saved, (QStringList{out + "f.png", out + "f{2}.png"}));
+  EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+}  // namespace
+}  // namespace kp

@@ -51,12 +51,12 @@ TEST_F(PageFillingTest, AJobStopsAtItsPageLimitAndTheNextFillingGoesOn) {
        {limit - 1, 3},
        {2, 0},
        0},
-      {"a full job leaves the next record",
-       {QString::number(limit), "1"},
+      {"a full job leaves the next record", {QString::number(limit), "1"}, {limit, 1}, {1, 0}, 0},
+      {"a record larger than a job is cut",
+       {QString::number(limit + 5), "1"},
        {limit, 1},
        {1, 0},
-       0},
-      {"a record larger than a job is cut", {QString::number(limit + 5), "1"}, {limit, 1}, {1, 0}, 1},
+       1},
   };
   for (const Case& c : cases) {
     TDataRecords records;

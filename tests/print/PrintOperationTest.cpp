@@ -304,7 +304,8 @@ TEST_F(PrintOperationTest, APrintPastThePageLimitOfAJobGoesOn) {
     body["enableUI"] = false;
     Json data = Json::array();
     for (int i = 1; i <= records; ++i)
-      data.push_back({{"Name", QStringLiteral("R%1").arg(i).toStdString()}, {"PrintQuantity", "1"}});
+      data.push_back(
+          {{"Name", QStringLiteral("R%1").arg(i).toStdString()}, {"PrintQuantity", "1"}});
     body["printData"] = {{"source", "ready"}, {"data", data}};
     if (!extra.isEmpty()) body.update(Json::parse(extra.toStdString()));
     return QString::fromStdString(body.dump());

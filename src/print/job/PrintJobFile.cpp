@@ -180,9 +180,8 @@ QString TPrintObject::ToJSON(Json& json) const {
     Json labels = Json::array();
     for (const auto& label : page->Labels) {
       Json labelEntry = Json::object();
-      const auto source =
-          std::find_if(PrintTemplates.begin(), PrintTemplates.end(),
-                       [&](const auto& t) { return t.get() == label.Source(); });
+      const auto source = std::find_if(PrintTemplates.begin(), PrintTemplates.end(),
+                                       [&](const auto& t) { return t.get() == label.Source(); });
       labelEntry["templateIndex"] =
           source == PrintTemplates.end() ? -1 : int(source - PrintTemplates.begin());
       labelEntry["designIndex"] = label.DesignIndex();

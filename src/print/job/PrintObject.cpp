@@ -76,8 +76,8 @@ class TOutputJob : public IOutputJob {
     job.DrawPage(painter, false, page, labelsDrawn, scale, offsetX, offsetY, 0xFFFFFF,
                  isDrawImagesAsGDI, true, false);
   }
-  std::unique_ptr<TPreparedPage> PreparePage(int page, int& labelsDrawn, float scale,
-                                             float offsetX, float offsetY, bool isDrawImagesAsGDI,
+  std::unique_ptr<TPreparedPage> PreparePage(int page, int& labelsDrawn, float scale, float offsetX,
+                                             float offsetY, bool isDrawImagesAsGDI,
                                              const QPointF& surfaceDpi) override {
     return job.PreparePage(page, labelsDrawn, scale, offsetX, offsetY, isDrawImagesAsGDI,
                            surfaceDpi);
@@ -143,13 +143,9 @@ TVisualLabel* TPlacedLabel::Source() const {
   return fLazy ? fSource : fLabel ? fLabel->LabelTemplateSource : nullptr;
 }
 
-int TPlacedLabel::DesignIndex() const {
-  return fLabel ? fLabel->DesignIndex() : fDesignIndex;
-}
+int TPlacedLabel::DesignIndex() const { return fLabel ? fLabel->DesignIndex() : fDesignIndex; }
 
-TDataRec* TPlacedLabel::Record() const {
-  return fLabel ? fLabel->DynamicData() : fRecord.get();
-}
+TDataRec* TPlacedLabel::Record() const { return fLabel ? fLabel->DynamicData() : fRecord.get(); }
 
 int TPlacedLabel::PrintedCount() const {
   if (!fLabel) return fPrintedCount;

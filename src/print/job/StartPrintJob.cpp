@@ -141,8 +141,7 @@ QString RecordsNotPrintedText(const TPrintObject& job) {
   if (job.RecordsLeft > 0)
     parts << QStringLiteral("%1 records were not printed.").arg(job.RecordsLeft);
   if (job.RecordsCut > 0)
-    parts << QStringLiteral(
-                 "%1 records were not printed whole: a record takes at most %2 pages.")
+    parts << QStringLiteral("%1 records were not printed whole: a record takes at most %2 pages.")
                  .arg(job.RecordsCut)
                  .arg(TPrintObject::kMaxPagesPerJob);
   return parts.join(u' ');

@@ -221,9 +221,9 @@ class TPdfWords {
 // What an update appended to a PDF takes over from the last trailer, and where the objects lie.
 struct TPdfIndex {
   int size = 0;
-  QByteArray root;      // "n g R"
-  QByteArray info;      // "n g R", or empty
-  QByteArray previous;  // the offset of the last cross-reference section
+  QByteArray root;              // "n g R"
+  QByteArray info;              // "n g R", or empty
+  QByteArray previous;          // the offset of the last cross-reference section
   std::vector<qint64> offsets;  // of object n at n; -1 when not in use
 };
 

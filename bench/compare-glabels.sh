@@ -75,17 +75,23 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 pages_ok=yes
 : >"$work/kestrelpad.txt"
 : >"$work/glabels.txt"
+# Adds run $1 of program $2 (its times in $work/$3.txt) from $work/time.txt and checks its PDF $4.
+report_run() {
+  local wall kib pages
+  tail -n 1 "$work/time.txt" >>"$work/$3.txt"
+  pages=$(bench_pages "$4")
+  read -r wall kib < <(tail -n 1 "$work/time.txt")
+  printf 'run %s: %-10s %s s, peak memory %s MiB, %s pages\n' "$1" "$2" "$wall" "$((kib / 1024))" "$pages"
+  [[ $pages == "$records" ]] || pages_ok=no
+}
+
 for ((run = 1; run <= runs; ++run)); do
   if ! bench_print "$work" /usr/bin/time -f '%e %M' -o "$work/time.txt"; then
     echo "Kestrelpad run $run failed:" >&2
     cat "$work/run.log" >&2
     exit 1
   fi
-  tail -n 1 "$work/time.txt" >>"$work/kestrelpad.txt"
-  pages=$(bench_pages "$work/out.pdf")
-  read -r wall kib < <(tail -n 1 "$work/time.txt")
-  echo "run $run: Kestrelpad $wall s, peak memory $((kib / 1024)) MiB, $pages pages"
-  [[ $pages == "$records" ]] || pages_ok=no
+  report_run "$run" Kestrelpad kestrelpad "$work/out.pdf"
   [[ $glabels == yes ]] || continue
   rm -f "$work/glabels.pdf"
   if ! /usr/bin/time -f '%e %M' -o "$work/time.txt" \
@@ -94,11 +100,7 @@ for ((run = 1; run <= runs; ++run)); do
     cat "$work/glabels.log" >&2
     exit 1
   fi
-  tail -n 1 "$work/time.txt" >>"$work/glabels.txt"
-  pages=$(bench_pages "$work/glabels.pdf")
-  read -r wall kib < <(tail -n 1 "$work/time.txt")
-  echo "run $run: glabels    $wall s, peak memory $((kib / 1024)) MiB, $pages pages"
-  [[ $pages == "$records" ]] || pages_ok=no
+  report_run "$run" glabels glabels "$work/glabels.pdf"
 done
 
 summary() {  # name file

@@ -1,6 +1,6 @@
-// Pictures painted on several threads: the pixels of one thread, every page in its own file in
-// page order, and a cancel or a failing page that stops the run with the files before it and
-// no temporary files left.
+// Pictures and vector pages painted on several threads: the pixels of one thread, every page in
+// its own place in page order, and a cancel or a failing page that stops the run with the files
+// before it and no temporary files left.
 #include "OutputTestSupport.h"
 
 #include "model/settings/AppSettings.h"
@@ -10,6 +10,8 @@
 #include <QImage>
 
 #include <ZXing/ReadBarcode.h>
+
+#include <poppler-qt6.h>
 
 namespace kp {
 
@@ -111,6 +113,39 @@ TEST_F(PicturePagesTest, ThreadsPaintThePixelsOfOneThreadInPageOrder) {
     // Each page shows its own record.
     EXPECT_EQ(Decode(four, ZXing::BarcodeFormat::EAN13).substr(0, 12), Ean(i).toStdString());
     EXPECT_EQ(Decode(four, ZXing::BarcodeFormat::QRCode),
+              QStringLiteral("Article %1").arg(i + 1).toStdString());
+  }
+}
+
+// A vector PDF drawn on several threads (in parts merged in page order) shows what one thread
+// draws, page for page, and leaves none of its parts behind.
+TEST_F(PicturePagesTest, AVectorPdfOfThreadsMatchesOneThreads) {
+  const QString location = SaveBarcodeLabel();
+  TDataRecords records;
+  AddRecords(records, location, 7);
+  const auto print = [&](const QString& name, int threads) {
+    settings->UserSettings.PicturePrintThreads = threads;
+    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, name);
+    QStringList saved;
+    EXPECT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
+    return Poppler::Document::load(out + name);
+  };
+  const std::unique_ptr<Poppler::Document> one = print(QStringLiteral("one.pdf"), 1);
+  const std::unique_ptr<Poppler::Document> four = print(QStringLiteral("four.pdf"), 4);
+  ASSERT_TRUE(one && four);
+  ASSERT_EQ(one->numPages(), 7);
+  ASSERT_EQ(four->numPages(), 7);
+  EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);
+  for (int i = 0; i < 7; ++i) {
+    const std::unique_ptr<Poppler::Page> a = one->page(i);
+    const std::unique_ptr<Poppler::Page> b = four->page(i);
+    EXPECT_EQ(a->pageSizeF(), b->pageSizeF()) << i;
+    EXPECT_TRUE(b->text(QRectF()).contains(QStringLiteral("Article %1").arg(i + 1))) << i;
+    const QImage drawnByOne = a->renderToImage(150, 150);
+    const QImage drawnByFour = b->renderToImage(150, 150);
+    ASSERT_FALSE(drawnByFour.isNull()) << i;
+    EXPECT_TRUE(drawnByOne == drawnByFour) << "page " << i + 1;
+    EXPECT_EQ(Decode(drawnByFour, ZXing::BarcodeFormat::QRCode),
               QStringLiteral("Article %1").arg(i + 1).toStdString());
   }
 }

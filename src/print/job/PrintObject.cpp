@@ -83,6 +83,7 @@ class TOutputJob : public IOutputJob {
                            surfaceDpi);
   }
   void PageDrawn(int page) override { job.ReleasePageLabels(page); }
+  bool CanPreparePages() const override { return !job.ExternalPdf; }
   void BeginOutput() override { job.CurrentLabelLocationOld.clear(); }
   void ClearPageCancel() override { job.CancelDrawPage = false; }
   bool PageCancelled() const override { return job.CancelDrawPage; }

@@ -148,19 +148,23 @@ QString TExcelOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
 
       // Opaque: the PNG then has no alpha channel to carry.
       auto picture = std::make_shared<TPagePicture>();
+      // A page printed again (a copy) waits for its earlier drawing: its labels are shared.
+      while (work.Holds(index)) addOldest();
       const QString drawError =
           PreparePagePicture(job, index, labelsDrawn, *picture, QImage::Format_RGB32);
       if (!drawError.isEmpty()) throw TException(drawError);
       while (work.Full()) addOldest();
-      work.Begin([picture, index] {
-        picture->Paint();
-        TEncodedPicture encoded;
-        encoded.Page = index;
-        encoded.Pixels = picture->Image.size();
-        encoded.Scale = picture->Scale;
-        encoded.Error = TPngEncoder().Encode(picture->Image, encoded.Png);
-        return encoded;
-      });
+      work.Begin(
+          [picture, index] {
+            picture->Paint();
+            TEncodedPicture encoded;
+            encoded.Page = index;
+            encoded.Pixels = picture->Image.size();
+            encoded.Scale = picture->Scale;
+            encoded.Error = TPngEncoder().Encode(picture->Image, encoded.Png);
+            return encoded;
+          },
+          index);
     }
     if (book && !cancelled) {
       saveWorkbook();

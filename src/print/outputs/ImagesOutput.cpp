@@ -167,15 +167,19 @@ QString TImagesOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
       if (!drawError.isEmpty()) throw TException(drawError);
       const TSaveAsImagesFormat format = ps->SaveAsImages_Format;
       const QColor background = format == saifPNG ? QColor(Qt::transparent) : QColor(Qt::white);
+      // A page printed again (a copy) waits for its earlier drawing: its labels are shared.
+      while (work.Holds(index)) writeOldest();
       std::shared_ptr<TPreparedPage> prepared =
           PreparePagePicture(job, index, file.LabelsDrawn, *image, background, 1, 0, 0);
       namesTaken << file.Target;
       while (work.Full()) writeOldest();
-      work.Begin([pageFile, image, prepared, background, format]() {
-        if (prepared) PaintPagePicture(*image, background, *prepared);
-        WritePage(*pageFile, *image, format);
-        return std::move(*pageFile);
-      });
+      work.Begin(
+          [pageFile, image, prepared, background, format]() {
+            if (prepared) PaintPagePicture(*image, background, *prepared);
+            WritePage(*pageFile, *image, format);
+            return std::move(*pageFile);
+          },
+          index);
     }
     // A cancel keeps the pages begun before it.
     while (!work.Empty()) writeOldest();

@@ -3,13 +3,16 @@
 #include "foundation/ByteOrderMark.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace kp {
 
@@ -404,6 +407,160 @@ QString SetPdfPageSizes(QByteArray& pdf, const QList<QSizeF>& pageSizesPt) {
   const QString error = MakePdfUpdate(TPdfBytes(pdf), &pageSizesPt, nullptr, update);
   if (error.isEmpty()) pdf += update;
   return error;
+}
+
+namespace {
+
+// The kids of a PDF's page tree in order, and the tree's object; error text.
+QString PageObjects(const TPdfSource& pdf, const TPdfIndex& index, int& tree, QList<int>& pages) {
+  static const QRegularExpression treeReference(QStringLiteral("/Pages\\s+(\\d+)\\s+0\\s+R"));
+  static const QRegularExpression kidsArray(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]"));
+  static const QRegularExpression reference(QStringLiteral("(\\d+)\\s+0\\s+R"));
+  const QString catalog =
+      QString::fromLatin1(ObjectBody(pdf, index, index.root.split(' ')[0].toInt()));
+  const QRegularExpressionMatch pagesMatch = treeReference.match(catalog);
+  if (!pagesMatch.hasMatch()) return QStringLiteral("The PDF has no page tree.");
+  tree = pagesMatch.captured(1).toInt();
+  const QString body = QString::fromLatin1(ObjectBody(pdf, index, tree));
+  const QRegularExpressionMatch kids = kidsArray.match(body);
+  if (!kids.hasMatch()) return QStringLiteral("The PDF's page tree has no pages.");
+  for (auto it = reference.globalMatch(kids.captured(1)); it.hasNext();)
+    pages << it.next().captured(1).toInt();
+  return {};
+}
+
+// The object's dictionary part (before a stream) with its references numbered anew.
+QByteArray Renumbered(const QByteArray& head, const std::function<int(int)>& number) {
+  static const QRegularExpression reference(
+      QStringLiteral("(\\d+)(\\s+)(\\d+)(\\s+)R(?![A-Za-z])"));
+  const QString text = QString::fromLatin1(head);
+  QString result;
+  qsizetype last = 0;
+  for (auto it = reference.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    result += QStringView(text).mid(last, m.capturedStart() - last);
+    result += QString::number(number(m.captured(1).toInt())) + m.captured(2) + m.captured(3) +
+              m.captured(4) + u'R';
+    last = m.capturedEnd();
+  }
+  result += QStringView(text).mid(last);
+  return result.toLatin1();
+}
+
+}  // namespace
+
+QString MergePdfParts(const QList<QIODevice*>& parts, const QList<int>& pageParts,
+                      const QList<QSizeF>& pageSizesPt, const TPdfDocumentInfo& info,
+                      QIODevice& out) {
+  if (pageParts.size() != pageSizesPt.size())
+    return QStringLiteral("The pages' sizes do not match the pages.");
+  qint64 offset = 0;
+  bool failed = false;
+  const auto write = [&](const QByteArray& bytes) {
+    if (!failed && out.write(bytes) != bytes.size()) failed = true;
+    offset += bytes.size();
+  };
+  write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  // 1 is the catalogue, 2 the page tree; each part's objects follow under numbers of their own.
+  std::vector<qint64> offsets(3, -1);
+  std::vector<QList<int>> partPages(static_cast<std::size_t>(parts.size()));
+  std::vector<int> bases(static_cast<std::size_t>(parts.size()), 0);
+  std::vector<int> partPageSeen(static_cast<std::size_t>(parts.size()), 0);
+  // The global index of each part's pages, in the part's order.
+  std::vector<std::vector<int>> globalPages(static_cast<std::size_t>(parts.size()));
+  for (qsizetype g = 0; g < pageParts.size(); ++g) {
+    const int part = pageParts[g];
+    if (part < 0 || part >= parts.size()) return QStringLiteral("A page names no part.");
+    globalPages[static_cast<std::size_t>(part)].push_back(static_cast<int>(g));
+  }
+  static const QRegularExpression box(QStringLiteral(
+      "/MediaBox\\s*\\[\\s*([-+.\\d]+)\\s+([-+.\\d]+)\\s+([-+.\\d]+)\\s+([-+.\\d]+)\\s*\\]"));
+
+  for (qsizetype k = 0; k < parts.size(); ++k) {
+    const std::size_t kk = static_cast<std::size_t>(k);
+    if (globalPages[kk].empty()) continue;
+    const TPdfFile pdf(*parts[k]);
+    TPdfIndex index;
+    QString error = ReadIndex(pdf, index);
+    int tree = 0;
+    if (error.isEmpty()) error = PageObjects(pdf, index, tree, partPages[kk]);
+    if (!error.isEmpty()) return error;
+    if (partPages[kk].size() != static_cast<qsizetype>(globalPages[kk].size()))
+      return QStringLiteral("A part of the PDF has %1 pages, not %2.")
+          .arg(partPages[kk].size())
+          .arg(globalPages[kk].size());
+    const int root = index.root.split(' ')[0].toInt();
+    const int infoObject = index.info.isEmpty() ? -1 : index.info.split(' ')[0].toInt();
+    const int base = static_cast<int>(offsets.size()) - 1;
+    bases[kk] = base;
+    const auto number = [&](int n) { return n == tree ? 2 : base + n; };
+    // Each object runs to the next one, or to the cross-reference table.
+    std::vector<std::pair<qint64, int>> starts;
+    for (std::size_t n = 0; n < index.offsets.size(); ++n)
+      if (index.offsets[n] >= 0) starts.emplace_back(index.offsets[n], static_cast<int>(n));
+    std::sort(starts.begin(), starts.end());
+    const qint64 tableAt = index.previous.toLongLong();
+    offsets.resize(static_cast<std::size_t>(base) + index.offsets.size() + 1, -1);
+    QHash<int, int> pageOfObject;  // page object → its global page
+    for (qsizetype i = 0; i < partPages[kk].size(); ++i)
+      pageOfObject.insert(partPages[kk][i], globalPages[kk][static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const auto [at, n] = starts[i];
+      if (n == root || n == tree || n == infoObject) continue;
+      const qint64 end = i + 1 < starts.size() ? starts[i + 1].first : tableAt;
+      if (end <= at) return QStringLiteral("An object of a part of the PDF cannot be read.");
+      const QByteArray raw = pdf.Read(at, end - at);
+      const QByteArray head = QByteArray::number(n) + " 0 obj";
+      if (!raw.startsWith(head))
+        return QStringLiteral("An object of a part of the PDF cannot be read.");
+      qsizetype streamAt = raw.indexOf("stream", head.size());
+      if (streamAt < 0) streamAt = raw.size();
+      QByteArray dictionary = raw.mid(head.size(), streamAt - head.size());
+      if (pageOfObject.contains(n)) {
+        QString text = QString::fromLatin1(dictionary);
+        const QRegularExpressionMatch m = box.match(text);
+        if (!m.hasMatch()) return QStringLiteral("A page of the PDF has no media box.");
+        const double left = m.captured(1).toDouble();
+        const double top = m.captured(4).toDouble();
+        const QSizeF& size = pageSizesPt[pageOfObject.value(n)];
+        const QByteArray exact = "/MediaBox [" + PdfNumber(left) + ' ' +
+                                 PdfNumber(top - size.height()) + ' ' +
+                                 PdfNumber(left + size.width()) + ' ' + PdfNumber(top) + ']';
+        text.replace(m.capturedStart(), m.capturedLength(), QString::fromLatin1(exact));
+        dictionary = text.toLatin1();
+      }
+      offsets[static_cast<std::size_t>(number(n))] = offset;
+      write(QByteArray::number(number(n)) + " 0 obj" + Renumbered(dictionary, number));
+      write(raw.mid(streamAt));
+      if (failed) break;
+    }
+  }
+
+  // The page tree: each page in its place, from the part that drew it.
+  QByteArray kids;
+  for (qsizetype g = 0; g < pageParts.size(); ++g) {
+    const std::size_t part = static_cast<std::size_t>(pageParts[g]);
+    const int n = partPages[part][partPageSeen[part]++];
+    kids += QByteArray::number(bases[part] + n) + " 0 R ";
+  }
+  offsets[1] = offset;
+  write("1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+  offsets[2] = offset;
+  write("2 0 obj\n<< /Type /Pages /Kids [" + kids.trimmed() + "] /Count " +
+        QByteArray::number(pageParts.size()) + " >>\nendobj\n");
+  const int infoNumber = static_cast<int>(offsets.size());
+  offsets.push_back(offset);
+  write(QByteArray::number(infoNumber) + " 0 obj\n" + InfoDictionary(info) + "\nendobj\n");
+
+  const qint64 xref = offset;
+  QByteArray table = "xref\n0 " + QByteArray::number(offsets.size()) + "\n0000000000 65535 f \n";
+  for (std::size_t n = 1; n < offsets.size(); ++n)
+    table += offsets[n] >= 0 ? XrefEntry(offsets[n]) : QByteArray("0000000000 65535 f \n");
+  write(table);
+  write("trailer\n<< /Size " + QByteArray::number(offsets.size()) + " /Root 1 0 R /Info " +
+        QByteArray::number(infoNumber) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) +
+        "\n%%EOF\n");
+  return failed ? QStringLiteral("The PDF could not be written: ") + out.errorString() : QString();
 }
 
 QString MakePdfFileUpdate(QIODevice& pdf, const QList<QSizeF>* pageSizesPt,

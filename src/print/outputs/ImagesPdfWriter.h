@@ -64,6 +64,14 @@ QString SetPdfPageSizes(QByteArray& pdf, const QList<QSizeF>& pageSizesPt);
 QString MakePdfFileUpdate(QIODevice& pdf, const QList<QSizeF>* pageSizesPt,
                           const TPdfDocumentInfo* info, QByteArray& update);
 
+// One PDF of the pages of several PDFs that QPdfWriter made (the parts, readable and seekable):
+// page g is the next page of part pageParts[g], and has the exact size pageSizesPt[g]. The
+// parts' objects are numbered anew; the document gets the information. Written to out. Error
+// text.
+QString MergePdfParts(const QList<QIODevice*>& parts, const QList<int>& pageParts,
+                      const QList<QSizeF>& pageSizesPt, const TPdfDocumentInfo& info,
+                      QIODevice& out);
+
 // The exact size in points of a page of the layout, turned as the layout is; QPageLayout's own
 // point sizes are whole points.
 QSizeF ExactPageSizePt(const QPageLayout& layout);

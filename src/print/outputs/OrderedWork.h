@@ -28,13 +28,16 @@ class TOrderedWork {
   bool Full() const { return fPending.size() >= fMaxPending; }
   bool Empty() const { return fPending.empty(); }
 
-  // `work` runs on one of the pool's threads.
+  // `work` runs on one of the pool's threads; the key (a page) tells it among the work pending.
   template <class F>
-  void Begin(F&& work) {
+  void Begin(F&& work, int key = -1) {
     auto task = std::make_shared<std::packaged_task<T()>>(std::forward<F>(work));
     fPending.push_back(task->get_future());
+    fKeys.push_back(key);
     fPool.start([task] { (*task)(); });
   }
+  // Whether work of the key is pending: a page must not be prepared again while it is painted.
+  bool Holds(int key) const { return std::find(fKeys.begin(), fKeys.end(), key) != fKeys.end(); }
 
   // Drops the work not begun yet and waits for the rest, whose results are dropped too: no
   // work outlives the call.
@@ -42,18 +45,21 @@ class TOrderedWork {
     fPool.clear();
     fPool.waitForDone();
     fPending.clear();
+    fKeys.clear();
   }
 
   // Waits for the oldest work and gives its result; raises what the work raised.
   T TakeOldest() {
     std::future<T> oldest = std::move(fPending.front());
     fPending.pop_front();
+    fKeys.pop_front();
     return oldest.get();
   }
 
  private:
   QThreadPool fPool;
   std::deque<std::future<T>> fPending;
+  std::deque<int> fKeys;
   const std::size_t fMaxPending;
 };
 

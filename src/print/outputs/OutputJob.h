@@ -48,6 +48,8 @@ class IOutputJob {
   // The page is drawn for output (on whichever thread): its labels may give their copies up.
   // On the job's thread.
   virtual void PageDrawn(int page) = 0;
+  // Whether PreparePage prepares every page (none is left to DrawPage alone).
+  virtual bool CanPreparePages() const = 0;
   // An output begins: the drawing forgets the label it drew last.
   virtual void BeginOutput() = 0;
   // The stop of the page being written: cleared as a page begins, set to stop it.

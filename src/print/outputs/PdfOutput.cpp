@@ -5,6 +5,7 @@
 #include "foundation/SafeFile.h"
 #include "foundation/UserInteraction.h"
 #include "model/settings/UsageInfo.h"
+#include "print/job/PreparedPage.h"
 #include "print/job/PrintObject.h"
 #include "print/outputs/ImagesPdfWriter.h"
 #include "print/outputs/OrderedWork.h"
@@ -14,13 +15,22 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryFile>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace kp {
 
@@ -177,6 +187,8 @@ class TImagesPdfRun : public TPdfRun {
     const TPrintSettings& ps = *PageSettings(job->Page(index));
     const TDrawParams& p = ps.DrawParams;
     auto picture = std::make_shared<TPagePicture>();
+    // A page printed again (a copy) waits for its earlier drawing: its labels are shared.
+    while (work.Holds(index)) WriteOldest();
     // Opaque, as the JPEG is: the encoder then takes the picture as it is.
     const QString error =
         PreparePagePicture(*job, index, labelsDrawn, *picture, QImage::Format_RGB32);
@@ -190,17 +202,19 @@ class TImagesPdfRun : public TPdfRun {
                             picture->WidthPt, picture->HeightPt);
     page.Pixels = picture->Image.size();
     while (work.Full()) WriteOldest();
-    work.Begin([picture, page]() mutable {
-      picture->Paint();
-      QBuffer buffer(&page.Jpeg);
-      buffer.open(QIODevice::WriteOnly);
-      QImageWriter encoder(&buffer, "jpeg");
-      encoder.setQuality(100);
-      if (!encoder.write(picture->Image))
-        page.Error =
-            QStringLiteral("The page picture could not be encoded: ") + encoder.errorString();
-      return page;
-    });
+    work.Begin(
+        [picture, page]() mutable {
+          picture->Paint();
+          QBuffer buffer(&page.Jpeg);
+          buffer.open(QIODevice::WriteOnly);
+          QImageWriter encoder(&buffer, "jpeg");
+          encoder.setQuality(100);
+          if (!encoder.write(picture->Image))
+            page.Error =
+                QStringLiteral("The page picture could not be encoded: ") + encoder.errorString();
+          return page;
+        },
+        index);
   }
 
   void WriteFile(const QString& /*finishedPath*/) override {
@@ -262,8 +276,32 @@ class TForwardingDevice : public QIODevice {
   QIODevice& fTarget;
 };
 
-// The pages drawn as vectors at the picture resolution, on pages of whole millimetres (exactly
-// so: the writer's own pages are whole points), written straight to the file's temporary file.
+// A page drawn as vectors at the picture resolution, on a page of whole millimetres (exactly so:
+// the writer's own pages are whole points): its size for the writer and in points, the drawing's
+// scale and the writer's resolution.
+struct TVectorPage {
+  QPageSize Size;
+  QSizeF SizePt;
+  double Scale = 1;
+  int Resolution = 72;
+};
+
+TVectorPage VectorPage(const TPrintSettings& ps) {
+  const TDrawParams& p = ps.DrawParams;
+  const double dpiX = p.DpiX > 0 ? p.DpiX : 72;
+  const double dpiY = p.DpiY > 0 ? p.DpiY : 72;
+  TVectorPage page;
+  page.Scale = ps.SaveAsImages_DPI > 0 ? ps.SaveAsImages_DPI / dpiX : 1;
+  page.Resolution = static_cast<int>(std::lround(dpiX * page.Scale));
+  const QSizeF sizeMm(std::nearbyint(p.PageWidth * 25.4 / dpiX),
+                      std::nearbyint(p.PageHeight * 25.4 / dpiY));
+  page.Size = QPageSize(sizeMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+  page.SizePt = sizeMm * (72 / 25.4);
+  return page;
+}
+
+// The pages drawn as vectors (see TVectorPage) by one writer, written straight to the file's
+// temporary file.
 class TVectorPdfRun : public TPdfRun {
  public:
   ~TVectorPdfRun() override { DropFile(); }
@@ -284,27 +322,20 @@ class TVectorPdfRun : public TPdfRun {
   }
 
   void AddPage(int index) override {
-    const TPrintSettings& ps = *PageSettings(job->Page(index));
-    const TDrawParams& p = ps.DrawParams;
-    const double dpiX = p.DpiX > 0 ? p.DpiX : 72;
-    const double dpiY = p.DpiY > 0 ? p.DpiY : 72;
-    const double scale = ps.SaveAsImages_DPI > 0 ? ps.SaveAsImages_DPI / dpiX : 1;
-    const QSizeF sizeMm(std::nearbyint(p.PageWidth * 25.4 / dpiX),
-                        std::nearbyint(p.PageHeight * 25.4 / dpiY));
-    const QPageSize size(sizeMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    pageSizesPt << sizeMm * (72 / 25.4);
+    const TVectorPage page = VectorPage(*PageSettings(job->Page(index)));
+    pageSizesPt << page.SizePt;
     if (!pageBegun) {
-      writer->setResolution(static_cast<int>(std::lround(dpiX * scale)));
-      writer->setPageSize(size);
+      writer->setResolution(page.Resolution);
+      writer->setPageSize(page.Size);
       if (!painter.begin(writer.get()))
         throw TException(kPdfErrorMark + QStringLiteral(": the PDF could not be begun."));
       pageBegun = true;
     } else {
-      writer->setPageSize(size);
+      writer->setPageSize(page.Size);
       if (!writer->newPage())
         throw TException(kPdfErrorMark + QStringLiteral(": the PDF page could not be added."));
     }
-    job->DrawPage(painter, index, labelsDrawn, static_cast<float>(scale), 0, 0, true);
+    job->DrawPage(painter, index, labelsDrawn, static_cast<float>(page.Scale), 0, 0, true);
   }
 
   void WriteFile(const QString& /*finishedPath*/) override {
@@ -350,6 +381,246 @@ class TVectorPdfRun : public TPdfRun {
   QList<QSizeF> pageSizesPt;  // exact, of the pages begun
 };
 
+// One thread's share of a vector PDF: the pages given to it, painted in the order given by a
+// writer of its own into a temporary file beside the document's. The writer lives on the
+// part's thread; the pages are prepared on the job's thread.
+class TPdfPart {
+ public:
+  struct TPage {
+    int Index = -1;
+    QPageSize Size;
+    std::unique_ptr<TPreparedPage> Prepared;
+  };
+
+  // The part's file lies in the document's folder; failures name the document.
+  TPdfPart(const QString& document, int resolution) : fDocument(document), fResolution(resolution) {
+    fFile.setFileTemplate(QFileInfo(document).absolutePath() +
+                          QStringLiteral("/.kp-part-XXXXXX.pdf"));
+    if (!fFile.open()) fError = WriteError(fFile.errorString());
+    fThread = std::thread([this] { Loop(); });
+  }
+  TPdfPart(const TPdfPart&) = delete;
+  TPdfPart& operator=(const TPdfPart&) = delete;
+  // Drops the pages not painted yet and waits for the one being painted.
+  ~TPdfPart() {
+    {
+      std::lock_guard lock(fLock);
+      fStop = true;
+      fQueue.clear();
+    }
+    fChanged.notify_all();
+    if (fThread.joinable()) fThread.join();
+  }
+
+  // Queues a page, waiting while two wait already.
+  void Add(TPage page) {
+    std::unique_lock lock(fLock);
+    fChanged.wait(lock, [this] { return fQueue.size() < 2 || !fError.isEmpty(); });
+    fQueue.push_back(std::move(page));
+    fChanged.notify_all();
+  }
+  // The pages painted since the last call, their indexes in order; with wait, once every page
+  // queued is painted.
+  std::vector<int> TakePainted(bool wait) {
+    std::unique_lock lock(fLock);
+    if (wait) fChanged.wait(lock, [this] { return fQueue.empty() && !fBusy; });
+    return std::exchange(fPainted, {});
+  }
+  // Ends the document once its pages are painted. Error text.
+  QString End() {
+    std::unique_lock lock(fLock);
+    fEnd = true;
+    fChanged.notify_all();
+    fChanged.wait(lock, [this] { return fEnded; });
+    return fError;
+  }
+  QString Error() const {
+    std::lock_guard lock(fLock);
+    return fError;
+  }
+  QIODevice& File() { return fFile; }
+
+ private:
+  // The message of a part that could not be written, as the document's own file gives it.
+  QString WriteError(const QString& reason) const {
+    return QStringLiteral("The file \"%1\" could not be written: %2.").arg(fDocument, reason);
+  }
+
+  void Loop() {
+    for (;;) {
+      TPage page;
+      bool end = false;
+      {
+        std::unique_lock lock(fLock);
+        fChanged.wait(lock, [this] { return fStop || !fQueue.empty() || (fEnd && !fEnded); });
+        if (fStop) break;
+        if (!fQueue.empty()) {
+          page = std::move(fQueue.front());
+          fQueue.pop_front();
+          fBusy = true;
+        } else {
+          end = true;
+        }
+      }
+      const QString error = end ? EndDocument() : Paint(page);
+      // The prepared page holds the page's labels: it goes before the page counts as painted.
+      page.Prepared.reset();
+      {
+        std::lock_guard lock(fLock);
+        fBusy = false;
+        if (!error.isEmpty() && fError.isEmpty()) fError = error;
+        if (end)
+          fEnded = true;
+        else
+          fPainted.push_back(page.Index);
+      }
+      fChanged.notify_all();
+    }
+    if (fPainter.isActive()) fPainter.end();
+    fWriter.reset();
+    fDevice.reset();
+  }
+
+  QString Paint(const TPage& page) {
+    if (!Error().isEmpty()) return {};
+    if (!fWriter) {
+      fDevice = std::make_unique<TForwardingDevice>(fFile);
+      fWriter = std::make_unique<QPdfWriter>(fDevice.get());
+      fWriter->setCreator(CreatorText());
+      fWriter->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+      fWriter->setResolution(fResolution);
+      fWriter->setPageSize(page.Size);
+      if (!fPainter.begin(fWriter.get()))
+        return kPdfErrorMark + QStringLiteral(": the PDF could not be begun.");
+    } else {
+      fWriter->setPageSize(page.Size);
+      if (!fWriter->newPage())
+        return kPdfErrorMark + QStringLiteral(": the PDF page could not be added.");
+    }
+    if (page.Prepared) page.Prepared->Paint(fPainter);
+    return {};
+  }
+
+  QString EndDocument() {
+    const bool ended = !fPainter.isActive() || fPainter.end();
+    fWriter.reset();
+    fDevice.reset();
+    if (!fFile.flush() || fFile.error() != QFileDevice::NoError)
+      return WriteError(fFile.errorString());
+    return ended ? QString() : kPdfErrorMark + QStringLiteral(": the PDF could not be ended.");
+  }
+
+  const QString fDocument;
+  const int fResolution;
+  QTemporaryFile fFile;
+  mutable std::mutex fLock;
+  std::condition_variable fChanged;
+  std::deque<TPage> fQueue;
+  std::vector<int> fPainted;
+  bool fBusy = false;
+  bool fStop = false;
+  bool fEnd = false;
+  bool fEnded = false;
+  QString fError;
+  // The part's thread's own.
+  std::unique_ptr<TForwardingDevice> fDevice;
+  std::unique_ptr<QPdfWriter> fWriter;
+  QPainter fPainter;
+  std::thread fThread;  // last: it starts once the rest is made
+};
+
+// The pages drawn as vectors (see TVectorPage) on the picture threads: prepared in order on the
+// job's thread, dealt out in turn to parts painted each by a thread of its own, and merged into
+// the document in page order at the end.
+class TPartsPdfRun : public TPdfRun {
+ public:
+  ~TPartsPdfRun() override { DropFile(); }
+
+ protected:
+  QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
+
+  void BeginFile() override {
+    file = std::make_unique<TSafeFile>(TargetPath());
+    const QString error = file->Open();
+    if (!error.isEmpty()) throw TException(error);
+    parts.clear();
+    pageParts.clear();
+    pageSizesPt.clear();
+    resolution = 0;
+  }
+
+  void AddPage(int index) override {
+    const TVectorPage page = VectorPage(*PageSettings(job->Page(index)));
+    if (parts.empty()) {
+      // The document's resolution is its first page's.
+      resolution = page.Resolution;
+      const int count = std::max(PictureThreadCount(), 1);
+      for (int k = 0; k < count; ++k)
+        parts.push_back(std::make_unique<TPdfPart>(TargetPath(), resolution));
+    }
+    // A page printed again (a copy) waits for its earlier painting: its labels are shared.
+    if (inFlight.count(index) > 0) ReleasePainted(true);
+    TPdfPart::TPage queued;
+    queued.Index = index;
+    queued.Size = page.Size;
+    queued.Prepared = job->PreparePage(index, labelsDrawn, static_cast<float>(page.Scale), 0, 0,
+                                       true, QPointF(resolution, resolution));
+    const int part = static_cast<int>(pageParts.size() % parts.size());
+    pageParts << part;
+    pageSizesPt << page.SizePt;
+    inFlight.insert(index);
+    parts[static_cast<std::size_t>(part)]->Add(std::move(queued));
+    ReleasePainted(false);
+  }
+
+  void FlushPages() override { ReleasePainted(true); }
+
+  void WriteFile(const QString& /*finishedPath*/) override {
+    ReleasePainted(true);
+    QList<QIODevice*> files;
+    for (const auto& part : parts) {
+      const QString error = part->End();
+      if (!error.isEmpty()) throw TException(error);
+      files << &part->File();
+    }
+    const QString merged =
+        MergePdfParts(files, pageParts, pageSizesPt, DocumentInfo(), file->Device());
+    parts.clear();
+    // A write that failed (a full disk) is the file's error, whose reason Commit gives.
+    const QString committed = file->Commit();
+    file.reset();
+    if (!committed.isEmpty()) throw TException(committed);
+    if (!merged.isEmpty()) throw TException(kPdfErrorMark + QStringLiteral(": ") + merged);
+  }
+
+  void DropFile() override {
+    parts.clear();
+    inFlight.clear();
+    file.reset();
+  }
+
+ private:
+  // The labels of the pages painted give their copies up, on this thread; a part's failure
+  // ends the run.
+  void ReleasePainted(bool wait) {
+    for (const auto& part : parts) {
+      for (const int index : part->TakePainted(wait)) {
+        if (const auto it = inFlight.find(index); it != inFlight.end()) inFlight.erase(it);
+        if (job) job->PageDrawn(index);
+      }
+      const QString error = part->Error();
+      if (!error.isEmpty()) throw TException(error);
+    }
+  }
+
+  std::unique_ptr<TSafeFile> file;
+  std::vector<std::unique_ptr<TPdfPart>> parts;
+  QList<int> pageParts;       // the part of each page begun
+  QList<QSizeF> pageSizesPt;  // exact, of the pages begun
+  int resolution = 0;
+  std::multiset<int> inFlight;  // the pages queued or being painted
+};
+
 }  // namespace
 
 QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
@@ -368,7 +639,7 @@ QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
   std::unique_ptr<TPdfRun> run;
   if (auto* open = dynamic_cast<TPdfRun*>(job.OpenFile().get())) {
     const bool sameKind = asImages ? dynamic_cast<TImagesPdfRun*>(open) != nullptr
-                                   : dynamic_cast<TVectorPdfRun*>(open) != nullptr;
+                                   : dynamic_cast<TImagesPdfRun*>(open) == nullptr;
     if (sameKind) {
       job.OpenFile().release();
       run.reset(open);
@@ -382,8 +653,11 @@ QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
     if (!errorText.isEmpty()) return errorText;
   }
   if (!run) {
+    // Pages that only the job's thread can draw (an external PDF's) take the one writer.
     if (asImages)
       run = std::make_unique<TImagesPdfRun>();
+    else if (job.CanPreparePages() && PictureThreadCount() > 1 && pageNumberList.size() > 1)
+      run = std::make_unique<TPartsPdfRun>();
     else
       run = std::make_unique<TVectorPdfRun>();
   }

@@ -186,18 +186,32 @@ int Print(const TOutput& output, TDataRecords& records, const QString& folder, d
   job.APIPrintOptions->Other.DPI = 300;
   if (output.options) output.options(*job.APIPrintOptions);
   QString error = job.FillPrintTemplates();
-  if (error.isEmpty()) error = job.FillPrintPages(true, false, 1, nullptr, false).ErrS;
-  const auto filled = Clock::now();
-  QList<int> pages;
-  for (int i = 0; i < static_cast<int>(job.PrintPages.size()); ++i) pages << i;
+  // A job holds at most kMaxPagesPerJob pages: more records go on in next jobs, as a print does,
+  // into the same files.
+  double fillSec = 0;
+  double writeSec = 0;
+  int labels = 0;
+  int pageCount = 0;
   QStringList saved;
-  if (error.isEmpty()) error = job.PrintPagesTo(output.kind, pages, saved);
-  const auto written = Clock::now();
-  if (error.isEmpty() && job.TotalLabels != records.Count())
-    error =
-        QStringLiteral("%1 labels printed of %2 records").arg(job.TotalLabels).arg(records.Count());
-  const double fillSec = std::chrono::duration<double>(filled - start).count();
-  const double writeSec = std::chrono::duration<double>(written - filled).count();
+  auto begun = start;
+  while (error.isEmpty()) {
+    error = job.FillPrintPages(true, false, 1, nullptr, false).ErrS;
+    const auto filled = Clock::now();
+    fillSec += std::chrono::duration<double>(filled - begun).count();
+    if (!error.isEmpty() || job.PrintPages.empty()) break;
+    QList<int> pages;
+    for (int i = 0; i < static_cast<int>(job.PrintPages.size()); ++i) pages << i;
+    job.GoesOnInNextJob = job.RecordsLeft > 0;
+    error = job.PrintPagesTo(output.kind, pages, saved);
+    labels += job.TotalLabels;
+    pageCount += static_cast<int>(pages.size());
+    begun = Clock::now();
+    writeSec += std::chrono::duration<double>(begun - filled).count();
+    if (!job.GoesOnInNextJob) break;
+    job.ContinuesEarlierJob = true;
+  }
+  if (error.isEmpty() && labels != records.Count())
+    error = QStringLiteral("%1 labels printed of %2 records").arg(labels).arg(records.Count());
   double peakMiB = 0;
   double currentMiB = 0;
   bench::Memory(peakMiB, currentMiB);
@@ -205,9 +219,8 @@ int Print(const TOutput& output, TDataRecords& records, const QString& folder, d
   std::printf(
       "%-14s %d labels, %d pages, %lld files: fill %.2f s, write %.2f s, %.0f labels/s, "
       "peak memory %.0f MiB (records %.0f MiB)\n",
-      output.title, job.TotalLabels, static_cast<int>(job.PrintPages.size()),
-      static_cast<long long>(saved.size()), fillSec, writeSec,
-      job.TotalLabels / (fillSec + writeSec), peakMiB, recordsMiB);
+      output.title, labels, pageCount, static_cast<long long>(saved.size()), fillSec, writeSec,
+      labels / (fillSec + writeSec), peakMiB, recordsMiB);
   return error.isEmpty() ? 0 : 1;
 }
 

@@ -407,6 +407,8 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
     for (int i = 0; i < job.PrintData->Count() && !stopped; ++i) {
       TDataRec& record = *job.PrintData->Items[static_cast<std::size_t>(i)];
       if (outerRecord && &record != outerRecord) continue;
+      // An earlier filling's records are passed over first: the test is cheap.
+      if (job.ContinuesEarlierJob && job.PlacedRecords.count({&t, &record}) > 0) continue;
       if (IsPlaced(t, record, groupField, value, path, paths)) PlaceRecord(t, record, i, path);
     }
   }

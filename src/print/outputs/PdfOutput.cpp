@@ -131,6 +131,14 @@ class TPdfRun : public IOpenOutputFile {
   // Writes the pages begun; their drawing must not outlast the job.
   virtual void FlushPages() {}
 
+  // The document's file, open on its temporary file beside the target; raises when it cannot be.
+  std::unique_ptr<TSafeFile> OpenTarget() {
+    auto target = std::make_unique<TSafeFile>(TargetPath());
+    const QString error = target->Open();
+    if (!error.isEmpty()) throw TException(error);
+    return target;
+  }
+
   // The path the document is written to: a temporary one in a simulation.
   QString TargetPath() {
     if (targetPath.isEmpty()) {
@@ -177,9 +185,7 @@ class TImagesPdfRun : public TPdfRun {
   }
 
   void BeginFile() override {
-    file = std::make_unique<TSafeFile>(TargetPath());
-    const QString error = file->Open();
-    if (!error.isEmpty()) throw TException(error);
+    file = OpenTarget();
     writer = std::make_unique<TImagesPdfWriter>(file->Device(), DocumentInfo());
   }
 
@@ -310,9 +316,7 @@ class TVectorPdfRun : public TPdfRun {
   QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
 
   void BeginFile() override {
-    file = std::make_unique<TSafeFile>(TargetPath());
-    const QString error = file->Open();
-    if (!error.isEmpty()) throw TException(error);
+    file = OpenTarget();
     device = std::make_unique<TForwardingDevice>(file->Device());
     writer = std::make_unique<QPdfWriter>(device.get());
     writer->setCreator(CreatorText());
@@ -540,9 +544,7 @@ class TPartsPdfRun : public TPdfRun {
   QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
 
   void BeginFile() override {
-    file = std::make_unique<TSafeFile>(TargetPath());
-    const QString error = file->Open();
-    if (!error.isEmpty()) throw TException(error);
+    file = OpenTarget();
     parts.clear();
     pageParts.clear();
     pageSizesPt.clear();

@@ -11,6 +11,7 @@
 #include "foundation/LogSaver.h"
 #include "foundation/SafeFile.h"
 #include "foundation/SystemUtils.h"
+#include "foundation/TcpSocket.h"
 #include "foundation/UserInteraction.h"
 #include "model/data/DataRecords.h"
 #include "model/requests/StartRequest.h"
@@ -19,6 +20,7 @@
 #include "model/settings/UsageInfo.h"
 #include "model/users/AccessRights.h"
 #include "print/job/PrintHelper.h"
+#include "printserver/APIServerDaemon.h"
 #include "render/VisualLabel.h"
 #include "template/TemplateFolder.h"
 
@@ -27,6 +29,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSet>
+#include <QSocketNotifier>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <cxxabi.h>
 
@@ -152,6 +161,119 @@ bool CheckRight(TRunState& run, TLaunchMode mode) {
   return false;
 }
 
+// The write end of the pipe that SIGTERM and SIGINT write into; -1 when no one waits.
+std::atomic<int> stopSignalPipe{-1};
+
+void OnStopSignal(int) {
+  const int fd = stopSignalPipe.load();
+  if (fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+  }
+}
+
+// Catches SIGTERM and SIGINT while it lives, so that a stop that comes during the start is not
+// lost; Wait runs the event loop until one has come.
+class TStopSignals {
+ public:
+  TStopSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) {
+      error_ = QString::fromLocal8Bit(std::strerror(errno));
+      fds_[0] = fds_[1] = -1;
+      return;
+    }
+    stopSignalPipe = fds_[1];
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, &oldTerm_);
+    ::sigaction(SIGINT, &action, &oldInt_);
+  }
+  ~TStopSignals() {
+    if (fds_[0] < 0) return;
+    ::sigaction(SIGTERM, &oldTerm_, nullptr);
+    ::sigaction(SIGINT, &oldInt_, nullptr);
+    stopSignalPipe = -1;
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  TStopSignals(const TStopSignals&) = delete;
+  TStopSignals& operator=(const TStopSignals&) = delete;
+
+  // Why the signals cannot be caught; empty when they are.
+  QString Error() const { return error_; }
+  void Wait() {
+    QSocketNotifier notifier(fds_[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+  struct sigaction oldTerm_ {};
+  struct sigaction oldInt_ {};
+  QString error_;
+};
+
+}  // namespace
+
+void RunPrintServerDesktopMode(TCoreObjects& objects) {
+  TRunState& run = objects.Run;
+  AddToLog(QStringLiteral("Print Server (Desktop) is starting..."));
+  objects.Create();
+  if (!run.ExitCodeText.isEmpty() || run.RestartRequested) return;
+  TAppSettings& s = *AppSettings();
+  if (s.UseClipboardInsteadOfHttpForDataExchange) {
+    AddToLog(QStringLiteral("Exchange mode with Print Server (Desktop): Clipboard"));
+    run.ExitCodeText =
+        NotBuilt(QStringLiteral("The clipboard exchange of the desktop print server"));
+    return;
+  }
+  AddToLog(QStringLiteral("Exchange mode with Print Server (Desktop): HTTP requests"));
+  const quint32 port = s.GetAPIServerPort();
+  AddToLog(QStringLiteral("API Server port: %1").arg(port));
+  TStopSignals stopSignals;
+  if (!stopSignals.Error().isEmpty()) {
+    run.ExitCodeText = QStringLiteral("The stop signals cannot be caught: ") + stopSignals.Error();
+    return;
+  }
+  auto server = std::make_unique<TAPIServerDaemon>(asbDesigner);
+  TPrintServerTrigger_APIServer& trigger = server->Trigger();
+  trigger.Name = QStringLiteral("REST Print Server (Desktop) with GUI");
+  trigger.Port = static_cast<qint32>(port);
+  trigger.LogRequests = s.LogRequests;
+  trigger.LogInputData = s.LogRequests;
+  trigger.RejectRequestsWithEmptyOrInvalidAPIKey = s.RejectRequestsWithEmptyOrInvalidApiKey;
+  trigger.MaxRequestBodySize = s.MaxRequestBodySize;
+  server->Shared()->OpenUserGuide = [] {
+    const QString page = SitePage(QStringLiteral("/help"));
+    if (page.isEmpty()) return QStringLiteral("The address of the web site is not set.");
+    return ShellOpen(0, QStringLiteral("open"), page, QString(), QString(), 1, false);
+  };
+  server->StartAndWait();
+  if (server->ErrorCode != 0) {
+    QString message = server->ErrorText;
+    if (server->ErrorCode == kSocketAddressInUse) {
+      message = FormatLangText(GetLangConst(QStringLiteral("cMsg169")), {QString::number(port)});
+      AddToLog(QStringLiteral("Error starting API server: ") + message, lmtError);
+      ShowQuestion(GetLangConst(QStringLiteral("cMsg479")), message, QString(), dbYes, 0, 0,
+                   dtError);
+    }
+    run.ExitCodeText = GetLangConst(QStringLiteral("cMsg479")) + u' ' + message;
+    return;
+  }
+  AddToLog(QStringLiteral("Print Server (Desktop) is running."));
+  ReportToConsole(GetLangConst(QStringLiteral("cMsg443")) +
+                  QStringLiteral(" Port: %1").arg(server->ListeningPort()));
+  stopSignals.Wait();
+  AddToLog(QStringLiteral("Print Server (Desktop) is stopping..."));
+  // Requests that run are answered and their prints recorded before the program ends.
+  server.reset();
+  AddToLog(QStringLiteral("Print Server (Desktop) stopped."));
+}
+
+namespace {
+
 void RunPass(TCoreObjects& objects) {
   TRunState& run = objects.Run;
   if (!InitMainConfig(pkDesigner, objects).isEmpty() || run.RestartRequested) return;
@@ -161,9 +283,7 @@ void RunPass(TCoreObjects& objects) {
     return;
   }
   if (mode == lmPrintServerDesktop) {
-    run.ExitCodeText =
-        NotBuilt(QStringLiteral("The desktop print server (its notification-area "
-                                "window)"));
+    RunPrintServerDesktopMode(objects);
     return;
   }
   objects.Create();

@@ -35,5 +35,7 @@ void RunLabelsMode(TRunState& run);
 void RunLastPrintTimeMode(TRunState& run);
 void RunPrintModes(TRunState& run);
 void RunUserGuideMode(TRunState& run);
+// The desktop print server without its window: the REST API server until SIGTERM or SIGINT.
+void RunPrintServerDesktopMode(TCoreObjects& objects);
 
 }  // namespace kp

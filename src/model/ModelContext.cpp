@@ -7,6 +7,7 @@ namespace kp {
 namespace {
 
 TModelContext installed;
+thread_local TUser* requestUser = nullptr;
 
 }  // namespace
 
@@ -24,8 +25,13 @@ TUserSettings* CurrentUserSettings() {
 }
 
 TUser* CurrentUser() {
+  if (requestUser) return requestUser;
   return installed.Settings ? installed.Settings->Users.CurrentUser : nullptr;
 }
+
+TRequestUserScope::TRequestUserScope(TUser* user) : previous_(requestUser) { requestUser = user; }
+
+TRequestUserScope::~TRequestUserScope() { requestUser = previous_; }
 
 bool IsDebugLogLevel() {
   return installed.Settings && installed.Settings->UserSettings.LogLevel == llDebug;

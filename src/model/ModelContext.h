@@ -39,6 +39,19 @@ const TFolderLocations& Folders();
 TUserSettings* CurrentUserSettings();
 // The user logged on.
 TUser* CurrentUser();
+
+// While it lives, CurrentUser() gives this user on the thread that made the scope: a request
+// served on a thread of its own runs as its own user, never by switching the program's.
+class TRequestUserScope {
+ public:
+  explicit TRequestUserScope(TUser* user);
+  ~TRequestUserScope();
+  TRequestUserScope(const TRequestUserScope&) = delete;
+  TRequestUserScope& operator=(const TRequestUserScope&) = delete;
+
+ private:
+  TUser* previous_;
+};
 // The user settings ask for the debug log.
 bool IsDebugLogLevel();
 

@@ -3,6 +3,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
+#include "model/ModelContext.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
 #include "model/settings/AppSettings.h"
@@ -165,7 +166,7 @@ void FillCommonDynamicValues(TDataRec* record, const TLabelDynamicFacts* label,
   if (!record || !label || !settings || !fields) return;
   record->SetValue(fields->selectedPrinter,
                    PrinterNames().GetPrinterNameForShowFromName(label->PrinterName));
-  const TUser* user = settings->Users.CurrentUser;
+  const TUser* user = CurrentUser();
   record->SetValue(fields->UserName, user ? user->Name() : QString());
   record->SetValue(fields->label, label->Location);
   record->SetValue(fields->labelName, ExtractFileNameOnly(label->Location));

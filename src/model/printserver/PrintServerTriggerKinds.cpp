@@ -52,13 +52,15 @@ void TPrintServerTrigger_APIServer::Assign(const TPrintServerTrigger& source) {
   Port = api->Port;
   LogRequests = api->LogRequests;
   RejectRequestsWithEmptyOrInvalidAPIKey = api->RejectRequestsWithEmptyOrInvalidAPIKey;
+  MaxRequestBodySize = api->MaxRequestBodySize;
 }
 
 bool TPrintServerTrigger_APIServer::IsDifferent(const TPrintServerTrigger& other) const {
   if (TPrintServerTrigger::IsDifferent(other)) return true;
   const auto* api = dynamic_cast<const TPrintServerTrigger_APIServer*>(&other);
   return !api || Port != api->Port || LogRequests != api->LogRequests ||
-         RejectRequestsWithEmptyOrInvalidAPIKey != api->RejectRequestsWithEmptyOrInvalidAPIKey;
+         RejectRequestsWithEmptyOrInvalidAPIKey != api->RejectRequestsWithEmptyOrInvalidAPIKey ||
+         MaxRequestBodySize != api->MaxRequestBodySize;
 }
 
 void TPrintServerTrigger_APIServer::Validate() {
@@ -71,6 +73,8 @@ void TPrintServerTrigger_APIServer::KindToJSON(Json& obj) const {
   obj["port"] = Port;
   obj["rejectRequestsWithEmptyOrInvalidAPIkey"] = RejectRequestsWithEmptyOrInvalidAPIKey;
   obj["logRequests"] = LogRequests;
+  if (MaxRequestBodySize != kDefaultMaxRequestBodySize)
+    obj["maxRequestBodySize"] = MaxRequestBodySize;
 }
 
 void TPrintServerTrigger_APIServer::KindFromJSON(const Json& obj) {
@@ -78,6 +82,8 @@ void TPrintServerTrigger_APIServer::KindFromJSON(const Json& obj) {
   LenientJSONBool(obj, "rejectRequestsWithEmptyOrInvalidAPIkey",
                   RejectRequestsWithEmptyOrInvalidAPIKey, jvrText);
   LenientJSONBool(obj, "logRequests", LogRequests, jvrText);
+  LenientJSONInt(obj, "maxRequestBodySize", MaxRequestBodySize, jvrText);
+  if (MaxRequestBodySize <= 0) MaxRequestBodySize = kDefaultMaxRequestBodySize;
 }
 
 QString TPrintServerTrigger_File::AccessTypeToStr(TFileAccessType type) {

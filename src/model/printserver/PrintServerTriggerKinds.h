@@ -9,6 +9,8 @@
 
 namespace kp {
 
+inline constexpr qint32 kDefaultMaxRequestBodySize = 64 * 1024 * 1024;
+
 class TPrintServerTrigger_APIServer : public TPrintServerTrigger {
  public:
   TPrintServerTrigger_APIServer() { TriggerType = pttAPIServer; }
@@ -21,6 +23,8 @@ class TPrintServerTrigger_APIServer : public TPrintServerTrigger {
   qint32 Port = 42103;
   bool LogRequests = false;
   bool RejectRequestsWithEmptyOrInvalidAPIKey = false;
+  // Larger request bodies are refused unread.
+  qint32 MaxRequestBodySize = kDefaultMaxRequestBodySize;
 
  protected:
   void KindToJSON(Json& obj) const override;

@@ -8,6 +8,7 @@
 #include "foundation/LogSaver.h"
 #include "foundation/SafeFile.h"
 #include "foundation/SystemUtils.h"
+#include "model/ModelContext.h"
 #include "model/printserver/LogPriorities.h"
 #include "model/settings/FolderMacros.h"
 #include "model/settings/JsonFile.h"
@@ -147,6 +148,7 @@ void TAppSettings::Clear() {
   UseClipboardInsteadOfHttpForDataExchange = false;
   RejectRequestsWithEmptyOrInvalidApiKey = false;
   LogRequests = false;
+  MaxRequestBodySize = 64 * 1024 * 1024;
   PortNumberDependsOnTheSessionNumberIfItIsRdp = true;
   StartParams.Clear();
   PrintServerParams.Clear();
@@ -282,6 +284,8 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
       LenientJSONBool(*api, "rejectRequestsWithEmptyOrInvalidApiKey",
                       RejectRequestsWithEmptyOrInvalidApiKey, jvrText);
       LenientJSONBool(*api, "logRequests", LogRequests, jvrText);
+      ReadSettingsInteger(*api, "maxRequestBodySize", MaxRequestBodySize);
+      if (MaxRequestBodySize <= 0) MaxRequestBodySize = 64 * 1024 * 1024;
       LenientJSONBool(*api, "portNumberDependsOnTheSessionNumberIfItIsRdp",
                       PortNumberDependsOnTheSessionNumberIfItIsRdp, jvrText);
       LenientJSONBool(*api, "useClipboardInsteadOfHttpForDataExchange",
@@ -372,6 +376,7 @@ QString TAppSettings::BuildJSON(Json& obj, TForm form) const {
     Json api = Json::object();
     api["rejectRequestsWithEmptyOrInvalidApiKey"] = RejectRequestsWithEmptyOrInvalidApiKey;
     api["logRequests"] = LogRequests;
+    if (MaxRequestBodySize != 64 * 1024 * 1024) api["maxRequestBodySize"] = MaxRequestBodySize;
     api["portNumberDependsOnTheSessionNumberIfItIsRdp"] =
         PortNumberDependsOnTheSessionNumberIfItIsRdp;
     api["useClipboardInsteadOfHttpForDataExchange"] = UseClipboardInsteadOfHttpForDataExchange;
@@ -521,7 +526,10 @@ namespace {
 
 const QStringList& CurrentUserPrinters(const TUsers& users) {
   static const QStringList none;
-  return users.CurrentUser ? users.CurrentUser->AllowedPrinters : none;
+  // A request's own user on its thread (CurrentUser) when these are the program's users.
+  const TUser* user =
+      AppSettings() && &AppSettings()->Users == &users ? CurrentUser() : users.CurrentUser;
+  return user ? user->AllowedPrinters : none;
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ class TAppSettings {
   bool UseClipboardInsteadOfHttpForDataExchange = false;
   bool RejectRequestsWithEmptyOrInvalidApiKey = false;
   bool LogRequests = false;
+  qint32 MaxRequestBodySize = 64 * 1024 * 1024;  // bytes; larger REST request bodies are refused
   bool PortNumberDependsOnTheSessionNumberIfItIsRdp = true;
   TParsedArgs ParsedArgs;
   TAPIParams StartParams;  // the start-up request: launch mode, API server port, ...

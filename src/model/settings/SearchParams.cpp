@@ -4,6 +4,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
+#include "model/ModelContext.h"
 #include "model/data/FieldTypes.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/CatalogItem.h"
@@ -62,7 +63,7 @@ void TSearchParams::Clear() {
 QString TSearchParams::GetFileName() const {
   const TAppSettings* settings = AppSettings();
   if (!settings) return {};
-  const TUser* user = settings->Users.CurrentUser;
+  const TUser* user = CurrentUser();
   return IncludeTrailingDelimiter(settings->Locations.Folders.UserSettings) +
          QStringLiteral("search_params") +
          (user ? user->GetFileNameSuffixIfIndependent() : QString()) + QStringLiteral(".json");

@@ -7,6 +7,7 @@
 #include "foundation/SafeFile.h"
 #include "foundation/SqliteDatabase.h"
 #include "foundation/SystemUtils.h"
+#include "model/ModelContext.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/AllTablesMain.h"
 #include "model/settings/AppSettings.h"
@@ -162,7 +163,7 @@ QString JobCopyFileName(const TPrintObject& job, const QString& folder) {
 TPrintJobRow MakeRow(const TPrintObject& job, const QString& jobError, const QString& jobLocation) {
   const TAppSettings* settings = AppSettings();
   TPrintJobRow row;
-  if (settings && settings->Users.CurrentUser) row.userName = settings->Users.CurrentUser->Name();
+  if (const TUser* user = CurrentUser()) row.userName = user->Name();
   row.sysUserName = settings ? settings->SystemUser.NameInSystem : QString();
   if (row.sysUserName.isEmpty()) row.sysUserName = GetWindowsUserName();
   row.compName = RunningComputerName();

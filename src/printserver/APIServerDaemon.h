@@ -1,0 +1,83 @@
+// The REST API server: one listening thread that accepts connections and starts one connection
+// thread (TTCPHttpThrd) per connection. The designer's desktop print server runs one; the print
+// server runs one per enabled REST API trigger.
+#pragma once
+
+#include "model/printserver/PrintServerTriggerKinds.h"
+#include "printserver/PrintServerTriggerDaemon.h"
+#include "printserver/PrintedFileInfoList.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace kp {
+
+class ITriggerLogConnection;
+class ITriggerLogInsert;
+
+// Which program serves: the routes that need the designer's windows differ.
+enum TAPIServerBuild { asbDesigner, asbPrintServer };
+
+// Serialises the REST prints of the process and the template loading of the label routes, for
+// every server and connection of the process.
+std::mutex& APICriticalSection();
+
+// The live connection threads of the process, and the largest number that may run at once
+// (more wait in the listener's accept queue).
+inline constexpr int kMaxAPIConnections = 64;
+
+// What a server's connections use. Each connection holds it, so it outlives the server object
+// while connections still run.
+struct TAPIServerShared {
+  TAPIServerBuild Build = asbDesigner;
+  TPrintedFileInfoList PrintedFiles;
+  // The trigger log of the print server; none in the designer. Not owned: they outlive the
+  // server's connections.
+  ITriggerLogConnection* LogConnection = nullptr;
+  ITriggerLogInsert* LogQuery = nullptr;
+  // Opens the user guide (the designer's route); error text.
+  std::function<QString()> OpenUserGuide;
+
+  std::mutex connectionsLock;  // guards ConnectionCount
+  std::condition_variable connectionEnded;
+  int ConnectionCount = 0;
+};
+
+class TAPIServerDaemon : public TPrintServerTriggerDaemon {
+ public:
+  explicit TAPIServerDaemon(TAPIServerBuild build);
+  // Stops listening and waits up to WaitForConnections' limit for the live connections.
+  ~TAPIServerDaemon() override;
+
+  TPrintServerTrigger_APIServer& Trigger() {
+    return static_cast<TPrintServerTrigger_APIServer&>(*Server);
+  }
+  const std::shared_ptr<TAPIServerShared>& Shared() const { return shared_; }
+  TPrintedFileInfoList& PrintedFiles() { return shared_->PrintedFiles; }
+  int ConnectionCount() const;
+
+  // Starts the thread and waits (at most 10 seconds) until it listens or has ended.
+  // ErrorCode 0 then means the server runs; kSocketAddressInUse that the port is taken.
+  void StartAndWait();
+  bool Listening() const { return listening_; }
+  // The port listened on (the configured one, or the free port that port 0 took).
+  quint16 ListeningPort() const { return listeningPort_; }
+  // Waits until no connection runs, at most timeoutMs; whether none runs.
+  bool WaitForConnections(int timeoutMs);
+
+  // Listens on every interface ("0.0.0.0"); tests may name another address.
+  QString Address = QStringLiteral("0.0.0.0");
+
+ protected:
+  void Execute() override;
+
+ private:
+  std::shared_ptr<TAPIServerShared> shared_;
+  std::atomic<bool> listening_{false};
+  std::atomic<quint16> listeningPort_{0};
+};
+
+}  // namespace kp

@@ -1,0 +1,40 @@
+// The files that print requests of one REST API server wrote to disk, under the identifiers by
+// which clients download them.
+#pragma once
+
+#include "foundation/Conversions.h"
+
+#include <QString>
+
+#include <mutex>
+#include <vector>
+
+namespace kp {
+
+struct TPrintedFileInfo {
+  QString id;
+  TDateTime dt = 0;  // local time of registration
+  QString filePath;
+};
+
+// Safe to use from every connection thread: each operation takes the list's own lock.
+class TPrintedFileInfoList {
+ public:
+  // A new identifier: the registration time "yyyyMMdd_hhmmss", an underscore and 32 upper-case
+  // hexadecimal digits of a 128-bit random number from the system's random source.
+  static QString NewId(TDateTime time);
+
+  // Registers the path under a new identifier; the entry's index.
+  int AddPrintedFileInfo(const QString& fileName);
+  // Empty for an index outside the list.
+  QString GetPrintedFileIDByIndex(int ind) const;
+  // The path of the first entry with exactly that identifier; empty when none.
+  QString GetPrintedFileNameByID(const QString& id) const;
+  void DeleteOlderThan(int days);
+
+ private:
+  mutable std::mutex lock_;  // guards items
+  std::vector<TPrintedFileInfo> items;
+};
+
+}  // namespace kp

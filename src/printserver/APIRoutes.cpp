@@ -180,6 +180,7 @@ QString TTCPHttpThrd::ProcessHttpRequest(const QString& method, const QString& u
   QString error;
   try {
     const TRequestUserScope requestUser(user);
+    requestUser_ = user;
     error = [&]() -> QString {
       if (size > 0 || !InputDataStr.isEmpty()) {
         QString body = InputDataStr;
@@ -248,9 +249,12 @@ QString TTCPHttpThrd::RunPrint(TAPIParams& params, const QString& path) {
   // The preview needs the designer's preview window; until it exists the preview prints
   // nothing, as the print server's does.
   if (!preview) {
-    const std::lock_guard<std::mutex> hold(APICriticalSection());
-    result =
-        TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init().WithAPIParams(&params));
+    Owner->PrintWorker.Run([&] {
+      const TRequestUserScope requestUser(requestUser_);
+      const std::lock_guard<std::mutex> hold(APICriticalSection());
+      result = TPrintHelper::RunPrintOperation(
+          TPrintHelper::TPrintConfig::Init().WithAPIParams(&params));
+    });
   }
   if (IsDebugLogLevel() && params.ReturnPrintResult)
     SaveLog(QStringLiteral("printResult: \r\n") + result.GetReport_JSON(), lmtInfo);

@@ -14,6 +14,46 @@ std::mutex& APICriticalSection() {
   return apiLock;
 }
 
+void TAPIPrintWorker::Run(const std::function<void()>& work) {
+  std::future<void> done;
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (stopping_) {
+      hold.unlock();
+      work();
+      return;
+    }
+    if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
+    queue_.emplace_back(work);
+    done = queue_.back().get_future();
+  }
+  wake_.notify_one();
+  done.get();
+}
+
+void TAPIPrintWorker::Stop() {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TAPIPrintWorker::Loop() {
+  for (;;) {
+    std::packaged_task<void()> task;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      wake_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    task();
+  }
+}
+
 TAPIServerDaemon::TAPIServerDaemon(TAPIServerBuild build)
     : shared_(std::make_shared<TAPIServerShared>()) {
   shared_->Build = build;
@@ -28,6 +68,7 @@ TAPIServerDaemon::~TAPIServerDaemon() {
                  .arg(Server->Name)
                  .arg(ConnectionCount()),
              lmtWarn);
+  shared_->PrintWorker.Stop();
 }
 
 int TAPIServerDaemon::ConnectionCount() const {

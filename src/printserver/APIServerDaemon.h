@@ -9,9 +9,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace kp {
 
@@ -29,6 +32,31 @@ std::mutex& APICriticalSection();
 // (more wait in the listener's accept queue).
 inline constexpr int kMaxAPIConnections = 64;
 
+// Runs the prints of a server's requests one after the other on one long-lived thread: Qt keeps
+// its font caches per thread, and a print on a new thread for every request builds them anew.
+class TAPIPrintWorker {
+ public:
+  TAPIPrintWorker() = default;
+  ~TAPIPrintWorker() { Stop(); }
+  TAPIPrintWorker(const TAPIPrintWorker&) = delete;
+  TAPIPrintWorker& operator=(const TAPIPrintWorker&) = delete;
+
+  // Runs the work on the worker's thread and returns when it is done, with its exception;
+  // once stopped, on the caller's thread.
+  void Run(const std::function<void()>& work);
+  // Ends the thread after the work queued before.
+  void Stop();
+
+ private:
+  void Loop();
+
+  std::mutex lock_;  // guards queue_, stopping_ and the start of thread_
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<void()>> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 // What a server's connections use. Each connection holds it, so it outlives the server object
 // while connections still run.
 struct TAPIServerShared {
@@ -40,6 +68,8 @@ struct TAPIServerShared {
   ITriggerLogInsert* LogQuery = nullptr;
   // Opens the user guide (the designer's route); error text.
   std::function<QString()> OpenUserGuide;
+
+  TAPIPrintWorker PrintWorker;
 
   std::mutex connectionsLock;  // guards ConnectionCount
   std::condition_variable connectionEnded;

@@ -74,6 +74,7 @@ class TTCPHttpThrd {
   QString AnswerLabels(TAPIParams& params);
   QString AnswerLabel(const QString& location);
 
+  TUser* requestUser_ = nullptr;
   bool answered_ = false;
   QString host_;
 };

@@ -34,6 +34,24 @@ namespace kp::api_test {
 
 const QString kSampleLabel = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
 
+// A connection to the port on 127.0.0.1; -1 when it cannot be made.
+int Connect(quint16 port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// Whether bytes arrive on the connection within the time.
+bool Readable(int fd, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, timeoutMs) > 0;
+}
+
 // Everything the server wrote on one connection until it closed it; empty when it wrote
 // nothing.
 QByteArray Exchange(quint16 port, const QByteArray& request, int timeoutMs = 60000) {
@@ -316,6 +334,12 @@ TEST_F(RestApiTest, APrintToPdfIsDownloadedByItsFileReference) {
     EXPECT_EQ(answer.status, 400) << answer;
     EXPECT_EQ(answer.Text(), QStringLiteral("File not found."));
   }
+  // The reference names the file the print wrote, which got the format's extension.
+  const TAnswer bare = Request("POST", "/labels/print", PrintBody(Out("bare")));
+  const QString bareReference = bare.Json().object().value(QStringLiteral("fileRef")).toString();
+  EXPECT_TRUE(bareReference.endsWith(QStringLiteral(".pdf"))) << bare;
+  EXPECT_TRUE(Request("GET", bareReference.toUtf8()).body.startsWith("%PDF"));
+
   // Prints of parallel requests run one after the other, each into its own file.
   std::vector<std::future<TAnswer>> parallel;
   for (int i = 0; i < 8; ++i)
@@ -331,6 +355,27 @@ TEST_F(RestApiTest, APrintToPdfIsDownloadedByItsFileReference) {
   }
   references.removeDuplicates();
   EXPECT_EQ(references.size(), 8);
+}
+
+TEST_F(RestApiTest, ConnectionsPastTheLimitWaitForOneToEnd) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::vector<int> idle;
+  for (int i = 0; i < 64; ++i) idle.push_back(Connect(server.port));
+  QThread::msleep(500);
+  const int waiting = Connect(server.port);
+  ASSERT_GE(waiting, 0);
+  const QByteArray request = "GET /api/v2/server/test HTTP/1.1\r\n\r\n";
+  ::send(waiting, request.constData(), request.size(), MSG_NOSIGNAL);
+  EXPECT_FALSE(Readable(waiting, 1000)) << "a 65th connection was served";
+  ::close(idle.back());
+  idle.pop_back();
+  ASSERT_TRUE(Readable(waiting, 5000)) << "the waiting connection was not served";
+  char head[16] = {};
+  ASSERT_GT(::recv(waiting, head, sizeof head - 1, 0), 0);
+  EXPECT_TRUE(QByteArray(head).startsWith("HTTP/1.1 204")) << head;
+  ::close(waiting);
+  for (const int fd : idle) ::close(fd);
+  EXPECT_EQ(Stop(), 0);
 }
 
 TEST_F(RestApiTest, RefusalsAndBadRequestsAreAnsweredWithTheirTexts) {

@@ -2,7 +2,12 @@
 
 #include "model/users/Users.h"
 
+#include "model/ModelContext.h"
+
 #include <QTemporaryDir>
+
+#include <future>
+#include <thread>
 
 #include <openssl/evp.h>
 
@@ -13,6 +18,34 @@ class UsersTest : public ModelTest {
  protected:
   static QString UsersFolder() { return QStringLiteral(KP_TEST_DATA_DIR "/users"); }
 };
+
+// A request served on a thread of its own runs as its user; the program's current user and other
+// threads' stay as they are.
+TEST_F(UsersTest, ARequestUserHoldsOnlyOnItsOwnThread) {
+  TAppSettings& settings = objects.Settings();
+  TUser* admin = settings.Users.GetAdministrator();
+  settings.Users.CurrentUser = admin;
+  TUser requester;
+  std::promise<void> entered;
+  std::promise<void> leave;
+  std::thread request([&] {
+    const TRequestUserScope scope(&requester);
+    EXPECT_EQ(CurrentUser(), &requester);
+    {
+      TUser nested;
+      const TRequestUserScope inner(&nested);
+      EXPECT_EQ(CurrentUser(), &nested);
+    }
+    EXPECT_EQ(CurrentUser(), &requester);
+    entered.set_value();
+    leave.get_future().wait();
+  });
+  entered.get_future().wait();
+  EXPECT_EQ(CurrentUser(), admin);
+  EXPECT_EQ(settings.Users.CurrentUser, admin);
+  leave.set_value();
+  request.join();
+}
 
 TEST_F(UsersTest, RolesAtTheVersionThresholds) {
   TUser user;

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace kp {
 
 QString TPrintedFileInfoList::NewId(TDateTime time) {
@@ -17,6 +19,14 @@ QString TPrintedFileInfoList::NewId(TDateTime time) {
 int TPrintedFileInfoList::AddPrintedFileInfo(const QString& fileName) {
   const TDateTime now = NowDateTime();
   const std::lock_guard<std::mutex> hold(lock_);
+  const TDateTime limit = now - kKeepDays;
+  // Entries are in the order of registration: the old ones are at the front.
+  items.erase(items.begin(),
+              std::find_if(items.begin(), items.end(),
+                           [limit](const TPrintedFileInfo& item) { return item.dt >= limit; }));
+  if (items.size() >= kMaxEntries)
+    items.erase(items.begin(),
+                items.begin() + static_cast<std::ptrdiff_t>(items.size() - kMaxEntries + 1));
   items.push_back({NewId(now), now, fileName});
   return static_cast<int>(items.size()) - 1;
 }

@@ -24,6 +24,11 @@ class TPrintedFileInfoList {
   // hexadecimal digits of a 128-bit random number from the system's random source.
   static QString NewId(TDateTime time);
 
+  // A server that runs for months must not grow without end: entries older than this many days,
+  // and the oldest past this many entries, are dropped when one is added.
+  static constexpr int kKeepDays = 7;
+  static constexpr std::size_t kMaxEntries = 100000;
+
   // Registers the path under a new identifier; the entry's index.
   int AddPrintedFileInfo(const QString& fileName);
   // Empty for an index outside the list.

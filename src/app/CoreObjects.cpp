@@ -299,7 +299,14 @@ void TCoreObjects::MakeCoreObjects() {
     admin->SaveToFile(admin->GetFileName(), satNone);
   s.Users.LoadFromFolder();
 
-  if (s.StartParams.LaunchMode != lmLabels) {
+  if (Run.ProgramKind == pkPrintServer) {
+    // The print server has no log-on: it always works as the administrator.
+    s.Users.RemoveAllButAdministrator();
+    admin = s.Users.GetAdministrator();
+    admin->Password.clear();
+    s.Users.CurrentUser = admin;
+    AddToLog(QStringLiteral("User: \"") + admin->Name() + u'"');
+  } else if (s.StartParams.LaunchMode != lmLabels) {
     const QString error = LogOnUnattended();
     if (!error.isEmpty()) {
       Run.ExitCodeText = error;
@@ -316,8 +323,13 @@ void TCoreObjects::MakeCoreObjects() {
              user.GetFileName() + u'"');
     user.SaveToFile(true);
   }
-  const QString userError = user.LoadFromFile();
-  if (!userError.isEmpty()) ShowQuestion(QString(), userError, QString(), dbYes, 0, 0, dtError);
+  // The print server writes no user settings: without a file it runs on the defaults, and it
+  // shows nothing.
+  if (Run.ProgramKind == pkDesigner || QFile::exists(user.GetFileName())) {
+    const QString userError = user.LoadFromFile();
+    if (!userError.isEmpty() && Run.ProgramKind == pkDesigner)
+      ShowQuestion(QString(), userError, QString(), dbYes, 0, 0, dtError);
+  }
   if (user.Version > 0 && user.Version < s.ProgramVersion) {
     AddToLog(QStringLiteral("Migrating user settings from version %1 to %2.")
                  .arg(VersionToText(user.Version, true), VersionToText(s.ProgramVersion, true)));
@@ -341,7 +353,7 @@ void TCoreObjects::MakeCoreObjects() {
   globalData_->LoadFromFile();
   if (user.LogPrintJobsToTheJournal) CreatePrintLogDatabase();
   // 10.
-  if (!user.UseDifferentPrintDataForEachTemplate)
+  if (Run.ProgramKind == pkDesigner && !user.UseDifferentPrintDataForEachTemplate)
     importContext_ = std::make_unique<TImportContext>();
   gridSettings_ = std::make_unique<TGridSettings>(QStringLiteral("print_data"));
   OnExit("the import context and grid settings", [this] {

@@ -3,6 +3,7 @@
 #include "app/CoreObjects.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
+#include "app/StopSignals.h"
 #include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/Conversions.h"
@@ -29,13 +30,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QSet>
-#include <QSocketNotifier>
-
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstring>
 
 #include <cxxabi.h>
 
@@ -160,60 +154,6 @@ bool CheckRight(TRunState& run, TLaunchMode mode) {
   run.PassFailed = true;
   return false;
 }
-
-// The write end of the pipe that SIGTERM and SIGINT write into; -1 when no one waits.
-std::atomic<int> stopSignalPipe{-1};
-
-void OnStopSignal(int) {
-  const int fd = stopSignalPipe.load();
-  if (fd >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
-  }
-}
-
-// Catches SIGTERM and SIGINT while it lives, so that a stop that comes during the start is not
-// lost; Wait runs the event loop until one has come.
-class TStopSignals {
- public:
-  TStopSignals() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) {
-      error_ = QString::fromLocal8Bit(std::strerror(errno));
-      fds_[0] = fds_[1] = -1;
-      return;
-    }
-    stopSignalPipe = fds_[1];
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, &oldTerm_);
-    ::sigaction(SIGINT, &action, &oldInt_);
-  }
-  ~TStopSignals() {
-    if (fds_[0] < 0) return;
-    ::sigaction(SIGTERM, &oldTerm_, nullptr);
-    ::sigaction(SIGINT, &oldInt_, nullptr);
-    stopSignalPipe = -1;
-    ::close(fds_[0]);
-    ::close(fds_[1]);
-  }
-  TStopSignals(const TStopSignals&) = delete;
-  TStopSignals& operator=(const TStopSignals&) = delete;
-
-  // Why the signals cannot be caught; empty when they are.
-  QString Error() const { return error_; }
-  void Wait() {
-    QSocketNotifier notifier(fds_[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
-    QCoreApplication::exec();
-  }
-
- private:
-  int fds_[2] = {-1, -1};
-  struct sigaction oldTerm_ {};
-  struct sigaction oldInt_ {};
-  QString error_;
-};
 
 }  // namespace
 

@@ -282,6 +282,7 @@ namespace {
 // Steps 4 to the end; an exception is caught by the caller.
 QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
   TRunState& run = objects.Run;
+  run.ProgramKind = programKind;
   TAppSettings& s = objects.CreateSettings();
   s.SystemUser.NameInSystem = GetWindowsUserName();
   s.SystemUser.SID = GetUserSID();
@@ -339,7 +340,12 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
     s.LanguageName = languages.LanguageName(1033);
     error = CheckSingleInstance(programKind, run, objects.InstanceLocks);
     if (!error.isEmpty()) return error;
-
+  }
+  if (!hasConfig && !hasLegacy && !hasSetup && programKind == pkPrintServer) {
+    // The service asks for no language: English it is.
+    LogSystemInfo();
+  } else if (!hasConfig && !hasLegacy && !hasSetup) {
+    TLangConst& languages = TLangConst::Global();
     const std::vector<TLanguageInfo> known = languages.Languages();
     QStringList names;
     for (const TLanguageInfo& language : known) names << language.name;
@@ -366,6 +372,14 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
     s.SaveToFile(true);
   }
 
+  if (!s.IAgreeToTheEULA && programKind == pkPrintServer) {
+    // The service never asks: the agreement is accepted in the designer or in config.json.
+    AddToLog(QStringLiteral("The user refused to agree to the license agreement"), lmtError);
+    return QStringLiteral(
+               "The End User License Agreement has not been accepted. Accept it by setting "
+               "\"iAgreeToTheEULA\" to true in \"") +
+           s.GetFileName() + QStringLiteral("\".");
+  }
   if (!s.IAgreeToTheEULA) {
     // Nobody may accept the agreement by default: unattended, the question answers Cancel.
     auto question = std::make_unique<TQRecord>();

@@ -1,9 +1,4 @@
 // Entry point of KestrelpadPrintServer.
-#include "foundation/Conversions.h"
+#include "app/PrintServerService.h"
 
-#include <cstdio>
-
-int main() {
-  std::printf("KestrelpadPrintServer %s\n", qPrintable(kp::VersionToText(KP_VERSION_NUMBER, true)));
-  return 0;
-}
+int main(int argc, char** argv) { return kp::RunPrintServerProgram(argc, argv); }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -170,8 +171,18 @@ void TLogSaver::Stop() {
   writerEnded_ = true;
 }
 
+namespace {
+std::atomic<bool> logToConsole{false};
+}  // namespace
+
+void SetLogToConsole(bool on) { logToConsole = on; }
+
 bool AddToLog(const QString& text, int msgType) {
   try {
+    if (logToConsole) {
+      const QByteArray line = (TLogSaver::LevelTag(msgType) + text).toLocal8Bit();
+      std::fprintf(stderr, "%s\n", line.constData());
+    }
     if (auto saver = GlobalLogSaver()) saver->SaveLog(text, msgType);
   } catch (const std::exception& e) {
     // The log itself failed, so there is no log to tell; stderr needs no allocation and keeps

@@ -77,5 +77,7 @@ std::shared_ptr<TLogSaver> GlobalLogSaver();
 
 // The entry point for the whole system; never fails, always returns false.
 bool AddToLog(const QString& text, int msgType = lmtInfo);
+// Every line logged also goes to standard error (a program run in the foreground).
+void SetLogToConsole(bool on);
 
 }  // namespace kp

@@ -1,8 +1,13 @@
 #include "SettingsTestSupport.h"
 
 #include "foundation/EnumSafe.h"
+#include "foundation/ProgramCriticalSection.h"
 #include "model/printserver/PrintServerParams.h"
 #include "model/printserver/PrintServerTriggerKinds.h"
+
+#include <chrono>
+#include <future>
+#include <mutex>
 
 namespace kp {
 namespace {
@@ -259,6 +264,115 @@ TEST_F(PrintServerParamsTest, StoredEnumerationsAreRangeChecked) {
                         {99, 9, foDeleteFile}};
   for (const Case& c : cases)
     EXPECT_EQ(Safe::FromOrdinal(c.value, c.defaultOrdinal), c.expected) << c.value;
+}
+
+TEST_F(PrintServerParamsTest, SampleConfigurationIsAppendedAndReadsBack) {
+  TPrintServerParams params;
+  params.ConfigDescription = "mine";
+  Add<TPrintServerTrigger_DataChange>(params, "Stock").Path = "/srv/stock.json";
+  params.CreateSampleConfig();
+
+  const QString fileName = DataPath("printserver_config.json");
+  ASSERT_EQ(params.SaveToFile(fileName), "");
+  // The reader would mark a bare condition itself, so the marker is checked as written.
+  const QByteArray bytes = ReadBytes(fileName);
+  EXPECT_TRUE(bytes.contains(R"("condition": "#formula#[printserver.LastError] = \"\"")"));
+  EXPECT_TRUE(bytes.contains(R"("operation": "appendFile")"));
+
+  TPrintServerParams loaded;
+  ASSERT_EQ(loaded.Load(fileName), "");
+  EXPECT_EQ(loaded.ConfigDescription,
+            "A sample Print Server configuration that was generated automatically.");
+  ASSERT_EQ(loaded.Triggers.size(), 3u);
+  EXPECT_EQ(At<TPrintServerTrigger_DataChange>(loaded, 0).Path, "/srv/stock.json");
+
+  const auto& api = At<TPrintServerTrigger_APIServer>(loaded, 1);
+  EXPECT_EQ(api.Name, "REST API Server");
+  EXPECT_TRUE(api.Enabled);
+  EXPECT_EQ(api.Port, 42103);
+
+  const auto& file = At<TPrintServerTrigger_File>(loaded, 2);
+  EXPECT_EQ(file.Name, "File Trigger");
+  EXPECT_FALSE(file.Enabled);
+  EXPECT_EQ(file.PrintDataSource, pdsReady);
+  EXPECT_EQ(file.Encoding, 65001);
+  EXPECT_EQ(file.PollingInterval, 0);
+  EXPECT_EQ(file.OpenRetryPeriod, 300);
+  EXPECT_EQ(file.Path, "");
+  ASSERT_EQ(file.Actions.size(), 1u);
+  const auto& action =
+      dynamic_cast<const TPrintServerTriggerAction_FileOperation&>(*file.Actions[0]);
+  EXPECT_EQ(action.Name, "Append to the file Action");
+  EXPECT_FALSE(action.Enabled);
+  EXPECT_EQ(action.Operation, foAppendFile);
+  EXPECT_EQ(action.Path, "/tmp/someTestFile.txt");
+  EXPECT_EQ(action.Content, "This is a test content.");
+  EXPECT_EQ(action.Encoding, 65001);
+  EXPECT_EQ(action.Condition, "#formula#[printserver.LastError] = \"\"");
+}
+
+TEST_F(PrintServerParamsTest, ClearStatisticsClearsOnlyThatTrigger) {
+  TPrintServerParams& params = settings->PrintServerParams;
+  for (const char* name : {"A", "B", "C"}) {
+    auto& trigger = Add<TPrintServerTrigger_File>(params, name);
+    trigger.EventCount = 5;
+    trigger.ErrorCount = 2;
+    trigger.LastEventDateTime = 46000.5;
+    trigger.ConfigurationError = "busy";
+    trigger.Working = true;
+  }
+  EXPECT_EQ(params.Triggers[1]->ClearStatistics(), "");
+
+  // As the list of running triggers shows it.
+  Json cleared = Json::object();
+  params.Triggers[1]->ToJSON(cleared, true);
+  EXPECT_EQ(cleared["eventCount"], 0);
+  EXPECT_EQ(cleared["errorCount"], 0);
+  EXPECT_EQ(cleared["lastEventDateTime"], "");
+  EXPECT_EQ(cleared["configurationError"], "busy");
+  EXPECT_EQ(cleared["working"], true);
+  for (const std::size_t other : {0u, 2u}) {
+    const TPrintServerTrigger& kept = *params.Triggers[other];
+    EXPECT_EQ(kept.EventCount, 5) << other;
+    EXPECT_EQ(kept.ErrorCount, 2) << other;
+    EXPECT_EQ(kept.LastEventDateTime, 46000.5) << other;
+  }
+}
+
+TEST_F(PrintServerParamsTest, SampleAndClearingWaitForTheProgramLock) {
+  using namespace std::chrono_literals;
+  TPrintServerParams params;
+  TPrintServerTrigger_File trigger;
+  trigger.EventCount = 3;
+  std::unique_lock lock(ProgramCriticalSection());
+  auto sample = std::async(std::launch::async, [&] { params.CreateSampleConfig(); });
+  auto clear = std::async(std::launch::async, [&] { return trigger.ClearStatistics(); });
+  EXPECT_EQ(sample.wait_for(50ms), std::future_status::timeout);
+  EXPECT_EQ(clear.wait_for(0ms), std::future_status::timeout);
+  lock.unlock();
+  sample.get();
+  EXPECT_EQ(clear.get(), "");
+  EXPECT_EQ(params.Triggers.size(), 2u);
+  EXPECT_EQ(trigger.EventCount, 0);
+}
+
+TEST(TriggerFileOpenModeTest, ByAccessType) {
+  struct Case {
+    TFileAccessType type;
+    TTriggerFileAccess access;
+    TTriggerFileSharing sharing;
+  };
+  const Case cases[] = {{fatOpenExclusively, tfaReadWrite, tfsNone},
+                        {fatOpenReadWrite, tfaReadWrite, tfsRead},
+                        {fatOpenReadOnly, tfaRead, tfsRead},
+                        {fatNone, tfaRead, tfsRead}};
+  for (const Case& c : cases) {
+    TPrintServerTrigger_File file;
+    file.AccessType = c.type;
+    const TTriggerFileOpenMode mode = TriggerFileOpenMode(file);
+    EXPECT_EQ(mode.Access, c.access) << int(c.type);
+    EXPECT_EQ(mode.Sharing, c.sharing) << int(c.type);
+  }
 }
 
 }  // namespace

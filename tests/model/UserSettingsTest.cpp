@@ -125,5 +125,32 @@ TEST(PaperSources, FindByID) {
   EXPECT_EQ(copy.Items.size(), 2u);
 }
 
+TEST_F(UserSettingsTest, ThePrintServerReadsButNeverWritesThem) {
+  user().ReadOnlyForPrintServer = true;
+  user().SelectedPrinter = "changed";
+  EXPECT_EQ(user().SaveToFile(true), "");
+  EXPECT_EQ(user().SaveToFile(false), "");
+  EXPECT_FALSE(QFileInfo::exists(user().GetFileName()));
+  Json obj = Json::object({{"kept", 1}});
+  EXPECT_EQ(user().ToJSON(obj, false), "");
+  EXPECT_EQ(obj, Json::object({{"kept", 1}}));
+  EXPECT_EQ(user().ToJSON(true), "{}");
+
+  // Clear keeps the switch; a file that is there is read, and stays as it is.
+  user().Clear();
+  EXPECT_TRUE(user().ReadOnlyForPrintServer);
+  const QByteArray stored = R"({"version":2634,"selectedPrinter":"Zebra"})";
+  WriteBytes(user().GetFileName(), stored);
+  ASSERT_EQ(user().LoadFromFile(), "");
+  EXPECT_EQ(user().SelectedPrinter, "Zebra");
+  user().SelectedPrinter = "changed";
+  EXPECT_EQ(user().SaveToFile(true), "");
+  EXPECT_EQ(ReadBytes(user().GetFileName()), stored);
+
+  user().ReadOnlyForPrintServer = false;
+  ASSERT_EQ(user().SaveToFile(true), "");
+  EXPECT_TRUE(ReadBytes(user().GetFileName()).contains("\"selectedPrinter\": \"changed\""));
+}
+
 }  // namespace
 }  // namespace kp

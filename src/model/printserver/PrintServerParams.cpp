@@ -1,5 +1,6 @@
 #include "model/printserver/PrintServerParams.h"
 
+#include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/ProgramCriticalSection.h"
@@ -100,6 +101,31 @@ QString TPrintServerParams::SaveToFile(const QString& fileName) const {
   } catch (...) {
     return CurrentExceptionMessage();
   }
+}
+
+void TPrintServerParams::CreateSampleConfig() {
+  const TProgramLock lock(ProgramCriticalSection());
+  ConfigDescription =
+      QStringLiteral("A sample Print Server configuration that was generated automatically.");
+
+  auto api = std::make_unique<TPrintServerTrigger_APIServer>();
+  api->Name = QStringLiteral("REST API Server");
+  api->Enabled = true;
+  Triggers.push_back(std::move(api));
+
+  auto file = std::make_unique<TPrintServerTrigger_File>();
+  file->Name = QStringLiteral("File Trigger");
+  file->Enabled = false;
+  auto action = std::make_unique<TPrintServerTriggerAction_FileOperation>();
+  action->Operation = foAppendFile;
+  action->Path = QStringLiteral("/tmp/someTestFile.txt");
+  action->Content = QStringLiteral("This is a test content.");
+  action->Encoding = kUTF8CodePage;
+  action->Name = QStringLiteral("Append to the file Action");
+  action->Condition =
+      SetContentTypeMarker(QStringLiteral("[printserver.LastError] = \"\""), ctFormula, true);
+  file->Actions.push_back(std::move(action));
+  Triggers.push_back(std::move(file));
 }
 
 void TPrintServerParams::AssignUnderLock(const TPrintServerParams& source) {

@@ -36,6 +36,12 @@ class TPrintServerParams {
   // place (empty name: GetFileName). Error text.
   QString SaveToFile(const QString& fileName = QString()) const;
 
+  // The configuration a first start writes (under the program-wide critical section): the
+  // sample description, an enabled REST API server on its default port and a disabled file
+  // trigger whose one disabled action appends a test text to /tmp/someTestFile.txt after an
+  // execution without error. Triggers already there stay; the sample ones are appended.
+  void CreateSampleConfig();
+
   // Copies the description and the triggers with their counters, errors and Working, under
   // the program-wide critical section: how readers see the running configuration.
   void AssignUnderLock(const TPrintServerParams& source);

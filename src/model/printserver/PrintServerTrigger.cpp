@@ -185,4 +185,12 @@ void TPrintServerTrigger::SetConfigurationError(const QString& text) {
     match->ConfigurationError = text;
 }
 
+QString TPrintServerTrigger::ClearStatistics() {
+  const TProgramLock lock(ProgramCriticalSection());
+  ErrorCount = 0;
+  EventCount = 0;
+  LastEventDateTime = 0;
+  return {};
+}
+
 }  // namespace kp

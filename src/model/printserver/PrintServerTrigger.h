@@ -71,6 +71,10 @@ class TPrintServerTrigger {
   void SetBackupFilePath(const QString& path);
   // Also in the trigger of the running configuration that this one stands for.
   void SetConfigurationError(const QString& text);
+  // Sets the error and event counts and the time of the last event to 0, under the
+  // program-wide critical section. A running thread keeps its own counts and goes on from these.
+  // Error text (empty).
+  QString ClearStatistics();
 
   QString ConfigurationError;
   TPrintServerTriggerType TriggerType = pttNone;

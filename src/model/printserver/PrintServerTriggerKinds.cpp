@@ -154,6 +154,17 @@ void TPrintServerTrigger_File::KindFromJSON(const Json& obj) {
   if (LenientJSONText(obj, "accessType", text)) AccessType = StrToAccessType(text);
 }
 
+TTriggerFileOpenMode TriggerFileOpenMode(const TPrintServerTrigger_File& trigger) {
+  switch (trigger.AccessType) {
+    case fatOpenExclusively:
+      return {tfaReadWrite, tfsNone};
+    case fatOpenReadWrite:
+      return {tfaReadWrite, tfsRead};
+    default:
+      return {tfaRead, tfsRead};
+  }
+}
+
 void TPrintServerTrigger_DataChange::Assign(const TPrintServerTrigger& source) {
   TPrintServerTrigger::Assign(source);
   const auto* change = dynamic_cast<const TPrintServerTrigger_DataChange*>(&source);

@@ -73,6 +73,22 @@ class TPrintServerTrigger_File : public TPrintServerTrigger {
   void KindFromJSON(const Json& obj) override;
 };
 
+enum TTriggerFileAccess : std::uint8_t { tfaRead, tfaReadWrite };
+// What other programs may do with the file while the trigger holds it open.
+enum TTriggerFileSharing : std::uint8_t { tfsNone, tfsRead };
+
+// How a file trigger opens a request file. Held with advisory locks, sharing none is an
+// exclusive lock and sharing read a shared one, so a writer elsewhere is kept out either way.
+struct TTriggerFileOpenMode {
+  TTriggerFileAccess Access = tfaRead;
+  TTriggerFileSharing Sharing = tfsRead;
+  bool operator==(const TTriggerFileOpenMode&) const = default;
+};
+
+// By the access type: "openExclusively" read-write sharing nothing, "openReadWrite" read-write
+// sharing reading, "openReadOnly" and any other read sharing reading.
+TTriggerFileOpenMode TriggerFileOpenMode(const TPrintServerTrigger_File& trigger);
+
 enum TFirstDataImportAction : std::uint8_t {
   fdiaPrint = 0,       // prints the data found at the first check
   fdiaInitialize = 1,  // only takes it as the starting state

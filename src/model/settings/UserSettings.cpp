@@ -222,6 +222,7 @@ QString TUserSettings::FromJSON(const Json& obj) {
 }
 
 QString TUserSettings::ToJSON(Json& obj, bool isSnapshot) const {
+  if (ReadOnlyForPrintServer) return {};
   try {
     if (!isSnapshot)
       AddFileHeaderKeys(obj, Version, FormatDateTimeText(false, true, true, NowDateTime()),
@@ -316,6 +317,7 @@ bool TUserSettings::IsModified() const {
 }
 
 QString TUserSettings::SaveToFile(bool force) {
+  if (ReadOnlyForPrintServer) return {};
   if (owner_.ProgramVersion < Version) return {};
   if (!force && !IsModified()) return {};
   const QString fileName = GetFileName();

@@ -35,12 +35,18 @@ class TUserSettings {
   QString LoadFromFile();
   QString FromJSON(const QString& jsonText);
   QString FromJSON(const Json& obj);
+  // Adds nothing with ReadOnlyForPrintServer, so the text form is then "{}".
   QString ToJSON(Json& obj, bool isSnapshot) const;
   QString ToJSON(bool isSnapshot) const;
   // False until the settings were read or written once; then whether anything changed since
   // (letter case counts).
   bool IsModified() const;
+  // Writes nothing, forced or not, with ReadOnlyForPrintServer.
   QString SaveToFile(bool force);
+
+  // The print server has no user of its own: it reads settings.json (or keeps the defaults)
+  // but never writes it. Set by its start-up before other threads start; Clear keeps it.
+  bool ReadOnlyForPrintServer = false;
 
   int Version = -1;
   QString CurrentLabelLocation;

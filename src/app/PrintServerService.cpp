@@ -1,0 +1,326 @@
+#include "app/PrintServerService.h"
+
+#include "app/CoreObjects.h"
+#include "app/StartUp.h"
+#include "app/StopSignals.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
+#include "foundation/LangConst.h"
+#include "foundation/LangFormat.h"
+#include "foundation/LogSaver.h"
+#include "foundation/ProgramCriticalSection.h"
+#include "foundation/SafeFile.h"
+#include "model/ModelContext.h"
+#include "model/printserver/PrintServerParams.h"
+#include "model/printserver/PrintServerTriggerKinds.h"
+#include "model/settings/AppSettings.h"
+#include "printserver/APIServerDaemon.h"
+#include "printserver/PrintServerLogDb.h"
+#include "printserver/TriggerRunner.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <cmath>
+#include <cstdio>
+
+namespace kp {
+
+namespace {
+
+// The last write of printserver_config.json, in milliseconds since the epoch; 0 without a file.
+qint64 ConfigFileTime() {
+  const QFileInfo file(TPrintServerParams::GetFileName());
+  return file.exists() ? file.lastModified().toMSecsSinceEpoch() : 0;
+}
+
+// "port=N" or "path="..."": how the log names a trigger.
+QString TriggerDetail(const TPrintServerTrigger& trigger) {
+  if (const auto* api = dynamic_cast<const TPrintServerTrigger_APIServer*>(&trigger))
+    return QStringLiteral("port=%1").arg(api->Port);
+  if (const auto* file = dynamic_cast<const TPrintServerTrigger_File*>(&trigger))
+    return QStringLiteral("path=\"%1\"").arg(file->Path);
+  if (const auto* data = dynamic_cast<const TPrintServerTrigger_DataChange*>(&trigger))
+    return QStringLiteral("path=\"%1\"").arg(data->Path);
+  return {};
+}
+
+}  // namespace
+
+TPrintServerService::TPrintServerService(TCoreObjects& objects) : objects_(objects) {}
+
+TPrintServerService::~TPrintServerService() {
+  if (running_) StopServer();
+}
+
+bool TPrintServerService::Start(int retryWaitMs) {
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    QString error = InitServer();
+    if (error.isEmpty()) return true;
+    error = QStringLiteral("Error initializing Print Server. Error: ") + error;
+    AddToLog(error, lmtError);
+    SaveLastError(error);
+    StopServer();
+    if (attempt == 1) QThread::msleep(static_cast<unsigned long>(retryWaitMs));
+  }
+  return false;
+}
+
+QString TPrintServerService::InitServer() {
+  triggerDaemons_.clear();
+  logDb_.reset();
+  logDbWasCleared_ = false;
+  oldConfigFileTime_ = 0;
+  QString error = InitMainConfig(pkPrintServer, objects_);
+  if (TAppSettings* settings = AppSettings()) {
+    logFolder_ = settings->Locations.Folders.Log;
+    // The service has no user of its own whose settings it could change.
+    settings->UserSettings.ReadOnlyForPrintServer = true;
+  }
+  if (!error.isEmpty()) return error;
+  AddToLog(QStringLiteral("Starting Print Server..."));
+  objects_.Create();
+  if (!objects_.Run.ExitCodeText.isEmpty()) return objects_.Run.ExitCodeText;
+  running_ = true;
+  TAppSettings& s = *AppSettings();
+  const int minutes = static_cast<int>(std::lround(s.ClearLogDbEntriesDailyAt * 24 * 60));
+  clearAtHour_ = minutes / 60 % 24;
+  clearAtMinute_ = minutes % 60;
+
+  TPrintServerParams& params = s.PrintServerParams;
+  if (!QFile::exists(TPrintServerParams::GetFileName())) {
+    params.CreateSampleConfig();
+    params.SaveToFile();
+  }
+  oldConfigFileTime_ = ConfigFileTime();
+  error = params.Load();
+  if (!error.isEmpty()) return QStringLiteral("Error reading Print Server config: ") + error;
+  logDb_ = std::make_unique<TPrintServerLogDb>(TPrintServerLogDb::FileNameIn(logFolder_),
+                                               s.ProgramVersion);
+  error = logDb_->Open();
+  if (!error.isEmpty()) return QStringLiteral("Error connecting Print Server log DB: ") + error;
+  StartTriggers();
+  AddToLog(QStringLiteral("The Print Server has started."));
+  return {};
+}
+
+void TPrintServerService::WriteLogEntry(TPrintServerTrigger& trigger, const QString& text,
+                                        int priority) {
+  if (!logDb_) return;
+  TTriggerRunner runner(trigger);
+  runner.LogConnection = logDb_.get();
+  runner.LogQuery = logDb_.get();
+  runner.WriteLogEntry(nullptr, text, false, 0, priority);
+}
+
+void TPrintServerService::CommitLogDb() {
+  if (!logDb_) return;
+  const QString error = logDb_->Commit();
+  if (!error.isEmpty()) AddToLog(QStringLiteral("Error committing the log DB: ") + error, lmtError);
+}
+
+TPrintServerTrigger* TPrintServerService::FindRunningTrigger(
+    const TPrintServerTrigger& trigger) const {
+  for (const auto& daemon : triggerDaemons_) {
+    TPrintServerTrigger* running = daemon->Server.get();
+    if (!running || running->TriggerType != trigger.TriggerType) continue;
+    const auto* a = dynamic_cast<const TPrintServerTrigger_APIServer*>(running);
+    const auto* b = dynamic_cast<const TPrintServerTrigger_APIServer*>(&trigger);
+    if (a && b) {
+      if (a->Port == b->Port) return running;
+      continue;
+    }
+    if (TriggerDetail(*running) == TriggerDetail(trigger)) return running;
+  }
+  return nullptr;
+}
+
+void TPrintServerService::StartTriggers(TPrintServerTrigger* only) {
+  TAppSettings* settings = AppSettings();
+  if (!settings) return;
+  if (!only) AddToLog(QStringLiteral("Starting all auto-start triggers..."));
+  std::vector<TPrintServerTrigger*> configured;
+  {
+    const TProgramLock lock(ProgramCriticalSection());
+    for (const auto& trigger : settings->PrintServerParams.Triggers)
+      if (!only || trigger.get() == only) configured.push_back(trigger.get());
+  }
+  for (TPrintServerTrigger* trigger : configured) {
+    trigger->LogPriorities = settings->LogDbTypes;
+    if ((!only && !trigger->Enabled) || IsTriggerWorking(*trigger)) continue;
+    if (trigger->TriggerType >= pttNone) continue;
+    AddToLog(QStringLiteral("Starting the trigger \"%1\" (%2)...")
+                 .arg(trigger->Name, TriggerDetail(*trigger)));
+    std::unique_ptr<TPrintServerTriggerDaemon> daemon;
+    try {
+      trigger->Validate();
+      if (trigger->TriggerType != pttAPIServer)
+        throw TException(QStringLiteral("This kind of trigger is not built yet."));
+      auto api = std::make_unique<TAPIServerDaemon>(asbPrintServer);
+      api->Trigger().Assign(*trigger);
+      api->Shared()->LogConnection = logDb_.get();
+      api->Shared()->LogQuery = logDb_.get();
+      api->StartAndWait();
+      if (api->ErrorCode == static_cast<quint32>(kSocketAddressInUse))
+        throw TException(QStringLiteral("API Server port %1 is already in use. The API Server is "
+                                        "probably already running on this machine.")
+                             .arg(api->Trigger().Port));
+      if (api->ErrorCode != 0) throw TException(api->ErrorText);
+      daemon = std::move(api);
+      triggerDaemons_.push_back(std::move(daemon));
+      AddToLog(QStringLiteral("Trigger \"%1\" started.").arg(trigger->Name));
+      WriteLogEntry(*trigger, GetLangConst(QStringLiteral("cPrintServer_msg001")), lmtInfo);
+    } catch (...) {
+      const QString error = CurrentExceptionMessage();
+      trigger->SetConfigurationError(error);
+      AddToLog(QStringLiteral("Error starting trigger \"%1\": %2").arg(trigger->Name, error),
+               lmtError);
+      WriteLogEntry(*trigger,
+                    FormatLangText(GetLangConst(QStringLiteral("cPrintServer_msg002")), {error}),
+                    lmtError);
+    }
+  }
+  if (!only) AddToLog(QStringLiteral("All auto-start triggers started."));
+  CommitLogDb();
+}
+
+void TPrintServerService::StopTriggers(const TPrintServerTrigger* only) {
+  if (!only) AddToLog(QStringLiteral("Stopping all triggers..."));
+  const TAppSettings* settings = AppSettings();
+  for (std::size_t i = 0; i < triggerDaemons_.size();) {
+    TPrintServerTriggerDaemon& daemon = *triggerDaemons_[i];
+    TPrintServerTrigger& running = *daemon.Server;
+    if (only) {
+      const TPrintServerTrigger* match =
+          settings ? settings->PrintServerParams.FindMatchingTrigger(running) : nullptr;
+      if (match != only) {
+        ++i;
+        continue;
+      }
+    }
+    const QString name = running.Name;
+    AddToLog(QStringLiteral("Stopping the trigger \"%1\"...").arg(name));
+    daemon.Terminate();
+    daemon.WaitFor();
+    if (auto* api = dynamic_cast<TAPIServerDaemon*>(&daemon)) {
+      AddToLog(QStringLiteral("Waiting to API Server tasks end..."));
+      int waited = 0;
+      while (api->ConnectionCount() > 0 && waited < 60000) {
+        AddToLog(QStringLiteral("API Server task count: %1").arg(api->ConnectionCount()));
+        api->WaitForConnections(1000);
+        waited += 1000;
+      }
+      if (api->ConnectionCount() > 0)
+        AddToLog(QStringLiteral("Timeout (%1 sec) for waiting to API Server tasks end is exceeded.")
+                     .arg(60));
+    }
+    std::unique_ptr<TPrintServerTriggerDaemon> stopped = std::move(triggerDaemons_[i]);
+    triggerDaemons_.erase(triggerDaemons_.begin() + static_cast<std::ptrdiff_t>(i));
+    AddToLog(QStringLiteral("Trigger \"%1\" stopped.").arg(name));
+    WriteLogEntry(running, GetLangConst(QStringLiteral("cPrintServer_msg003")), lmtInfo);
+    stopped.reset();
+  }
+  if (!only) AddToLog(QStringLiteral("All triggers stopped."));
+  CommitLogDb();
+}
+
+QString TPrintServerService::ReloadConfig(const QString& text) {
+  TAppSettings* settings = AppSettings();
+  if (!settings) return QStringLiteral("No configuration.");
+  const QString error = settings->PrintServerParams.Load(QString(), text);
+  if (!error.isEmpty())
+    AddToLog(QStringLiteral("Error reading Print Server config: ") + error, lmtError);
+  else
+    AddToLog(QStringLiteral("The Print Server config file was reloaded successfuly."));
+  return error;
+}
+
+void TPrintServerService::SaveLastError(const QString& text) const {
+  if (logFolder_.isEmpty()) return;
+  WriteFileSafely(
+      IncludeTrailingDelimiter(logFolder_) + QStringLiteral("printserver_lastError.log"),
+      text.toUtf8());
+}
+
+bool TPrintServerService::Execute(const std::function<bool(int)>& stopRequested) {
+  const TAppSettings* settings = AppSettings();
+  int code = 0;
+  const QString error =
+      control_.Listen(QStringLiteral("127.0.0.1"),
+                      static_cast<quint16>(settings ? settings->PrintServerPort : 0), code);
+  if (!error.isEmpty()) {
+    AddToLog(QStringLiteral("Socket error #%1. Error: \"%2\"").arg(code).arg(error), lmtError);
+    return false;
+  }
+  qint64 lastConfigCheck = 0;
+  qint64 lastCommit = QDateTime::currentMSecsSinceEpoch();
+  for (;;) {
+    // Control connections are taken and closed until the control routes exist.
+    if (const int handle = control_.Accept(0); handle >= 0) TTcpConnection closing(handle);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - lastConfigCheck > checkConfigFileInterval) {
+      lastConfigCheck = now;
+      const qint64 changed = ConfigFileTime();
+      if (changed > oldConfigFileTime_) {
+        oldConfigFileTime_ = changed;
+        AddToLog(QStringLiteral("The Print Server config file was changed and will processed..."));
+        ReloadConfig(QString());
+      }
+    }
+    if (now - lastCommit > commitLogDbInterval) {
+      lastCommit = now;
+      CommitLogDb();
+    }
+    if (stopRequested(1000)) break;
+  }
+  return true;
+}
+
+void TPrintServerService::Stop() {
+  if (running_ || logDb_) StopServer();
+}
+
+void TPrintServerService::StopServer() {
+  AddToLog(QStringLiteral("Stopping Print Server..."));
+  control_.Close();
+  StopTriggers();
+  triggerDaemons_.clear();
+  if (TAppSettings* settings = AppSettings()) {
+    const TProgramLock lock(ProgramCriticalSection());
+    for (const auto& trigger : settings->PrintServerParams.Triggers) trigger->LogPriorities = 0;
+  }
+  if (logDb_) logDb_->Close();
+  logDb_.reset();
+  running_ = false;
+  objects_.Exit(false);
+}
+
+int RunPrintServerProgram(int& argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.contains(QStringLiteral("--version"))) {
+    std::printf("KestrelpadPrintServer %s\n", qPrintable(VersionToText(KP_VERSION_NUMBER, true)));
+    return 0;
+  }
+  SetLogToConsole(arguments.contains(QStringLiteral("--foreground")));
+  TStopSignals stopSignals;
+  if (!stopSignals.Error().isEmpty()) {
+    std::fprintf(stderr, "The stop signals cannot be caught: %s\n",
+                 qPrintable(stopSignals.Error()));
+    return 1;
+  }
+  TCoreObjects objects;
+  TPrintServerService service(objects);
+  if (!service.Start()) return 1;
+  const bool served =
+      service.Execute([&stopSignals](int waitMs) { return stopSignals.WaitFor(waitMs); });
+  service.Stop();
+  SetLogToConsole(false);
+  return served ? 0 : 1;
+}
+
+}  // namespace kp

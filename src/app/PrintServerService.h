@@ -1,0 +1,76 @@
+// The print server's service: its start (two attempts), its main loop and its stop, and the
+// trigger threads it runs from printserver_config.json.
+#pragma once
+
+#include "foundation/TcpSocket.h"
+#include "model/printserver/PrintServerTrigger.h"
+#include "printserver/PrintServerTriggerDaemon.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kp {
+
+class TCoreObjects;
+class TPrintServerLogDb;
+class TPrintServerParams;
+
+class TPrintServerService {
+ public:
+  // The objects are the pass's program context; each start makes the core objects in it anew.
+  explicit TPrintServerService(TCoreObjects& objects);
+  ~TPrintServerService();
+  TPrintServerService(const TPrintServerService&) = delete;
+  TPrintServerService& operator=(const TPrintServerService&) = delete;
+
+  // InitServer; after a failure the error is logged and written to printserver_lastError.log,
+  // the server stopped, and after retryWaitMs one more attempt made. Whether it runs.
+  bool Start(int retryWaitMs = 10000);
+  // The main loop until stopRequested(waitMs) says so: the control socket on 127.0.0.1, the
+  // configuration watch, the log database's commit and its daily clean-up. False when the
+  // control socket could not listen (its error is logged).
+  bool Execute(const std::function<bool(int waitMs)>& stopRequested);
+  // StopServer: triggers, log database, ExitProgram.
+  void Stop();
+
+  QString InitServer();
+  void StopServer();
+  // With none, every enabled trigger that is not working; else that trigger, enabled or not.
+  void StartTriggers(TPrintServerTrigger* only = nullptr);
+  void StopTriggers(const TPrintServerTrigger* only = nullptr);
+  // The running thread's copy of the configured trigger (same type and port or path); none.
+  TPrintServerTrigger* FindRunningTrigger(const TPrintServerTrigger& trigger) const;
+  bool IsTriggerWorking(const TPrintServerTrigger& trigger) const {
+    return FindRunningTrigger(trigger) != nullptr;
+  }
+  // From printserver_config.json (text empty) or the JSON text; starts and stops nothing.
+  QString ReloadConfig(const QString& text);
+  void SaveLastError(const QString& text) const;
+
+  int checkConfigFileInterval = 10000;  // ms
+  int commitLogDbInterval = 5000;       // ms
+
+ private:
+  void WriteLogEntry(TPrintServerTrigger& trigger, const QString& text, int priority);
+  void CommitLogDb();
+
+  TCoreObjects& objects_;
+  bool running_ = false;  // between a successful InitServer and StopServer
+  std::vector<std::unique_ptr<TPrintServerTriggerDaemon>> triggerDaemons_;
+  std::unique_ptr<TPrintServerLogDb> logDb_;
+  TTcpListener control_;
+  qint64 oldConfigFileTime_ = 0;  // ms since the epoch of the file's last write
+  bool logDbWasCleared_ = false;
+  int clearAtHour_ = 14;
+  int clearAtMinute_ = 0;
+  QString logFolder_;
+};
+
+// The whole print server program: it starts, serves until SIGTERM or SIGINT and stops. With
+// --foreground the log goes to standard error as well. The process exit code.
+int RunPrintServerProgram(int& argc, char** argv);
+
+}  // namespace kp

@@ -1,0 +1,220 @@
+// The print server program in the foreground on a data folder of the test: its first start with
+// the sample configuration, a REST print through its trigger into both databases, its stop by
+// SIGTERM, a taken control port and a start that fails twice.
+#include "foundation/SqliteDatabase.h"
+#include "foundation/TcpSocket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <utility>
+
+namespace kp::print_server_test {
+
+const QString kLabel = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
+
+// The status of one HTTP request to 127.0.0.1; 0 without an answer.
+int Status(quint16 port, const QByteArray& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  QByteArray answer;
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    ::send(fd, request.constData(), request.size(), MSG_NOSIGNAL);
+    pollfd p{fd, POLLIN, 0};
+    char chunk[4096];
+    while (::poll(&p, 1, 30000) > 0) {
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      answer.append(chunk, n);
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  return answer.left(answer.indexOf('\r')).split(' ').value(1).toInt();
+}
+
+// Two different free ports: both are held while the second is taken.
+std::pair<quint16, quint16> FreePorts() {
+  TTcpListener first;
+  TTcpListener second;
+  int code = 0;
+  first.Listen(QStringLiteral("127.0.0.1"), 0, code);
+  second.Listen(QStringLiteral("127.0.0.1"), 0, code);
+  return {first.Port(), second.Port()};
+}
+
+class PrintServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    data = dir.path() + QStringLiteral("/data/");
+    ASSERT_TRUE(QDir().mkpath(data));
+    std::tie(controlPort, triggerPort) = FreePorts();
+  }
+  void TearDown() override {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished();
+    }
+  }
+
+  void Write(const QString& name, const QByteArray& bytes) {
+    QFile file(data + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  void WriteConfig(bool eula = true) {
+    Write(QStringLiteral("config.json"),
+          QStringLiteral(R"({"iAgreeToTheEULA": %1, "printServer": {"port": %2}})")
+              .arg(eula ? QStringLiteral("true") : QStringLiteral("false"))
+              .arg(controlPort)
+              .toUtf8());
+  }
+  // A configuration with one enabled REST API trigger on a free port.
+  quint16 WriteTriggers() {
+    const quint16 port = triggerPort;
+    Write(QStringLiteral("printserver_config.json"),
+          QStringLiteral(R"({"configDescription": "test", "triggers": [{"name": "REST", )"
+                         R"("enabled": true, "type": "apiServer", "port": %1}]})")
+              .arg(port)
+              .toUtf8());
+    return port;
+  }
+
+  void Start() {
+    process.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    // A file, not a pipe that nobody empties while the test waits: the log goes there too.
+    process.setStandardErrorFile(dir.path() + QStringLiteral("/stderr.log"));
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(KP_PRINT_SERVER),
+                  {QStringLiteral("--foreground"), QStringLiteral("--dataFolder"), data});
+    ASSERT_TRUE(process.waitForStarted());
+  }
+  bool WaitForAnswer(quint16 port) {
+    for (int i = 0; i < 300 && process.state() != QProcess::NotRunning; ++i) {
+      if (Status(port, "GET /api/v2/server/test HTTP/1.1\r\n\r\n") == 204) return true;
+      QThread::msleep(100);
+    }
+    return false;
+  }
+  int Stop() {
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    if (!process.waitForFinished(90000)) return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+  }
+  QString Output() const {
+    QFile file(dir.path() + QStringLiteral("/stderr.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+  }
+
+  // The rows of the table and the integrity check's answer.
+  static std::pair<qint64, QString> Inspect(const QString& file, const char* table) {
+    TSqliteDatabase db;
+    if (!db.Open(file).isEmpty()) return {-1, QString()};
+    auto one = [&db](const QString& sql) {
+      TSqliteStatement query;
+      bool row = false;
+      if (!query.Prepare(db, sql).isEmpty() || !query.Step(&row).isEmpty() || !row)
+        return QString();
+      return query.ColumnText(0);
+    };
+    return {one(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toLongLong(),
+            one(QStringLiteral("PRAGMA integrity_check"))};
+  }
+
+  QTemporaryDir dir;
+  QString data;
+  quint16 controlPort = 0;
+  quint16 triggerPort = 0;
+  QProcess process;
+};
+
+TEST_F(PrintServerTest, TheFirstStartWritesTheSampleConfiguration) {
+  WriteConfig();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // The sample's REST trigger takes port 42103 when it is free here.
+  for (int i = 0; i < 100 && !QFile::exists(data + QStringLiteral("printserver_config.json")); ++i)
+    QThread::msleep(100);
+  QThread::msleep(500);
+  EXPECT_EQ(Stop(), 0);
+  QFile file(data + QStringLiteral("printserver_config.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray config = file.readAll();
+  EXPECT_TRUE(
+      config.contains("A sample Print Server configuration that was generated automatically."));
+  EXPECT_TRUE(config.contains("\"REST API Server\""));
+  EXPECT_FALSE(QFile::exists(data + QStringLiteral("User settings/settings.json")))
+      << "the print server wrote user settings";
+}
+
+TEST_F(PrintServerTest, ARestPrintThroughItsTriggerIsRecordedAndTheStopIsClean) {
+  WriteConfig();
+  const quint16 port = WriteTriggers();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
+  const QByteArray body =
+      R"({"label": ")" + kLabel.toUtf8() + R"(", "printer": "printToPdf", "outputFile": ")" +
+      dir.path().toUtf8() +
+      R"(/out.pdf", "printData": {"source": "ready", "data": [{"Name": "Ada"}]}})";
+  const QByteArray request =
+      "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      QByteArray::number(body.size()) + "\r\n\r\n" + body;
+  EXPECT_EQ(Status(port, request), 200);
+  EXPECT_EQ(Status(port, "POST /api/v2/windows/designer HTTP/1.1\r\n\r\n"), 400);
+  EXPECT_EQ(Stop(), 0) << Output().toStdString();
+  EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/out.pdf")));
+  const auto history = Inspect(data + QStringLiteral("Print history/printlog.db"), "PrintJobs");
+  EXPECT_EQ(history.first, 1);
+  EXPECT_EQ(history.second, QStringLiteral("ok"));
+  // Trigger started, two executions, trigger stopped.
+  const auto log = Inspect(data + QStringLiteral("Logs/printserver_log.db"), "Log");
+  EXPECT_EQ(log.first, 4);
+  EXPECT_EQ(log.second, QStringLiteral("ok"));
+}
+
+TEST_F(PrintServerTest, ATakenControlPortEndsTheRun) {
+  TTcpListener taken;
+  int code = 0;
+  ASSERT_EQ(taken.Listen(QStringLiteral("127.0.0.1"), 0, code), QString());
+  controlPort = taken.Port();
+  WriteConfig();
+  WriteTriggers();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_NE(process.exitCode(), 0);
+  EXPECT_TRUE(Output().contains(QStringLiteral("Socket error #10048. Error: ")));
+}
+
+TEST_F(PrintServerTest, AStartThatFailsTwiceLeavesItsError) {
+  WriteConfig(false);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_NE(process.exitCode(), 0);
+  QFile file(data + QStringLiteral("Logs/printserver_lastError.log"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().startsWith(
+      "Error initializing Print Server. Error: The End User License Agreement has not been "
+      "accepted."));
+  EXPECT_EQ(Output().count(QStringLiteral("Error initializing Print Server.")), 2);
+}
+
+}  // namespace kp::print_server_test

@@ -150,5 +150,17 @@ TEST_F(ServerMessagesHistoryTest, UsagesRecordedWhenAllowed) {
   EXPECT_FALSE(text.contains("printToPDF"));  // logged only when forced or at debug level
 }
 
+TEST_F(ServerMessagesHistoryTest, UsagesKeptBetweenSendingsAreBounded) {
+  TakeUsages();
+  settings->UserSettings.SendUsageInfo = true;
+  for (std::size_t i = 0; i <= kMaxRecordedUsages; ++i)
+    RegisterUsage(QStringLiteral("print::%1").arg(i));
+  const std::vector<TUsageInfo> usages = TakeUsages();
+  EXPECT_LE(usages.size(), kMaxRecordedUsages);
+  ASSERT_FALSE(usages.empty());
+  EXPECT_EQ(usages.back().UsageType, QStringLiteral("print::%1").arg(kMaxRecordedUsages));
+  EXPECT_NE(usages.front().UsageType, QStringLiteral("print::0"));
+}
+
 }  // namespace
 }  // namespace kp

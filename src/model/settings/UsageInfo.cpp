@@ -30,7 +30,11 @@ void RegisterUsage(const QString& featureKey, bool forceLog) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const TDateTime utc = EncodeDateTime(now.date(), now.time());
     TProgramLock lock(ProgramCriticalSection());
-    UsageList().push_back({featureKey, utc});
+    std::vector<TUsageInfo>& list = UsageList();
+    // A server that prints for months between two sendings keeps the newest usages only.
+    if (list.size() >= kMaxRecordedUsages)
+      list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kMaxRecordedUsages / 10));
+    list.push_back({featureKey, utc});
   } catch (...) {
     // recording a usage never disturbs the feature
     AddToLog(QStringLiteral("Error recording the usage of \"%1\": %2")

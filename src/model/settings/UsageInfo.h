@@ -15,6 +15,9 @@ struct TUsageInfo {
   TDateTime UsageDateTime = 0;  // the moment of use in UTC
 };
 
+// The most usages kept between two sendings; the oldest go first.
+inline constexpr std::size_t kMaxRecordedUsages = 10000;
+
 // Logs the key when forced or at the debug log level, and appends it with the current UTC time
 // when the user allows usage information. Never fails.
 void RegisterUsage(const QString& featureKey, bool forceLog = false);

@@ -14,6 +14,7 @@
 #include "model/printserver/PrintServerParams.h"
 #include "model/printserver/PrintServerTriggerKinds.h"
 #include "model/settings/AppSettings.h"
+#include "platform/service/ServiceNotify.h"
 #include "printserver/APIServerDaemon.h"
 #include "printserver/PrintServerLogDb.h"
 #include "printserver/TriggerRunner.h"
@@ -74,6 +75,8 @@ QString TPrintServerService::InitServer() {
   logDb_.reset();
   logDbWasCleared_ = false;
   oldConfigFileTime_ = 0;
+  lastCheckConfigFile_ = 0;
+  controlToken_.clear();
   QString error = InitMainConfig(pkPrintServer, objects_);
   if (TAppSettings* settings = AppSettings()) {
     logFolder_ = settings->Locations.Folders.Log;
@@ -102,6 +105,8 @@ QString TPrintServerService::InitServer() {
                                                s.ProgramVersion);
   error = logDb_->Open();
   if (!error.isEmpty()) return QStringLiteral("Error connecting Print Server log DB: ") + error;
+  error = WriteControlToken();
+  if (!error.isEmpty()) return QStringLiteral("Error writing the control token: ") + error;
   StartTriggers();
   AddToLog(QStringLiteral("The Print Server has started."));
   return {};
@@ -255,14 +260,22 @@ bool TPrintServerService::Execute(const std::function<bool(int)>& stopRequested)
     AddToLog(QStringLiteral("Socket error #%1. Error: \"%2\"").arg(code).arg(error), lmtError);
     return false;
   }
-  qint64 lastConfigCheck = 0;
+  // A service manager that waits for the start hears of it now.
+  NotifyServiceManager("READY=1");
+  readyNotified_ = true;
   qint64 lastCommit = QDateTime::currentMSecsSinceEpoch();
   for (;;) {
-    // Control connections are taken and closed until the control routes exist.
-    if (const int handle = control_.Accept(0); handle >= 0) TTcpConnection closing(handle);
+    // The wait for a control connection is the pass's pause, so a request is served at once.
+    if (const int handle = control_.Accept(1000); handle >= 0) {
+      if (stopRequested(0)) {
+        TTcpConnection closing(handle);
+        break;
+      }
+      HandleControlConnection(handle);
+    }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - lastConfigCheck > checkConfigFileInterval) {
-      lastConfigCheck = now;
+    if (now - lastCheckConfigFile_ > checkConfigFileInterval || checkConfigFileInterval < 0) {
+      lastCheckConfigFile_ = now;
       const qint64 changed = ConfigFileTime();
       if (changed > oldConfigFileTime_) {
         oldConfigFileTime_ = changed;
@@ -274,7 +287,8 @@ bool TPrintServerService::Execute(const std::function<bool(int)>& stopRequested)
       lastCommit = now;
       CommitLogDb();
     }
-    if (stopRequested(1000)) break;
+    ClearLogDbDaily();
+    if (stopRequested(0)) break;
   }
   return true;
 }
@@ -285,6 +299,9 @@ void TPrintServerService::Stop() {
 
 void TPrintServerService::StopServer() {
   AddToLog(QStringLiteral("Stopping Print Server..."));
+  // Only a run that was reported ready: a failed start is followed by another attempt.
+  if (readyNotified_) NotifyServiceManager("STOPPING=1");
+  readyNotified_ = false;
   control_.Close();
   StopTriggers();
   triggerDaemons_.clear();
@@ -294,6 +311,8 @@ void TPrintServerService::StopServer() {
   }
   if (logDb_) logDb_->Close();
   logDb_.reset();
+  if (!controlToken_.isEmpty()) QFile::remove(ControlTokenFileName());
+  controlToken_.clear();
   running_ = false;
   objects_.Exit(false);
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/TcpSocket.h"
 #include "model/printserver/PrintServerTrigger.h"
+#include "printserver/PrintServerLogDb.h"
 #include "printserver/PrintServerTriggerDaemon.h"
 
 #include <QString>
@@ -15,8 +16,10 @@
 namespace kp {
 
 class TCoreObjects;
-class TPrintServerLogDb;
 class TPrintServerParams;
+
+// The header that every control request carries with the text of the control token file.
+inline constexpr char kControlTokenHeader[] = "X-Control-Token";
 
 class TPrintServerService {
  public:
@@ -49,20 +52,46 @@ class TPrintServerService {
   // From printserver_config.json (text empty) or the JSON text; starts and stops nothing.
   QString ReloadConfig(const QString& text);
   void SaveLastError(const QString& text) const;
+  // "printserver_control.token" in the data folder: the token a control request must carry,
+  // written anew at every start, readable by the service's user and group only.
+  static QString ControlTokenFileName();
+
+  // One control connection, read, routed, answered and closed.
+  void HandleControlConnection(int handle);
+  // The /triggers document, indented by 4.
+  QString TriggersToJSON() const;
 
   int checkConfigFileInterval = 10000;  // ms
   int commitLogDbInterval = 5000;       // ms
 
  private:
+  struct TControlRequest;
+
   void WriteLogEntry(TPrintServerTrigger& trigger, const QString& text, int priority);
   void CommitLogDb();
+  QString WriteControlToken();
+  // The route's effect; whether to answer (an unknown path gets none). Errors go to error.
+  bool ProcessControlRequest(TControlRequest& request, QString& body, QString& contentType,
+                             QString& error);
+  QString SendControlAnswer(TControlRequest& request, int status, const QString& body,
+                            const QString& contentType);
+  // The configured trigger of the index text; none with the error.
+  TPrintServerTrigger* TriggerOfIndex(const QString& text, QString& error) const;
+  // Saves the configuration the service changed itself, so that the watch does not reload it.
+  void SaveChangedConfig();
+  // Once during the configured minute of each day.
+  void ClearLogDbDaily();
 
   TCoreObjects& objects_;
   bool running_ = false;  // between a successful InitServer and StopServer
+  bool readyNotified_ = false;
   std::vector<std::unique_ptr<TPrintServerTriggerDaemon>> triggerDaemons_;
   std::unique_ptr<TPrintServerLogDb> logDb_;
   TTcpListener control_;
-  qint64 oldConfigFileTime_ = 0;  // ms since the epoch of the file's last write
+  qint64 oldConfigFileTime_ = 0;    // ms since the epoch of the file's last write
+  qint64 lastCheckConfigFile_ = 0;  // ms since the epoch
+  QString controlToken_;
+  TLogDbQuery logDbReadParams_;  // the filters of the last /log request
   bool logDbWasCleared_ = false;
   int clearAtHour_ = 14;
   int clearAtMinute_ = 0;

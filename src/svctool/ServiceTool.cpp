@@ -10,10 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace kp {
 
@@ -23,6 +27,7 @@ const QString kTab = QStringLiteral("\t");
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kKnownServiceNames[] = {QStringLiteral("Kestrelpad26PrintServer"),
                                       QStringLiteral("Kestrelpad26FBServer")};
+const QString kDataFolderName = QStringLiteral("Kestrelpad26");
 
 // Removes every character up to U+0020 at both ends.
 QString TrimControl(const QString& text) {
@@ -72,7 +77,9 @@ std::optional<TKnownService> TServiceTool::FindKnownService(const QString& servi
     return TKnownService{serviceName,
                          '"' % programFolder % QStringLiteral("KestrelpadPrintServer\""),
                          QStringLiteral("Kestrelpad26 - Print Server"),
-                         QStringLiteral("Kestrelpad26 Print Server - ") % ProductWebSiteHost()};
+                         QStringLiteral("Kestrelpad26 Print Server - ") % ProductWebSiteHost(),
+                         /*notifiesReady=*/true,
+                         /*runsInDataFolder=*/true};
   if (serviceName == kKnownServiceNames[1])
     return TKnownService{serviceName,
                          '"' % programFolder % QStringLiteral("fbserver") %
@@ -96,6 +103,33 @@ QString TServiceTool::CheckBinaryPath(const QString& binaryPath, const QString& 
   }
   if (inside) return {};
   return QStringLiteral("Path to service exe is not in the program folder: ") + binaryPath;
+}
+
+QString TServiceTool::ServiceDataFolder(const QString& userName, const QString& programFolder) {
+  const QString portable = programFolder + QStringLiteral("ProgramData");
+  if (QDir::isAbsolutePath(programFolder) && QDir(portable).exists()) return portable;
+  uid_t uid = geteuid();
+  QString home;
+  if (!userName.isEmpty()) {
+    std::vector<char> buffer(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    const QByteArray name = userName.toLocal8Bit();
+    const int result = getpwnam_r(name.constData(), &pw, buffer.data(), buffer.size(), &found);
+    if (result != 0 || !found) return {};
+    uid = pw.pw_uid;
+    home = QFile::decodeName(pw.pw_dir);
+  }
+  if (uid == 0) return QStringLiteral("/var/lib/") + kDataFolderName;
+  QString base;
+  if (uid == geteuid()) {
+    // Runs as we do, with our environment.
+    base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.local/share");
+  } else {
+    base = home + QStringLiteral("/.local/share");
+  }
+  return base + '/' + kDataFolderName;
 }
 
 QString TServiceTool::UsageText() {
@@ -203,8 +237,17 @@ bool TServiceTool::ExecuteLine(const QString& line) {
         errorText_ = UnknownServiceText(serviceName_);
         return false;
       }
-      errorText_ = services_.InstallService(serviceName_, userName_, password_, known->binaryPath,
-                                            known->displayName, known->description);
+      TServiceConfig config;
+      config.serviceName = serviceName_;
+      config.userName = userName_;
+      config.password = password_;
+      config.binaryPath = known->binaryPath;
+      config.displayName = known->displayName;
+      config.description = known->description;
+      config.notifiesReady = known->notifiesReady;
+      if (known->runsInDataFolder)
+        config.workingDirectory = ServiceDataFolder(userName_, programFolder_);
+      errorText_ = services_.InstallService(std::move(config));
       answer += kTab % '(' % known->binaryPath % ')';
     } else {
       // A program given by the line must be one of the program's own files.

@@ -21,6 +21,8 @@ struct TKnownService {
   QString binaryPath;
   QString displayName;
   QString description;
+  bool notifiesReady = false;     // the program reports its start to the service manager
+  bool runsInDataFolder = false;  // its working folder is its data folder
 };
 
 class TServiceTool {
@@ -51,6 +53,11 @@ class TServiceTool {
   // Empty when the program of the command line is a file inside the program folder, else the
   // error text.
   static QString CheckBinaryPath(const QString& binaryPath, const QString& programFolder);
+  // The data folder a program of the program folder uses when it runs as the account (empty:
+  // the tool's own, which is also the service manager's): "ProgramData" in the program folder
+  // when that exists, else /var/lib/Kestrelpad26 for root, else below the account's XDG data
+  // folder. Empty for an account that does not exist.
+  static QString ServiceDataFolder(const QString& userName, const QString& programFolder);
 
  private:
   // Carries out one command line; false when the run ends here.

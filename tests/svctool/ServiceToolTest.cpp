@@ -116,6 +116,22 @@ TEST_F(ServiceToolTest, KnownServicesInstallFromTheTable) {
   EXPECT_TRUE(test::ReadAll(supervisor->RecordFileName(kPrintServer)).contains(printServerText));
 }
 
+TEST_F(ServiceToolTest, TheDataFolderOfTheServiceAccount) {
+  EXPECT_EQ(TServiceTool::ServiceDataFolder("root", programFolder), "/var/lib/Kestrelpad26");
+  EXPECT_EQ(TServiceTool::ServiceDataFolder("no-such-user-kp26", programFolder), "");
+  if (geteuid() == 0) {
+    EXPECT_EQ(TServiceTool::ServiceDataFolder("", programFolder), "/var/lib/Kestrelpad26");
+    // Another account's run has its own home and none of our environment.
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    EXPECT_EQ(TServiceTool::ServiceDataFolder("nobody", programFolder),
+              QFile::decodeName(nobody->pw_dir) + "/.local/share/Kestrelpad26");
+  }
+  // A portable install keeps its data beside the program, for every account.
+  ASSERT_TRUE(QDir().mkpath(programFolder + "ProgramData"));
+  EXPECT_EQ(TServiceTool::ServiceDataFolder("root", programFolder), programFolder + "ProgramData");
+}
+
 TEST_F(ServiceToolTest, AnUnknownServiceNameEndsTheRun) {
   struct Case {
     QString line;

@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 #include "platform/service/ServiceControl.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,26 @@ TEST_F(SupervisorTest, TheServiceRunsUnderItsAccount) {
   const QByteArray line = "\nUid:\t" + uid + "\t" + uid + "\t" + uid;
   EXPECT_TRUE(status.contains(line)) << status.constData();
   EXPECT_EQ(control->StopServiceAndWait("svc"), "");
+}
+
+TEST_F(SupervisorTest, TheServiceRunsInItsWorkingFolderOrInTheRootWhileThatIsMissing) {
+  const QString work = dir.filePath("work");
+  ASSERT_TRUE(QDir().mkpath(work));
+  const QString folders[][2] = {
+      {work, QDir(work).canonicalPath()}, {dir.filePath("missing"), "/"}, {".", "/"}, {"", "/"}};
+  for (const auto& [folder, expected] : folders) {
+    TServiceConfig config;
+    config.serviceName = "svc";
+    config.binaryPath = '"' + program + '"';
+    config.workingDirectory = folder;
+    ASSERT_EQ(control->InstallService(config), "");
+    ASSERT_EQ(control->StartServiceAndWait("svc"), "");
+    const qint64 pid = supervisor->RunningPid("svc");
+    EXPECT_EQ(QFileInfo(QString("/proc/%1/cwd").arg(pid)).symLinkTarget(), expected)
+        << folder.toStdString();
+    EXPECT_EQ(control->StopServiceAndWait("svc"), "");
+    ASSERT_EQ(control->RemoveService("svc"), "");
+  }
 }
 
 TEST_F(SupervisorTest, AStaleOrReusedPidDoesNotCountAsRunning) {

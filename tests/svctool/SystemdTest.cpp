@@ -3,12 +3,15 @@
 
 #include "TestSupport.h"
 #include "platform/service/ServiceControl.h"
+#include "svctool/ServiceTool.h"
 
 #include <QDir>
 #include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace kp {
 namespace {
@@ -151,6 +154,73 @@ TEST_F(SystemdTest, UnitFileTextKeepsOutsideTextInItsPlace) {
     config.userName = c.userName;
     TSystemdServiceManager::UnitFileText(config, error);
     EXPECT_NE(error, "") << c.binaryPath << " / " << c.userName;
+  }
+}
+
+// The print server reports its start (Type=notify) and runs in the data folder it uses as root;
+// the other known service keeps the plain unit.
+TEST_F(SystemdTest, KnownServicesGetTheirUnits) {
+  if (geteuid() != 0) GTEST_SKIP() << "the data folder of a root install";
+  const QString programFolder = dir.filePath("program") + '/';
+  const QString commands = dir.filePath("commands.txt");
+  const QString answers = dir.filePath("answers.txt");
+  test::WriteFile(commands, "-install\tKestrelpad26PrintServer\r\n-install\tKestrelpad26FBServer");
+  TServiceTool tool(*control, programFolder, {[](const QString&) {}, {}, [](int) {}});
+  tool.ExecuteServiceCommands({commands, answers});
+  ASSERT_TRUE(test::ReadAll(answers).startsWith("OK\r\n")) << test::ReadAll(answers).constData();
+
+  const QByteArray printServer = test::ReadAll(systemd->UnitFileName("Kestrelpad26PrintServer"));
+  const QByteArray service = "\n[Service]\nType=notify\nNotifyAccess=main\nExecStart=\"" +
+                             programFolder.toUtf8() +
+                             "KestrelpadPrintServer\"\n"
+                             "WorkingDirectory=/var/lib/Kestrelpad26\n"
+                             "StateDirectory=Kestrelpad26\nRestart=on-failure\n";
+  EXPECT_TRUE(printServer.contains(service)) << printServer.constData();
+  EXPECT_TRUE(printServer.contains("\nTimeoutStartSec=90\nTimeoutStopSec=90\n"));
+
+  const QByteArray firebird = test::ReadAll(systemd->UnitFileName("Kestrelpad26FBServer"));
+  EXPECT_TRUE(firebird.contains("\n[Service]\nType=exec\nExecStart=")) << firebird.constData();
+  EXPECT_TRUE(firebird.contains("\nTimeoutStartSec=30\nTimeoutStopSec=20\n"));
+  EXPECT_FALSE(firebird.contains("Notify"));
+  EXPECT_FALSE(firebird.contains("Directory="));
+}
+
+TEST(SystemdUnitTest, WorkingFolderLines) {
+  struct Case {
+    const char* folder;
+    const char* lines;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"/var/lib/Kestrelpad26/",
+       "WorkingDirectory=/var/lib/Kestrelpad26\nStateDirectory=Kestrelpad26\n"},
+      // Not systemd's to make: a missing folder must not fail the start.
+      {"/home/kp/.local/share/Kestrelpad26",
+       "WorkingDirectory=-/home/kp/.local/share/Kestrelpad26\n"},
+      {"/var/lib/a/b", "WorkingDirectory=-/var/lib/a/b\n"},
+      {"/var/lib/a b", "WorkingDirectory=-/var/lib/a b\n"},
+      {"/var/lib/..", "WorkingDirectory=-/var\n"},
+      {"/opt/100%n", "WorkingDirectory=-/opt/100%%n\n"},
+      {"data", nullptr},
+      {"/opt/x\\", nullptr},
+      {"/opt/x ", nullptr},
+      {"/opt/x\nExecStartPre=/bin/sh", nullptr},
+  };
+  TServiceConfig config;
+  config.serviceName = "svc";
+  config.binaryPath = "/opt/kp/x";
+  for (const auto& c : cases) {
+    config.workingDirectory = c.folder;
+    QString error;
+    const QString text = TSystemdServiceManager::UnitFileText(config, error);
+    if (!c.lines) {
+      EXPECT_NE(error, "") << c.folder;
+      continue;
+    }
+    ASSERT_EQ(error, "") << c.folder;
+    const QString expected =
+        QStringLiteral("\nExecStart=\"/opt/kp/x\"\n") + c.lines + "TimeoutStartSec=";
+    EXPECT_TRUE(text.contains(expected)) << c.folder << "\n" << text.toStdString();
   }
 }
 

@@ -114,6 +114,10 @@ QString TServiceControl::InstallService(const QString& serviceName, const QStrin
   config.binaryPath = binaryPath;
   config.displayName = displayName;
   config.description = description;
+  return InstallService(std::move(config));
+}
+
+QString TServiceControl::InstallService(TServiceConfig config) {
   config.restartDelaysMs = {kRestartDelayMs, kRestartDelayMs, kRestartDelayMs};
   const TServiceError e = manager_->Create(config);
   if (e.kind == sekExists) return {};

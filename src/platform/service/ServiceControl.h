@@ -35,6 +35,8 @@ class TServiceControl {
   QString InstallService(const QString& serviceName, const QString& userName,
                          const QString& password, const QString& binaryPath,
                          const QString& displayName, const QString& description);
+  // The same with every setting of the config; the failure actions are always the standard ones.
+  QString InstallService(TServiceConfig config);
   QString RemoveService(const QString& serviceName);
   QString WaitForServiceDeletion(const QString& serviceName, int timeoutMs);
   // True also for a service marked for deletion; false with the error text set on failure.

@@ -73,6 +73,13 @@ struct TServiceConfig {
   QString password;
   // Failure actions: after each failure the next delay, then a restart; the count never resets.
   std::vector<int> restartDelaysMs;
+  // The program tells the service manager when its start has succeeded and when it begins to
+  // stop (NotifyServiceManager); its start is done only then. Back ends that have no such
+  // channel count the started program as running.
+  bool notifiesReady = false;
+  // The folder the program runs in; empty for "/". A missing folder fails no start: the
+  // program may make it on its first run.
+  QString workingDirectory;
 };
 
 // One back end. Every call stands alone: nothing is kept open between calls.

@@ -89,7 +89,9 @@ bool LookUpAccount(const QString& userName, TAccount& account) {
 
 // Runs in the forked child: only async-signal-safe calls until execve. Nothing of ours leaks
 // into the service: its signals are at their defaults and our descriptors close at execve.
-[[noreturn]] void RunChild(char* const* argv, const TAccount* account, int errorPipe) {
+// The program runs in its working folder, or in "/" while that folder is missing.
+[[noreturn]] void RunChild(char* const* argv, const TAccount* account, const char* folder,
+                           int errorPipe) {
   ResetChildProcessState();
   setsid();
   if (account) {
@@ -97,7 +99,7 @@ bool LookUpAccount(const QString& userName, TAccount& account) {
         setgid(account->gid) != 0 || setuid(account->uid) != 0)
       FailChild(errorPipe);
   }
-  if (chdir("/") != 0) FailChild(errorPipe);
+  if ((!*folder || chdir(folder) != 0) && chdir("/") != 0) FailChild(errorPipe);
   const int null = open("/dev/null", O_RDWR);
   if (null < 0) FailChild(errorPipe);
   for (int fd = 0; fd <= 2; ++fd)
@@ -148,6 +150,7 @@ TSupervisorServiceManager::TLoad TSupervisorServiceManager::LoadRecord(const QSt
   c.description = o.value(QStringLiteral("description")).toString();
   c.binaryPath = o.value(QStringLiteral("binaryPath")).toString();
   c.userName = o.value(QStringLiteral("userName")).toString();
+  c.workingDirectory = o.value(QStringLiteral("workingDirectory")).toString();
   c.restartDelaysMs.clear();
   for (const QJsonValue v : o.value(QStringLiteral("restartDelaysMs")).toArray())
     c.restartDelaysMs.push_back(v.toInt());
@@ -165,6 +168,7 @@ QString TSupervisorServiceManager::SaveRecord(const TRecord& record) const {
                       {QStringLiteral("description"), c.description},
                       {QStringLiteral("binaryPath"), c.binaryPath},
                       {QStringLiteral("userName"), c.userName},
+                      {QStringLiteral("workingDirectory"), c.workingDirectory},
                       {QStringLiteral("restartDelaysMs"), delays},
                       {QStringLiteral("markedForDeletion"), record.markedForDeletion}};
   return WriteFileSafely(RecordFileName(c.serviceName), QJsonDocument(o).toJson());
@@ -368,6 +372,10 @@ QString TSupervisorServiceManager::Spawn(const TServiceConfig& config, TRunInfo&
   const QStringList words = SplitServiceCommandLine(config.binaryPath);
   if (words.isEmpty()) return GetErrorText(ENOENT);
   const TChildArguments argv(words.front(), words.mid(1));
+  // A relative folder would depend on the caller's own; the program then runs in "/".
+  const QByteArray folder = QDir::isAbsolutePath(config.workingDirectory)
+                                ? QFile::encodeName(config.workingDirectory)
+                                : QByteArray();
 
   TAccount account;
   bool switchUser = false;
@@ -385,7 +393,8 @@ QString TSupervisorServiceManager::Spawn(const TServiceConfig& config, TRunInfo&
     close(errorPipe[1]);
     return GetErrorText(error);
   }
-  if (pid == 0) RunChild(argv.Argv(), switchUser ? &account : nullptr, errorPipe[1]);
+  if (pid == 0)
+    RunChild(argv.Argv(), switchUser ? &account : nullptr, folder.constData(), errorPipe[1]);
 
   close(errorPipe[1]);
   // The pipe closes without a byte when execve succeeded.

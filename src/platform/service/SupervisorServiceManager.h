@@ -1,6 +1,7 @@
 // The service back end where systemd does not run: a folder of service records and pid files.
 // A start runs the program detached in its own session; the state comes from the pid; a stop
-// sends SIGTERM and reports "stop pending" until the program has gone.
+// sends SIGTERM and reports "stop pending" until the program has gone. It has no channel for a
+// service's own start report: a started program counts as running.
 #pragma once
 
 #include "platform/service/ServiceManager.h"

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace kp {
 
@@ -48,6 +49,35 @@ bool IsValidUserName(const QString& name) {
   return !name.isEmpty() && name.front() != '-';
 }
 
+// A state directory name that systemd takes as it stands (no quotes, blanks, ":" or "%").
+bool IsPlainDirectoryName(const QString& name) {
+  return IsValidUserName(name) && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// The working folder lines. A folder directly in /var/lib becomes the state directory, which
+// systemd makes (owned by User=) before the start; any other may be missing at the start.
+QString WorkingDirectoryLines(const QString& folder, QString& errorText) {
+  if (folder.isEmpty()) return {};
+  if (HasControlCharacters(folder)) {
+    errorText = QStringLiteral("The working folder of the service holds control characters.");
+    return {};
+  }
+  const QString path = QDir::cleanPath(folder);
+  // systemd trims the value and would join a line ending in a backslash with the next one.
+  if (!QDir::isAbsolutePath(path) || path != path.trimmed() || path.endsWith('\\')) {
+    errorText =
+        QStringLiteral("The working folder of the service is not an absolute path: ") % folder;
+    return {};
+  }
+  QString value = path;
+  value.replace('%', QStringLiteral("%%"));
+  const QFileInfo info(path);
+  if (info.path() == QLatin1String("/var/lib") && IsPlainDirectoryName(info.fileName()))
+    return QStringLiteral("WorkingDirectory=") % value % QStringLiteral("\nStateDirectory=") %
+           info.fileName() % '\n';
+  return QStringLiteral("WorkingDirectory=-") % value % '\n';
+}
+
 QString OutputText(const TCommandOutput& output) {
   QString text = QString::fromLocal8Bit(output.standardError).trimmed();
   if (text.isEmpty()) text = QString::fromLocal8Bit(output.standardOutput).trimmed();
@@ -68,7 +98,7 @@ TCommandOutput TSystemdServiceManager::RunSystemctl(const QStringList& arguments
   options.inputFromNull = true;
   options.captureOutput = true;
   // A start waits for systemd's own start time-out; leave some room beyond it.
-  options.timeLimitMs = (kStartTimeoutSec + 30) * 1000;
+  options.timeLimitMs = (kNotifyStartTimeoutSec + 30) * 1000;
   TChildProcessResult run = RunChildProcess(QStringLiteral("systemctl"), arguments, options);
   TCommandOutput output;
   output.started = run.started;
@@ -98,6 +128,8 @@ QString TSystemdServiceManager::UnitFileText(const TServiceConfig& config, QStri
     errorText = kInvalidServiceAccountText;
     return {};
   }
+  const QString workingDirectory = WorkingDirectoryLines(config.workingDirectory, errorText);
+  if (!errorText.isEmpty()) return {};
   QStringList exec;
   for (const QString& word : words) exec.append(ExecWord(word));
 
@@ -111,14 +143,20 @@ QString TSystemdServiceManager::UnitFileText(const TServiceConfig& config, QStri
     text += QStringLiteral("StartLimitIntervalSec=infinity\nStartLimitBurst=") %
             QString::number(restarts + 1) % '\n';
   }
-  text += QStringLiteral("\n[Service]\nType=exec\nExecStart=") % exec.join(' ') % '\n';
+  // Type=notify: started once the program sends READY=1; only its own messages count.
+  text += config.notifiesReady ? QStringLiteral("\n[Service]\nType=notify\nNotifyAccess=main\n")
+                               : QStringLiteral("\n[Service]\nType=exec\n");
+  text += QStringLiteral("ExecStart=") % exec.join(' ') % '\n';
   if (!config.userName.isEmpty()) text += QStringLiteral("User=") % config.userName % '\n';
+  text += workingDirectory;
   if (restarts > 0) {
     text += QStringLiteral("Restart=on-failure\nRestartSec=") %
             QString::number(config.restartDelaysMs.front()) % QStringLiteral("ms\n");
   }
-  text += QStringLiteral("TimeoutStartSec=") % QString::number(kStartTimeoutSec) %
-          QStringLiteral("\nTimeoutStopSec=") % QString::number(kStopTimeoutSec) %
+  const int startTimeoutSec = config.notifiesReady ? kNotifyStartTimeoutSec : kStartTimeoutSec;
+  const int stopTimeoutSec = config.notifiesReady ? kNotifyStopTimeoutSec : kStopTimeoutSec;
+  text += QStringLiteral("TimeoutStartSec=") % QString::number(startTimeoutSec) %
+          QStringLiteral("\nTimeoutStopSec=") % QString::number(stopTimeoutSec) %
           QStringLiteral("\n\n[Install]\nWantedBy=multi-user.target\n");
   return text;
 }
@@ -197,7 +235,8 @@ TServiceError TSystemdServiceManager::Start(const QString& serviceName) {
   if (!e.IsOk()) return e;
   const QByteArray active = properties.value("ActiveState");
   if (active == "active" || active == "reloading") return TServiceError::Of(sekAlreadyRunning);
-  // Waits until systemd has run the program (Type=exec) or the start has failed.
+  // Waits until systemd has run the program (Type=exec), the program has reported its start
+  // (Type=notify), or the start has failed or timed out.
   return Run({QStringLiteral("start"), QStringLiteral("--"), UnitName(serviceName)});
 }
 
@@ -225,10 +264,10 @@ TServiceError TSystemdServiceManager::QueryStatus(const QString& serviceName,
     status.currentState = ssRunning;
   } else if (active == "activating") {
     status.currentState = ssStartPending;
-    status.waitHintMs = kStartTimeoutSec * 1000;
+    status.waitHintMs = kNotifyStartTimeoutSec * 1000;  // the longest start a unit of ours has
   } else if (active == "deactivating") {
     status.currentState = ssStopPending;
-    status.waitHintMs = kStopTimeoutSec * 1000;
+    status.waitHintMs = kNotifyStopTimeoutSec * 1000;  // the longest stop a unit of ours has
   } else {
     status.currentState = ssStopped;
   }

@@ -27,7 +27,12 @@ class TSystemdServiceManager : public IServiceManager {
  public:
   // Bounds that the unit gives systemd; a caller's wait uses the same values.
   static constexpr int kStartTimeoutSec = 30;
+  // A notifying service is started only once it reports so, after its own start-up: room for
+  // a failed first attempt, a pause and a second one.
+  static constexpr int kNotifyStartTimeoutSec = 90;
   static constexpr int kStopTimeoutSec = 20;
+  // It stops only once its running requests have ended, which it waits for up to 60 s.
+  static constexpr int kNotifyStopTimeoutSec = 90;
 
   explicit TSystemdServiceManager(TSystemctlRunner runner = {},
                                   QString unitFolder = QStringLiteral("/etc/systemd/system"));

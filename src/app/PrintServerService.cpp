@@ -250,7 +250,7 @@ void TPrintServerService::SaveLastError(const QString& text) const {
       text.toUtf8());
 }
 
-bool TPrintServerService::Execute(const std::function<bool(int)>& stopRequested) {
+bool TPrintServerService::Execute(const std::function<bool(int)>& stopRequested, int stopFd) {
   const TAppSettings* settings = AppSettings();
   int code = 0;
   const QString error =
@@ -266,7 +266,7 @@ bool TPrintServerService::Execute(const std::function<bool(int)>& stopRequested)
   qint64 lastCommit = QDateTime::currentMSecsSinceEpoch();
   for (;;) {
     // The wait for a control connection is the pass's pause, so a request is served at once.
-    if (const int handle = control_.Accept(1000); handle >= 0) {
+    if (const int handle = control_.Accept(1000, stopFd); handle >= 0) {
       if (stopRequested(0)) {
         TTcpConnection closing(handle);
         break;
@@ -335,8 +335,8 @@ int RunPrintServerProgram(int& argc, char** argv) {
   TCoreObjects objects;
   TPrintServerService service(objects);
   if (!service.Start()) return 1;
-  const bool served =
-      service.Execute([&stopSignals](int waitMs) { return stopSignals.WaitFor(waitMs); });
+  const bool served = service.Execute(
+      [&stopSignals](int waitMs) { return stopSignals.WaitFor(waitMs); }, stopSignals.WakeFd());
   service.Stop();
   SetLogToConsole(false);
   return served ? 0 : 1;

@@ -35,7 +35,8 @@ class TPrintServerService {
   // The main loop until stopRequested(waitMs) says so: the control socket on 127.0.0.1, the
   // configuration watch, the log database's commit and its daily clean-up. False when the
   // control socket could not listen (its error is logged).
-  bool Execute(const std::function<bool(int waitMs)>& stopRequested);
+  // A readable stopFd ends the pause of a pass at once.
+  bool Execute(const std::function<bool(int waitMs)>& stopRequested, int stopFd = -1);
   // StopServer: triggers, log database, ExitProgram.
   void Stop();
 

@@ -23,6 +23,8 @@ class TStopSignals {
   void Wait();
   // Waits at most timeoutMs for a stop signal; whether one has come (now or before).
   bool WaitFor(int timeoutMs);
+  // Readable once a stop signal has come, for a wait on other handles too; -1 without one.
+  int WakeFd() const { return fds_[0]; }
 
  private:
   int fds_[2] = {-1, -1};

@@ -67,10 +67,18 @@ QString TTcpListener::Listen(const QString& address, quint16 port, int& errorCod
   return {};
 }
 
-int TTcpListener::Accept(int timeoutMs) {
-  if (fd_ < 0 || !WaitFor(fd_, POLLIN, timeoutMs)) return -1;
-  const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  return fd;
+int TTcpListener::Accept(int timeoutMs, int wakeFd) {
+  if (fd_ < 0) return -1;
+  if (wakeFd < 0) {
+    if (!WaitFor(fd_, POLLIN, timeoutMs)) return -1;
+  } else {
+    pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    int ready = 0;
+    while ((ready = ::poll(p, 2, timeoutMs)) < 0 && errno == EINTR) {
+    }
+    if (ready <= 0 || (p[0].revents & POLLIN) == 0) return -1;
+  }
+  return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
 quint16 TTcpListener::Port() const {

@@ -21,7 +21,8 @@ class TTcpListener {
   // empty on success, with the socket error in errorCode (kSocketAddressInUse for EADDRINUSE).
   QString Listen(const QString& address, quint16 port, int& errorCode);
   // The handle of the next connection, or -1 when none came within timeoutMs or on an error.
-  int Accept(int timeoutMs);
+  // A readable wakeFd ends the wait early, also with -1.
+  int Accept(int timeoutMs, int wakeFd = -1);
   quint16 Port() const;
   void Close();
 

@@ -1,6 +1,7 @@
 // The print server program in the foreground on a data folder of the test: its first start with
 // the sample configuration, a REST print through its trigger into both databases, its stop by
-// SIGTERM, a taken control port and a start that fails twice.
+// SIGTERM, a taken control port and a start that fails twice; its stop by SIGTERM and by SIGKILL
+// during a stream of REST prints.
 #include "foundation/SqliteDatabase.h"
 #include "foundation/TcpSocket.h"
 
@@ -13,14 +14,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace kp::print_server_test {
 
@@ -47,6 +55,61 @@ int Status(quint16 port, const QByteArray& request) {
   if (fd >= 0) ::close(fd);
   return answer.left(answer.indexOf('\r')).split(' ').value(1).toInt();
 }
+
+// A REST print of the sample label with one record to the PDF file outputFile.
+QByteArray PrintRequest(const QString& outputFile) {
+  const QByteArray body = R"({"label": ")" + kLabel.toUtf8() +
+                          R"(", "printer": "printToPdf", "outputFile": ")" + outputFile.toUtf8() +
+                          R"(", "printData": {"source": "ready", "data": [{"Name": "Ada"}]}})";
+  return "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: application/json\r\n"
+         "Content-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// The most prints of a stream: some seconds of printing, far more than a stop lets through.
+constexpr int kStreamLimit = 400;
+
+// Clients that send REST prints back to back, each to a PDF file of its own in the folder,
+// until one is not answered 200 or the limit of prints is reached.
+class TPrintStream {
+ public:
+  TPrintStream(quint16 port, const QString& folder, int clients, int limit = kStreamLimit) {
+    for (int c = 0; c < clients; ++c)
+      threads_.emplace_back([this, port, folder, c, limit] {
+        for (int i = 0; !stop_ && sent_++ < limit; ++i) {
+          const QString file = QStringLiteral("%1/stream-%2-%3.pdf").arg(folder).arg(c).arg(i);
+          if (Status(port, PrintRequest(file)) != 200) break;
+          const std::lock_guard<std::mutex> hold(lock_);
+          answered_ << file;
+        }
+      });
+  }
+  ~TPrintStream() {
+    stop_ = true;
+    Join();
+  }
+
+  // Waits until count prints are answered, at most 20 seconds; whether they are.
+  bool WaitForAnswered(int count) const {
+    for (int i = 0; i < 2000 && Answered().size() < count; ++i) QThread::msleep(10);
+    return Answered().size() >= count;
+  }
+  QStringList Answered() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return answered_;
+  }
+  void Join() {
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
+  }
+
+ private:
+  mutable std::mutex lock_;  // guards answered_
+  QStringList answered_;
+  std::atomic<int> sent_{0};
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
 
 // Two different free ports: both are held while the second is taken.
 std::pair<quint16, quint16> FreePorts() {
@@ -140,6 +203,48 @@ class PrintServerTest : public ::testing::Test {
             one(QStringLiteral("PRAGMA integrity_check"))};
   }
 
+  // The first column of every row of the query.
+  static QStringList Texts(const QString& file, const QString& sql) {
+    TSqliteDatabase db;
+    TSqliteStatement query;
+    QStringList texts;
+    bool row = false;
+    if (!db.Open(file).isEmpty() || !query.Prepare(db, sql).isEmpty()) return texts;
+    while (query.Step(&row).isEmpty() && row) texts << query.ColumnText(0);
+    return texts;
+  }
+  QString History() const { return data + QStringLiteral("Print history/printlog.db"); }
+  QString TriggerLog() const { return data + QStringLiteral("Logs/printserver_log.db"); }
+  // Each print left its file and a row of the print history that names it; both databases
+  // are whole.
+  void ExpectRecorded(const QStringList& prints) {
+    const QStringList rows =
+        Texts(History(), QStringLiteral("SELECT PrintJobs_PrinterName FROM PrintJobs"));
+    for (const QString& file : prints) {
+      EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+      EXPECT_EQ(rows.filter(u'"' + file + u'"').size(), 1)
+          << file.toStdString() << " in the print history:\n"
+          << rows.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(Inspect(History(), "PrintJobs").second, QStringLiteral("ok"));
+    EXPECT_EQ(Inspect(TriggerLog(), "Log").second, QStringLiteral("ok"));
+  }
+  // The ports of the REST API triggers of printserver_config.json; none when it does not parse.
+  QList<int> ConfiguredPorts() const {
+    QFile file(data + QStringLiteral("printserver_config.json"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    QJsonParseError error{};
+    const QJsonDocument config = QJsonDocument::fromJson(bytes, &error);
+    QList<int> ports;
+    if (error.error != QJsonParseError::NoError) return ports;
+    for (const QJsonValue trigger : config.object().value(QStringLiteral("triggers")).toArray())
+      if (trigger[QStringLiteral("type")] == QStringLiteral("apiServer"))
+        ports << trigger[QStringLiteral("port")].toInt();
+    return ports;
+  }
+
   QTemporaryDir dir;
   QString data;
   quint16 controlPort = 0;
@@ -189,6 +294,46 @@ TEST_F(PrintServerTest, ARestPrintThroughItsTriggerIsRecordedAndTheStopIsClean) 
   const auto log = Inspect(data + QStringLiteral("Logs/printserver_log.db"), "Log");
   EXPECT_EQ(log.first, 4);
   EXPECT_EQ(log.second, QStringLiteral("ok"));
+}
+
+// Two clients print back to back; the stop signal comes while they still send.
+TEST_F(PrintServerTest, SigtermDuringAStreamOfPrintsKeepsEveryAnsweredPrint) {
+  WriteConfig();
+  const quint16 port = WriteTriggers();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
+  TPrintStream stream(port, dir.path(), 2);
+  ASSERT_TRUE(stream.WaitForAnswered(5)) << Output().toStdString();
+  EXPECT_EQ(Stop(), 0) << Output().toStdString();
+  stream.Join();
+  const QStringList answered = stream.Answered();
+  EXPECT_LT(answered.size(), kStreamLimit) << "the stop did not end the stream";
+  // Those answered while the stop waited for the running requests too.
+  ExpectRecorded(answered);
+  EXPECT_EQ(
+      Texts(TriggerLog(),
+            QStringLiteral("SELECT COUNT(*) FROM Log WHERE Description = 'Trigger stopped.'")),
+      QStringList{QStringLiteral("1")});
+}
+
+TEST_F(PrintServerTest, SigkillDuringAStreamOfPrintsLosesNoAnsweredPrint) {
+  WriteConfig();
+  const quint16 port = WriteTriggers();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
+  TPrintStream stream(port, dir.path(), 2);
+  ASSERT_TRUE(stream.WaitForAnswered(5)) << Output().toStdString();
+  process.kill();
+  ASSERT_TRUE(process.waitForFinished());
+  stream.Join();
+  const QStringList answered = stream.Answered();
+  EXPECT_EQ(ConfiguredPorts(), QList<int>{port});
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
+  ExpectRecorded(answered);
+  EXPECT_EQ(ConfiguredPorts(), QList<int>{port});
+  EXPECT_EQ(Stop(), 0) << Output().toStdString();
 }
 
 TEST_F(PrintServerTest, ATakenControlPortEndsTheRun) {

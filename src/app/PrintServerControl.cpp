@@ -40,8 +40,8 @@ QString ControlLogPrefix() {
 QByteArray HttpDate(const QDateTime& now) {
   const int offset = now.offsetFromUtc() / 60;
   const int magnitude = offset < 0 ? -offset : offset;
-  const QString zone = QStringLiteral("%1%2%3")
-                           .arg(offset < 0 ? u'-' : u'+')
+  const QString zone = QString(QChar(offset < 0 ? u'-' : u'+')) +
+                       QStringLiteral("%1%2")
                            .arg(magnitude / 60, 2, 10, QChar(u'0'))
                            .arg(magnitude % 60, 2, 10, QChar(u'0'));
   return (QLocale::c().toString(now, QStringLiteral("ddd, d MMM yyyy hh:mm:ss ")) + zone)

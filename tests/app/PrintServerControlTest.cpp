@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -169,7 +170,13 @@ TEST_F(PrintServerControlTest, RequestsCarryTheTokenAndAnswersHaveTheirForm) {
   EXPECT_EQ(test.Header("Content-length"), "0");
   EXPECT_EQ(test.Header("Connection"), "");
   EXPECT_EQ(test.Header("Server"), "Kestrelpad Print Server - API server");
-  EXPECT_FALSE(test.Header("Date").isEmpty());
+  // "Fri, 18 Dec 2026 10:15:00 +0100"
+  EXPECT_TRUE(QRegularExpression(QStringLiteral(
+                                     R"(^[A-Z][a-z]{2}, \d{1,2} [A-Z][a-z]{2} \d{4} )"
+                                     R"(\d\d:\d\d:\d\d [+-]\d{4}$)"))
+                  .match(QString::fromLatin1(test.Header("Date")))
+                  .hasMatch())
+      << test.Header("Date").constData();
   EXPECT_TRUE(test.body.isEmpty());
   EXPECT_EQ(Request("GET", "/test", {}, true, "HTTP/1.0").Header("Connection"), "close");
 

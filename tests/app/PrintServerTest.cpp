@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTime>
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,48 @@ TEST_F(PrintServerTest, SigkillDuringAStreamOfPrintsLosesNoAnsweredPrint) {
   ExpectRecorded(answered);
   EXPECT_EQ(ConfiguredPorts(), QList<int>{port});
   EXPECT_EQ(Stop(), 0) << Output().toStdString();
+}
+
+// During the configured minute the executions older than the configured days leave the log
+// database with their action rows; newer ones stay.
+TEST_F(PrintServerTest, TheDailyCleanUpDeletesOldExecutions) {
+  WriteConfig();
+  WriteTriggers();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitForAnswer(triggerPort)) << Output().toStdString();
+  ASSERT_EQ(Stop(), 0);
+  {
+    TSqliteDatabase db;
+    ASSERT_EQ(db.Open(TriggerLog()), QString());
+    ASSERT_EQ(db.Exec(QStringLiteral(
+                  "INSERT INTO Log VALUES ('OLD', 0, 'old', '2020-01-01T10:00:00.000Z', 'REST', "
+                  "'apiServer', 'trigger', '00000000-0000-0000-0000-000000000000', '', 0); "
+                  "INSERT INTO Log VALUES ('A1', 0, 'old action', '2020-01-01T10:00:00.000Z', "
+                  "'Act', 'fileOperation', 'action', 'OLD', '1', 0);")),
+              QString());
+  }
+  // A minute that lasts for the rest of the test.
+  if (QTime::currentTime().second() >= 45)
+    QThread::msleep(static_cast<unsigned long>((61 - QTime::currentTime().second()) * 1000));
+  const QString minute = QTime::currentTime().toString(QStringLiteral("hh:mm"));
+  Write(QStringLiteral("config.json"),
+        QStringLiteral(R"({"iAgreeToTheEULA": true, "printServer": {"port": %1, )"
+                       R"("clearLogDbEntriesDailyAt": "%2", "clearLogDbEntriesOlderThan": 7}})")
+            .arg(controlPort)
+            .arg(minute)
+            .toUtf8());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (int i = 0; i < 100 && !Output().contains(QStringLiteral("Clearing log DB...")); ++i)
+    QThread::msleep(100);
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_EQ(Output().count(QStringLiteral("Clearing log DB...")), 1) << Output().toStdString();
+  const QStringList ids = Texts(TriggerLog(), QStringLiteral("SELECT Id FROM Log"));
+  EXPECT_FALSE(ids.contains(QStringLiteral("OLD")));
+  EXPECT_FALSE(ids.contains(QStringLiteral("A1")));
+  EXPECT_EQ(Texts(TriggerLog(), QStringLiteral("SELECT Description FROM Log WHERE Description = "
+                                               "'Trigger started.'"))
+                .size(),
+            2);
 }
 
 TEST_F(PrintServerTest, ATakenControlPortEndsTheRun) {

@@ -1,13 +1,9 @@
 // The print server's control interface, driven over HTTP on 127.0.0.1 against the real program
 // in the foreground: the token and the refused requests, the answer's form, the configuration
 // replaced and refused, triggers started and stopped by index, and the log read and cleared.
-#include "foundation/TcpSocket.h"
+#include "support/LoopbackHttp.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,23 +36,7 @@ struct Answer {
 };
 
 Answer Send(quint16 port, const QByteArray& request) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  QByteArray bytes;
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    ::send(fd, request.constData(), request.size(), MSG_NOSIGNAL);
-    pollfd p{fd, POLLIN, 0};
-    char chunk[4096];
-    while (::poll(&p, 1, 30000) > 0) {
-      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) break;
-      bytes.append(chunk, n);
-    }
-  }
-  if (fd >= 0) ::close(fd);
+  const QByteArray bytes = test::LoopbackExchange(port, request, 30000);
   Answer answer;
   const qsizetype lineEnd = bytes.indexOf("\r\n");
   if (lineEnd < 0) return answer;
@@ -68,21 +48,14 @@ Answer Send(quint16 port, const QByteArray& request) {
   return answer;
 }
 
-quint16 FreePort() {
-  TTcpListener listener;
-  int code = 0;
-  listener.Listen(QStringLiteral("127.0.0.1"), 0, code);
-  return listener.Port();
-}
-
 class PrintServerControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     data = dir.path() + QStringLiteral("/data/");
     ASSERT_TRUE(QDir().mkpath(data));
-    controlPort = FreePort();
-    do restPort = FreePort();
+    controlPort = test::FreeLoopbackPort();
+    do restPort = test::FreeLoopbackPort();
     while (restPort == controlPort);
     Write(QStringLiteral("config.json"),
           QStringLiteral(R"({"iAgreeToTheEULA": true, "printServer": {"port": %1}})")
@@ -171,9 +144,8 @@ TEST_F(PrintServerControlTest, RequestsCarryTheTokenAndAnswersHaveTheirForm) {
   EXPECT_EQ(test.Header("Connection"), "");
   EXPECT_EQ(test.Header("Server"), "Kestrelpad Print Server - API server");
   // "Fri, 18 Dec 2026 10:15:00 +0100"
-  EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                                     R"(^[A-Z][a-z]{2}, \d{1,2} [A-Z][a-z]{2} \d{4} )"
-                                     R"(\d\d:\d\d:\d\d [+-]\d{4}$)"))
+  EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^[A-Z][a-z]{2}, \d{1,2} [A-Z][a-z]{2} \d{4} )"
+                                                R"(\d\d:\d\d:\d\d [+-]\d{4}$)"))
                   .match(QString::fromLatin1(test.Header("Date")))
                   .hasMatch())
       << test.Header("Date").constData();
@@ -221,8 +193,8 @@ TEST_F(PrintServerControlTest, TheConfigurationIsReplacedOnlyByOneThatReads) {
   EXPECT_EQ(Request("GET", "/config").body, config.body);
 
   // A second REST trigger, disabled, then started and stopped by its index.
-  quint16 second = FreePort();
-  while (second == restPort || second == controlPort) second = FreePort();
+  quint16 second = test::FreeLoopbackPort();
+  while (second == restPort || second == controlPort) second = test::FreeLoopbackPort();
   const QByteArray replaced =
       QStringLiteral(R"({"configDescription": "two", "triggers": [{"name": "REST", )"
                      R"("enabled": true, "type": "apiServer", "port": %1}, {"name": "Second", )"

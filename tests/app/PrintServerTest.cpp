@@ -4,6 +4,7 @@
 // during a stream of REST prints.
 #include "foundation/SqliteDatabase.h"
 #include "foundation/TcpSocket.h"
+#include "support/LoopbackHttp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,27 +36,7 @@ namespace kp::print_server_test {
 
 const QString kLabel = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
 
-// The status of one HTTP request to 127.0.0.1; 0 without an answer.
-int Status(quint16 port, const QByteArray& request) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  QByteArray answer;
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    ::send(fd, request.constData(), request.size(), MSG_NOSIGNAL);
-    pollfd p{fd, POLLIN, 0};
-    char chunk[4096];
-    while (::poll(&p, 1, 30000) > 0) {
-      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) break;
-      answer.append(chunk, n);
-    }
-  }
-  if (fd >= 0) ::close(fd);
-  return answer.left(answer.indexOf('\r')).split(' ').value(1).toInt();
-}
+int Status(quint16 port, const QByteArray& request) { return test::LoopbackStatus(port, request); }
 
 // A REST print of the sample label with one record to the PDF file outputFile.
 QByteArray PrintRequest(const QString& outputFile) {

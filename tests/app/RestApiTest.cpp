@@ -3,6 +3,7 @@
 // it byte for byte.
 #include "foundation/SqliteDatabase.h"
 #include "foundation/TcpSocket.h"
+#include "support/LoopbackHttp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -52,32 +53,8 @@ bool Readable(int fd, int timeoutMs) {
   return ::poll(&p, 1, timeoutMs) > 0;
 }
 
-// Everything the server wrote on one connection until it closed it; empty when it wrote
-// nothing.
 QByteArray Exchange(quint16 port, const QByteArray& request, int timeoutMs = 60000) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return {};
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  QByteArray answer;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    ::send(fd, request.constData(), request.size(), MSG_NOSIGNAL);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      pollfd p{fd, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-      char chunk[65536];
-      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) break;
-      answer.append(chunk, n);
-    }
-  }
-  ::close(fd);
-  return answer;
+  return test::LoopbackExchange(port, request, timeoutMs);
 }
 
 struct TAnswer {

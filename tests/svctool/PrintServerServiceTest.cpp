@@ -3,15 +3,9 @@
 #include "svctool/ServiceTool.h"
 
 #include "TestSupport.h"
-#include "foundation/TcpSocket.h"
 #include "platform/service/ServiceControl.h"
 #include "platform/service/SupervisorServiceManager.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/LoopbackHttp.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,35 +17,6 @@
 namespace kp {
 namespace {
 
-// The status of one request to 127.0.0.1; 0 without an answer.
-int Status(quint16 port, const QByteArray& request) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  QByteArray answer;
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    ::send(fd, request.constData(), request.size(), MSG_NOSIGNAL);
-    pollfd p{fd, POLLIN, 0};
-    char chunk[1024];
-    while (::poll(&p, 1, 10000) > 0) {
-      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n <= 0) break;
-      answer.append(chunk, n);
-    }
-  }
-  if (fd >= 0) ::close(fd);
-  return answer.left(answer.indexOf('\r')).split(' ').value(1).toInt();
-}
-
-quint16 FreePort() {
-  TTcpListener listener;
-  int code = 0;
-  listener.Listen(QStringLiteral("127.0.0.1"), 0, code);
-  return listener.Port();
-}
-
 TEST(PrintServerServiceTest, TheToolRunsTheRealPrintServerAsAService) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -60,9 +25,9 @@ TEST(PrintServerServiceTest, TheToolRunsTheRealPrintServerAsAService) {
   ASSERT_TRUE(QDir().mkpath(data));
   const QString program = programFolder + QStringLiteral("KestrelpadPrintServer");
   ASSERT_TRUE(QFile::copy(QStringLiteral(KP_PRINT_SERVER), program));
-  const quint16 controlPort = FreePort();
-  quint16 restPort = FreePort();
-  while (restPort == controlPort) restPort = FreePort();
+  const quint16 controlPort = test::FreeLoopbackPort();
+  quint16 restPort = test::FreeLoopbackPort();
+  while (restPort == controlPort) restPort = test::FreeLoopbackPort();
   test::WriteFile(data + QStringLiteral("config.json"),
                   QStringLiteral(R"({"iAgreeToTheEULA": true, "printServer": {"port": %1}})")
                       .arg(controlPort)
@@ -94,12 +59,13 @@ TEST(PrintServerServiceTest, TheToolRunsTheRealPrintServerAsAService) {
   for (int i = 0; i < 300 && tested != 204; ++i) {
     token = test::ReadAll(data + QStringLiteral("printserver_control.token")).trimmed();
     if (!token.isEmpty())
-      tested = Status(controlPort, "GET /test HTTP/1.1\r\nX-Control-Token: " + token + "\r\n\r\n");
+      tested = test::LoopbackStatus(controlPort,
+                                    "GET /test HTTP/1.1\r\nX-Control-Token: " + token + "\r\n\r\n");
     if (tested != 204) QThread::msleep(100);
   }
   const QString log = data + QStringLiteral("Logs/printserver_log.log");
   EXPECT_EQ(tested, 204) << test::ReadAll(log).constData();
-  EXPECT_EQ(Status(restPort, "GET /api/v2/server/test HTTP/1.1\r\n\r\n"), 204);
+  EXPECT_EQ(test::LoopbackStatus(restPort, "GET /api/v2/server/test HTTP/1.1\r\n\r\n"), 204);
   const qint64 pid = supervisor->RunningPid(QStringLiteral("Kestrelpad26PrintServer"));
   EXPECT_GT(pid, 0);
 

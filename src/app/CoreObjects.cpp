@@ -29,6 +29,8 @@
 #include "printdata/PrintDataFile.h"
 #include "printdata/TemplateImportSettings.h"
 #include "render/RichTextDrawing.h"
+#include "scripthost/Script.h"
+#include "scripthost/ScriptHost.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 #include "scripting/formula/FormulaGlobalDataSource.h"
 #include "template/TemplateServices.h"
@@ -281,12 +283,20 @@ void TCoreObjects::MakeCoreObjects() {
   template_.Services = templateServices_.get();
   printLayer_ = std::make_unique<TPrintLayer>();
   printLayer_->AddTo(model_, render_);
+  scriptHost_ = std::make_unique<TScriptHost>();
+  scripting_.ContentScriptHost = scriptHost_.get();
+  scripting_.FormulaPropertyHost = scriptHost_.get();
+  TScript::SetGlobalData(globalData_.get());
   Install();
   OnExit("the seams", [this] {
+    TScript::SetGlobalData(nullptr);
+    scripting_.FormulaPropertyHost = nullptr;
+    scripting_.ContentScriptHost = nullptr;
     render_ = {};
     model_.PrinterNames = nullptr;
     template_.Services = nullptr;
     Install();
+    scriptHost_.reset();
     printLayer_.reset();
     templateServices_.reset();
   });
@@ -355,8 +365,10 @@ void TCoreObjects::MakeCoreObjects() {
   // 10.
   if (Run.ProgramKind == pkDesigner && !user.UseDifferentPrintDataForEachTemplate)
     importContext_ = std::make_unique<TImportContext>();
+  TScript::SetProgramImportContext(importContext_.get());
   gridSettings_ = std::make_unique<TGridSettings>(QStringLiteral("print_data"));
   OnExit("the import context and grid settings", [this] {
+    TScript::SetProgramImportContext(nullptr);
     gridSettings_.reset();
     importContext_.reset();
   });

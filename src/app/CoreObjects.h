@@ -44,6 +44,7 @@ class TLogSaver;
 class TPrintLayer;
 class TPrintPool;
 class TPrinterList;
+class TScriptHost;
 class TTemplateCache;
 struct TAllEci;
 
@@ -67,7 +68,8 @@ struct TAllEci;
 //     8. the downloaded-pictures cache and the designer's list of open labels (their records
 //        and labels point into the catalogues, so they go before them)
 //     9. the seams the layers below need: template services, the print layer (and the rich
-//        text drawing in the table of element drawing)
+//        text drawing in the table of element drawing), the script host (the scripts of
+//        contents, print data and print jobs, and the property paths of formulas)
 //    10. after the log-on and the user settings: the import context and the print data's grid
 //        settings
 // The exit stops the look-up's thread, removes the icon font and closes the progress window,
@@ -146,6 +148,7 @@ class TCoreObjects {
   std::unique_ptr<TDesignerTemplateList> designerTemplates_;
   std::unique_ptr<ITemplateServices> templateServices_;
   std::unique_ptr<TPrintLayer> printLayer_;
+  std::unique_ptr<TScriptHost> scriptHost_;
   std::unique_ptr<TImportContext> importContext_;
   std::unique_ptr<TGridSettings> gridSettings_;
   bool created_ = false;

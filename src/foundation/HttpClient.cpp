@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace kp {
 
@@ -100,10 +101,13 @@ QString THttpClient::Perform(TCurl& curl, const QString& url, THttpAnswer& answe
   curl.userAgent = UserAgent.toStdString();
   if (!curl.userAgent.empty()) curl_easy_setopt(handle, CURLOPT_USERAGENT, curl.userAgent.c_str());
 
-  const std::string accept = "Accept: " + Accept.toStdString();
-  if (curl_slist* list = curl_slist_append(curl.headers.get(), accept.c_str())) {
-    curl.headers.release();  // the same list when it had entries
-    curl.headers.reset(list);
+  std::vector<std::string> headerLines{"Accept: " + Accept.toStdString()};
+  for (const QString& header : Headers) headerLines.push_back(header.toStdString());
+  for (const std::string& line : headerLines) {
+    if (curl_slist* list = curl_slist_append(curl.headers.get(), line.c_str())) {
+      curl.headers.release();  // the same list when it had entries
+      curl.headers.reset(list);
+    }
   }
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, curl.headers.get());
 

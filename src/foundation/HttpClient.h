@@ -44,6 +44,8 @@ class THttpClient {
   bool HttpsOnly = false;  // plain http is refused, for the address and for every redirect
   QString UserAgent = QStringLiteral("Kestrelpad");
   QString Accept = QStringLiteral("*/*");
+  // Further request headers, "Name: value" each, sent after Accept in this order.
+  QStringList Headers;
   std::optional<TProxyParams> Proxy;
 
  private:

@@ -594,6 +594,11 @@ QString TVisualLabelElement::GetWrapCharacters() const {
 
 void TVisualLabelElement::SetWrapCharacters(const QString& value) { fWrapCharacters = value; }
 
+bool TVisualLabelElement::IsEditorMode() const {
+  const TVisualLabel* label = VisualLabel();
+  return label && label->EditMode;
+}
+
 QString TVisualLabelElement::AddCounterValueField(const QString& txt) {
   QString text = StripContentTypeMarker(txt.trimmed());
   if (!text.contains(kCounterValueField))

@@ -37,7 +37,9 @@ extern const QString kDefaultWrapCharacters;
 // Lengths: Actual* are millimetres; rectangles, vertices and paths are pixels of the current
 // target at the visual label's Dpi (horizontal for x, vertical for y). Bounds and TextRect
 // read offset by the label's StartPoint plus ElementsOffset; the stored ones are not offset.
-class TVisualLabelElement : public IRenderingTextOwner, public IFormulaCaller {
+class TVisualLabelElement : public IRenderingTextOwner,
+                            public IFormulaCaller,
+                            public IFormulaLabelElement {
  public:
   // With copySource the element draws its own copy of the template element (owned by the
   // owner's template design when there is an owner); otherwise it refers to `source`.
@@ -110,7 +112,17 @@ class TVisualLabelElement : public IRenderingTextOwner, public IFormulaCaller {
   void DoOnVisualChange();
   QString GetWrapCharacters() const;
   QString WrapCharacters() const { return fWrapCharacters; }
-  void SetWrapCharacters(const QString& value);
+  void SetWrapCharacters(const QString& value) override;
+
+  // What formula functions change on the element.
+  bool IsEditorMode() const override;
+  void SetErrorsInfo(const QString& text) override { ErrorsInfo = text; }
+  void SetBarcodeTypeSetUpFromFunction(int barcodeType) override {
+    BarcodeTypeSetUpFromFunction = barcodeType;
+  }
+  void SetBarcodeShowTextSetUpFromFunction(bool showText) override {
+    BarcodeShowTextSetUpFromFunction = showText;
+  }
 
   // Text operations. The counter's text carries kCounterValueField, replaced by its value.
   inline static const QString kCounterValueField = QStringLiteral("[Counter Calculated Value]");
@@ -199,6 +211,10 @@ class TVisualLabelElement : public IRenderingTextOwner, public IFormulaCaller {
   QString ErrorsInfo;
   QString LogInfo;
   bool BarcodeDoesNotFit = false;
+  // Set by formula functions during an evaluation of the content; none: the element's own
+  // symbology and text switch apply.
+  std::optional<int> BarcodeTypeSetUpFromFunction;
+  std::optional<bool> BarcodeShowTextSetUpFromFunction;
   std::unique_ptr<TGS1FieldList> GS1FieldList;
   TFormulaFieldList ScriptFieldList;  // the list is owned, its fields are not
   std::unique_ptr<TUnboundTemplateVars> ScriptUnboundTemplateVars;

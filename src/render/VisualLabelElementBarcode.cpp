@@ -66,8 +66,12 @@ void TVisualLabelElement::DrawBarcode(QPainter& graphics) {
   const TAllBarcodes* barcodes = AllBarcodes();
   if (barcodes == nullptr) return;
 
+  // A formula's choice wins when the catalogue knows its symbology.
   int type = fSource->BarcodeType();
-  const bool showText = fSource->BarcodeShowText();
+  if (BarcodeTypeSetUpFromFunction &&
+      barcodes->GetBarcodeByBarcodeType(*BarcodeTypeSetUpFromFunction) != nullptr)
+    type = *BarcodeTypeSetUpFromFunction;
+  const bool showText = BarcodeShowTextSetUpFromFunction.value_or(fSource->BarcodeShowText());
   if (type == kBarcodeTypeAuto)
     type = DetectBarcodeTypeByData(OutputText, fSource->BarcodeOption1(), IsUnitOfLengthInch());
   const TBarcode* barcode = barcodes->GetBarcodeByBarcodeType(type);

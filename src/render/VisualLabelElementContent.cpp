@@ -145,6 +145,8 @@ void TVisualLabelElement::SetUnboundVariablesWarning() {
 }
 
 bool TVisualLabelElement::PrepareEvaluation() {
+  BarcodeTypeSetUpFromFunction.reset();
+  BarcodeShowTextSetUpFromFunction.reset();
   const TVisualLabel* label = VisualLabel();
   const bool editMode = label && label->EditMode;
   if (editMode) {

@@ -31,14 +31,17 @@ class BarcodeDrawingTest : public DataRenderTest {
               QString());
     return image;
   }
-  static std::string Decode(const QImage& image) {
+  static ZXing::Result Read(const QImage& image) {
     const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     ZXing::DecodeHints hints;
     hints.setTryHarder(true);
-    const ZXing::Result result = ZXing::ReadBarcode(
+    return ZXing::ReadBarcode(
         ZXing::ImageView(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
                          static_cast<int>(gray.bytesPerLine())),
         hints);
+  }
+  static std::string Decode(const QImage& image) {
+    const ZXing::Result result = Read(image);
     return result.isValid() ? result.text() : std::string("<none>");
   }
 };
@@ -177,6 +180,34 @@ TEST_F(BarcodeDrawingTest, EverySampleOfTheCatalogueIsDrawn) {
       empty += std::to_string(type) + " " + entry.BarcodeCaption.toStdString() + "\n";
   }
   EXPECT_EQ(empty, "");
+}
+
+TEST_F(BarcodeDrawingTest, AFormulaChoosesTheSymbologyUntilTheNextEvaluation) {
+  auto label = MakeLabel(60, 40);
+  TVisualLabelElement* element =
+      Barcode(*label, 20, QStringLiteral("#formula#[Code] SetBarcodeType(58, '1')"), 30, 30);
+  TDataRec record;
+  SetField(record, "Code", "KP-2024-0042");
+
+  ZXing::Result read = Read(DrawAt(*label, &record, 300));
+  EXPECT_EQ(read.format(), ZXing::BarcodeFormat::QRCode);
+  EXPECT_EQ(read.text(), "KP-2024-0042");
+  EXPECT_EQ(element->BarcodeTypeSetUpFromFunction, 58);
+  EXPECT_EQ(element->BarcodeShowTextSetUpFromFunction, true);
+
+  // A type the catalogue does not know leaves the element's own.
+  element->Source()->SetText(QStringLiteral("#formula#[Code] SetBarcodeType(99999)"));
+  label->IsPreparedForRender = false;
+  read = Read(DrawAt(*label, &record, 300));
+  EXPECT_EQ(read.format(), ZXing::BarcodeFormat::Code128);
+
+  // Each evaluation starts without the overrides.
+  element->Source()->SetText(QStringLiteral("#formula#[Code]"));
+  label->IsPreparedForRender = false;
+  read = Read(DrawAt(*label, &record, 300));
+  EXPECT_EQ(read.format(), ZXing::BarcodeFormat::Code128);
+  EXPECT_EQ(element->BarcodeTypeSetUpFromFunction, std::nullopt);
+  EXPECT_EQ(element->BarcodeShowTextSetUpFromFunction, std::nullopt);
 }
 
 TEST_F(BarcodeDrawingTest, PrinterResolutionOfZeroBecomes203) {

@@ -279,6 +279,37 @@ TEST_F(RecordDetailsTest, CopiesStackInTheirDirection) {
   }
 }
 
+TEST_F(DynamicContentTest, FormulasMarkTheirElement) {
+  auto label = MakeLabel();
+  TVisualLabelElement* price =
+      Text(*label, QStringLiteral("#formula#[Price] SetError('Price missing')"));
+  TVisualLabelElement* name = Text(
+      *label,
+      QStringLiteral("#formula#If(IsEditorMode, 'Sample', [Name]) SetWordWrappingCharacters('/')"),
+      10);
+  TDataRec record;
+  SetField(record, QStringLiteral("Price"), QStringLiteral("12.50"));
+  SetField(record, QStringLiteral("Name"), QStringLiteral("Ann"));
+
+  PrepareWith(*label, &record);
+  EXPECT_EQ(price->OutputText, QStringLiteral("12.50"));
+  EXPECT_EQ(price->ErrorsInfo, QStringLiteral("Price missing"));
+  EXPECT_EQ(name->OutputText, QStringLiteral("Ann"));
+  EXPECT_EQ(name->WrapCharacters(), QStringLiteral("/"));
+  EXPECT_TRUE(name->ErrorsInfo.isEmpty());
+
+  label->EditMode = true;
+  label->IsPreparedForRender = false;
+  PrepareWith(*label, &record);
+  EXPECT_EQ(name->OutputText, QStringLiteral("Sample"));
+
+  // The error lasts only as long as the formula sets it.
+  price->Source()->SetText(QStringLiteral("#formula#[Price]"));
+  label->IsPreparedForRender = false;
+  PrepareWith(*label, &record);
+  EXPECT_TRUE(price->ErrorsInfo.isEmpty());
+}
+
 TEST_F(DynamicContentTest, APrintJobCopyKeepsItsTexts) {
   auto label = MakeLabel();
   TVisualLabelElement* element = Text(*label, QStringLiteral("#formula#[Name]"));

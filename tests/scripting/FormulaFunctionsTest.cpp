@@ -183,33 +183,7 @@ TEST_F(FormulaFunctionsTest, Text) {
   Check({"'x' Padding('2,9', '*', 'L')", "x*", ptString});
 }
 
-TEST_F(FormulaFunctionsTest, FunctionsNotAvailableYetFail) {
-  struct Pending {
-    const char* name;
-    const char* text;
-  };
-  const Pending pending[] = {
-      {"Barcode", "'123' Barcode('EAN-13')"},
-      {"GetGS1ParsedData", "'(01)09501101530003(10)ABC' GetGS1ParsedData('10')"},
-      {"GetGS1HumanReadableInterpretation", "'(10)ABC' GetGS1HumanReadableInterpretation(' ')"},
-      {"SetBarcodeType", "'x' SetBarcodeType(58, '0')"},
-      {"IsEditorMode", "IsEditorMode"},
-      {"SetError", "'x' SetError('Price missing')"},
-      {"SetWordWrappingCharacters", "'x' SetWordWrappingCharacters(' -/')"},
-      {"SetFieldValue", "SetFieldValue('Qty', 5)"},
-      {"GetProperty", "GetProperty('element.text')"},
-      {"SetProperty", "SetProperty('element.fontColor', '#FF0000')"},
-      {"GetGlobalFieldValue", "GetGlobalFieldValue('LastBatch', 'persistent')"},
-      {"AllParams", "AllParams"},
-  };
-  for (const auto& p : pending) {
-    const std::string expected =
-        std::string("<<Error #The function ") + p.name + " is not available yet.>>";
-    Check({p.text, expected.c_str(), ptError});
-    // The calls after it do not run.
-    Check({(std::string(p.text) + " + 'more'").c_str(), expected.c_str(), ptError});
-  }
-  // Their entries still check the arguments.
+TEST_F(FormulaFunctionsTest, BarcodeAndContextEntriesCheckTheirArguments) {
   EXPECT_EQ(Parsed("'x' SetError('a', 'b')")->InitValueType, ptError);
   EXPECT_EQ(Parsed("'x' Barcode('EAN-13', '40', '1')")->InitValueType, ptError);
 }

@@ -156,6 +156,7 @@ void TAppSettings::Clear() {
   LogDbTypes = 7;
   ClearLogDbEntriesDailyAt = 14.0 / 24.0;
   ClearLogDbEntriesOlderThan = 7;
+  ScriptTimeLimitSeconds = 60;
   LoadSavedPrintData = true;
   keptProtectedPassword_.clear();
   UserSettings.Clear();
@@ -299,6 +300,10 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
         ClearLogDbEntriesDailyAt = ParseTimeOfDay(text);
       ReadSettingsInteger(*server, "clearLogDbEntriesOlderThan", ClearLogDbEntriesOlderThan);
     }
+    if (const Json* scripts = ObjectMember(obj, "scripts")) {
+      ReadSettingsInteger(*scripts, "timeLimitSeconds", ScriptTimeLimitSeconds);
+      if (ScriptTimeLimitSeconds < 0) ScriptTimeLimitSeconds = 60;
+    }
   } catch (...) {
     return CurrentExceptionMessage();
   }
@@ -387,6 +392,9 @@ QString TAppSettings::BuildJSON(Json& obj, TForm form) const {
     server["clearLogDbEntriesDailyAt"] = FormatTimeOfDay(ClearLogDbEntriesDailyAt).toStdString();
     server["clearLogDbEntriesOlderThan"] = ClearLogDbEntriesOlderThan;
     obj["printServer"] = std::move(server);
+    // Only when it differs from the default, as maxRequestBodySize.
+    if (ScriptTimeLimitSeconds != 60)
+      obj["scripts"] = Json::object({{"timeLimitSeconds", ScriptTimeLimitSeconds}});
   } catch (...) {
     return CurrentExceptionMessage();
   }

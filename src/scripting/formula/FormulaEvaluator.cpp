@@ -2,7 +2,9 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
+#include "scripting/formula/BarcodeFunctions.h"
 #include "scripting/formula/ComparisonFunctions.h"
+#include "scripting/formula/ContextFunctions.h"
 #include "scripting/formula/DateFunctions.h"
 #include "scripting/formula/FormatFunction.h"
 #include "scripting/formula/FormulaFunctions.h"
@@ -39,14 +41,6 @@ bool RunsOnFieldNames(Id id) {
 
 void EvalGrouping(TFunctionCall& call) {
   if (call.HasArg(0)) call.SetResult(call.Arg(0), call.ArgType(0));
-}
-
-// Entries whose functions come later, with the script host (barcodes and GS1, the element and
-// data context): until then a call fails plainly rather than pass its value on as if it had run.
-void EvalNotAvailableYet(TFunctionCall& call) {
-  call.SetResult(
-      QStringLiteral("The function %1 is not available yet.").arg(call.node.Definition->Name),
-      ptError);
 }
 
 void RunFunction(Id id, TFunctionCall& call) {
@@ -139,18 +133,29 @@ void RunFunction(Id id, TFunctionCall& call) {
     case Id::Counter:
       return EvalCounter(call);
     case Id::Barcode:
+      return EvalBarcode(call);
     case Id::GetGS1ParsedData:
+      return EvalGetGS1ParsedData(call);
     case Id::GetGS1HumanReadableInterpretation:
+      return EvalGetGS1HumanReadableInterpretation(call);
     case Id::SetBarcodeType:
+      return EvalSetBarcodeType(call);
     case Id::IsEditorMode:
+      return EvalIsEditorMode(call);
     case Id::SetError:
+      return EvalSetError(call);
     case Id::SetWordWrappingCharacters:
+      return EvalSetWordWrappingCharacters(call);
     case Id::SetFieldValue:
+      return EvalSetFieldValue(call);
     case Id::GetProperty:
+      return EvalGetProperty(call);
     case Id::SetProperty:
+      return EvalSetProperty(call);
     case Id::GetGlobalFieldValue:
+      return EvalGetGlobalFieldValue(call);
     case Id::AllParams:
-      return EvalNotAvailableYet(call);
+      return EvalAllParams(call);
     case Id::None:
       return;
   }

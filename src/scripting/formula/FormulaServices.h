@@ -14,6 +14,23 @@ class IFormulaCaller {
   virtual ~IFormulaCaller() = default;
 };
 
+// What the context functions of formulas change on a label element they run for (the visual
+// label element implements it besides IFormulaCaller); other callers lack it.
+class IFormulaLabelElement {
+ public:
+  virtual ~IFormulaLabelElement() = default;
+  // The element's label is open in the designer.
+  virtual bool IsEditorMode() const = 0;
+  // The text the element's drawing shows as its error.
+  virtual void SetErrorsInfo(const QString& text) = 0;
+  // The characters after which the element's text may wrap.
+  virtual void SetWrapCharacters(const QString& characters) = 0;
+  // The symbology and the human-readable text switch that win over the element's own settings
+  // until the next evaluation.
+  virtual void SetBarcodeTypeSetUpFromFunction(int barcodeType) = 0;
+  virtual void SetBarcodeShowTextSetUpFromFunction(bool showText) = 0;
+};
+
 // Property paths such as "element.text" of the object a formula runs for.
 class IFormulaPropertyHost {
  public:

@@ -175,6 +175,12 @@ def dictionaries():
                 "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "content.xml",
                 "settings.xml", "\u0000", "&amp;", "&#x10FFFF;", "_x000D_", "]]>"]
     write_dict("workbook", "Parts, elements and attributes of .xlsx and .ods workbooks.", workbook)
+    write_dict("xml", "Markup, names and attributes the XML and Loftware readers know.",
+               ["<", ">", "</", "/>", "<?xml version=\"1.0\"?>", "<![CDATA[", "]]>", "<!--",
+                "-->", "<!DOCTYPE labels SYSTEM \"label.dtd\">", "<!ENTITY", "&amp;", "&#x41;",
+                "&undeclared;", " name=\"", "<labels>", "<label ", "<variable name=\"",
+                "_FORMAT=\"", "_QUANTITY=\"", "_PRINTERNAME=\"", "<items>", "<lines>",
+                "<Item>", "xmlns:a=\"urn:a\"", "<a:", "\"", b"\xef\xbb\xbf"])
     write_dict("csv", "Delimiters, quotes and byte-order marks.",
                [",", ";", "\t", "|", '"', "'", '""', "\r\n", "\n", "\r", b"\xef\xbb\xbf",
                 b"\xff\xfe", b"\xfe\xff"])
@@ -206,6 +212,13 @@ def main():
     write("csv", "quoted.csv", b"\x00\x09" + (printdata / "quoted.csv").read_bytes())
     write("csv", "fixed.txt", b"\x04\x08" + (printdata / "fixed.txt").read_bytes())
     write("csv", "utf16.csv", b"\x40\x89" + "\ufeffName,Qty\r\n\u00c4pfel,3\r\n".encode("utf-16-le"))
+
+    # The first byte picks the details, the array name and the rows (XmlFuzzer.cpp).
+    for choice, name in ((0x00, "items.xml"), (0x03, "items.xml"), (0x00, "loftware.xml"),
+                         (0x15, "damaged.xml")):
+        write("xml", "%02x-%s" % (choice, name), bytes([choice]) + (printdata / name).read_bytes())
+    write("xml", "01-details.xml", b"\x01<orders><order><No>7</No><Lines><l><Sku>A</Sku></l>"
+          b"</Lines></order></orders>")
 
     scripting = TESTS / "scripting"
     formulas = []

@@ -5,6 +5,8 @@
 #include "printdata/ImportSettingsType.h"
 #include "printdata/JSONSourceLoader.h"
 #include "printdata/ScriptSourceLoader.h"
+#include "printdata/SpreadsheetSourceLoader.h"
+#include "printdata/XMLSourceLoader.h"
 
 #include <map>
 #include <mutex>
@@ -22,10 +24,15 @@ struct TLoaderRow {
 // One row per kind that can be read, by the kind's stored name.
 const std::vector<TLoaderRow>& BuiltInLoaders() {
   static const std::vector<TLoaderRow> rows = {
+      {QLatin1String("office"), std::make_shared<TSpreadsheetSourceLoader>()},
       {QLatin1String("csv"), std::make_shared<TCSVSourceLoader>()},
       {QLatin1String("json"), std::make_shared<TJSONSourceLoader>()},
       {QLatin1String("clipboard"), std::make_shared<TClipboardSourceLoader>()},
       {QLatin1String("script"), std::make_shared<TScriptSourceLoader>()},
+      {QLatin1String("xml"),
+       std::make_shared<TXMLSourceLoader>(TXMLSourceLoader::xfRepeatedElements)},
+      {QLatin1String("loftwareXML"),
+       std::make_shared<TXMLSourceLoader>(TXMLSourceLoader::xfLoftwarePrintJob)},
   };
   return rows;
 }

@@ -9,6 +9,7 @@
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
 #include "model/settings/JsonFile.h"
+#include "printdata/SnakeCaseImportSettings.h"
 
 #include <QDateTime>
 
@@ -71,7 +72,6 @@ void TImportSettings::Clear() {
   ImportDataBeforePrinting = false;
   fUnreadDataSources.clear();
   fUnreadDataSourceError.clear();
-  fOlderForm = Json();
 }
 
 void TImportSettings::Assign(const TCatalogItem& source) {
@@ -97,15 +97,9 @@ void TImportSettings::Assign(const TCatalogItem& source) {
   PrintDataSettings->Assign(*other->PrintDataSettings);
   fUnreadDataSources = other->fUnreadDataSources;
   fUnreadDataSourceError = other->fUnreadDataSourceError;
-  fOlderForm = other->fOlderForm;
 }
 
 QString TImportSettings::ToJSON(Json& obj) const {
-  if (!fOlderForm.is_null()) {
-    // Written back exactly, so that a reader of that form still finds it.
-    obj = fOlderForm;
-    return {};
-  }
   const QString itemError = TCatalogItem::ToJSON(obj);
   if (!itemError.isEmpty()) return itemError;
   try {
@@ -145,11 +139,11 @@ QString TImportSettings::FromJSON(const Json& obj) {
   TCatalogItem::FromJSON(obj);  // a missing version leaves Version 0: the older form
   if (!obj.is_object() || obj.empty()) return {};
   if (Version < kFirstVersionOfCurrentForm) {
-    fOlderForm = obj;
-    AddToLog(QStringLiteral("Import settings of version %1 are kept as written; their data "
-                            "sources are not read.")
-                 .arg(Version),
-             lmtWarn);
+    // Converted while read; what was read before a failing source stays.
+    const QString error = ReadSnakeCaseImportSettingsFromJSON(obj, *this);
+    if (!error.isEmpty())
+      AddToLog(QStringLiteral("Error reading import settings of version %1: ").arg(Version) + error,
+               lmtWarn);
     return {};
   }
   try {

@@ -45,7 +45,8 @@ class TImportSettings : public TCatalogItem, public IRecordDetailsOwner {
   using TCatalogItem::ToJSON;
   // Reads what can be read. A data source that cannot be read ends the reading of sources: it
   // and the sources after it are kept as they were written, to be written back unchanged, and
-  // the error text names it. Settings older than 1501 are kept as written.
+  // the error text names it. Settings older than 1501 are read in their older form and
+  // converted; they are written in the current form.
   QString FromJSON(const Json& obj) override;
   using TCatalogItem::FromJSON;
 
@@ -82,8 +83,6 @@ class TImportSettings : public TCatalogItem, public IRecordDetailsOwner {
   // The sources that could not be read (with the error of the first), kept for writing back.
   bool HasUnreadDataSources() const { return !fUnreadDataSources.empty(); }
   const QString& UnreadDataSourceError() const { return fUnreadDataSourceError; }
-  // Settings in a form older than 1501, kept as written.
-  bool IsOlderFormKept() const { return !fOlderForm.is_null(); }
 
   QString LinkedImportSettingsLocation;
   std::vector<std::unique_ptr<TImportDataSource>> Items;
@@ -102,7 +101,6 @@ class TImportSettings : public TCatalogItem, public IRecordDetailsOwner {
   QString fUnknownMultiSourceModeText;  // the stored text of an ldfsmUnknown mode
   std::vector<Json> fUnreadDataSources;
   QString fUnreadDataSourceError;
-  Json fOlderForm;  // null when none
 };
 
 // Reads pasted or imported settings text. Error text: "Error reading file." and the reason.

@@ -129,6 +129,7 @@ QString ReadPrintDataFromJSONText(TDataRecords& records, TImportDataSource* sour
       error = read.FromJSON(*named, {}, false, link);
     } else {
       TAPIParams request;
+      request.APIVersion = 0;  // the body tells which form it has
       request.EnableUI = checkCancel;
       error = request.FromJSON(value, {}, link);
       if (request.PrintData) read.Items.swap(request.PrintData->Items);

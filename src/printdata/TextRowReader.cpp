@@ -64,7 +64,26 @@ void TTextRowReader::BuildFieldList(const QStringList& cells, bool isHeadersRow)
   texts_.resize(columns_.size());
 }
 
+bool IsEmptyCellText(const QString& text) {
+  return text.isEmpty() || (text.size() < kEmptyCellsEndingTheData && text.trimmed().isEmpty());
+}
+
 bool TTextRowReader::ReadRow(int row, const QStringList& cells, QString& error) {
+  TDataRec* record = nullptr;
+  if (!ReadAnyRow(row, cells, nullptr, false, record, error)) return false;
+  if (record) Progress::IncPos(1);
+  return true;
+}
+
+bool TTextRowReader::ReadSheetRow(int row, const QStringList& texts, const TValueOf& valueOf,
+                                  TDataRec*& record, QString& error) {
+  return ReadAnyRow(row, texts, &valueOf, source_.AutoDetectLastRowBasedOnEmptyFields, record,
+                    error);
+}
+
+bool TTextRowReader::ReadAnyRow(int row, const QStringList& cells, const TValueOf* valueOf,
+                                bool endAtEmptyRow, TDataRec*& record, QString& error) {
+  record = nullptr;
   error.clear();
   if (ProgressCancelRequested()) {
     error = kOperationCanceledByUser;
@@ -85,20 +104,39 @@ bool TTextRowReader::ReadRow(int row, const QStringList& cells, QString& error) 
     if (source_.IsRetriveingDataFieldsFromSourceMode) return false;
   }
   if (isHeadersRow) return true;
+  if (endAtEmptyRow && IsEmptyRow(cells)) return false;
 
-  auto record = std::make_unique<TDataRec>();
-  record->FieldsValues.reserve(columns_.size() + kValuesAddedAfterImport);
+  auto added = std::make_unique<TDataRec>();
+  // One more value for a sheet's picture.
+  added->FieldsValues.reserve(columns_.size() + (valueOf ? 1 : 0) + kValuesAddedAfterImport);
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (skipped_[i]) continue;
+    TFieldProps& field = *columns_[i];
+    if (valueOf) {
+      QVariant value = (*valueOf)(static_cast<int>(i), field);
+      if (value.typeId() == QMetaType::QString) value = texts_[i].Shared(value.toString());
+      added->FieldsValues.emplace_back(&field, std::move(value));
+      continue;
+    }
     const QString text =
         i < static_cast<size_t>(cells.size()) ? cells[static_cast<int>(i)] : QString();
-    TFieldProps& field = *columns_[i];
-    record->FieldsValues.emplace_back(&field, field.FieldDataType() == ptString
-                                                  ? QVariant(texts_[i].Shared(text))
-                                                  : TextToFieldValue(text, field));
+    added->FieldsValues.emplace_back(&field, field.FieldDataType() == ptString
+                                                 ? QVariant(texts_[i].Shared(text))
+                                                 : TextToFieldValue(text, field));
   }
-  context_.PrintData->Add(std::move(record));
-  Progress::IncPos(1);
+  record = added.get();
+  context_.PrintData->Add(std::move(added));
+  return true;
+}
+
+bool TTextRowReader::IsEmptyRow(const QStringList& texts) const {
+  int empty = 0;
+  for (size_t i = 0; i < columns_.size() && empty < kEmptyCellsEndingTheData; ++i) {
+    if (skipped_[i]) continue;
+    const QString text = static_cast<qsizetype>(i) < texts.size() ? texts[i] : QString();
+    if (!IsEmptyCellText(text)) return false;
+    ++empty;
+  }
   return true;
 }
 

@@ -283,27 +283,26 @@ TEST_F(ImportDataTest, AScriptSourceAddsItsRecordsThroughTheHost) {
 
 TEST_F(ImportDataTest, AKindIsReadByTheLoaderRegisteredForItsStoredName) {
   struct TRestore {
-    ~TRestore() { RegisterDataSourceLoader(QStringLiteral("xml"), nullptr); }
+    ~TRestore() { RegisterDataSourceLoader(QStringLiteral("eposNow"), nullptr); }
   } restore;
-  TImportDataSource& source = AddSource(kinds->edtXML, QStringLiteral("<items/>"));
-  source.IsInline = true;
+  AddSource(kinds->edtEposNow);
   const QString notYet = QStringLiteral(
                              "Loading print data from a data source of the kind \"%1\" is not "
                              "available yet.")
-                             .arg(kinds->edtXML->Caption);
+                             .arg(kinds->edtEposNow->Caption);
   EXPECT_EQ(Import(), notYet);
 
   auto first = std::make_shared<TFixedLoader>(R"([{"Src":"first"}])");
-  RegisterDataSourceLoader(QStringLiteral("XML"), first);
+  RegisterDataSourceLoader(QStringLiteral("EPOSNOW"), first);
   ASSERT_EQ(Import(), "");
   EXPECT_EQ(Column(QStringLiteral("Src")), "first");
   // A kind has one loader: the next registration takes the place of the first.
-  RegisterDataSourceLoader(QStringLiteral("xml"),
+  RegisterDataSourceLoader(QStringLiteral("eposNow"),
                            std::make_shared<TFixedLoader>(R"([{"Src":"second"}])"));
   ASSERT_EQ(Import(), "");
   EXPECT_EQ(Column(QStringLiteral("Src")), "second");
   EXPECT_EQ(first->loads, 1);
-  RegisterDataSourceLoader(QStringLiteral("xml"), nullptr);
+  RegisterDataSourceLoader(QStringLiteral("eposNow"), nullptr);
   EXPECT_EQ(Import(), notYet);
 }
 

@@ -93,14 +93,10 @@ class TPrintStream {
   std::vector<std::thread> threads_;
 };
 
-// Two different free ports: both are held while the second is taken.
+// Two different free ports.
 std::pair<quint16, quint16> FreePorts() {
-  TTcpListener first;
-  TTcpListener second;
-  int code = 0;
-  first.Listen(QStringLiteral("127.0.0.1"), 0, code);
-  second.Listen(QStringLiteral("127.0.0.1"), 0, code);
-  return {first.Port(), second.Port()};
+  const quint16 first = test::FreeLoopbackPort();
+  return {first, test::FreeLoopbackPort()};
 }
 
 class PrintServerTest : public ::testing::Test {

@@ -142,12 +142,7 @@ class RestApiTest : public ::testing::Test {
               R"({"iAgreeToTheEULA": true, "apiServer": )" + apiServer + "}");
   }
 
-  static quint16 FreePort() {
-    TTcpListener listener;
-    int code = 0;
-    listener.Listen(QStringLiteral("127.0.0.1"), 0, code);
-    return listener.Port();
-  }
+  static quint16 FreePort() { return test::FreeLoopbackPort(); }
 
   // Starts the desktop print server and waits until it answers.
   void Start(const QByteArray& apiServer = R"({"maxRequestBodySize": 65536})") {

@@ -5,6 +5,8 @@
 // program, before any thread asks CUPS anything: libcups keeps the server per thread.
 #pragma once
 
+#include "support/LoopbackHttp.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -129,20 +131,7 @@ class CupsTestServer {
     return false;
   }
 
-  static int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-      port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-  }
+  static int FreePort() { return FreeLoopbackPort(); }
 
   bool Answers() const {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <chrono>
 
 namespace kp::test {
@@ -50,8 +51,23 @@ inline int LoopbackStatus(quint16 port, const QByteArray& request, int timeoutMs
   return answer.left(answer.indexOf('\r')).split(' ').value(1).toInt();
 }
 
-// A port on 127.0.0.1 that was free a moment ago.
+// A port on 127.0.0.1 that was free a moment ago, taken below the kernel's ephemeral ports
+// (32768 and up), so that the outgoing connections of tests running at the same time do not
+// take it before the server under test listens on it. Each call gives another port.
 inline quint16 FreeLoopbackPort() {
+  static std::atomic<unsigned> next{static_cast<unsigned>(::getpid()) * 7919u};
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const auto port = static_cast<quint16>(20000 + next.fetch_add(1) % 12000);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) break;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    if (free) return port;
+  }
   TTcpListener listener;
   int code = 0;
   listener.Listen(QStringLiteral("127.0.0.1"), 0, code);

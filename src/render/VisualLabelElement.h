@@ -7,6 +7,7 @@
 #include "render/RenderTypes.h"
 #include "scripting/formula/Formula.h"
 #include "scripting/formula/FormulaServices.h"
+#include "template/ElementTypes.h"
 #include "template/RenderingText.h"
 
 #include <QImage>
@@ -172,6 +173,22 @@ class TVisualLabelElement : public IRenderingTextOwner,
   // The barcode content: symbology and options from the element, encoded by libzint and drawn
   // as vectors into the bounds; failures become the element's error text.
   void DrawBarcode(QPainter& graphics);
+
+  // Descriptions for hints, the element list and the property window's caption, from the
+  // template element, in the user's language and unit of length.
+  static QString GetElementTypeName(TElementType elementType, TPolygonType polygonType,
+                                    TFormControlType formControlType = fctUnknown);
+  // "Image" for an element with a background picture (static, SVG or loaded), else the kind.
+  QString GetElementDisplayName() const;
+  // "<content type>[ (RTF)| (HTML)]: <text>", the text cut to maxTextLen plus "..."; empty for
+  // a counter or an empty text.
+  QString GetDisplayContent(int maxTextLen) const;
+  // "[Field], [Other]" for the fields a formula, script or mixed text names; never cut.
+  QString GetDisplayDataFields(int maxTextLen) const;
+  QString GetDisplayCaption(int maxTextLen, bool dontAddID) const;
+  // The multi-line hint: identity and kind, sizes, angle, visibility condition, content,
+  // errors and warnings; off the label only the identity and the content.
+  QString GetBriefInfo(bool isOffLabel) const;
 
   // Drawing, all on the painter given, in its pixels. Render never raises and returns an
   // empty text; the steps below it catch and log their own failures.

@@ -9,6 +9,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
+#include "jsengine/JavaScript.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/AllTablesMain.h"
 #include "model/data/DownloadedImagesCache.h"
@@ -17,6 +18,7 @@
 #include "model/settings/GridSettings.h"
 #include "model/settings/TaskTypes.h"
 #include "model/settings/UsageInfo.h"
+#include "pascalengine/PascalScript.h"
 #include "print/job/PrintLayer.h"
 #include "print/job/PrintLogDatabase.h"
 #include "print/job/PrintPool.h"
@@ -287,8 +289,10 @@ void TCoreObjects::MakeCoreObjects() {
   scripting_.ContentScriptHost = scriptHost_.get();
   scripting_.FormulaPropertyHost = scriptHost_.get();
   TScript::SetGlobalData(globalData_.get());
+  TScript::SetPascalEngineFactory(TPascalScript::Factory());
   Install();
   OnExit("the seams", [this] {
+    TScript::SetPascalEngineFactory({});
     TScript::SetGlobalData(nullptr);
     scripting_.FormulaPropertyHost = nullptr;
     scripting_.ContentScriptHost = nullptr;
@@ -302,6 +306,9 @@ void TCoreObjects::MakeCoreObjects() {
   });
   SetDefaultFontFamily(DefaultFontName());
   RegisterRichTextDrawers();
+  // Last: the JavaScript engine, its script thread and context; freed first at exit.
+  TJavaScript::CreateProgramEngine();
+  OnExit("the JavaScript engine", [] { TJavaScript::FreeProgramEngine(); });
   AddToLog(QStringLiteral("Core objects created."));
 
   TUser* admin = s.Users.GetAdministrator();

@@ -193,6 +193,19 @@ TEST(PascalHostTest, UsesAcceptsOnlyAllowedUnits) {
   EXPECT_FALSE(engine.Compile(source).IsOk());
   engine.AllowUnit(QStringLiteral("Controls"));
   EXPECT_TRUE(engine.Compile(source).IsOk());
+
+  // A refused unit names its reason; an allowed one stays allowed.
+  engine.RefuseUnit(QStringLiteral("Forms"), QStringLiteral("no forms here"));
+  engine.RefuseUnit(QStringLiteral("Controls"), QStringLiteral("ignored"));
+  const QString forms = QStringLiteral("uses Classes,\n  forms;\nbegin end.");
+  const TPascalCompileResult refused = engine.Compile(forms);
+  ASSERT_FALSE(refused.IsOk());
+  EXPECT_EQ(refused.messages.at(0).ToString(),
+            QStringLiteral("[Error] (2:3): Unit 'forms' is not available: no forms here"));
+  EXPECT_TRUE(engine.Compile(source).IsOk());
+  EXPECT_FALSE(engine.Compile(QStringLiteral("uses DB; begin end."))
+                   .messages.at(0)
+                   .text.contains(QStringLiteral("not available")));
 }
 
 TEST(PascalHostTest, HostWriteLnReplacesTheBuiltIn) {
@@ -467,6 +480,34 @@ TEST(PascalHostTest, CancellationIsNotCaughtByTheScript) {
   run.SetPollHook([&] { cancel = true; }, 500);
   EXPECT_EQ(run.Execute().status, TPascalRunStatus::Cancelled);
   EXPECT_GT(run.Global(QStringLiteral("n")).AsInt(), 400);
+}
+
+TEST(PascalHostTest, StopEndsTheRunWithTheHostsTextPastTheScriptsHandlers) {
+  TPascalEngine engine;
+  ASSERT_EQ(
+      engine.AddFunction(QStringLiteral("procedure Halt2(Text: string);"),
+                         [](TPascalCall& c) -> TPascalValue { c.Run().Stop(c.StringArg(0)); }),
+      QString());
+  const TPascalCompileResult compiled = engine.Compile(QStringLiteral(
+      "var n: Integer;\nbegin\n  try\n    while True do Inc(n);\n  except\n    n := -1;\n"
+      "  end;\nend."));
+  ASSERT_TRUE(compiled.IsOk());
+  TPascalRun run(compiled.program);
+  run.SetPollHook([&] { run.Stop(QStringLiteral("too long")); }, 300);
+  const TPascalRunResult result = run.Execute();
+  EXPECT_EQ(result.status, TPascalRunStatus::Stopped);
+  EXPECT_EQ(result.OutcomeText(), QStringLiteral("too long"));
+  EXPECT_EQ(result.pos.row, 4);
+  EXPECT_GT(run.Global(QStringLiteral("n")).AsInt(), 100);
+
+  // From a host function, inside try/finally: the run ends outright, finally parts included.
+  const TPascalCompileResult fromHost = engine.Compile(QStringLiteral(
+      "begin\n  try\n    Halt2('host stop');\n  finally\n    WriteLn('cleaned');\n  end;\n"
+      "  WriteLn('not reached');\nend."));
+  ASSERT_TRUE(fromHost.IsOk());
+  TPascalRun hostRun(fromHost.program);
+  EXPECT_EQ(hostRun.Execute().OutcomeText(), QStringLiteral("host stop"));
+  EXPECT_TRUE(hostRun.Output().isEmpty());
 }
 
 TEST(PascalHostTest, StepLimitEndsAnEndlessLoop) {

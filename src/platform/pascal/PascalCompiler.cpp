@@ -395,7 +395,12 @@ void TPascalCompiler::ParseUses() {
     const TPascalPos pos = Tok().pos;
     QString name = ExpectIdent();
     while (Accept(TPascalTok::Dot)) name += QLatin1Char('.') + ExpectIdent();
-    if (!library_->IsUnitAllowed(name)) Fail(pos, QStringLiteral("Unknown unit '%1'").arg(name));
+    if (!library_->IsUnitAllowed(name)) {
+      const QString reason = library_->RefusedUnitReason(name);
+      if (!reason.isEmpty())
+        Fail(pos, QStringLiteral("Unit '%1' is not available: %2").arg(name, reason));
+      Fail(pos, QStringLiteral("Unknown unit '%1'").arg(name));
+    }
     if (!Accept(TPascalTok::Comma)) break;
   }
   Expect(TPascalTok::Semicolon);

@@ -49,6 +49,10 @@ QString TPascalEngine::AddVariable(const QString& name, const QString& typeName)
 
 void TPascalEngine::AllowUnit(const QString& unitName) { library_->AllowUnit(unitName); }
 
+void TPascalEngine::RefuseUnit(const QString& unitName, const QString& reason) {
+  library_->RefuseUnit(unitName, reason);
+}
+
 TPascalCompileResult TPascalEngine::Compile(const QString& source) const {
   TPascalCompileResult result;
   TPascalCompiler compiler(library_, source);

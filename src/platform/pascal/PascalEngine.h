@@ -47,6 +47,9 @@ class TPascalEngine {
   // Unit names a "uses" clause may name besides System, SysUtils, Classes, DateUtils, Math,
   // StrUtils and Variants.
   void AllowUnit(const QString& unitName);
+  // A unit the host knows but does not offer: naming it fails to compile with
+  // "Unit 'Name' is not available: " and the reason (instead of "Unknown unit").
+  void RefuseUnit(const QString& unitName, const QString& reason);
 
   // Compiling only reads the registrations, so several threads may compile at once.
   TPascalCompileResult Compile(const QString& source) const;

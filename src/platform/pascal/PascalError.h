@@ -48,7 +48,8 @@ class EPascalError : public TException {
 // Ends a run without giving the script a chance to catch it. Not an std::exception on purpose:
 // host code that catches std::exception around a callback must not swallow it.
 struct EPascalAbort {
-  enum class Reason { Cancelled, StepLimit };
+  // Stopped: the host ended the run with its own text (TPascalRun::Stop).
+  enum class Reason { Cancelled, StepLimit, Stopped };
   Reason reason;
   QString message;
   TPascalPos pos;

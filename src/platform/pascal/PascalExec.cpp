@@ -63,7 +63,12 @@ void TPascalExec::SlowStep(TPascalPos pos) {
                        QStringLiteral("Script step limit (%1) exceeded").arg(stepLimit), pos};
   if (pollHook && pollEvery > 0 && steps_ >= nextPoll_) {
     nextPoll_ = steps_ + pollEvery;
-    pollHook();
+    try {
+      pollHook();
+    } catch (EPascalAbort& abort) {
+      if (!abort.pos.IsSet()) abort.pos = pos;
+      throw;
+    }
   }
   const qint64 limitCheck = stepLimit > 0 ? stepLimit + 1 : std::numeric_limits<qint64>::max();
   nextCheck_ = std::min(limitCheck, nextPoll_);

@@ -72,6 +72,10 @@ QString TPascalLibrary::AddVariable(const QString& name, const QString& typeName
 
 void TPascalLibrary::AllowUnit(const QString& unitName) { units_.insert(unitName.toLower()); }
 
+void TPascalLibrary::RefuseUnit(const QString& unitName, const QString& reason) {
+  refusedUnits_.insert(unitName.toLower(), reason);
+}
+
 void TPascalLibrary::AddConstant(const QString& name, const TPascalType* type,
                                  const TPascalValue& value) {
   constants_.insert(name.toLower(), TPascalConstant{name, type, value});
@@ -119,6 +123,15 @@ bool TPascalLibrary::IsUnitAllowed(const QString& unitName) const {
   for (const TPascalLibrary* l = this; l; l = l->parent_.get())
     if (l->units_.contains(key)) return true;
   return false;
+}
+
+QString TPascalLibrary::RefusedUnitReason(const QString& unitName) const {
+  const QString key = unitName.toLower();
+  for (const TPascalLibrary* l = this; l; l = l->parent_.get()) {
+    const auto found = l->refusedUnits_.constFind(key);
+    if (found != l->refusedUnits_.constEnd()) return found.value();
+  }
+  return QString();
 }
 
 std::vector<const TPascalHostVariable*> TPascalLibrary::Variables() const {

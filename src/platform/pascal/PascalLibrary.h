@@ -52,6 +52,8 @@ class TPascalLibrary {
   TPascalClass* AddClass(const QString& name, const QString& parentName, QString* error);
   QString AddVariable(const QString& name, const QString& typeName);
   void AllowUnit(const QString& unitName);
+  // A unit that a "uses" clause names in vain, with the reason the compiler gives.
+  void RefuseUnit(const QString& unitName, const QString& reason);
   void AddConstant(const QString& name, const TPascalType* type, const TPascalValue& value);
   // Takes ownership of a type built by a registration.
   const TPascalType* Adopt(std::unique_ptr<TPascalType> type);
@@ -62,6 +64,8 @@ class TPascalLibrary {
   const TPascalClass* FindClass(const QString& name) const;
   const TPascalConstant* FindConstant(const QString& name) const;
   bool IsUnitAllowed(const QString& unitName) const;
+  // The reason a refused unit is not available; empty for units nobody refused.
+  QString RefusedUnitReason(const QString& unitName) const;
   // Host variables of this library and its parents, in registration order.
   std::vector<const TPascalHostVariable*> Variables() const;
 
@@ -77,6 +81,7 @@ class TPascalLibrary {
   QHash<QString, const TPascalHostVariable*> variables_;
   QHash<QString, TPascalConstant> constants_;
   QSet<QString> units_;
+  QHash<QString, QString> refusedUnits_;
 };
 
 // The process-wide library of the run-time routines, the classes unit (TObject, TStrings,

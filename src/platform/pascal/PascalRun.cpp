@@ -14,6 +14,8 @@ QString TPascalRunResult::OutcomeText() const {
       return QString();
     case TPascalRunStatus::Cancelled:
       return kOperationCanceledByUser;
+    case TPascalRunStatus::Stopped:
+      return message;
     default:
       return QStringLiteral("%1 at %2.%3").arg(message).arg(pos.row).arg(pos.col);
   }
@@ -43,6 +45,10 @@ void TPascalRun::SetPollHook(std::function<void()> hook, qint64 everySteps) {
   exec_->pollHook = std::move(hook);
   exec_->pollEvery = everySteps;
   exec_->ResetSteps();
+}
+
+void TPascalRun::Stop(const QString& message) {
+  throw EPascalAbort{EPascalAbort::Reason::Stopped, message, TPascalPos()};
 }
 
 bool TPascalRun::SetGlobal(const QString& name, const TPascalValue& value) {
@@ -79,8 +85,17 @@ TPascalRunResult TPascalRun::Guarded(const std::function<void()>& body) {
     result.exceptionClass = e.ClassName();
     result.pos = e.Pos();
   } catch (const EPascalAbort& a) {
-    result.status = a.reason == EPascalAbort::Reason::Cancelled ? TPascalRunStatus::Cancelled
-                                                                : TPascalRunStatus::StepLimit;
+    switch (a.reason) {
+      case EPascalAbort::Reason::Cancelled:
+        result.status = TPascalRunStatus::Cancelled;
+        break;
+      case EPascalAbort::Reason::StepLimit:
+        result.status = TPascalRunStatus::StepLimit;
+        break;
+      case EPascalAbort::Reason::Stopped:
+        result.status = TPascalRunStatus::Stopped;
+        break;
+    }
     result.message = a.message;
     result.pos = a.pos;
   } catch (const TException& e) {

@@ -17,7 +17,7 @@ namespace kp {
 class TPascalExec;
 class TPascalProgram;
 
-enum class TPascalRunStatus : quint8 { Ok, Error, Cancelled, StepLimit };
+enum class TPascalRunStatus : quint8 { Ok, Error, Cancelled, StepLimit, Stopped };
 
 struct TPascalRunResult {
   TPascalRunStatus status = TPascalRunStatus::Ok;
@@ -25,8 +25,8 @@ struct TPascalRunResult {
   QString exceptionClass;  // "Exception", "EConvertError", ... for errors
   TPascalPos pos;          // where the run stopped
   bool IsOk() const { return status == TPascalRunStatus::Ok; }
-  // Empty after success; "OperationCanceledByUser" after cancellation; otherwise the error
-  // text, " at ", the row, "." and the column.
+  // Empty after success; "OperationCanceledByUser" after cancellation; the host's text after
+  // Stop; otherwise the error text, " at ", the row, "." and the column.
   QString OutcomeText() const;
 };
 
@@ -53,6 +53,9 @@ class TPascalRun {
   void SetMaxCallDepth(int depth);
   // Called every `everySteps` statements, e.g. to process window messages during a test run.
   void SetPollHook(std::function<void()> hook, qint64 everySteps);
+  // For the poll hook and host functions while the script runs: ends the run at once with
+  // status Stopped and the text (a time limit, say); neither except nor finally parts run.
+  [[noreturn]] void Stop(const QString& message);
 
   // Global variables of the script and host variables; they start with their declared
   // values when the run is created. SetGlobal converts the value to the variable's type and

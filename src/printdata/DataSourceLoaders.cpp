@@ -2,8 +2,12 @@
 
 #include "printdata/CSVSourceLoader.h"
 #include "printdata/ClipboardSourceLoader.h"
+#include "printdata/DatabaseSourceLoader.h"
+#include "printdata/EposNowSourceLoader.h"
+#include "printdata/GoogleSheetSourceLoader.h"
 #include "printdata/ImportSettingsType.h"
 #include "printdata/JSONSourceLoader.h"
+#include "printdata/PdfBarcodeSourceLoader.h"
 #include "printdata/ScriptSourceLoader.h"
 #include "printdata/SpreadsheetSourceLoader.h"
 #include "printdata/XMLSourceLoader.h"
@@ -29,10 +33,16 @@ const std::vector<TLoaderRow>& BuiltInLoaders() {
       {QLatin1String("json"), std::make_shared<TJSONSourceLoader>()},
       {QLatin1String("clipboard"), std::make_shared<TClipboardSourceLoader>()},
       {QLatin1String("script"), std::make_shared<TScriptSourceLoader>()},
+      {QLatin1String("sqlite"), std::make_shared<TDatabaseSourceLoader>()},
+      {QLatin1String("access"), std::make_shared<TDatabaseSourceLoader>()},
+      {QLatin1String("odbc"), std::make_shared<TDatabaseSourceLoader>()},
       {QLatin1String("xml"),
        std::make_shared<TXMLSourceLoader>(TXMLSourceLoader::xfRepeatedElements)},
       {QLatin1String("loftwareXML"),
        std::make_shared<TXMLSourceLoader>(TXMLSourceLoader::xfLoftwarePrintJob)},
+      {QLatin1String("eposNow"), std::make_shared<TEposNowSourceLoader>()},
+      {QLatin1String("googleSheet"), std::make_shared<TGoogleSheetSourceLoader>()},
+      {QLatin1String("pdf"), std::make_shared<TPdfBarcodeSourceLoader>()},
   };
   return rows;
 }

@@ -76,8 +76,10 @@ TEST_F(DataSourceKindsTest, NamesOfOlderFilesAndTheWebServiceFields) {
 // A row keyed under another name than the kind stores would leave the kind unreadable.
 TEST_F(DataSourceKindsTest, TheKindsThatCanBeReadHaveALoader) {
   const TImportSettingsType* readable[] = {
-      kinds->edtOffice,      kinds->edtCSV,       kinds->edtJSON,  kinds->edtXML,
-      kinds->edtLoftwareXML, kinds->edtClipboard, kinds->edtScript};
+      kinds->edtOffice,      kinds->edtCSV,       kinds->edtJSON,   kinds->edtXML,
+      kinds->edtLoftwareXML, kinds->edtClipboard, kinds->edtScript, kinds->edtEposNow,
+      kinds->edtGoogleSheet, kinds->edtPDF,       kinds->edtSQLite, kinds->edtAccess,
+      kinds->edtODBC};
   for (const auto& kind : kinds->Items) {
     const bool expected =
         std::find(std::begin(readable), std::end(readable), kind.get()) != std::end(readable);

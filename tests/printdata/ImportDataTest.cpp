@@ -225,7 +225,8 @@ TEST_F(ImportDataTest, SourcesThatCannotBeLoaded) {
   EXPECT_EQ(Import(), "importData::ImportDataSource.ImportSettingsType is not assigned.");
   source.SetImportSettingsType(kinds->edtSQLite);
   source.ConnStr = QStringLiteral("/data/items.db");
-  EXPECT_TRUE(Import().contains(QLatin1String("is not available yet"))) << Import().toStdString();
+  EXPECT_EQ(Import(),
+            "Unable to create connection. The database file \"/data/items.db\" does not exist.");
 
   source.SetImportSettingsType(kinds->edtScript);
   source.UseExternalScript = true;
@@ -286,11 +287,11 @@ TEST_F(ImportDataTest, AKindIsReadByTheLoaderRegisteredForItsStoredName) {
     ~TRestore() { RegisterDataSourceLoader(QStringLiteral("eposNow"), nullptr); }
   } restore;
   AddSource(kinds->edtEposNow);
-  const QString notYet = QStringLiteral(
-                             "Loading print data from a data source of the kind \"%1\" is not "
-                             "available yet.")
-                             .arg(kinds->edtEposNow->Caption);
-  EXPECT_EQ(Import(), notYet);
+  // The built-in loader, which cannot ask for the missing token here.
+  const QString builtIn = QStringLiteral(
+      "The data source has no authorization token, and none can be asked for when enableUI is "
+      "not TRUE.");
+  EXPECT_EQ(Import(), builtIn);
 
   auto first = std::make_shared<TFixedLoader>(R"([{"Src":"first"}])");
   RegisterDataSourceLoader(QStringLiteral("EPOSNOW"), first);
@@ -303,7 +304,7 @@ TEST_F(ImportDataTest, AKindIsReadByTheLoaderRegisteredForItsStoredName) {
   EXPECT_EQ(Column(QStringLiteral("Src")), "second");
   EXPECT_EQ(first->loads, 1);
   RegisterDataSourceLoader(QStringLiteral("eposNow"), nullptr);
-  EXPECT_EQ(Import(), notYet);
+  EXPECT_EQ(Import(), builtIn);
 }
 
 }  // namespace

@@ -142,6 +142,7 @@ void TAppSettings::Clear() {
   Theme = 2;
   IAgreeToTheEULA = false;
   NetParams = TNetParams();
+  EposNowAddress.clear();
   ProxyParams = TProxyParams();
   ServerMessagesHistory.Clear();
   ScreenDPI = GetScreenDPI();
@@ -270,6 +271,7 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
       LenientJSONText(*network, "userAgent", NetParams.UserAgent);
       LenientJSONText(*network, "webServiceAddress", NetParams.WebServiceAddress, jtfTrimmed);
       LenientJSONText(*network, "siteAddress", NetParams.SiteAddress, jtfTrimmed);
+      LenientJSONText(*network, "eposNowAddress", EposNowAddress, jtfTrimmed);
     }
     if (const Json* look = ObjectMember(obj, "interface")) {
       QString text;
@@ -374,6 +376,7 @@ QString TAppSettings::BuildJSON(Json& obj, TForm form) const {
     network["userAgent"] = NetParams.UserAgent.toStdString();
     network["webServiceAddress"] = NetParams.WebServiceAddress.toStdString();
     network["siteAddress"] = NetParams.SiteAddress.toStdString();
+    if (!EposNowAddress.isEmpty()) network["eposNowAddress"] = EposNowAddress.toStdString();
     obj["network"] = std::move(network);
 
     obj["interface"] = Json::object({{"theme", Theme}});

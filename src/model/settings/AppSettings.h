@@ -93,6 +93,9 @@ class TAppSettings {
   std::uint8_t Theme = 2;
   bool IAgreeToTheEULA = false;
   TNetParams NetParams;
+  // The shop web service of the Epos Now kind of data source: its base address, whose path ends
+  // in "/api/v4", without a trailing '/' (JSON network.eposNowAddress). No host is built in.
+  QString EposNowAddress;
   TProxyParams ProxyParams;
   // The search dialog's settings for ordinary searches and for searches by last print date;
   // both read and write the same file.

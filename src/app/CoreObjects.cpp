@@ -1,5 +1,6 @@
 #include "app/CoreObjects.h"
 
+#include "app/WindowModeHooks.h"
 #include "barcode/AllBarcodes.h"
 #include "barcode/AllEci.h"
 #include "designer/DesignerTemplateList.h"
@@ -324,7 +325,11 @@ void TCoreObjects::MakeCoreObjects() {
     s.Users.CurrentUser = admin;
     AddToLog(QStringLiteral("User: \"") + admin->Name() + u'"');
   } else if (s.StartParams.LaunchMode != lmLabels) {
-    const QString error = LogOnUnattended();
+    const TWindowModeHooks& hooks = WindowModeHooks();
+    const TLaunchMode mode = s.StartParams.LaunchMode;
+    const bool windowMode =
+        mode == lmMainWindow || mode == lmDesigner || mode == lmPrintServerManager;
+    const QString error = windowMode && hooks.LogOn ? hooks.LogOn(s.Users) : LogOnUnattended();
     if (!error.isEmpty()) {
       Run.ExitCodeText = error;
       return;

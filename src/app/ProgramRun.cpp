@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "app/StopSignals.h"
+#include "app/WindowModeHooks.h"
 #include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/Conversions.h"
@@ -15,6 +16,7 @@
 #include "foundation/TcpSocket.h"
 #include "foundation/UserInteraction.h"
 #include "model/data/DataRecords.h"
+#include "model/requests/ParsedArgs.h"
 #include "model/requests/StartRequest.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
@@ -26,10 +28,12 @@
 #include "template/TemplateFolder.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSet>
+#include <QThread>
 
 #include <cxxabi.h>
 
@@ -50,6 +54,25 @@ void ReportToConsole(const QString& text) {
   if (!IsUnattended()) return;
   std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
   std::fflush(stderr);
+}
+
+namespace {
+
+TWindowModeHooks installedHooks;
+
+}  // namespace
+
+void InstallWindowModeHooks(const TWindowModeHooks& hooks) { installedHooks = hooks; }
+
+const TWindowModeHooks& WindowModeHooks() { return installedHooks; }
+
+bool IsWindowModeCommandLine(int argc, char** argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  TParsedArgs parsed;
+  parsed.ParseCommandLine(args);
+  const TLaunchMode mode = LaunchModeFromCommand(parsed.Command, lmMainWindow);
+  return mode == lmMainWindow || mode == lmDesigner || mode == lmPrintServerManager;
 }
 
 namespace {
@@ -75,7 +98,7 @@ void ShowMessage(const QString& text, TDlgType type) {
 QString NotBuilt(const QString& what) {
   return what + QStringLiteral(
                     " is not built yet. This version runs the commands print, allInOneFile, "
-                    "labels, lastPrintTime and userGuide.");
+                    "labels, lastPrintTime and userGuide, and the main window without a command.");
 }
 
 QString ClassName(const std::type_info& type) {
@@ -226,18 +249,21 @@ void RunPass(TCoreObjects& objects) {
     RunPrintServerDesktopMode(objects);
     return;
   }
+  const TWindowModeHooks& hooks = WindowModeHooks();
+  const bool windowMode =
+      mode == lmMainWindow || mode == lmDesigner || mode == lmPrintServerManager;
+  if (windowMode && hooks.ShowSplash) hooks.ShowSplash(GetLangConst(QStringLiteral("cMsg262")));
   objects.Create();
   if (!run.ExitCodeText.isEmpty() || run.RestartRequested) return;
   if (!CheckRight(run, mode)) return;
   switch (mode) {
     case lmMainWindow:
-      run.ExitCodeText = NotBuilt(QStringLiteral("The main window"));
-      break;
     case lmDesigner:
-      run.ExitCodeText = NotBuilt(QStringLiteral("The label designer window"));
-      break;
     case lmPrintServerManager:
-      run.ExitCodeText = NotBuilt(QStringLiteral("The print-server manager window"));
+      if (hooks.RunWindowMode)
+        hooks.RunWindowMode(objects);
+      else
+        run.ExitCodeText = NotBuilt(QStringLiteral("The main window"));
       break;
     case lmBatch:
       run.ExitCodeText = NotBuilt(QStringLiteral("The batch printing window"));
@@ -441,7 +467,18 @@ bool HandleProgramExit(TCoreObjects& objects, int& exitCode) {
     if (!ExitProgramSaved(objects, false)) exitCode = 1;
     return false;
   }
+  if (const TWindowModeHooks& hooks = WindowModeHooks(); hooks.CloseSplash) hooks.CloseSplash();
   if (run.RestartRequested) {
+    const TWindowModeHooks& hooks = WindowModeHooks();
+    if (operation.isEmpty() && hooks.ShowSplash && hooks.CloseSplash) {
+      hooks.ShowSplash(GetLangConst(QStringLiteral("cMsg263")));
+      QDeadlineTimer shown(2000);
+      while (!shown.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+      }
+      hooks.CloseSplash();
+    }
     AddToLog(QStringLiteral("Restarting the program..."));
     if (!ExitProgramSaved(objects, !operation.isEmpty())) exitCode = 1;
     if (!RunPostExitOperation(objects, operation).isEmpty()) {
@@ -498,7 +535,13 @@ int RunProgram(int& argc, char** argv, const TUserInteractionFactory& makeUserIn
     int exitCode = 0;
     bool repeat = false;
     {
-      QGuiApplication app(argc, argv);
+      // The windows need an application object with widgets; a hook's null keeps the one there.
+      const TWindowModeHooks& hooks = WindowModeHooks();
+      std::unique_ptr<QGuiApplication> app;
+      if (hooks.MakeApplication && IsWindowModeCommandLine(argc, argv))
+        app = hooks.MakeApplication(argc, argv);
+      else
+        app = std::make_unique<QGuiApplication>(argc, argv);
       TCoreObjects objects(makeUserInteraction ? makeUserInteraction() : nullptr);
       runningPass.store(&objects.Run);
       try {

@@ -1,9 +1,45 @@
 // Entry point of Kestrelpad.
+#include "app/CoreObjects.h"
 #include "app/ProgramRun.h"
+#include "app/RunState.h"
+#include "app/WindowModeHooks.h"
+#include "model/settings/AppSettings.h"
+#include "model/users/Users.h"
 #include "shell/WidgetUserInteraction.h"
+#include "shell/WindowModes.h"
+#include "shell/frmSplash.h"
+#include "shell/frmUserLogon.h"
 
 #include <memory>
 
 int main(int argc, char** argv) {
+  kp::InstallSplashHook();
+  kp::TWindowModeHooks hooks;
+  hooks.MakeApplication = kp::MakeWindowsApplication;
+  hooks.ShowSplash = [](const QString& text) {
+    if (!kp::PlatformHasNoDisplay()) kp::TfrmSplash::Execute(text);
+  };
+  hooks.CloseSplash = [] { kp::TfrmSplash::CloseForm(); };
+  // Without a display the window modes end with their message: the log-on stays unattended.
+  hooks.LogOn = [](kp::TUsers& users) -> QString {
+    if (kp::PlatformHasNoDisplay()) return kp::LogOnUnattended();
+    users.LastLoggedInUser.LoadFromFile();
+    if (!users.CurrentUser && !users.LastLoggedInUser.Name.isEmpty())
+      users.CurrentUser = users.FindByName(users.LastLoggedInUser.Name);
+    if (!kp::TfrmUserLogon::Execute(users) || !users.CurrentUser)
+      return QString::fromLatin1(kp::kLogonCanceledByUser);
+    return {};
+  };
+  hooks.RunWindowMode = [](kp::TCoreObjects& objects) {
+    if (kp::PlatformHasNoDisplay()) {
+      objects.Run.ExitCodeText = QStringLiteral(
+          "The main window needs a display: the program runs without one (QT_QPA_PLATFORM "
+          "offscreen, or no DISPLAY). Start it on a desktop, or give a command such as print.");
+      return;
+    }
+    kp::RunWindowMode(kp::AppSettings()->StartParams.LaunchMode, objects.Run.ExitCodeText,
+                      objects.Run.RestartRequested);
+  };
+  kp::InstallWindowModeHooks(hooks);
   return kp::RunProgram(argc, argv, [] { return std::make_unique<kp::TWidgetUserInteraction>(); });
 }

@@ -521,7 +521,7 @@ TEST_F(ProgramTest, FailedRunsEndWithANonZeroExitCode) {
         dir.path() + QStringLiteral("/x.pdf")},
        true,
        QStringLiteral("No data for print.")},
-      {"window mode not built yet", {}, true, QStringLiteral("The main window is not built yet")},
+      {"window mode without a display", {}, true, QStringLiteral("The main window needs a display")},
       {"labels without output file",
        {QStringLiteral("labels")},
        true,

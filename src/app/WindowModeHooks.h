@@ -1,0 +1,37 @@
+// What the designer program's windows add to a pass: the application object with widgets, the
+// splash, and the window modes (main window, designer, print-server manager). The program that
+// has windows installs them before RunProgram; without them those modes are not available.
+#pragma once
+
+#include <QGuiApplication>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace kp {
+
+class TCoreObjects;
+class TUsers;
+
+struct TWindowModeHooks {
+  // The application object of a pass that shows windows; a null result keeps the application
+  // object that exists already (a test's).
+  std::function<std::unique_ptr<QGuiApplication>(int& argc, char** argv)> MakeApplication;
+  // The start-up splash: shows a text, closes it.
+  std::function<void(const QString& text)> ShowSplash;
+  std::function<void()> CloseSplash;
+  // The log-on of a window mode: empty with the users' current user set, "LogonCanceledByUser"
+  // or an error text. None: the unattended log-on.
+  std::function<QString(TUsers& users)> LogOn;
+  // Runs a window mode on the core objects until its main window closes.
+  std::function<void(TCoreObjects& objects)> RunWindowMode;
+};
+
+void InstallWindowModeHooks(const TWindowModeHooks& hooks);
+const TWindowModeHooks& WindowModeHooks();
+
+// The launch mode of the command line is one of the window modes.
+bool IsWindowModeCommandLine(int argc, char** argv);
+
+}  // namespace kp

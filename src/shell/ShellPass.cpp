@@ -1,0 +1,10 @@
+#include "shell/ShellPass.h"
+
+namespace kp {
+
+TShellPass& ShellPass() {
+  static TShellPass pass;
+  return pass;
+}
+
+}  // namespace kp

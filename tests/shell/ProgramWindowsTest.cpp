@@ -1,0 +1,197 @@
+// The real program in its window modes under Xvfb: it starts, shows its main window, which a
+// screenshot keeps, and ends cleanly when the window is closed as a window manager closes it;
+// and it ends by itself on the administrator's shutdown request, without starting again.
+#include "model/users/User.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kp {
+
+class ProgramWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"xvfb-run", "xdotool", "import", "python3"})
+      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+        GTEST_SKIP() << tool << " is not installed (scripts/debian-packages.txt)";
+    ASSERT_TRUE(dir.isValid());
+    data = dir.path() + QStringLiteral("/data/");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/run")));
+    QFile::setPermissions(dir.path() + QStringLiteral("/run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile config(data + QStringLiteral("config.json"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"({"iAgreeToTheEULA": true})");
+  }
+
+  // Runs the script under a display of its own; its exit code, -1 when it hung.
+  int RunUnderXvfb(const QString& script, const QStringList& extraEnvironment = {}) {
+    QFile file(dir.path() + QStringLiteral("/run.sh"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(script.toUtf8());
+    file.close();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/xdg"));
+    env.insert(QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM));
+    env.insert(QStringLiteral("DATA"), data);
+    env.insert(QStringLiteral("SHOTS"), QStringLiteral(KP_SCREENSHOT_DIR));
+    env.insert(QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW));
+    for (const QString& entry : extraEnvironment)
+      env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(dir.path());
+    QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
+    process.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
+                                               QStringLiteral("-screen 0 1600x1000x24"),
+                                               QStringLiteral("sh"), file.fileName()});
+    if (!process.waitForFinished(90000)) {
+      process.kill();
+      process.waitForFinished();
+      return -1;
+    }
+    output =
+        QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+    return process.exitCode();
+  }
+
+  QString Log() const {
+    QFile file(data + QStringLiteral("Logs/log.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  QTemporaryDir dir;
+  QString data;
+  QString output;
+};
+
+namespace {
+
+// Starts the program with the arguments, waits for its main window, keeps a screenshot, closes
+// the window, says Yes to the closing question and prints the program's exit code.
+QString WindowRunScript(const QString& arguments, const QString& shot) {
+  return QStringLiteral(R"(
+"$PROGRAM" %1 --dataFolder "$DATA" & pid=$!
+wid=$(timeout 40 xdotool search --sync --onlyvisible --name 'Kestrelpad 20.*·' | head -1)
+[ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
+sleep 1
+import -window root "$SHOTS/%2.png"
+python3 "$CLOSE_WINDOW" "$wid"
+sleep 1
+import -window root "$SHOTS/%2Closing.png"
+xdotool key Return
+wait $pid
+echo "program exit code $?"
+)")
+      .arg(arguments, shot);
+}
+
+}  // namespace
+
+TEST_F(ProgramWindowsTest, WindowModesStartAndCloseCleanly) {
+  struct Case {
+    const char* arguments;
+    const char* shot;
+  };
+  for (const Case& c :
+       {Case{"", "ProgramMainWindow"}, Case{"printServerManager", "ProgramPrintServerManager"}}) {
+    SCOPED_TRACE(c.shot);
+    QFile::remove(data + QStringLiteral("Logs/log.log"));
+    ASSERT_EQ(RunUnderXvfb(
+                  WindowRunScript(QString::fromLatin1(c.arguments), QString::fromLatin1(c.shot))),
+              0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("Main window opened."))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Exiting the program...")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Program exit completed.")));
+    EXPECT_EQ(log.count(QStringLiteral("Running the program...")), 1);
+  }
+}
+
+TEST_F(ProgramWindowsTest, ShutdownRequestEndsTheProgramWithoutANewStart) {
+  ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("User settings")));
+  QFile request(data + QStringLiteral("User settings/shutdown.json"));
+  ASSERT_TRUE(request.open(QIODevice::WriteOnly));
+  request.close();
+  const QString script = QStringLiteral(R"(
+"$PROGRAM" --dataFolder "$DATA" & pid=$!
+timeout 40 xdotool search --sync --onlyvisible --name 'Kestrelpad 20.*·' > /dev/null
+sleep 1.2
+import -window root "$SHOTS/ProgramShutdownWarning.png"
+start=$(date +%s)
+wait $pid
+echo "program exit code $? after $(( $(date +%s) - start )) s"
+)");
+  ASSERT_EQ(RunUnderXvfb(script, {QStringLiteral("KESTRELPAD_SHUTDOWN_CHECK_MS=500"),
+                                  QStringLiteral("KESTRELPAD_SHUTDOWN_WARNING_S=3")}),
+            0)
+      << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
+  const QString log = Log();
+  EXPECT_TRUE(log.contains(QStringLiteral("The administrator has requested to close the program")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Program exit completed.")));
+  EXPECT_EQ(log.count(QStringLiteral("Running the program...")), 1);
+}
+
+// With a second account that has a password, a window mode starts with the log-on window:
+// Escape ends the run as cancelled by the user, Return logs on the preselected account (the
+// administrator, who has no password) and opens the main window.
+TEST_F(ProgramWindowsTest, WindowModesAskForTheLogOnFirst) {
+  ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("Users")));
+  TUser operatorUser;
+  operatorUser.Guid = QStringLiteral("{6C1F2A8E-1B0D-4C56-9F3E-2D7A4B5C6E01}");
+  operatorUser.SetPassword(QStringLiteral("secret"));
+  QFile file(data + QStringLiteral("Users/Operator.json"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(operatorUser.ToJSON().toUtf8());
+  file.close();
+
+  const QString cancelled = QStringLiteral(R"(
+"$PROGRAM" --dataFolder "$DATA" & pid=$!
+wid=$(timeout 40 xdotool search --sync --onlyvisible --name 'Log in' | head -1)
+[ -n "$wid" ] || { echo "no log-on window"; kill $pid; exit 3; }
+sleep 1
+import -window root "$SHOTS/ProgramLogOn.png"
+xdotool key --window "$wid" Escape
+wait $pid
+echo "program exit code $?"
+)");
+  ASSERT_EQ(RunUnderXvfb(cancelled), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("program exit code"))) << output.toStdString();
+  EXPECT_TRUE(Log().contains(QStringLiteral("LogonCanceledByUser"))) << Log().toStdString();
+  EXPECT_FALSE(Log().contains(QStringLiteral("Main window opened.")));
+
+  QFile::remove(data + QStringLiteral("Logs/log.log"));
+  const QString loggedOn = QStringLiteral(R"(
+"$PROGRAM" --dataFolder "$DATA" & pid=$!
+wid=$(timeout 40 xdotool search --sync --onlyvisible --name 'Log in' | head -1)
+[ -n "$wid" ] || { echo "no log-on window"; kill $pid; exit 3; }
+sleep 1
+xdotool key --window "$wid" Return
+main=$(timeout 40 xdotool search --sync --onlyvisible --name 'Kestrelpad 20.*·.*Administrator' | head -1)
+[ -n "$main" ] || { echo "no main window"; kill $pid; exit 3; }
+python3 "$CLOSE_WINDOW" "$main"
+sleep 1
+xdotool key Return
+wait $pid
+echo "program exit code $?"
+)");
+  ASSERT_EQ(RunUnderXvfb(loggedOn), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
+  const QString log = Log();
+  EXPECT_TRUE(log.contains(QStringLiteral("User: \"Administrator\""))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Main window opened.")));
+}
+
+}  // namespace kp

@@ -1,0 +1,65 @@
+// Sorting and filtering of a print-data grid. The filter is one condition, a text that any of
+// its columns contains (letter case ignored). Rows are mapped through two index lists, so a
+// million records sort and filter without an item per row; sorting reads each key once.
+#pragma once
+
+#include <QAbstractProxyModel>
+
+#include <vector>
+
+namespace kp {
+
+struct TGridFilterItem {
+  std::vector<int> Columns;  // model columns, any of which may contain Text
+  QString Text;
+};
+
+class TPrintDataFilterModel : public QAbstractProxyModel {
+ public:
+  explicit TPrintDataFilterModel(QObject* parent = nullptr) : QAbstractProxyModel(parent) {}
+
+  void setSourceModel(QAbstractItemModel* model) override;
+
+  bool HasFilterItems() const { return !fFilter.Columns.empty(); }
+  const TGridFilterItem& Filter() const { return fFilter; }
+  // An item without columns removes the filter.
+  void SetFilter(TGridFilterItem filter);
+  void ClearFilter() { SetFilter({}); }
+  // The filter's stored form, "c1,c2,...\ttext"; empty without a filter.
+  QString FilterToText() const;
+  // Reads what FilterToText wrote; false (and no change) for a text that is not of that form.
+  bool FilterFromText(const QString& text);
+  bool IsSourceRowFiltered(int sourceRow) const;
+
+  // The sort order: one column (or none, -1) and its direction. Equal keys keep record order.
+  int SortedColumn() const { return fSortColumn; }
+  Qt::SortOrder SortOrder() const { return fSortOrder; }
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+  QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+
+ private:
+  bool AcceptsRow(int sourceRow) const;
+  // Record order, or the sort order when a column is sorted.
+  void BuildOrder();
+  // The shown rows from the order and the filter.
+  void BuildShownRows();
+  // Rebuilds inside a layout change, moving the view's persistent indexes along.
+  void Relayout(bool reorder);
+
+  std::vector<int> fOrder;       // every source row in display order
+  std::vector<int> fShown;       // display row -> source row
+  std::vector<int> fShownIndex;  // source row -> display row, -1 when filtered
+  int fSortColumn = -1;
+  Qt::SortOrder fSortOrder = Qt::AscendingOrder;
+  TGridFilterItem fFilter;
+};
+
+}  // namespace kp

@@ -25,6 +25,7 @@
 #include "print/job/PrintPool.h"
 #include "print/job/TemplateCache.h"
 #include "print/settings/DefaultPrinterName.h"
+#include "print/settings/DeviceContextPolicy.h"
 #include "print/settings/DrawParamsCache.h"
 #include "print/settings/PrinterList.h"
 #include "printdata/AllImportSettingsTypesMain.h"
@@ -180,14 +181,16 @@ void TCoreObjects::MakeCoreObjects() {
   });
   LoadIconFont();
 
-  // 5. Captions are in the language the first stage chose.
+  // 5. Captions are in the language the first stage chose. The print server's loaders ask
+  // nothing.
   importSettingsTypes_ = std::make_unique<TAllImportSettingsTypesMain>();
   printData_.ImportSettingsTypes = importSettingsTypes_.get();
+  printData_.PrintServerBuild = Run.ProgramKind == pkPrintServer;
   taskTypes_ = std::make_unique<TAllTaskTypesMain>();
   model_.AllTaskTypes = taskTypes_.get();
   Install();
   OnExit("the data-source kinds and task types", [this] {
-    printData_.ImportSettingsTypes = nullptr;
+    printData_ = {};
     model_.AllTaskTypes = nullptr;
     Install();
     taskTypes_.reset();
@@ -286,6 +289,14 @@ void TCoreObjects::MakeCoreObjects() {
   template_.Services = templateServices_.get();
   printLayer_ = std::make_unique<TPrintLayer>();
   printLayer_->AddTo(model_, render_);
+  // The print server's labels have no clipboard, and its scripts no dialogs or progress window;
+  // the JavaScript engine made below reads the switch.
+  render_.PrintServerBuild = Run.ProgramKind == pkPrintServer;
+  TScript::SetPrintServerBuild(Run.ProgramKind == pkPrintServer);
+  // The print server's printing asks nothing and makes device contexts on the calling thread.
+  TDeviceContextPolicy devicePolicy = DeviceContextPolicy();
+  devicePolicy.PrintServer = Run.ProgramKind == pkPrintServer;
+  SetDeviceContextPolicy(devicePolicy);
   scriptHost_ = std::make_unique<TScriptHost>();
   scripting_.ContentScriptHost = scriptHost_.get();
   scripting_.FormulaPropertyHost = scriptHost_.get();
@@ -294,6 +305,10 @@ void TCoreObjects::MakeCoreObjects() {
   Install();
   OnExit("the seams", [this] {
     TScript::SetPascalEngineFactory({});
+    TScript::SetPrintServerBuild(false);
+    TDeviceContextPolicy devicePolicy = DeviceContextPolicy();
+    devicePolicy.PrintServer = false;
+    SetDeviceContextPolicy(devicePolicy);
     TScript::SetGlobalData(nullptr);
     scripting_.FormulaPropertyHost = nullptr;
     scripting_.ContentScriptHost = nullptr;

@@ -16,6 +16,8 @@
 #include "model/settings/AppSettings.h"
 #include "platform/service/ServiceNotify.h"
 #include "printserver/APIServerDaemon.h"
+#include "printserver/DataChangeTriggerDaemon.h"
+#include "printserver/FileTriggerDaemon.h"
 #include "printserver/PrintServerLogDb.h"
 #include "printserver/TriggerRunner.h"
 
@@ -162,6 +164,28 @@ void TPrintServerService::StartTriggers(TPrintServerTrigger* only) {
     std::unique_ptr<TPrintServerTriggerDaemon> daemon;
     try {
       trigger->Validate();
+      if (trigger->TriggerType == pttFile) {
+        auto file = std::make_unique<TFileTriggerDaemon>();
+        file->Trigger().Assign(*trigger);
+        file->LogConnection = logDb_.get();
+        file->LogQuery = logDb_.get();
+        file->Start();
+        triggerDaemons_.push_back(std::move(file));
+        AddToLog(QStringLiteral("Trigger \"%1\" started.").arg(trigger->Name));
+        WriteLogEntry(*trigger, GetLangConst(QStringLiteral("cPrintServer_msg001")), lmtInfo);
+        continue;
+      }
+      if (trigger->TriggerType == pttDataChange) {
+        auto dataChange = std::make_unique<TDataChangeTriggerDaemon>();
+        dataChange->Trigger().Assign(*trigger);
+        dataChange->LogConnection = logDb_.get();
+        dataChange->LogQuery = logDb_.get();
+        dataChange->Start();
+        triggerDaemons_.push_back(std::move(dataChange));
+        AddToLog(QStringLiteral("Trigger \"%1\" started.").arg(trigger->Name));
+        WriteLogEntry(*trigger, GetLangConst(QStringLiteral("cPrintServer_msg001")), lmtInfo);
+        continue;
+      }
       if (trigger->TriggerType != pttAPIServer)
         throw TException(QStringLiteral("This kind of trigger is not built yet."));
       auto api = std::make_unique<TAPIServerDaemon>(asbPrintServer);

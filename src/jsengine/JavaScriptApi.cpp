@@ -19,6 +19,8 @@
 #include <js/Array.h>
 #include <jsfriendapi.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <new>
 
@@ -824,6 +826,19 @@ const TApiFunction kApiFunctions[] = {
 
 constexpr size_t kApiFunctionSlot = 0;
 
+// The dialog and progress functions, which the print server's `kestrelpad` leaves out: it has no
+// window to show them in.
+bool IsWindowFunction(const char* name) {
+  static const char* const names[] = {"showMessage",        "showInput",
+                                      "showSelect",         "showEntryForm",
+                                      "progressShow",       "progressIsShowing",
+                                      "progressClose",      "progressSetCaption",
+                                      "progressGetCaption", "progressSetMaxAndMinPosition",
+                                      "progressSetPosition"};
+  return std::any_of(std::begin(names), std::end(names),
+                     [name](const char* n) { return std::strcmp(n, name) == 0; });
+}
+
 // The native of every `kestrelpad` function: the function's index is in its reserved slot.
 bool CallApiFunction(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -860,7 +875,9 @@ bool CallApiFunction(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool DefineKestrelpadObject(JSContext* cx, JS::HandleObject global) {
   JS::RootedObject kestrelpad(cx, JS_NewPlainObject(cx));
   if (!kestrelpad) return false;
+  const bool printServer = TScript::PrintServerBuild();
   for (size_t i = 0; i < std::size(kApiFunctions); ++i) {
+    if (printServer && IsWindowFunction(kApiFunctions[i].Name)) continue;
     JSFunction* fn =
         ::js::NewFunctionWithReserved(cx, &CallApiFunction, 0, 0, kApiFunctions[i].Name);
     if (!fn) return false;

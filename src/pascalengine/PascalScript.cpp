@@ -84,8 +84,26 @@ QString InsertText(const TPascalScriptFunction& f, const QString& definition) {
          QStringLiteral(");");
 }
 
-void FillCatalogue(std::vector<std::unique_ptr<TScriptTemplate>>& list, bool addCaption) {
+// The dialog and progress functions, which the print server's set leaves out: it has no window
+// to show them in, so a script that calls one does not compile there.
+bool IsWindowFunction(const TPascalScriptFunction& f) {
+  static const QStringList names{QStringLiteral("ShowMessage"),
+                                 QStringLiteral("ShowInput"),
+                                 QStringLiteral("ShowSelect"),
+                                 QStringLiteral("ProgressShow"),
+                                 QStringLiteral("ProgressIsShowing"),
+                                 QStringLiteral("ProgressClose"),
+                                 QStringLiteral("ProgressSetCaption"),
+                                 QStringLiteral("ProgressGetCaption"),
+                                 QStringLiteral("ProgressSetMaxAndMinPosition"),
+                                 QStringLiteral("ProgressSetPosition")};
+  return names.contains(QLatin1String(f.name));
+}
+
+void FillCatalogue(std::vector<std::unique_ptr<TScriptTemplate>>& list, bool addCaption,
+                   bool printServer) {
   for (const TPascalScriptFunction& f : PascalScriptFunctions()) {
+    if (printServer && IsWindowFunction(f)) continue;
     auto entry = std::make_unique<TScriptTemplate>();
     entry->Index = int(list.size());
     entry->Name = QString::fromLatin1(f.name);
@@ -132,7 +150,7 @@ TPascalScript& ScriptOf(TPascalCall& call) {
   return *script;
 }
 
-void BuildEngine(TSharedEngine& shared, bool extended) {
+void BuildEngine(TSharedEngine& shared, bool extended, bool printServer) {
   QStringList errors;
   const auto check = [&errors](const QString& what, const QString& error) {
     if (!error.isEmpty()) errors << what + QStringLiteral(": ") + error;
@@ -147,7 +165,7 @@ void BuildEngine(TSharedEngine& shared, bool extended) {
   check(QStringLiteral("classes"), RegisterPascalScriptClasses(engine, shared.classes));
 
   std::vector<std::unique_ptr<TScriptTemplate>> catalogue;
-  FillCatalogue(catalogue, false);
+  FillCatalogue(catalogue, false, printServer);
   for (const std::unique_ptr<TScriptTemplate>& entry : catalogue) {
     if (entry->TemplateType == sttVar) {
       check(entry->Name, engine.AddVariable(entry->Name, entry->TypeStr));
@@ -176,18 +194,22 @@ void BuildEngine(TSharedEngine& shared, bool extended) {
     AddToLog(QStringLiteral("Pascal Script declarations refused: ") + shared.errors, lmtError);
 }
 
+// One engine for each set of functions: with or without the plug-ins, the designer's or the
+// print server's; each is built at its first use.
+template <bool extended, bool printServer>
+TSharedEngine& BuiltEngine() {
+  static TSharedEngine* const engine = [] {
+    static TSharedEngine shared;
+    BuildEngine(shared, extended, printServer);
+    return &shared;
+  }();
+  return *engine;
+}
+
 TSharedEngine& SharedEngine(bool extended) {
-  static TSharedEngine* const engines[2] = {[] {
-                                              static TSharedEngine plain;
-                                              BuildEngine(plain, false);
-                                              return &plain;
-                                            }(),
-                                            [] {
-                                              static TSharedEngine withPlugins;
-                                              BuildEngine(withPlugins, true);
-                                              return &withPlugins;
-                                            }()};
-  return *engines[extended ? 1 : 0];
+  if (TScript::PrintServerBuild())
+    return extended ? BuiltEngine<true, true>() : BuiltEngine<false, true>();
+  return extended ? BuiltEngine<true, false>() : BuiltEngine<false, false>();
 }
 
 // The compiled program of the text, from the cache when it was compiled before; none with the
@@ -250,7 +272,7 @@ QString TPascalScript::RegistrationErrors() {
 
 void TPascalScript::AddAllFunctions(bool addCaption) {
   if (!ScriptTemplateList.empty()) return;
-  FillCatalogue(ScriptTemplateList, addCaption);
+  FillCatalogue(ScriptTemplateList, addCaption, PrintServerBuild());
 }
 
 const TPascalScriptClasses& TPascalScript::Classes() const {

@@ -10,6 +10,7 @@
 #include "model/data/DataRec.h"
 #include "printdata/AfterImportProcessing.h"
 #include "printdata/ImportContext.h"
+#include "printdata/PrintDataContext.h"
 #include "printdata/TextRowReader.h"
 
 namespace kp {
@@ -53,8 +54,13 @@ QVariant CellToFieldValue(const TCellValue& cell, const TFieldProps& field, TTex
 
 }  // namespace
 
-TSheetChoice ChooseSheet(TImportDataSource& source, const QStringList& sheetNames, bool mayAsk,
-                         int& sheetIndex, QString& error) {
+TUnpickedSheet UnpickedSheetAnswer(const TImportContext& context, TUnpickedSheet printServer) {
+  if (PrintDataContext().PrintServerBuild) return printServer;
+  return context.EnableUI ? TUnpickedSheet::Ask : TUnpickedSheet::Refuse;
+}
+
+TSheetChoice ChooseSheet(TImportDataSource& source, const QStringList& sheetNames,
+                         TUnpickedSheet unpicked, int& sheetIndex, QString& error) {
   sheetIndex = -1;
   error.clear();
   source.SheetNamesLoadedFromSource = sheetNames;
@@ -70,7 +76,11 @@ TSheetChoice ChooseSheet(TImportDataSource& source, const QStringList& sheetName
     sheetIndex = 0;
   } else if (source.SheetNumber >= 1 && source.SheetNumber <= count) {
     sheetIndex = source.SheetNumber - 1;
-  } else if (!mayAsk) {
+  } else if (unpicked == TUnpickedSheet::TakeFirst) {
+    sheetIndex = 0;
+  } else if (unpicked == TUnpickedSheet::Cancel) {
+    return TSheetChoice::Cancelled;
+  } else if (unpicked == TUnpickedSheet::Refuse) {
     error = QStringLiteral("Sheet selection is not supported when enableUI is not TRUE.");
     return TSheetChoice::Failed;
   } else {
@@ -91,7 +101,9 @@ TCellReader::TCellReader(TImportContext& context, TImportDataSource& source)
 
 int TCellReader::OnStartReading(const QStringList& sheetNames) {
   QString error;
-  const TSheetChoice choice = ChooseSheet(source_, sheetNames, context_.EnableUI, SheetInd, error);
+  // The print server reads no sheet then: the load ends without records and without error.
+  const TSheetChoice choice = ChooseSheet(
+      source_, sheetNames, UnpickedSheetAnswer(context_, TUnpickedSheet::Cancel), SheetInd, error);
   if (choice == TSheetChoice::Failed) throw TException(error);
   if (choice != TSheetChoice::Chosen) {
     SheetInd = -1;

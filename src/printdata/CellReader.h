@@ -19,11 +19,25 @@ class TImportDataSource;
 
 enum class TSheetChoice { Chosen, NamesOnly, Failed, Cancelled };
 
+// What the choice does when the workbook has several sheets and neither SheetName nor a
+// SheetNumber in range picks one.
+enum class TUnpickedSheet { Ask, Refuse, Cancel, TakeFirst };
+
+// The designer's answer, Ask with the user interface and Refuse without; the print server's
+// build gives its own answer for the reader (it never asks).
+TUnpickedSheet UnpickedSheetAnswer(const TImportContext& context, TUnpickedSheet printServer);
+
 // Takes the sheet names into the source, then picks the sheet: by SheetName, the only sheet,
-// SheetNumber, or by asking when mayAsk. Sets SelectedSheetNumber and SheetCount. Failed comes
-// with the error text: the named sheet is missing, or the question may not be asked.
-TSheetChoice ChooseSheet(TImportDataSource& source, const QStringList& sheetNames, bool mayAsk,
-                         int& sheetIndex, QString& error);
+// SheetNumber, or as unpicked says. Sets SelectedSheetNumber and SheetCount. Failed comes with
+// the error text: the named sheet is missing, or the question may not be asked.
+TSheetChoice ChooseSheet(TImportDataSource& source, const QStringList& sheetNames,
+                         TUnpickedSheet unpicked, int& sheetIndex, QString& error);
+// The designer's choice: asking when mayAsk, else refusing.
+inline TSheetChoice ChooseSheet(TImportDataSource& source, const QStringList& sheetNames,
+                                bool mayAsk, int& sheetIndex, QString& error) {
+  return ChooseSheet(source, sheetNames, mayAsk ? TUnpickedSheet::Ask : TUnpickedSheet::Refuse,
+                     sheetIndex, error);
+}
 
 class TCellReader {
  public:

@@ -13,6 +13,7 @@
 #include "printdata/DatabaseConnection.h"
 #include "printdata/ImportContext.h"
 #include "printdata/ImportDataSource.h"
+#include "printdata/PrintDataContext.h"
 #include "printdata/TextRowReader.h"
 
 namespace kp {
@@ -133,14 +134,17 @@ QString LoadDatabaseData(TImportContext& context, TImportDataSource& source,
     QStringList tables;
     error = connection.TableNames(tables);
     if (!error.isEmpty()) return error;
-    if (!context.EnableUI)
+    // The print server reads the first table that the database lists.
+    const bool printServer = PrintDataContext().PrintServerBuild;
+    if (!context.EnableUI && !printServer)
       return QStringLiteral(
           "Data source table selection is not supported when enableUI is not TRUE.");
     if (tables.isEmpty()) return QStringLiteral("The database holds no table.");
-    int chosen = -1;
-    if (ShowSelectQuestion(QString(), GetLangConst(QStringLiteral("cMsg428")) + u':', tables,
-                           chosen) != mrOk ||
-        chosen < 0 || chosen >= tables.size())
+    int chosen = printServer ? 0 : -1;
+    if (!printServer &&
+        (ShowSelectQuestion(QString(), GetLangConst(QStringLiteral("cMsg428")) + u':', tables,
+                            chosen) != mrOk ||
+         chosen < 0 || chosen >= tables.size()))
       return kOperationCanceledByUser;
     query = connection.OpenTable(tables[chosen], error);
   } else {

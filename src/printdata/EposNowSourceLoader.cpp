@@ -10,6 +10,7 @@
 #include "printdata/ImportContext.h"
 #include "printdata/ImportDataSource.h"
 #include "printdata/ImportSettingsType.h"
+#include "printdata/PrintDataContext.h"
 
 #include <algorithm>
 #include <climits>
@@ -261,7 +262,9 @@ QString TEposNowSourceLoader::Load(TImportContext& context, TImportDataSource& s
   if (!AllFieldsMain()) return QStringLiteral("The field catalogue is missing.");
 
   bool tokenEntered = false;
-  if (source.UserName.isEmpty()) {
+  // The print server asks for nothing: it sends the token as configured, and the web service
+  // refuses an empty one.
+  if (source.UserName.isEmpty() && !PrintDataContext().PrintServerBuild) {
     if (!context.EnableUI)
       return QStringLiteral(
           "The data source has no authorization token, and none can be asked for when enableUI "

@@ -7,6 +7,7 @@
 #include "printdata/ImportContext.h"
 #include "printdata/ImportDataSource.h"
 #include "printdata/OfficeFileSource.h"
+#include "printdata/PrintDataContext.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -35,7 +36,8 @@ QString GoogleSheetDownloadAddress(const QString& link) {
 
 QString TGoogleSheetSourceLoader::Load(TImportContext& context, TImportDataSource& source) const {
   bool linkEntered = false;
-  if (source.UserName.trimmed().isEmpty()) {
+  // The print server asks for nothing: an empty link leaves an address the download fails on.
+  if (source.UserName.trimmed().isEmpty() && !PrintDataContext().PrintServerBuild) {
     if (!context.EnableUI)
       return QStringLiteral(
           "The data source has no Google Sheet link, and none can be asked for when enableUI is "

@@ -11,6 +11,7 @@
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/DataSourceLoaders.h"
 #include "printdata/ImportContext.h"
+#include "printdata/PrintDataContext.h"
 #include "printdata/RecordDetailsBuilder.h"
 #include "scripting/content/ContentEvaluation.h"
 
@@ -239,6 +240,11 @@ class TCombination {
 QString VisitSources(TImportContext& context, TWindowHandle parentWindow, bool enableUI) {
   TImportSettings& settings = *context.ImportSettings;
   const int count = static_cast<int>(settings.Items.size());
+  const bool printServer = PrintDataContext().PrintServerBuild;
+  // The print server has nobody to ask, and an index chosen earlier by a person is no answer.
+  if (count > 1 && settings.MultiSourceMode == ldfsmSelectByUser && printServer)
+    return QStringLiteral(
+        "SelectByUser method of choosing a data source is not supported in Print Server.");
   if (count > 1 && settings.MultiSourceMode == ldfsmSelectByUser &&
       settings.ImportSettingsIndexSelectedByUser == -1) {
     if (!enableUI)
@@ -277,6 +283,8 @@ QString VisitSources(TImportContext& context, TWindowHandle parentWindow, bool e
     if (isFile) {
       if (!source.ConnStr.trimmed().isEmpty()) {
         source.LoadPath = ExpandFolderMacros(source.ConnStr);
+      } else if (printServer) {
+        return QStringLiteral("Data source file selection is not supported in Print Server.");
       } else if (!enableUI) {
         return QStringLiteral(
             "Data source file selection is not supported when enableUI is not TRUE.");
@@ -347,6 +355,8 @@ QString VisitSources(TImportContext& context, TWindowHandle parentWindow, bool e
 }  // namespace
 
 QString ImportData(TImportContext& context, TWindowHandle parentWindow, bool enableUI) {
+  // The print server's build shows and asks nothing, whatever the caller passes.
+  if (PrintDataContext().PrintServerBuild) enableUI = false;
   if (enableUI)
     Progress::Execute(GetLangConst(QStringLiteral("cMsg555")),
                       GetLangConst(QStringLiteral("cMsg228")) + QStringLiteral("..."), true, -1,

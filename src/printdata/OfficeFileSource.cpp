@@ -156,7 +156,9 @@ QVariant SheetCellValue(const TWorkbook& book, int sheet, int row, int col,
 QString ReadSheet(TImportContext& context, TImportDataSource& source, TWorkbook& book,
                   int& sheetIndex) {
   QString error;
-  switch (ChooseSheet(source, book.SheetNames(), context.EnableUI, sheetIndex, error)) {
+  // The print server's "StopReading": the load ends as cancelled.
+  switch (ChooseSheet(source, book.SheetNames(),
+                      UnpickedSheetAnswer(context, TUnpickedSheet::Cancel), sheetIndex, error)) {
     case TSheetChoice::Chosen:
       break;
     case TSheetChoice::Failed:
@@ -272,7 +274,8 @@ QString ReadLibraryWorkbook(TImportContext& context, TImportDataSource& source,
   }
   int sheetIndex = -1;
   QString error;
-  switch (ChooseSheet(source, names, context.EnableUI, sheetIndex, error)) {
+  switch (ChooseSheet(source, names, UnpickedSheetAnswer(context, TUnpickedSheet::TakeFirst),
+                      sheetIndex, error)) {
     case TSheetChoice::Chosen:
       break;
     case TSheetChoice::Failed:

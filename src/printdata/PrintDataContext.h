@@ -6,9 +6,11 @@ namespace kp {
 
 class TAllImportSettingsTypesMain;
 
-// Not owned.
 struct TPrintDataContext {
-  TAllImportSettingsTypesMain* ImportSettingsTypes = nullptr;
+  TAllImportSettingsTypesMain* ImportSettingsTypes = nullptr;  // not owned
+  // The print server's loaders: they show no progress and never ask; where the designer would
+  // ask, they take a fixed choice or fail with a text that names the print server.
+  bool PrintServerBuild = false;
 };
 
 // Installed before other threads start and not replaced while they run (the program at

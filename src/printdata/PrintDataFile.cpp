@@ -17,6 +17,7 @@
 #include "model/settings/JsonFile.h"
 #include "printdata/ImportContext.h"
 #include "printdata/ImportDataSource.h"
+#include "printdata/PrintDataContext.h"
 #include "printdata/PrintDataMerge.h"
 #include "template/LabelTemplate.h"
 
@@ -45,6 +46,7 @@ QString FileKey(const TImportContext& context) {
 }
 
 void ShowProgress(const QString& key, const QString& detail) {
+  if (PrintDataContext().PrintServerBuild) return;
   Progress::Execute(QString(), FormatLangText(GetLangConst(key), {detail}) + QStringLiteral("..."),
                     true);
 }

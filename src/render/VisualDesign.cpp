@@ -3,6 +3,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
+#include "render/RenderContext.h"
 #include "render/VisualLabel.h"
 #include "template/Design.h"
 #include "template/Designs.h"
@@ -221,6 +222,7 @@ void TVisualDesign::DeleteSelection() {
 }
 
 void TVisualDesign::CopySelectedToClipboard() {
+  if (RenderContext().PrintServerBuild) return;
   TLabelTemplate clipboardLabel;
   TDesign* design = clipboardLabel.Designs().First();
   for (const TVisualLabelElement* element : fSelectedElements) {
@@ -232,6 +234,7 @@ void TVisualDesign::CopySelectedToClipboard() {
 }
 
 void TVisualDesign::PasteFromClipboard() {
+  if (RenderContext().PrintServerBuild) return;
   BeginLabelUpdate();
   try {
     TLabelTemplate clipboardLabel;

@@ -347,6 +347,7 @@ void TVisualLabel::FillImportSettingsFields() {
 }
 
 void TVisualLabel::CopySelectedDesignToClipboard() {
+  if (RenderContext().PrintServerBuild) return;
   const TVisualDesign* design = GetDesign();
   if (design == nullptr) return;
   TLabelTemplate clipboardLabel;
@@ -358,6 +359,7 @@ void TVisualLabel::CopySelectedDesignToClipboard() {
 }
 
 void TVisualLabel::PasteDesignFromClipboard() {
+  if (RenderContext().PrintServerBuild) return;
   BeginUpdate();
   try {
     TLabelTemplate clipboardLabel;

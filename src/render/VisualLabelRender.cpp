@@ -11,6 +11,7 @@
 #include "model/data/UnboundTemplateVars.h"
 #include "render/GraphicsHelpers.h"
 #include "render/RecordDetailsElements.h"
+#include "render/RenderContext.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/LabelLayer.h"
@@ -370,6 +371,7 @@ void TVisualLabel::RenderLabelPreviewOnCanvas(QPaintDevice& canvas, int width, i
 
 QString TVisualLabel::SaveToFileOrCopyToClipboardAsImage(const QString& fileName, float savePPI,
                                                          const TDataRec* DR) {
+  if (RenderContext().PrintServerBuild) return QString();
   try {
     TVisualLabel copy;
     copy.Assign(this);

@@ -25,6 +25,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <atomic>
+
 namespace kp {
 
 namespace {
@@ -40,6 +42,8 @@ TScript::TEngineProvider& JavaScriptEngineProvider() {
   static TScript::TEngineProvider provider;
   return provider;
 }
+
+std::atomic<bool> printServerBuild{false};
 
 // Guarded by the program-wide critical section.
 QString& ScriptLogText() {
@@ -397,6 +401,10 @@ QString TScript::Run(const QString& script, bool useScriptFromAFile, const QStri
   }
   return outcome;
 }
+
+void TScript::SetPrintServerBuild(bool printServer) { printServerBuild = printServer; }
+
+bool TScript::PrintServerBuild() { return printServerBuild; }
 
 // ---- The script log ------------------------------------------------------------------------
 

@@ -112,6 +112,12 @@ class TScript {
   using TEngineProvider = std::function<TScript*()>;
   static void SetJavaScriptEngineProvider(TEngineProvider provider);
 
+  // The print server's build of the script API: no dialog or progress functions (a script that
+  // calls one fails as for any unknown name), Sleep without window messages, PerformTask that
+  // does nothing. Set by the program's start-up before the engines are made and scripts run.
+  static void SetPrintServerBuild(bool printServer);
+  static bool PrintServerBuild();
+
   // The program-wide script log, under the program-wide critical section.
   static void AddToScriptLog(const QString& text);
   static void ClearScriptLog();

@@ -244,7 +244,8 @@ void TScript::ImportUsingImportSettings(TListOfRecords* listOfRecords,
   }
   settings.SetAllFieldsSettingsFromDataFields();
   context.PrintData->Clear();
-  const QString error = ImportData(context, 0, true);
+  // The print server's import asks nothing.
+  const QString error = ImportData(context, 0, !PrintServerBuild());
   if (!error.isEmpty()) throw TException(error);
 
   auto& target = listOfRecords ? listOfRecords->Items() : printData->Items;

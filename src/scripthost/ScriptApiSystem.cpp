@@ -167,6 +167,8 @@ void TScript::FuncPrintLabels(const TListOfRecords* listOfRecords, const QString
 }
 
 void TScript::FuncPerformTask(const QString& taskLocation) {
+  // The print server runs no tasks: the call does nothing and never fails.
+  if (PrintServerBuild()) return;
   const QString error = PerformTaskByLocation(taskLocation);
   if (!error.isEmpty()) throw TException(error);
 }
@@ -267,16 +269,18 @@ QString TScript::FuncHTTPRequest(const THTTPRequestArgs& args, int& responseCode
 
 void TScript::FuncSleep(int delayMs) {
   if (delayMs <= 0) return;
-  // Short steps, so that a cancel or the run's time limit ends the wait soon.
-  constexpr int kStepMs = 20;
+  // Short steps, so that a cancel or the run's time limit ends the wait soon. The print server
+  // has no windows: it only sleeps.
+  const bool pumpMessages = !PrintServerBuild();
+  const int stepMs = pumpMessages ? 20 : 10;
   QElapsedTimer timer;
   timer.start();
   for (qint64 left = delayMs; left > 0; left = delayMs - timer.elapsed()) {
     if (CancelRequested() || TimeLimitExceeded()) return;
     const QCoreApplication* application = QCoreApplication::instance();
-    if (application && QThread::currentThread() == application->thread())
+    if (pumpMessages && application && QThread::currentThread() == application->thread())
       QCoreApplication::processEvents();
-    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, kStepMs)));
+    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, stepMs)));
   }
 }
 

@@ -2,16 +2,13 @@
 // the first data only becomes the base, a changed value prints once, unchanged data and data
 // that cannot be read print nothing (the fault is logged once); and a REST print of a label whose
 // prepare script calls a dialog function, which the print server's scripts do not have.
-#include "foundation/SqliteDatabase.h"
+#include "PrintServerTestFixture.h"
+
 #include "support/LoopbackHttp.h"
 
-#include <signal.h>
-
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -22,23 +19,11 @@ namespace kp::data_change_trigger_test {
 
 const QString kLabel = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
 
-class PrintServerProcessTest : public ::testing::Test {
+class PrintServerProcessTest : public test::PrintServerRunTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    data = dir.path() + QStringLiteral("/data/");
-    ASSERT_TRUE(QDir().mkpath(data));
-    controlPort = test::FreeLoopbackPort();
-    Write(data + QStringLiteral("config.json"),
-          QStringLiteral(R"({"iAgreeToTheEULA": true, "printServer": {"port": %1}})")
-              .arg(controlPort)
-              .toUtf8());
-  }
-  void TearDown() override {
-    if (process.state() != QProcess::NotRunning) {
-      process.kill();
-      process.waitForFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(PrintServerRunTest::SetUp());
+    Write(data + QStringLiteral("config.json"), ServerConfig());
   }
 
   // Written whole and renamed into place, as a careful writer does.
@@ -49,30 +34,7 @@ class PrintServerProcessTest : public ::testing::Test {
     ASSERT_TRUE(file.commit());
   }
   void WriteTriggers(const QString& triggers) {
-    Write(data + QStringLiteral("printserver_config.json"),
-          (QStringLiteral(R"({"configDescription": "test", "triggers": [)") + triggers +
-           QStringLiteral("]}"))
-              .toUtf8());
-  }
-  void Start() {
-    process.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.setStandardErrorFile(dir.path() + QStringLiteral("/stderr.log"));
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(KP_PRINT_SERVER),
-                  {QStringLiteral("--foreground"), QStringLiteral("--dataFolder"), data});
-    ASSERT_TRUE(process.waitForStarted());
-  }
-  int Stop() {
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    if (!process.waitForFinished(90000)) return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-  }
-  QString Output() const {
-    QFile file(dir.path() + QStringLiteral("/stderr.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    Write(data + QStringLiteral("printserver_config.json"), TriggersConfig(triggers));
   }
   // Waits at most 30 seconds, while the server runs; whether it came true.
   bool WaitFor(const std::function<bool()>& condition) const {
@@ -84,22 +46,8 @@ class PrintServerProcessTest : public ::testing::Test {
   }
   // The descriptions of the trigger log that contain the text.
   QStringList LogRows(const QString& text) const {
-    TSqliteDatabase db;
-    TSqliteStatement query;
-    QStringList rows;
-    bool row = false;
-    if (!db.Open(data + QStringLiteral("Logs/printserver_log.db")).isEmpty() ||
-        !query.Prepare(db, QStringLiteral("SELECT Description FROM Log")).isEmpty())
-      return rows;
-    while (query.Step(&row).isEmpty() && row)
-      if (query.ColumnText(0).contains(text)) rows << query.ColumnText(0);
-    return rows;
+    return Texts(TriggerLog(), QStringLiteral("SELECT Description FROM Log")).filter(text);
   }
-
-  QTemporaryDir dir;
-  QString data;
-  quint16 controlPort = 0;
-  QProcess process;
 };
 
 class DataChangeTriggerTest : public PrintServerProcessTest {
@@ -179,9 +127,7 @@ TEST_F(PrintServerProcessTest, APrepareScriptThatShowsAMessageFailsAndTheLabelPr
   Write(labelFile, label);
 
   const quint16 port = test::FreeLoopbackPort();
-  WriteTriggers(
-      QStringLiteral(R"({"name": "REST", "enabled": true, "type": "apiServer", "port": %1})")
-          .arg(port));
+  WriteTriggers(RestTrigger(port));
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_TRUE(WaitFor([&] {
     return test::LoopbackStatus(port, "GET /api/v2/server/test HTTP/1.1\r\n\r\n") == 204;

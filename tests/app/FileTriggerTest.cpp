@@ -2,12 +2,12 @@
 // test: a dropped request prints and is gone (or stays when its print fails), a file still held
 // by its writer's lock is printed once when it is complete, files present at the start wait for
 // a change, and a soak of 1,000 files from four writers, also across a kill -9 and restart.
-#include "foundation/SqliteDatabase.h"
+#include "PrintServerTestFixture.h"
+
 #include "printserver/FileTriggerDaemon.h"
 #include "support/LoopbackHttp.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +22,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -112,78 +111,45 @@ struct TFileTriggerSettings {
   bool ignoreEmpty = true;
 };
 
-class FileTriggerTest : public ::testing::Test {
+class FileTriggerTest : public test::PrintServerRunTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    data = dir.path() + QStringLiteral("/data/");
+    ASSERT_NO_FATAL_FAILURE(PrintServerRunTest::SetUp());
     drop = dir.path() + QStringLiteral("/drop/");
     out = dir.path() + QStringLiteral("/out/");
     temp = dir.path() + QStringLiteral("/tmp/");
-    for (const QString& folder : {data, drop, out, temp}) ASSERT_TRUE(QDir().mkpath(folder));
-    controlPort = test::FreeLoopbackPort();
-  }
-  void TearDown() override {
-    if (process.state() != QProcess::NotRunning) {
-      process.kill();
-      process.waitForFinished();
-    }
+    for (const QString& folder : {drop, out, temp}) ASSERT_TRUE(QDir().mkpath(folder));
   }
 
   void WriteConfig(const TFileTriggerSettings& s = {}) {
-    auto write = [this](const char* name, const QString& text) {
-      QFile file(data + QLatin1String(name));
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      file.write(text.toUtf8());
-    };
-    write("config.json", QStringLiteral(R"({"iAgreeToTheEULA": true, "printServer": {"port": %1}})")
-                             .arg(controlPort));
-    write("printserver_config.json",
-          QStringLiteral(
-              R"({"configDescription": "test", "triggers": [{"name": "Drop", "enabled": true, )"
-              R"("type": "file", "printDataSource": "ready", "path": "%1*.json", )"
-              R"("pollingInterval": %2, "deleteFile": %3, "emptyFile": %4, "ignoreEmpty": %5, )"
-              R"("accessType": "openExclusively"}]})")
-              .arg(drop)
-              .arg(s.pollingInterval)
-              .arg(s.deleteFile ? "true" : "false", s.emptyFile ? "true" : "false",
-                   s.ignoreEmpty ? "true" : "false"));
+    WriteDataFile(QStringLiteral("config.json"), ServerConfig());
+    WriteDataFile(
+        QStringLiteral("printserver_config.json"),
+        TriggersConfig(
+            QStringLiteral(
+                R"({"name": "Drop", "enabled": true, )"
+                R"("type": "file", "printDataSource": "ready", "path": "%1*.json", )"
+                R"("pollingInterval": %2, "deleteFile": %3, "emptyFile": %4, "ignoreEmpty": %5, )"
+                R"("accessType": "openExclusively"})")
+                .arg(drop)
+                .arg(s.pollingInterval)
+                .arg(s.deleteFile ? "true" : "false", s.emptyFile ? "true" : "false",
+                     s.ignoreEmpty ? "true" : "false")));
   }
 
   // Starts the program and waits until its control interface answers.
   void Start() {
     token.clear();
     QFile::remove(data + QStringLiteral("printserver_control.token"));
-    process.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // The backups of request files go here, where the test can see that none is left.
-    env.insert(QStringLiteral("TMPDIR"), temp);
-    process.setProcessEnvironment(env);
-    process.setStandardErrorFile(dir.path() + QStringLiteral("/stderr.log"), QIODevice::Append);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(KP_PRINT_SERVER),
-                  {QStringLiteral("--foreground"), QStringLiteral("--dataFolder"), data});
-    ASSERT_TRUE(process.waitForStarted());
-    for (int i = 0; i < 300 && process.state() != QProcess::NotRunning; ++i) {
-      QFile file(data + QStringLiteral("printserver_control.token"));
-      if (file.open(QIODevice::ReadOnly)) token = file.readAll().trimmed();
-      if (!token.isEmpty() && Control("/test").startsWith("HTTP/1.1 204")) break;
-      QThread::msleep(100);
-    }
-    ASSERT_FALSE(token.isEmpty()) << Output().toStdString();
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("TMPDIR"), temp);
+    ASSERT_NO_FATAL_FAILURE(PrintServerRunTest::Start(extra, QIODevice::Append));
+    ASSERT_NO_FATAL_FAILURE(
+        WaitForToken([this] { return Control("/test").startsWith("HTTP/1.1 204"); }));
     ASSERT_TRUE(
         WaitUntil([this] { return Trigger().value(QStringLiteral("working")).toBool(); }, 10000))
         << Output().toStdString();
-  }
-  int Stop() {
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    if (!process.waitForFinished(90000)) return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-  }
-  QString Output() const {
-    QFile file(dir.path() + QStringLiteral("/stderr.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
   }
 
   QByteArray Control(const QByteArray& target) const {
@@ -214,14 +180,8 @@ class FileTriggerTest : public ::testing::Test {
   // How often the print history names each output file (as the printer of its job).
   QHash<QString, int> HistoryCounts() const {
     QHash<QString, int> counts;
-    TSqliteDatabase db;
-    TSqliteStatement query;
-    bool row = false;
-    if (!db.Open(data + QStringLiteral("Print history/printlog.db")).isEmpty() ||
-        !query.Prepare(db, QStringLiteral("SELECT PrintJobs_PrinterName FROM PrintJobs")).isEmpty())
-      return counts;
-    while (query.Step(&row).isEmpty() && row) {
-      const QString text = query.ColumnText(0);
+    for (const QString& text :
+         Texts(History(), QStringLiteral("SELECT PrintJobs_PrinterName FROM PrintJobs"))) {
       const qsizetype open = text.indexOf(u'"');
       const qsizetype close = text.indexOf(u'"', open + 1);
       if (open >= 0 && close > open) ++counts[text.mid(open + 1, close - open - 1)];
@@ -229,11 +189,7 @@ class FileTriggerTest : public ::testing::Test {
     return counts;
   }
 
-  QTemporaryDir dir;
-  QString data, drop, out, temp;
-  quint16 controlPort = 0;
-  QByteArray token;
-  QProcess process;
+  QString drop, out, temp;
 };
 
 TEST(FilesModificationTimeListTest, ModifiedOrNewFollowsTheOneSecondRule) {

@@ -1,20 +1,20 @@
 // The print server's control interface, driven over HTTP on 127.0.0.1 against the real program
 // in the foreground: the token and the refused requests, the answer's form, the configuration
 // replaced and refused, triggers started and stopped by index, and the log read and cleared.
+#include "PrintServerTestFixture.h"
+
 #include "support/LoopbackHttp.h"
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -48,41 +48,16 @@ Answer Send(quint16 port, const QByteArray& request) {
   return answer;
 }
 
-class PrintServerControlTest : public ::testing::Test {
+class PrintServerControlTest : public test::PrintServerRunTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    data = dir.path() + QStringLiteral("/data/");
-    ASSERT_TRUE(QDir().mkpath(data));
-    controlPort = test::FreeLoopbackPort();
+    ASSERT_NO_FATAL_FAILURE(PrintServerRunTest::SetUp());
     do restPort = test::FreeLoopbackPort();
     while (restPort == controlPort);
-    Write(QStringLiteral("config.json"),
-          QStringLiteral(R"({"iAgreeToTheEULA": true, "printServer": {"port": %1}})")
-              .arg(controlPort)
-              .toUtf8());
-    Write(QStringLiteral("printserver_config.json"),
-          QStringLiteral(R"({"configDescription": "test", "triggers": [{"name": "REST", )"
-                         R"("enabled": true, "type": "apiServer", "port": %1}]})")
-              .arg(restPort)
-              .toUtf8());
-    process.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    process.setStandardErrorFile(dir.path() + QStringLiteral("/stderr.log"));
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(KP_PRINT_SERVER),
-                  {QStringLiteral("--foreground"), QStringLiteral("--dataFolder"), data});
-    ASSERT_TRUE(process.waitForStarted());
-    // The token file is written before the control socket listens.
-    for (int i = 0; i < 300 && process.state() != QProcess::NotRunning; ++i) {
-      QFile file(data + QStringLiteral("printserver_control.token"));
-      if (file.open(QIODevice::ReadOnly)) token = file.readAll().trimmed();
-      if (!token.isEmpty() && Request("GET", "/test").status == 204) break;
-      QThread::msleep(100);
-    }
-    ASSERT_FALSE(token.isEmpty()) << Output().toStdString();
+    WriteDataFile(QStringLiteral("config.json"), ServerConfig());
+    WriteDataFile(QStringLiteral("printserver_config.json"), TriggersConfig(RestTrigger(restPort)));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(WaitForToken([this] { return Request("GET", "/test").status == 204; }));
   }
   void TearDown() override {
     if (process.state() == QProcess::NotRunning) return;
@@ -93,18 +68,9 @@ class PrintServerControlTest : public ::testing::Test {
     EXPECT_FALSE(QFile::exists(data + QStringLiteral("printserver_control.token")));
   }
 
-  void Write(const QString& name, const QByteArray& bytes) {
-    QFile file(data + name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
   QByteArray ConfigFile() const {
     QFile file(data + QStringLiteral("printserver_config.json"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-  QString Output() const {
-    QFile file(dir.path() + QStringLiteral("/stderr.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
   }
 
   // A request with the token; body sent with its length unless withLength is false.
@@ -124,12 +90,7 @@ class PrintServerControlTest : public ::testing::Test {
     return Send(port, "GET /api/v2/server/test HTTP/1.1\r\n\r\n").status == 204;
   }
 
-  QTemporaryDir dir;
-  QString data;
-  quint16 controlPort = 0;
   quint16 restPort = 0;
-  QByteArray token;
-  QProcess process;
 };
 
 TEST_F(PrintServerControlTest, RequestsCarryTheTokenAndAnswersHaveTheirForm) {

@@ -2,6 +2,8 @@
 // the sample configuration, a REST print through its trigger into both databases, its stop by
 // SIGTERM, a taken control port and a start that fails twice; its stop by SIGTERM and by SIGKILL
 // during a stream of REST prints.
+#include "PrintServerTestFixture.h"
+
 #include "foundation/SqliteDatabase.h"
 #include "foundation/TcpSocket.h"
 #include "support/LoopbackHttp.h"
@@ -9,17 +11,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTime>
 
@@ -28,7 +27,6 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -93,62 +91,23 @@ class TPrintStream {
   std::vector<std::thread> threads_;
 };
 
-// Two different free ports.
-std::pair<quint16, quint16> FreePorts() {
-  const quint16 first = test::FreeLoopbackPort();
-  return {first, test::FreeLoopbackPort()};
-}
-
-class PrintServerTest : public ::testing::Test {
+class PrintServerTest : public test::PrintServerRunTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    data = dir.path() + QStringLiteral("/data/");
-    ASSERT_TRUE(QDir().mkpath(data));
-    std::tie(controlPort, triggerPort) = FreePorts();
-  }
-  void TearDown() override {
-    if (process.state() != QProcess::NotRunning) {
-      process.kill();
-      process.waitForFinished();
-    }
+    ASSERT_NO_FATAL_FAILURE(PrintServerRunTest::SetUp());
+    triggerPort = test::FreeLoopbackPort();
   }
 
-  void Write(const QString& name, const QByteArray& bytes) {
-    QFile file(data + name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-  }
   void WriteConfig(bool eula = true) {
-    Write(QStringLiteral("config.json"),
-          QStringLiteral(R"({"iAgreeToTheEULA": %1, "printServer": {"port": %2}})")
-              .arg(eula ? QStringLiteral("true") : QStringLiteral("false"))
-              .arg(controlPort)
-              .toUtf8());
+    WriteDataFile(QStringLiteral("config.json"), ServerConfig(eula));
   }
   // A configuration with one enabled REST API trigger on a free port.
   quint16 WriteTriggers() {
     const quint16 port = triggerPort;
-    Write(QStringLiteral("printserver_config.json"),
-          QStringLiteral(R"({"configDescription": "test", "triggers": [{"name": "REST", )"
-                         R"("enabled": true, "type": "apiServer", "port": %1}]})")
-              .arg(port)
-              .toUtf8());
+    WriteDataFile(QStringLiteral("printserver_config.json"), TriggersConfig(RestTrigger(port)));
     return port;
   }
 
-  void Start() {
-    process.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
-    // A file, not a pipe that nobody empties while the test waits: the log goes there too.
-    process.setStandardErrorFile(dir.path() + QStringLiteral("/stderr.log"));
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(KP_PRINT_SERVER),
-                  {QStringLiteral("--foreground"), QStringLiteral("--dataFolder"), data});
-    ASSERT_TRUE(process.waitForStarted());
-  }
   bool WaitForAnswer(quint16 port) {
     for (int i = 0; i < 300 && process.state() != QProcess::NotRunning; ++i) {
       if (Status(port, "GET /api/v2/server/test HTTP/1.1\r\n\r\n") == 204) return true;
@@ -156,16 +115,6 @@ class PrintServerTest : public ::testing::Test {
     }
     return false;
   }
-  int Stop() {
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    if (!process.waitForFinished(90000)) return -1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-  }
-  QString Output() const {
-    QFile file(dir.path() + QStringLiteral("/stderr.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-  }
-
   // The rows of the table and the integrity check's answer.
   static std::pair<qint64, QString> Inspect(const QString& file, const char* table) {
     TSqliteDatabase db;
@@ -181,18 +130,6 @@ class PrintServerTest : public ::testing::Test {
             one(QStringLiteral("PRAGMA integrity_check"))};
   }
 
-  // The first column of every row of the query.
-  static QStringList Texts(const QString& file, const QString& sql) {
-    TSqliteDatabase db;
-    TSqliteStatement query;
-    QStringList texts;
-    bool row = false;
-    if (!db.Open(file).isEmpty() || !query.Prepare(db, sql).isEmpty()) return texts;
-    while (query.Step(&row).isEmpty() && row) texts << query.ColumnText(0);
-    return texts;
-  }
-  QString History() const { return data + QStringLiteral("Print history/printlog.db"); }
-  QString TriggerLog() const { return data + QStringLiteral("Logs/printserver_log.db"); }
   // Each print left its file and a row of the print history that names it; both databases
   // are whole.
   void ExpectRecorded(const QStringList& prints) {
@@ -223,11 +160,7 @@ class PrintServerTest : public ::testing::Test {
     return ports;
   }
 
-  QTemporaryDir dir;
-  QString data;
-  quint16 controlPort = 0;
   quint16 triggerPort = 0;
-  QProcess process;
 };
 
 TEST_F(PrintServerTest, TheFirstStartWritesTheSampleConfiguration) {
@@ -336,12 +269,13 @@ TEST_F(PrintServerTest, TheDailyCleanUpDeletesOldExecutions) {
   if (QTime::currentTime().second() >= 45)
     QThread::msleep(static_cast<unsigned long>((61 - QTime::currentTime().second()) * 1000));
   const QString minute = QTime::currentTime().toString(QStringLiteral("hh:mm"));
-  Write(QStringLiteral("config.json"),
-        QStringLiteral(R"({"iAgreeToTheEULA": true, "printServer": {"port": %1, )"
-                       R"("clearLogDbEntriesDailyAt": "%2", "clearLogDbEntriesOlderThan": 7}})")
-            .arg(controlPort)
-            .arg(minute)
-            .toUtf8());
+  WriteDataFile(
+      QStringLiteral("config.json"),
+      QStringLiteral(R"({"iAgreeToTheEULA": true, "printServer": {"port": %1, )"
+                     R"("clearLogDbEntriesDailyAt": "%2", "clearLogDbEntriesOlderThan": 7}})")
+          .arg(controlPort)
+          .arg(minute)
+          .toUtf8());
   ASSERT_NO_FATAL_FAILURE(Start());
   for (int i = 0; i < 100 && !Output().contains(QStringLiteral("Clearing log DB...")); ++i)
     QThread::msleep(100);

@@ -2,6 +2,8 @@
 // test: printing a label with records from a JSON file to a PDF, the list of labels and the
 // last print time it writes, the start banner and exit lines of log.log, the end-user
 // agreement that an unattended run cannot accept, and the exit code of failed runs.
+#include "ProgramTestFixture.h"
+
 #include "app/ProgramRun.h"
 #include "app/RunState.h"
 #include "foundation/JsonHelpers.h"
@@ -17,14 +19,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-
-#include <poppler-qt6.h>
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 
 namespace kp {
 
@@ -33,54 +31,18 @@ namespace {
 const QString kSampleLabel = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
 const QString kSampleData = QStringLiteral(KP_SAMPLES_DIR "/sample-data.json");
 
-struct TRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using test::TRun;
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public test::ProgramRunTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    data = dir.path() + QStringLiteral("/data/");
-    runtime = dir.path() + QStringLiteral("/run");
-    ASSERT_TRUE(QDir().mkpath(data));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-
-  // A data folder whose agreement is accepted, as the run script leaves it.
-  void AcceptAgreement() {
-    QFile config(data + QStringLiteral("config.json"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(R"({"iAgreeToTheEULA": true})");
-  }
-
   TRun Run(QStringList arguments, bool withDataFolder = true) {
     if (withDataFolder) arguments << QStringLiteral("--dataFolder") << data;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/xdg"));
+    QProcessEnvironment env = RunEnvironment();
     for (const char* name : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"})
       env.remove(QString::fromLatin1(name));
     if (!programsFolder.isEmpty())
       env.insert(QStringLiteral("PATH"), programsFolder + u':' + env.value(QStringLiteral("PATH")));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(dir.path());
-    process.start(QStringLiteral(KP_PROGRAM), arguments);
-    TRun run;
-    if (!process.waitForFinished(120000)) {
-      process.kill();
-      process.waitForFinished();
-      return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    return RunProgram(arguments, env);
   }
 
   TRun PrintSample(const QString& pdf, bool withData = true) {
@@ -114,15 +76,6 @@ class ProgramTest : public ::testing::Test {
                 QStringLiteral("ready"), QStringLiteral("--data"), data});
   }
 
-  static QStringList PdfPageTexts(const QString& file) {
-    QStringList texts;
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file);
-    if (!document) return texts;
-    for (int i = 0; i < document->numPages(); ++i)
-      texts << document->page(i)->text(QRectF()).simplified();
-    return texts;
-  }
-
   static QByteArray ReadAll(const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -132,15 +85,8 @@ class ProgramTest : public ::testing::Test {
     return QString::fromUtf8(ReadAll(data + QStringLiteral("Logs/log.log")));
   }
 
-  QTemporaryDir dir;
-  QString data;
-  QString runtime;
   QString programsFolder;  // searched first for the programs the run starts
 };
-
-std::ostream& operator<<(std::ostream& os, const TRun& run) {
-  return os << "exit " << run.exitCode << "; stderr: " << run.err.toStdString();
-}
 
 TEST_F(ProgramTest, PrintsTheLabelToPdfOneLabelPerRecord) {
   AcceptAgreement();

@@ -1,6 +1,8 @@
 // The REST API of the desktop print server, over real sockets: the program runs as
 // `Kestrelpad printServerDesktop` with a data folder of the test, and the tests speak HTTP to
 // it byte for byte.
+#include "ProgramTestFixture.h"
+
 #include "foundation/SqliteDatabase.h"
 #include "foundation/TcpSocket.h"
 #include "support/LoopbackHttp.h"
@@ -20,7 +22,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -96,16 +97,12 @@ struct TServer {
   quint16 port = 0;
 };
 
-class RestApiTest : public ::testing::Test {
+class RestApiTest : public test::ProgramRunTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    data = dir.path() + QStringLiteral("/data/");
-    runtime = dir.path() + QStringLiteral("/run");
+    ASSERT_NO_FATAL_FAILURE(ProgramRunTest::SetUp());
     ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("Users")));
     ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("Labels")));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(QFile::copy(kSampleLabel, data + QStringLiteral("Labels/sample.ktpl")));
     WriteUser("Ann", "ann-key", "CLIandAPI|Print|");
     WriteUser("Bob", "bob-key", "Print|");
@@ -148,11 +145,7 @@ class RestApiTest : public ::testing::Test {
   void Start(const QByteArray& apiServer = R"({"maxRequestBodySize": 65536})") {
     WriteConfig(apiServer);
     server.port = FreePort();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/xdg"));
-    server.process.setProcessEnvironment(env);
+    server.process.setProcessEnvironment(RunEnvironment());
     server.process.setWorkingDirectory(dir.path());
     server.process.start(QStringLiteral(KP_PROGRAM),
                          {QStringLiteral("printServerDesktop"), QStringLiteral("--apiServerPort"),
@@ -212,9 +205,6 @@ class RestApiTest : public ::testing::Test {
     return query.ColumnText(0).toLongLong();
   }
 
-  QTemporaryDir dir;
-  QString data;
-  QString runtime;
   TServer server;
 };
 

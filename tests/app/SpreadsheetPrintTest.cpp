@@ -1,42 +1,25 @@
 // The program from the command line printing a label whose import settings read a workbook:
 // one PDF page per data row of the sheet; a damaged workbook ends no run abnormally and its
 // error, naming the file, is in the log (the print itself goes on without the import's records).
+#include "ProgramTestFixture.h"
+
 #include "foundation/JsonHelpers.h"
 #include "platform/spreadsheet/WorkbookWriter.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <poppler-qt6.h>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace kp {
 namespace {
 
 const QString kSpreadsheetSampleLabel = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
 
-struct TPrintRun {
-  int exitCode = -1;
-  QString err;
-};
-
-class SpreadsheetPrintTest : public ::testing::Test {
+class SpreadsheetPrintTest : public test::ProgramRunTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    data = dir.path() + QStringLiteral("/data/");
-    runtime = dir.path() + QStringLiteral("/run");
-    ASSERT_TRUE(QDir().mkpath(data));
-    ASSERT_TRUE(QDir().mkpath(runtime));
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile config(data + QStringLiteral("config.json"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(R"({"iAgreeToTheEULA": true})");
+    ASSERT_NO_FATAL_FAILURE(ProgramRunTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(AcceptAgreement());
   }
 
   // The sample label with import settings of one office source reading the workbook.
@@ -62,41 +45,12 @@ class SpreadsheetPrintTest : public ::testing::Test {
     return path;
   }
 
-  TPrintRun Print(const QString& label, const QString& pdf) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/xdg"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(dir.path());
-    process.start(QStringLiteral(KP_PROGRAM),
-                  {QStringLiteral("print"), QStringLiteral("--label"), label,
-                   QStringLiteral("--printer"), QStringLiteral("printToPdf"),
-                   QStringLiteral("--outputFile"), pdf, QStringLiteral("--dataFolder"), data});
-    TPrintRun run;
-    if (!process.waitForFinished(120000)) {
-      process.kill();
-      process.waitForFinished();
-      return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+  test::TRun Print(const QString& label, const QString& pdf) const {
+    return RunProgram({QStringLiteral("print"), QStringLiteral("--label"), label,
+                       QStringLiteral("--printer"), QStringLiteral("printToPdf"),
+                       QStringLiteral("--outputFile"), pdf, QStringLiteral("--dataFolder"), data},
+                      RunEnvironment());
   }
-
-  static QStringList PrintedPageTexts(const QString& file) {
-    QStringList texts;
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file);
-    if (!document) return texts;
-    for (int i = 0; i < document->numPages(); ++i)
-      texts << document->page(i)->text(QRectF()).simplified();
-    return texts;
-  }
-
-  QTemporaryDir dir;
-  QString data;
-  QString runtime;
 };
 
 TEST_F(SpreadsheetPrintTest, PrintsOnePagePerRowOfTheSheet) {
@@ -115,9 +69,9 @@ TEST_F(SpreadsheetPrintTest, PrintsOnePagePerRowOfTheSheet) {
   ASSERT_TRUE(writer.SaveToFile(workbook, TSpreadsheetFormat::sfXlsx).IsOk());
 
   const QString pdf = dir.path() + QStringLiteral("/out.pdf");
-  const TPrintRun run = Print(WriteLabel(workbook), pdf);
+  const test::TRun run = Print(WriteLabel(workbook), pdf);
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-  const QStringList pages = PrintedPageTexts(pdf);
+  const QStringList pages = PdfPageTexts(pdf);
   ASSERT_EQ(pages.size(), 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(pages[i].contains(QString::fromUtf8(rows[i + 1][0]))) << pages[i].toStdString();
@@ -132,7 +86,7 @@ TEST_F(SpreadsheetPrintTest, ADamagedWorkbookIsLoggedByName) {
   file.write(QByteArray("PK\x03\x04", 4) + QByteArray(100, 'x'));
   file.close();
   const QString pdf = dir.path() + QStringLiteral("/out.pdf");
-  const TPrintRun run = Print(WriteLabel(workbook), pdf);
+  const test::TRun run = Print(WriteLabel(workbook), pdf);
   EXPECT_GE(run.exitCode, 0) << run.err.toStdString();
   QFile log(data + QStringLiteral("Logs/log.log"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QList>
 
 #include <atomic>
 #include <chrono>

@@ -1,12 +1,13 @@
-// A print-data grid over N records (default 1,000,000): the time to open it (build the table
-// and paint it), to scroll to the last record and to sort by a text column and by a number
-// column, and the process's peak memory, with and without the records.
-// Usage: kp_grid_bench [N]
+// A print-data grid over N records (default 1,000,000) with F frozen columns (default 2): the
+// time to open it (build the table and paint it), to scroll to the last record and to sort by a
+// text column and by a number column, and the process's peak memory, with and without the
+// records. Usage: kp_grid_bench [N [F]]
 #include "common/ProcessMeasure.h"
 #include "datawindows/KestrelpadGrid.h"
 #include "model/ModelContext.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
+#include "model/settings/GridSettings.h"
 
 #include <QApplication>
 
@@ -34,7 +35,7 @@ void Paint(TKestrelpadGrid& grid) {
   QApplication::processEvents();
 }
 
-int Run(int count) {
+int Run(int count, int frozenColumns) {
   TAllFieldsMain allFields;
   TModelContext context = ModelContext();
   context.AllFields = &allFields;
@@ -67,10 +68,12 @@ int Run(int count) {
   }
   Report("records made (not the grid)", Seconds(start));
 
+  TGridSettings settings;
+  settings.FrozenCols = frozenColumns;
   TKestrelpadGrid grid;
   grid.resize(1000, 700);
   start = std::chrono::steady_clock::now();
-  grid.CreatePrintDataTable(&records, fields, false, false);
+  grid.CreatePrintDataTable(&records, fields, false, false, &settings);
   grid.show();
   Paint(grid);
   Report("open", Seconds(start));
@@ -107,12 +110,13 @@ int Run(int count) {
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  if (count <= 0) {
-    std::fprintf(stderr, "usage: kp_grid_bench [N]\n");
+  const int frozenColumns = argc > 2 ? std::atoi(argv[2]) : 2;
+  if (count <= 0 || frozenColumns < 0) {
+    std::fprintf(stderr, "usage: kp_grid_bench [N [F]]\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  std::printf("print-data grid over %d records\n", count);
-  return kp::Run(count);
+  std::printf("print-data grid over %d records, %d frozen columns\n", count, frozenColumns);
+  return kp::Run(count, frozenColumns);
 }

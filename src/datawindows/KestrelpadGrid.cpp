@@ -206,6 +206,35 @@ class TGridItemDelegate : public QStyledItemDelegate {
     }
   }
 
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor && event->type() == QEvent::FocusOut) {
+      // Leaving the grid for another control drops the edit; moving within the grid (or
+      // into the editor's own popups) and switching windows keep the usual commit.
+      const QWidget* to = QApplication::focusWidget();
+      const auto reason = static_cast<QFocusEvent*>(event)->reason();
+      const bool inGrid = to && (to == editor || editor->isAncestorOf(to) || to == fGrid ||
+                                 fGrid->isAncestorOf(to));
+      if (to && !inGrid && reason != Qt::ActiveWindowFocusReason &&
+          reason != Qt::PopupFocusReason) {
+        Q_EMIT closeEditor(editor, NoHint);
+        return false;
+      }
+    }
+    if (editor && event->type() == QEvent::KeyPress && !fGrid->UseTabInTables) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+      if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        // Tab leaves the grid instead of editing the next cell.
+        Q_EMIT commitData(editor);
+        Q_EMIT closeEditor(editor, NoHint);
+        fGrid->focusNextPrevChild(key->key() == Qt::Key_Tab);
+        return true;
+      }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+  }
+
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override {
     if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
@@ -223,6 +252,106 @@ class TGridItemDelegate : public QStyledItemDelegate {
 
  private:
   TKestrelpadGrid* fGrid;
+};
+
+// Column 0 and the frozen columns, laid over the left of the grid's viewport. It shares the
+// grid's models and selection, follows its rows and passes the keyboard focus to the grid.
+class TFrozenColumnsView : public QTableView {
+ public:
+  explicit TFrozenColumnsView(TKestrelpadGrid* grid) : QTableView(grid), fGrid(grid) {
+    setModel(grid->model());
+    setSelectionModel(grid->selectionModel());
+    auto* header = new TGridHeaderView(grid);
+    setHorizontalHeader(header);
+    header->setSectionsMovable(false);
+    header->setSortIndicatorShown(true);
+    header->setDefaultAlignment(grid->horizontalHeader()->defaultAlignment());
+    header->setMinimumSectionSize(grid->horizontalHeader()->minimumSectionSize());
+    header->setFixedHeight(grid->horizontalHeader()->height());
+    header->setSortIndicator(grid->horizontalHeader()->sortIndicatorSection(),
+                             grid->horizontalHeader()->sortIndicatorOrder());
+    setItemDelegate(new TGridItemDelegate(grid));
+    setSelectionBehavior(grid->selectionBehavior());
+    setSelectionMode(grid->selectionMode());
+    setEditTriggers(grid->editTriggers());
+    setShowGrid(false);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollMode(grid->verticalScrollMode());
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
+    setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(grid);
+    // Below the last row the grid's own viewport shows through (with its no-data note).
+    viewport()->setAutoFillBackground(false);
+
+    connect(header, &QHeaderView::sectionClicked, grid,
+            [grid](int section) { grid->SortByHeaderClick(section); });
+    connect(header, &QHeaderView::sectionResized, grid, [this](int column, int, int size) {
+      if (size > 0 && !isColumnHidden(column) && fGrid->columnWidth(column) != size)
+        fGrid->setColumnWidth(column, size);
+    });
+    connect(grid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, header,
+            &QHeaderView::setSortIndicator);
+    // Hiding a row resizes it to 0 first, so the size alone tells hidden from shown.
+    connect(grid->verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int row, int, int size) { FollowRow(row, size); });
+    if (grid->verticalHeader()->hiddenSectionCount() > 0) {
+      for (int row = 0; row < grid->model()->rowCount(); ++row)
+        FollowRow(row, grid->isRowHidden(row) ? 0 : grid->rowHeight(row));
+    }
+    // The grid's scroll bar leads; the guard keeps a range not yet updated here from
+    // pulling the grid back.
+    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { FollowGrid(value); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { FollowGrid(fGrid->verticalScrollBar()->value()); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, grid, [this](int value) {
+      if (!fFollowing) fGrid->verticalScrollBar()->setValue(value);
+    });
+  }
+
+  void FollowGrid(int value) {
+    fFollowing = true;
+    verticalScrollBar()->setValue(value);
+    fFollowing = false;
+  }
+  void FollowRow(int row, int size) {
+    setRowHidden(row, size == 0);
+    if (size > 0) setRowHeight(row, size);
+  }
+  bool EditCell(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    return edit(index, trigger, event);
+  }
+  bool IsEditing() const { return state() == EditingState; }
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override { fGrid->wheelEvent(event); }
+  void mousePressEvent(QMouseEvent* event) override {
+    const QPoint point = event->position().toPoint();
+    const QModelIndex index = indexAt(point);
+    const bool onBox = !fGrid->IsPrintData && index.isValid() &&
+                       fGrid->DataModel()->IsCheckBoxColumn(index.column()) &&
+                       CheckBoxRect(fGrid, visualRect(index)).contains(point);
+    QTableView::mousePressEvent(event);
+    if (onBox) fGrid->ToggleCheckBox(index);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QTableView::mouseReleaseEvent(event);
+    fGrid->RestartSelectionTimer();
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QTableView::paintEvent(event);
+    if (fGrid->fModel->rowCount() > 0 && !fGrid->IsEntireRowSelection) fGrid->DrawFocusFrame(this);
+  }
+
+ private:
+  TKestrelpadGrid* fGrid;
+  bool fFollowing = false;
 };
 
 TKestrelpadGrid::TKestrelpadGrid(QWidget* parent)
@@ -248,17 +377,135 @@ TKestrelpadGrid::TKestrelpadGrid(QWidget* parent)
   horizontalHeader()->setMinimumSectionSize(Scaled(this, 8));
   horizontalHeader()->setSortIndicatorShown(true);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-    if (IsPrintData && IsSelectedForPrintField(fModel->FieldOfColumn(section))) return;
-    const bool descending =
-        fFilterModel->SortedColumn() == section && fFilterModel->SortOrder() == Qt::AscendingOrder;
-    const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    fFilterModel->sort(section, order);
-    horizontalHeader()->setSortIndicator(section, order);
-  });
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int section) { SortByHeaderClick(section); });
+  for (auto signal : {&QHeaderView::sectionMoved, &QHeaderView::sectionResized}) {
+    connect(horizontalHeader(), signal, this, [this] { UpdateFrozenView(); });
+  }
+  connect(horizontalHeader(), &QHeaderView::sectionCountChanged, this,
+          [this] { UpdateFrozenView(); });
+  setTabKeyNavigation(true);
   fTimerAfterSelectRow.setSingleShot(true);
   fTimerAfterSelectRow.setInterval(100);
   connect(&fTimerAfterSelectRow, &QTimer::timeout, this, [this] { ActualizeSelectedRows(); });
+}
+
+void TKestrelpadGrid::SortByHeaderClick(int section) {
+  if (IsPrintData && IsSelectedForPrintField(fModel->FieldOfColumn(section))) return;
+  const bool descending =
+      fFilterModel->SortedColumn() == section && fFilterModel->SortOrder() == Qt::AscendingOrder;
+  const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+  fFilterModel->sort(section, order);
+  horizontalHeader()->setSortIndicator(section, order);
+}
+
+bool TKestrelpadGrid::IsEditing() const {
+  return state() == EditingState || (fFrozenView && fFrozenView->IsEditing());
+}
+
+void TKestrelpadGrid::SetFrozenColumnCount(int count) {
+  fFrozenColumnCount = std::max(0, count);
+  if (fFrozenColumnCount > 0 && !fFrozenView) fFrozenView = new TFrozenColumnsView(this);
+  UpdateFrozenView();
+}
+
+bool TKestrelpadGrid::IsFrozenColumn(int column) const {
+  return fFrozenColumnCount > 0 && column >= 0 && column < ColumnCount() &&
+         horizontalHeader()->visualIndex(column) <= fFrozenColumnCount;
+}
+
+QTableView* TKestrelpadGrid::FrozenView() const {
+  return fFrozenColumnCount > 0 ? fFrozenView : nullptr;
+}
+
+int TKestrelpadGrid::FrozenWidth() const {
+  if (fFrozenColumnCount <= 0) return 0;
+  int width = 0;
+  const int last = std::min(fFrozenColumnCount, ColumnCount() - 1);
+  for (int visual = 0; visual <= last; ++visual)
+    width += horizontalHeader()->sectionSize(horizontalHeader()->logicalIndex(visual));
+  return width;
+}
+
+void TKestrelpadGrid::UpdateFrozenView() {
+  if (!fFrozenView) return;
+  if (fFrozenColumnCount <= 0) {
+    fFrozenView->hide();
+    return;
+  }
+  // The frozen view shows the grid's first columns in the grid's order and widths.
+  QHeaderView* header = horizontalHeader();
+  QHeaderView* frozen = fFrozenView->horizontalHeader();
+  for (int visual = 0; visual < header->count() && visual < frozen->count(); ++visual) {
+    const int column = header->logicalIndex(visual);
+    if (frozen->visualIndex(column) != visual)
+      frozen->moveSection(frozen->visualIndex(column), visual);
+    const int width = header->sectionSize(column);
+    const bool shown = visual <= fFrozenColumnCount && width > 0;
+    fFrozenView->setColumnHidden(column, !shown);
+    if (shown) fFrozenView->setColumnWidth(column, width);
+  }
+  fFrozenView->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+  const QRect area = viewport()->geometry();
+  const int top = header->isHidden() ? area.top() : header->geometry().top();
+  fFrozenView->setGeometry(area.left(), top, std::min(FrozenWidth(), area.width()),
+                           area.bottom() - top + 1);
+  fFrozenView->FollowGrid(verticalScrollBar()->value());
+  fFrozenView->show();
+  fFrozenView->raise();
+}
+
+void TKestrelpadGrid::updateGeometries() {
+  QTableView::updateGeometries();
+  UpdateFrozenView();
+}
+
+void TKestrelpadGrid::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  UpdateFrozenView();
+}
+
+void TKestrelpadGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (!FrozenView() || !index.isValid()) {
+    QTableView::scrollTo(index, hint);
+    return;
+  }
+  // Frozen cells need no sideways scrolling; other cells must not end under the frozen part.
+  QScrollBar* bar = horizontalScrollBar();
+  const int offset = bar->value();
+  QTableView::scrollTo(index, hint);
+  if (IsFrozenColumn(index.column())) {
+    bar->setValue(offset);
+    return;
+  }
+  const int left = columnViewportPosition(index.column());
+  const int frozenWidth = FrozenWidth();
+  if (left < frozenWidth) bar->setValue(bar->value() - (frozenWidth - left));
+}
+
+bool TKestrelpadGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  // A frozen cell is edited in the view that shows it.
+  if (FrozenView() && index.isValid() && IsFrozenColumn(index.column()) &&
+      fFrozenView->isVisible()) {
+    return fFrozenView->EditCell(index, trigger, event);
+  }
+  return QTableView::edit(index, trigger, event);
+}
+
+void TKestrelpadGrid::ApplyTabSetting() {
+  // With Tab moving between cells the grid is no tab stop of its window.
+  setFocusPolicy(UseTabInTables ? Qt::ClickFocus : Qt::StrongFocus);
+}
+
+bool TKestrelpadGrid::focusNextPrevChild(bool next) {
+  if (!UseTabInTables) return QWidget::focusNextPrevChild(next);
+  return QTableView::focusNextPrevChild(next);
+}
+
+void TKestrelpadGrid::showEvent(QShowEvent* event) {
+  ApplyTabSetting();
+  QTableView::showEvent(event);
+  UpdateFrozenView();
 }
 
 void TKestrelpadGrid::CreatePrintDataTable(TDataRecords* records,
@@ -330,9 +577,12 @@ void TKestrelpadGrid::CreatePrintDataTable(TDataRecords* records,
     }
     fModel->setHeaderData(column, Qt::Horizontal, hint, Qt::ToolTipRole);
   }
-  // With Tab moving between cells the grid is no tab stop of its window.
-  setTabKeyNavigation(UseTabInTables);
-  setFocusPolicy(UseTabInTables ? Qt::ClickFocus : Qt::StrongFocus);
+  if (isRecordDetails || isTestLoadTable) {
+    SetFrozenColumnCount(0);
+  } else if (gridSettings) {
+    SetFrozenColumnCount(gridSettings->FrozenCols);
+  }
+  ApplyTabSetting();
   setUpdatesEnabled(true);
   if (RowCount() > 1 && ColumnCount() > 1) SetFocusedCell(1, 1);
 }
@@ -464,9 +714,10 @@ int TKestrelpadGrid::GetFirstVisibleSelectedRow() const {
   return -1;
 }
 
-void TKestrelpadGrid::SetFocusToFirstVisibleCell(bool preserveColumn) {
+void TKestrelpadGrid::SetFocusToVisibleCell(bool last, bool preserveColumn) {
   int row = -1;
-  for (int r = 1; r < RowCount(); ++r) {
+  for (int i = 1; i < RowCount(); ++i) {
+    const int r = last ? RowCount() - i : i;
     if (!isRowHidden(r - 1)) {
       row = r;
       break;
@@ -490,30 +741,12 @@ void TKestrelpadGrid::SetFocusToFirstVisibleCell(bool preserveColumn) {
   }
 }
 
+void TKestrelpadGrid::SetFocusToFirstVisibleCell(bool preserveColumn) {
+  SetFocusToVisibleCell(false, preserveColumn);
+}
+
 void TKestrelpadGrid::SetFocusToLastVisibleCell(bool preserveColumn) {
-  int row = -1;
-  for (int r = RowCount() - 1; r >= 1; --r) {
-    if (!isRowHidden(r - 1)) {
-      row = r;
-      break;
-    }
-  }
-  int column = -1;
-  if (preserveColumn) {
-    column = FocusedCell().x();
-  } else {
-    for (int c = 1; c < ColumnCount(); ++c) {
-      if (!isColumnHidden(c)) {
-        column = c;
-        break;
-      }
-    }
-  }
-  selectionModel()->clearSelection();
-  if (row >= 1 && column >= 1) {
-    SelectRow(row);
-    SetFocusedCell(column, row);
-  }
+  SetFocusToVisibleCell(true, preserveColumn);
 }
 
 void TKestrelpadGrid::SetFocusToRow(int row) {
@@ -667,9 +900,16 @@ void TKestrelpadGrid::RestoreGridState(TGridState& state) {
 }
 
 QPoint TKestrelpadGrid::GetCellCoordInWhichTheCheckboxIsClicked(const QPoint& point) const {
-  const QModelIndex index = indexAt(point);
+  // Over the frozen part the cell is the frozen view's, not the one scrolled beneath it.
+  const QTableView* view = this;
+  QPoint local = point;
+  if (FrozenView() && fFrozenView->isVisible() && point.x() < fFrozenView->width()) {
+    view = fFrozenView;
+    local = fFrozenView->viewport()->mapFromGlobal(viewport()->mapToGlobal(point));
+  }
+  const QModelIndex index = view->indexAt(local);
   if (!index.isValid()) return QPoint(-1, -1);
-  if (!CheckBoxRect(this, visualRect(index)).contains(point)) return QPoint(-1, -1);
+  if (!CheckBoxRect(this, view->visualRect(index)).contains(local)) return QPoint(-1, -1);
   return QPoint(index.column(), index.row() + 1);
 }
 
@@ -765,6 +1005,17 @@ void TKestrelpadGrid::keyPressEvent(QKeyEvent* event) {
     ToggleCheckBox(current);
     return;
   }
+  // In the header row (no focused data row) Down goes to the first visible row, Up to the last.
+  if (state() != EditingState && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) &&
+      FocusedCell().y() < 1 && !IsFocusFiltered()) {
+    if (event->key() == Qt::Key_Down) {
+      SetFocusToFirstVisibleCell(false);
+    } else {
+      SetFocusToLastVisibleCell(false);
+    }
+    event->accept();
+    return;
+  }
   QTableView::keyPressEvent(event);
 }
 
@@ -845,15 +1096,22 @@ void TKestrelpadGrid::paintEvent(QPaintEvent* event) {
     note.drawContents(&painter);
     return;
   }
-  if (IsEntireRowSelection) return;
+  painter.end();
+  if (!IsEntireRowSelection) DrawFocusFrame(this);
+}
+
+void TKestrelpadGrid::DrawFocusFrame(QTableView* view) {
   const QModelIndex current = currentIndex();
   if (!current.isValid() || current.column() < 1) return;
-  QRect frame = visualRect(current).intersected(area);
+  // A frozen cell's frame belongs to the frozen view; the grid's copy lies beneath it.
+  if (IsFrozenColumn(current.column()) != (FrozenView() && view == fFrozenView)) return;
+  QRect frame = view->visualRect(current).intersected(view->viewport()->rect());
   if (frame.isEmpty()) return;
   frame.adjust(1, 1, -1, -1);
-  const QColor color = state() == EditingState ? QColor(0xF9, 0xE8, 0x15)
-                       : hasFocus()            ? QColor(0x17, 0x8D, 0xF7)
-                                               : QColor(0xA9, 0xA9, 0xA9);
+  const QColor color = IsEditing()  ? QColor(0xF9, 0xE8, 0x15)
+                       : hasFocus() ? QColor(0x17, 0x8D, 0xF7)
+                                    : QColor(0xA9, 0xA9, 0xA9);
+  QPainter painter(view->viewport());
   painter.setPen(QPen(color, 2));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(frame);

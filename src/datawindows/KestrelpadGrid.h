@@ -1,5 +1,6 @@
 // The data grid of the designer's windows: a table view over print-data records with the
-// program's columns, check boxes, colours, focus upkeep, quick search and saved view state.
+// program's columns, check boxes, colours, frozen columns, focus upkeep, quick search and saved
+// view state.
 #pragma once
 
 #include "datawindows/PrintDataFilterModel.h"
@@ -17,6 +18,7 @@
 namespace kp {
 
 class TGridSettings;
+class TFrozenColumnsView;
 
 // Grid coordinates: row 0 is the header and data rows count from 1; column 0 is the record
 // number column and data columns count from 1. Display rows are those the sorting and the
@@ -53,7 +55,18 @@ class TKestrelpadGrid : public QTableView {
   // Without listing the rows, which may be all of a million.
   bool IsMoreThanOneRowSelected() const;
 
-  bool IsEditing() const { return state() == EditingState; }
+  bool IsEditing() const;
+
+  // Data columns kept at the left beside column 0 while the others scroll; 0 freezes none.
+  void SetFrozenColumnCount(int count);
+  int FrozenColumnCount() const { return fFrozenColumnCount; }
+  // Whether the column (a data column index) lies in the frozen part.
+  bool IsFrozenColumn(int column) const;
+  // The view that shows the frozen part; null while no column is frozen.
+  QTableView* FrozenView() const;
+
+  using QTableView::edit;
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
   // State of the header box of the print-selection column.
   static Qt::CheckState HeaderCheckState(const TRecordStatistics* statistics);
@@ -93,6 +106,8 @@ class TKestrelpadGrid : public QTableView {
   bool IsEntireRowSelection = true;
   const TRecordStatistics* RecordStatistics = nullptr;  // read for the header box, not owned
   QString NoDataNote;
+  // Tab moves between cells instead of to the next control; the grid is then no tab stop.
+  // Read when the grid is shown, when a table is built and at each Tab.
   bool UseTabInTables = false;
   // The header box of the print-selection column was clicked (with Shift held or not).
   std::function<void(bool shift)> OnHeaderCheckBoxClicked;
@@ -107,9 +122,25 @@ class TKestrelpadGrid : public QTableView {
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void updateGeometries() override;
 
  private:
   friend class TGridItemDelegate;
+  friend class TFrozenColumnsView;
+  void ApplyTabSetting();
+  void SortByHeaderClick(int section);
+  // Moves the focus to the first (or last) visible row; the first visible data column
+  // unless the focused column is kept.
+  void SetFocusToVisibleCell(bool last, bool preserveColumn);
+  // Columns, widths and place of the frozen view, after the main view's columns changed.
+  void UpdateFrozenView();
+  int FrozenWidth() const;
+  // The frame of the focused cell, drawn by the view (main or frozen) that shows the cell.
+  void DrawFocusFrame(QTableView* view);
   QModelIndex DisplayIndex(int column, int row) const;
   void ToggleCheckBox(const QModelIndex& index);
   void RestartSelectionTimer();
@@ -122,6 +153,8 @@ class TKestrelpadGrid : public QTableView {
   TPrintDataModel* fModel;
   TPrintDataFilterModel* fFilterModel;
   QTimer fTimerAfterSelectRow;
+  TFrozenColumnsView* fFrozenView = nullptr;  // child widget, made on first use
+  int fFrozenColumnCount = 0;
   QPersistentModelIndex fFocusedSource;  // the last focused cell, in the records' model
   int fFocusedColumn = 1;
 };

@@ -1,5 +1,6 @@
 // The print-data grid: columns from field definitions, the header box, editing and the
-// clipboard text, focus upkeep, the quick search and the saved view state.
+// clipboard text, frozen columns, keys and Tab, focus upkeep, the quick search and the saved
+// view state.
 #include "datawindows/KestrelpadGrid.h"
 
 #include "foundation/LangConst.h"
@@ -11,9 +12,11 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -616,6 +619,224 @@ TEST_F(GridTest, ScreenshotsOfAFilledAndAnEmptyTable) {
            qGray(empty.pixel(x, empty.height() / 2)) < 100;
   }
   EXPECT_TRUE(dark);
+}
+
+TEST_F(GridTest, FrozenColumnCountComesFromTheSettingsOfThePrintDataTable) {
+  Build5();
+  TGridSettings settings;
+  settings.FrozenCols = 2;
+  struct Case {
+    bool withSettings, recordDetails, testLoad;
+    int expected;
+  };
+  // Without settings the count stays as it was.
+  const Case cases[] = {{true, false, false, 2},
+                        {false, false, false, 2},
+                        {true, true, false, 0},
+                        {true, false, true, 0}};
+  for (const auto& c : cases) {
+    grid_->CreatePrintDataTable(&records_, fields_, c.recordDetails, c.testLoad,
+                                c.withSettings ? &settings : nullptr);
+    EXPECT_EQ(grid_->FrozenColumnCount(), c.expected)
+        << c.withSettings << c.recordDetails << c.testLoad;
+    EXPECT_EQ(grid_->FrozenView() != nullptr, c.expected > 0);
+  }
+}
+
+TEST_F(GridTest, FrozenColumnsStayWhileTheOthersScrollAndFollowTheRows) {
+  QStringList names;
+  for (int i = 1; i <= 40; ++i) names << QStringLiteral("name %1").arg(i);
+  Build(names);
+  grid_->IsExcelStyle = true;
+  grid_->IsEntireRowSelection = false;
+  grid_->resize(360, 260);
+  grid_->SetFrozenColumnCount(2);  // column 0, the print selection and Name
+  grid_->show();
+  QApplication::processEvents();
+  QTableView* frozen = grid_->FrozenView();
+  ASSERT_NE(frozen, nullptr);
+  ASSERT_TRUE(frozen->isVisible());
+  for (int column = 0; column < grid_->ColumnCount(); ++column)
+    EXPECT_EQ(frozen->isColumnHidden(column), column > 2) << column;
+  EXPECT_EQ(frozen->width(), grid_->columnWidth(0) + grid_->columnWidth(1) + grid_->columnWidth(2));
+  grid_->setColumnWidth(2, 90);
+  EXPECT_EQ(frozen->columnWidth(2), 90);
+  EXPECT_EQ(frozen->width(), grid_->columnWidth(0) + grid_->columnWidth(1) + 90);
+  grid_->setColumnHidden(1, true);
+  EXPECT_TRUE(frozen->isColumnHidden(1));
+  EXPECT_EQ(frozen->width(), grid_->columnWidth(0) + 90);
+  grid_->setColumnHidden(1, false);
+  EXPECT_FALSE(frozen->isColumnHidden(1));
+  EXPECT_EQ(frozen->columnWidth(1), grid_->columnWidth(1));
+  grid_->setRowHidden(1, true);
+  EXPECT_TRUE(frozen->isRowHidden(1));
+  EXPECT_EQ(frozen->rowViewportPosition(2), grid_->rowViewportPosition(2));
+  grid_->setRowHidden(1, false);
+  EXPECT_FALSE(frozen->isRowHidden(1));
+
+  const QAbstractItemModel* model = grid_->model();
+  const QRect nameCell = frozen->visualRect(model->index(0, 2));
+  QScrollBar* bar = grid_->horizontalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(frozen->visualRect(model->index(0, 2)), nameCell);
+  EXPECT_LT(grid_->columnViewportPosition(2), nameCell.left());
+
+  grid_->verticalScrollBar()->setValue(10);
+  EXPECT_EQ(frozen->verticalScrollBar()->value(), 10);
+  EXPECT_EQ(frozen->rowAt(0), grid_->rowAt(0));
+
+  // A click in the frozen part focuses and selects in the grid.
+  QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {},
+                    frozen->visualRect(model->index(12, 2)).center());
+  EXPECT_EQ(grid_->FocusedCell(), QPoint(2, 13));
+  EXPECT_EQ(Selected(), std::vector<int>{13});
+  EXPECT_EQ(bar->value(), bar->maximum()) << "a frozen cell needs no sideways scrolling";
+
+  // The check box hit test over the frozen part finds the frozen cell, not the one beneath.
+  const QRect box = frozen->visualRect(model->index(12, 1));
+  const QPoint point = grid_->viewport()->mapFromGlobal(
+      frozen->viewport()->mapToGlobal(box.center() - QPoint(2, 0)));
+  EXPECT_EQ(grid_->GetCellCoordInWhichTheCheckboxIsClicked(point), QPoint(1, 13));
+  grid_->setFocus();
+  QApplication::processEvents();
+  test::SaveScreenshot(*grid_, "datawindows-grid-frozen-scrolled");
+
+  // A scrolling cell brought into view ends beside the frozen part, not beneath it.
+  grid_->SetFocusedCell(3, 13);
+  EXPECT_EQ(grid_->columnViewportPosition(3), frozen->width());
+
+  // A frozen cell is edited in the frozen view.
+  grid_->SetFocusedCell(2, 13);
+  QTest::keyClick(grid_.get(), Qt::Key_F2);
+  EXPECT_TRUE(grid_->IsEditing());
+  EXPECT_NE(frozen->viewport()->findChild<QLineEdit*>(), nullptr);
+  EXPECT_EQ(grid_->viewport()->findChild<QLineEdit*>(), nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(grid_->IsEditing());
+
+  // Over an empty table the no-data note shows through the frozen part.
+  records_.Clear();
+  grid_->NoDataNote = QStringLiteral("No data at all, none whatsoever");
+  grid_->UpdatePrintDataTable();
+  QApplication::processEvents();
+  const QImage empty = grid_->grab().toImage();
+  const QPoint origin = frozen->viewport()->mapTo(grid_.get(), QPoint(0, 0));
+  int darkPixels = 0;
+  for (int y = origin.y(); y < origin.y() + frozen->viewport()->height(); ++y) {
+    for (int x = origin.x(); x < origin.x() + frozen->width(); ++x)
+      darkPixels += qGray(empty.pixel(x, y)) < 100 ? 1 : 0;
+  }
+  EXPECT_GT(darkPixels, 20);
+}
+
+TEST_F(GridTest, UpAndDownInTheHeaderRowJumpToTheFirstAndLastVisibleRow) {
+  Build5();
+  grid_->setRowHidden(0, true);
+  grid_->setColumnHidden(1, true);
+  struct Case {
+    int row;  // 0: the header row
+    Qt::Key key;
+    QPoint expected;
+  };
+  // From the header the first visible data column is taken; in data rows the column stays.
+  const Case cases[] = {{0, Qt::Key_Down, {2, 2}},
+                        {0, Qt::Key_Up, {2, 5}},
+                        {3, Qt::Key_Down, {4, 4}},
+                        {3, Qt::Key_Up, {4, 2}}};
+  for (const auto& c : cases) {
+    grid_->SetFocusedCell(4, 3);
+    grid_->SetFocusToRow(c.row);
+    QTest::keyClick(grid_.get(), c.key);
+    EXPECT_EQ(grid_->FocusedCell(), c.expected) << c.row << " " << c.key;
+    EXPECT_EQ(Selected(), std::vector<int>{c.expected.y()}) << c.row << " " << c.key;
+  }
+}
+
+// The grid and a line edit after it in one active window.
+class GridFocusTest : public GridTest {
+ protected:
+  void Show() {
+    window_ = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->addWidget(grid_.get());
+    other_ = new QLineEdit(window_.get());
+    layout->addWidget(other_);
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  }
+  void TearDown() override {
+    if (grid_) grid_->setParent(nullptr);
+    window_.reset();
+    GridTest::TearDown();
+  }
+  QLineEdit* OpenNameEditor(int row) {
+    grid_->setFocus();
+    grid_->SetFocusedCell(2, row);
+    grid_->edit(grid_->model()->index(row - 1, 2));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (editor) editor->setText(QStringLiteral("typed"));
+    return editor;
+  }
+  QString Name(int row) const { return records_.Items[row - 1]->GetValue(name_.get()).toString(); }
+
+  std::unique_ptr<QWidget> window_;
+  QLineEdit* other_ = nullptr;
+};
+
+TEST_F(GridFocusTest, LeavingTheGridDropsAnOpenEditWhileMovingInItCommits) {
+  Build5();
+  Show();
+  ASSERT_NE(OpenNameEditor(1), nullptr);
+  other_->setFocus();
+  QApplication::processEvents();
+  EXPECT_FALSE(grid_->IsEditing());
+  EXPECT_EQ(Name(1), "alpha");
+
+  ASSERT_NE(OpenNameEditor(1), nullptr);
+  QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {},
+                    grid_->visualRect(grid_->model()->index(2, 3)).center());
+  QApplication::processEvents();
+  EXPECT_FALSE(grid_->IsEditing());
+  EXPECT_EQ(Name(1), "typed");
+  EXPECT_EQ(grid_->FocusedCell(), QPoint(3, 3));
+}
+
+TEST_F(GridFocusTest, TabMovesBetweenCellsOnlyWithTheTableSetting) {
+  Build5();
+  Show();
+  struct Case {
+    bool useTab, editing;
+  };
+  const Case cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+  for (const auto& c : cases) {
+    grid_->UseTabInTables = c.useTab;
+    grid_->hide();
+    grid_->show();
+    EXPECT_EQ(grid_->focusPolicy() == Qt::StrongFocus, !c.useTab) << "tab stop " << c.useTab;
+    if (c.editing) {
+      ASSERT_NE(OpenNameEditor(2), nullptr);
+    } else {
+      grid_->setFocus();
+      grid_->SetFocusedCell(2, 2);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    if (c.useTab) {
+      EXPECT_EQ(grid_->FocusedCell(), QPoint(3, 2)) << c.editing;
+      EXPECT_FALSE(other_->hasFocus());
+      EXPECT_EQ(grid_->IsEditing(), c.editing) << "the next cell is edited";
+    } else {
+      EXPECT_TRUE(other_->hasFocus()) << c.editing;
+      EXPECT_FALSE(grid_->IsEditing());
+    }
+    if (c.editing) {
+      EXPECT_EQ(Name(2), "typed") << c.useTab;
+    }
+    if (grid_->IsEditing()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    records_.Items[1]->SetValue(name_.get(), QStringLiteral("beta"));
+  }
 }
 
 }  // namespace

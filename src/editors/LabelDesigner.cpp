@@ -1,6 +1,7 @@
 #include "editors/LabelDesigner.h"
 
 #include "designer/TemplateUndo.h"
+#include "editors/ScreenCursors.h"
 #include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Geometry.h"
@@ -10,24 +11,31 @@
 #include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
 #include "model/data/DataRec.h"
+#include "model/settings/AppSettings.h"
 #include "model/settings/UserSettings.h"
 #include "render/GraphicsHelpers.h"
+#include "render/RecordDetailsElements.h"
+#include "render/TextDrawing.h"
 #include "render/VisualLabel.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/LabelElements.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QThread>
@@ -54,6 +62,7 @@ constexpr int kEditPicture = 114;
 constexpr int kRotatePicture = 113;
 constexpr int kLockedPicture = 138;
 constexpr int kWarningPicture = 106;
+constexpr int kCheckBoxPicture = 64;
 
 qint64 TickCount() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -117,13 +126,72 @@ void DrawPicture(QPainter& painter, int picture, const QPointF& centre, double r
       painter.drawLine(centre + QPointF(0, -r), centre + QPointF(0, r * 0.3));
       painter.drawPoint(centre + QPointF(0, r * 0.8));
       break;
+    case kCheckBoxPicture: {  // a ticked box filling the square
+      const QRectF box(centre.x() - radius + 1, centre.y() - radius + 1, 2 * radius - 2,
+                       2 * radius - 2);
+      painter.setPen(QPen(QColor(0x40, 0x40, 0x40), std::max(1.0, radius / 8)));
+      painter.setBrush(Qt::white);
+      painter.drawRect(box);
+      pen.setColor(QColor(0x20, 0x20, 0x20));
+      pen.setWidthF(std::max(1.5, radius / 4));
+      painter.setPen(pen);
+      painter.drawPolyline(
+          QPolygonF({centre + QPointF(-r * 0.6, 0), centre + QPointF(-r * 0.15, r * 0.5),
+                     centre + QPointF(r * 0.65, -r * 0.55)}));
+      break;
+    }
     default:
       break;
   }
   painter.restore();
 }
 
+// The label's drawing skips elements on layers switched off.
+bool OnHiddenLayer(const TVisualDesign& design, const TLabelElement& element) {
+  if (!design.VisualLayers) return false;
+  const int index = element.LayerIndex();
+  return index >= 0 && index < design.VisualLayers->Count() &&
+         !design.VisualLayers->Items(index)->Visible;
+}
+
+bool IsAnchored(const TLabelElement& element) {
+  return element.AnchorLeftType() != oatNone || element.AnchorTopType() != oatNone ||
+         element.AnchorRightType() != oatNone || element.AnchorBottomType() != oatNone;
+}
+
+QString FirstLine(const QString& text) {
+  const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+  return end < 0 ? text : text.left(end);
+}
+
+// A form control's text: its element's font at the zoom and first font colour, one line.
+void DrawFormControlText(QPainter& painter, const TLabelElement& source, double zoom,
+                         const QRectF& box, const QString& text, bool centred) {
+  if (box.width() <= 0 || box.height() <= 0) return;
+  const std::optional<QFont> font =
+      MakeTextFont(source.FontName(), source.FontStyle(), zoom * source.FontSize());
+  if (!font) return;
+  painter.save();
+  painter.setFont(*font);
+  painter.setPen(MakeColor(255, source.FontColor1()));
+  const QFontMetricsF metrics(*font, painter.device());
+  const QString shown = centred ? text : metrics.elidedText(text, Qt::ElideRight, box.width());
+  painter.drawText(
+      box, Qt::TextSingleLine | (centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop), shown);
+  painter.restore();
+}
+
 }  // namespace
+
+bool IsRemoteDisplay() {
+  if (QGuiApplication::platformName() == QLatin1String("vnc")) return true;
+  if (!qEnvironmentVariableIsEmpty("XRDP_SESSION")) return true;
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  // "host:display.screen"; no host or "unix" is a local socket.
+  const QString display = qEnvironmentVariable("DISPLAY");
+  const QString host = display.section(u':', 0, 0);
+  return display.contains(u':') && !host.isEmpty() && host != QLatin1String("unix");
+}
 
 TLabelDesigner::TLabelDesigner(QWidget* parent)
     : QWidget(parent), InsertElementParams(std::make_unique<TInsertElementParams>()) {
@@ -135,6 +203,9 @@ TLabelDesigner::TLabelDesigner(QWidget* parent)
   IconWidth = 20 * PPI / 96;
   IconRadius = qRound(IconWidth / 2.0);
   IconButtonRadius = 3 * PPI / 96 + IconRadius;
+  const TAppSettings* settings = AppSettings();
+  if ((settings && settings->SystemUser.IsSystemSessionRemote) || IsRemoteDisplay())
+    fPaintMode = pmBuffer;
 
   fHorScrollBar = new QScrollBar(Qt::Horizontal, this);
   fVerScrollBar = new QScrollBar(Qt::Vertical, this);
@@ -163,6 +234,18 @@ TLabelDesigner::TLabelDesigner(QWidget* parent)
   fQuickTextEditMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   fQuickTextEditMemo->setTabChangesFocus(true);
   fQuickTextEditMemo->installEventFilter(this);
+
+  // Never shown: they only paint form-control elements.
+  fCachedEdit = new QLineEdit(this);
+  fCachedCombobox = new QComboBox(this);
+  fCachedListBox = new QListWidget(this);
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{fCachedEdit, fCachedCombobox, fCachedListBox}) {
+    control->setVisible(false);
+    control->setAttribute(Qt::WA_DontShowOnScreen);
+    control->setFocusPolicy(Qt::NoFocus);
+  }
+  fCachedListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   SetControls();
 }
 
@@ -256,7 +339,7 @@ void TLabelDesigner::OnLabelChange(TLabelTemplate*, TLabelChangeTypes changes) {
 void TLabelDesigner::SetCommandMode(TLabelDesignerCommandMode value) {
   if (fCommandMode == value) return;
   fCommandMode = value;
-  setCursor(value == cmInsert ? Qt::CrossCursor : Qt::ArrowCursor);
+  setCursor(ScreenCursor(value == cmInsert ? int{crCrossHair1} : int{Qt::ArrowCursor}));
   update();
 }
 
@@ -272,6 +355,7 @@ bool TLabelDesigner::IsInactive() const {
 void TLabelDesigner::LockDesigner() {
   setUpdatesEnabled(false);
   fModifying = true;
+  fDragCache.reset();
   for (int i = 0; fPainting && i < 3000; ++i) QThread::msleep(1);
 }
 
@@ -448,7 +532,7 @@ TVisualLabelElement* TLabelDesigner::GetElementAt(int x, int y, unsigned* hitCod
       if (code != 0) found = element;
     }
   }
-  setCursor(GetCursorForHitCode(code, found));
+  setCursor(ScreenCursor(GetCursorForHitCode(code, found)));
   if (hitCode) *hitCode = code;
   return found;
 }
@@ -515,10 +599,9 @@ unsigned TLabelDesigner::GetHitCode(const QPointF& screenPoint, TVisualLabelElem
   return path.contains(p) ? htBody : htNone;
 }
 
-Qt::CursorShape TLabelDesigner::GetCursorForHitCode(unsigned code,
-                                                    const TVisualLabelElement* element) const {
+int TLabelDesigner::GetCursorForHitCode(unsigned code, const TVisualLabelElement* element) const {
   if (IsInactive()) return Qt::ArrowCursor;
-  if (fCommandMode == cmInsert) return Qt::CrossCursor;
+  if (fCommandMode == cmInsert) return crCrossHair1;
   if (code == htEdit || code == htWarning) return Qt::PointingHandCursor;
   if (element == nullptr || element->Source()->Locked()) return Qt::ArrowCursor;
   // The four size cursors as a cycle, turned with the element.
@@ -545,7 +628,7 @@ Qt::CursorShape TLabelDesigner::GetCursorForHitCode(unsigned code,
     case htBody:
       return Qt::SizeAllCursor;
     case htRotate:
-      return Qt::CrossCursor;
+      return crRotate;
     default:
       return Qt::ArrowCursor;
   }
@@ -645,7 +728,17 @@ void TLabelDesigner::paintEvent(QPaintEvent*) {
   }
   fPainting = true;
   try {
-    PrepareLabel();
+    // A zoom, scroll or resize during a drag draws the picture below the dragged ones anew.
+    if (fDragCache &&
+        (fDragCache->size != size() || fDragCache->labelRect != GetLabelScreenRect() ||
+         PPI * ActualZoom() != fPreparedDpi)) {
+      fVisualLabel->IsPreparedForRender = false;
+      BuildDragCache();
+    }
+    if (fDragCache)
+      PrepareDraggedElements();
+    else
+      PrepareLabel();
     if (fPaintMode == pmBuffer) {
       QImage buffer(size(), QImage::Format_ARGB32);
       QPainter painter(&buffer);
@@ -664,9 +757,7 @@ void TLabelDesigner::paintEvent(QPaintEvent*) {
 void TLabelDesigner::DrawSurface(QPainter& painter) {
   const bool form = Design()->Source->DesignType() == dtForm;
   painter.fillRect(rect(), form ? QColor(Qt::white) : MakeColor(255, fBackgroundColor));
-  const QRectF labelRect = GetLabelScreenRect();
-  fVisualLabel->Print(painter, labelRect, QPointF(), fVisualLabel->DynamicData(), true, QPointF(),
-                      TLabelRotateData());
+  DrawLabel(painter, GetLabelScreenRect());
   painter.setRenderHint(QPainter::Antialiasing, true);
   TVisualDesign* design = Design();
   for (TVisualLabelElement* element : *design->VisualElements)
@@ -682,6 +773,217 @@ void TLabelDesigner::DrawSurface(QPainter& painter) {
       DrawGuideLines(painter, element);
       break;
     }
+  }
+}
+
+void TLabelDesigner::DrawLabel(QPainter& painter, const QRectF& labelRect) {
+  if (fDragCache == nullptr) {
+    fVisualLabel->Print(painter, labelRect, QPointF(), fVisualLabel->DynamicData(), true, QPointF(),
+                        TLabelRotateData());
+    std::vector<TVisualLabelElement*> all;
+    for (TVisualLabelElement* element : *Design()->VisualElements) all.push_back(element);
+    DrawFormControls(painter, all);
+    return;
+  }
+  painter.drawImage(0, 0, *fDragCache->below);
+  RenderElements(painter, labelRect, fDragCache->dragged);
+  if (fDragCache->above) painter.drawImage(fDragCache->aboveAt, *fDragCache->above);
+  DrawFormControls(painter, fDragCache->dragged);
+}
+
+bool TLabelDesigner::IsRenderedByLabel(const TVisualLabelElement* element) const {
+  const TVisualDesign& design = *Design();
+  const TLabelElement& source = *element->Source();
+  if (source.ElementType() == eltFormControl) return false;
+  if (!fVisualLabel->ShowHiddenElements() && OnHiddenLayer(design, source)) return false;
+  return design.LayerIndex < 0 || source.LayerIndex() == design.LayerIndex;
+}
+
+void TLabelDesigner::RenderElements(QPainter& painter, const QRectF& labelRect,
+                                    const std::vector<TVisualLabelElement*>& elements) {
+  const QRectF bounds = fVisualLabel->Bounds();
+  if (bounds.isEmpty()) return;
+  // The transform of the label's own drawing into the rectangle.
+  painter.save();
+  painter.translate(labelRect.topLeft());
+  SetupGraphicsQuality(painter, true);
+  painter.scale(labelRect.width() / bounds.width(), labelRect.height() / bounds.height());
+  const QPointF start = fVisualLabel->StartPoint;
+  for (TVisualLabelElement* element : elements) {
+    if (!IsRenderedByLabel(element)) continue;
+    if (element->Source()->RecordDetailsSettings().Enabled()) {
+      if (element->RecordDetailsElements)
+        for (int i = 0; i < element->RecordDetailsElements->Count(); ++i)
+          element->RecordDetailsElements->Items(i)->Render(painter, start, QPointF(),
+                                                           TLabelRotateData());
+      continue;
+    }
+    element->Render(painter, start, QPointF(), TLabelRotateData());
+  }
+  painter.restore();
+}
+
+bool TLabelDesigner::BuildDragCache() {
+  fDragCache.reset();
+  TVisualDesign* design = Design();
+  // Hidden elements are drawn when hidden ones are shown: the cache could not leave them out.
+  if (design == nullptr || fVisualLabel->ShowHiddenElements() || fShowHiddenElements) return false;
+  const auto& selected = design->SelectedElements();
+  if (selected.empty()) return false;
+  for (const TVisualLabelElement* element : *design->VisualElements) {
+    // Anchored elements follow the others only in a layout of the whole label.
+    if (IsAnchored(*element->Source())) return false;
+    if (element->Selected() && element->Source()->RecordDetailsSettings().Enabled()) return false;
+  }
+  PrepareLabel();
+  auto cache = std::make_unique<TDragCache>();
+  cache->size = size();
+  cache->labelRect = GetLabelScreenRect();
+  cache->dragged = selected;
+  const int first = design->VisualElements->IndexOf(selected.front());
+  std::vector<TVisualLabelElement*> above, others;
+  struct THidden {
+    TVisualLabelElement* element;
+    bool visible;
+    QString warnings;
+    QString errors;
+  };
+  std::vector<THidden> hidden;
+  for (int i = 0; i < design->VisualElements->Count(); ++i) {
+    TVisualLabelElement* element = design->VisualElements->Items(i);
+    if (!element->Selected()) others.push_back(element);
+    if (!element->Selected() && i < first) continue;
+    if (!element->Selected()) above.push_back(element);
+    // The label's drawing skips an invisible element without warnings or errors.
+    hidden.push_back({element, element->Visible, element->WarningsInfo, element->ErrorsInfo});
+    element->Visible = false;
+    element->WarningsInfo.clear();
+    element->ErrorsInfo.clear();
+  }
+  cache->below = std::make_unique<QImage>(size(), QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter painter(cache->below.get());
+    const bool form = design->Source->DesignType() == dtForm;
+    painter.fillRect(rect(), form ? QColor(Qt::white) : MakeColor(255, fBackgroundColor));
+    fVisualLabel->Print(painter, cache->labelRect, QPointF(), fVisualLabel->DynamicData(), true,
+                        QPointF(), TLabelRotateData());
+    for (const THidden& h : hidden) {
+      h.element->Visible = h.visible;
+      h.element->WarningsInfo = h.warnings;
+      h.element->ErrorsInfo = h.errors;
+    }
+    DrawFormControls(painter, others);
+  }
+  const QRect aboveRect = cache->labelRect.toAlignedRect().intersected(rect());
+  if (!above.empty() && !aboveRect.isEmpty()) {
+    cache->aboveAt = aboveRect.topLeft();
+    cache->above = std::make_unique<QImage>(aboveRect.size(), QImage::Format_ARGB32_Premultiplied);
+    cache->above->fill(Qt::transparent);
+    QPainter painter(cache->above.get());
+    painter.translate(-QPointF(aboveRect.topLeft()));
+    RenderElements(painter, cache->labelRect, above);
+  }
+  fDragCache = std::move(cache);
+  return true;
+}
+
+// The steps of the label's layout for the dragged elements alone; the others keep theirs.
+void TLabelDesigner::PrepareDraggedElements() {
+  TVisualLabel& label = *fVisualLabel;
+  const TVisualDesign& design = *Design();
+  for (TVisualLabelElement* element : fDragCache->dragged) {
+    element->Visible = true;
+    element->BackgroundColor = clNone;
+    element->BackgroundVisible = true;
+    element->SetWrapCharacters(QString());
+    element->ClearErrors();
+    if (label.ShowHiddenElements() || !OnHiddenLayer(design, *element->Source()))
+      element->EvaluateDynamicData(!label.EditMode);
+    element->PrepareForRender();
+    element->ChangeSizeAndPositionByFitToText();
+    if (label.ShowDynamicData()) element->GetDynamicImage();
+  }
+  label.IsPreparedForRender = true;
+}
+
+void TLabelDesigner::DrawFormControls(QPainter& painter,
+                                      const std::vector<TVisualLabelElement*>& elements) {
+  for (TVisualLabelElement* element : elements)
+    if (element->Source()->ElementType() == eltFormControl && IsElementShown(element))
+      DrawFormControl(painter, element);
+}
+
+// The invisible cached controls paint the input field, drop-down and list; the check box and
+// the button are drawn here.
+void TLabelDesigner::DrawFormControl(QPainter& painter, TVisualLabelElement* element) {
+  try {
+    const TLabelElement& source = *element->Source();
+    const QRectF rect = GetElementScreenRect(element);
+    const double zoom = ActualZoom();
+    const double step = zoom * PPI / 96;
+    const int left = qRound(rect.left());
+    const int top = qRound(rect.top());
+    const int width = qRound(rect.width());
+    const int height = qRound(rect.height());
+    const QString& text = element->OutputText;
+    QFont font(source.FontName());
+    font.setPointSize(std::max(1, qRound(zoom * source.FontSize())));
+    QPalette palette = fCachedEdit->style()->standardPalette();
+    palette.setColor(QPalette::Text, MakeColor(255, source.FontColor1()));
+    const auto paint = [&](QWidget* control, const QPoint& at, const QSize& size) {
+      if (size.width() <= 0 || size.height() <= 0) return;
+      control->setFont(font);
+      control->setPalette(palette);
+      control->resize(size);
+      control->render(&painter, at);
+    };
+    const QRectF textBox(rect.left() + 3 * step, rect.top() + 3 * step, rect.width() - 15 * step,
+                         rect.height() - 3 * step);
+    switch (source.FormControlType()) {
+      case fctInputField:
+        fCachedEdit->setText(FirstLine(text));
+        fCachedEdit->setCursorPosition(0);
+        paint(fCachedEdit, QPoint(left + 1, top + 1), QSize(width - 2, height - 2));
+        break;
+      case fctDropdown:
+        fCachedCombobox->clear();
+        paint(fCachedCombobox, QPoint(left + 1, top + 1), QSize(width - 2, height - 2));
+        DrawFormControlText(painter, source, zoom, textBox, FirstLine(text), false);
+        break;
+      case fctCheckbox: {
+        const double side = IconWidth * zoom;
+        if (!(side > 0)) break;
+        const QPointF centre(rect.left() + side / 2, rect.top() + side / 2);
+        DrawPicture(painter, kCheckBoxPicture, centre, side / 2);
+        const double textLeft = rect.left() + side + 3 * step;
+        DrawFormControlText(
+            painter, source, zoom,
+            QRectF(textLeft, textBox.top(), rect.right() - textLeft, textBox.height()),
+            FirstLine(text), false);
+        break;
+      }
+      case fctList:
+        fCachedListBox->clear();
+        fCachedListBox->addItems(text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n"))));
+        paint(fCachedListBox, QPoint(left, top), QSize(width, height));
+        break;
+      case fctButton: {
+        const QPalette system = QApplication::palette();
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(rect, system.color(QPalette::Light));
+        painter.setPen(QPen(system.color(QPalette::Mid), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.restore();
+        DrawFormControlText(painter, source, zoom, rect, text, true);
+        break;
+      }
+      default:
+        break;
+    }
+  } catch (...) {
+    AddToLog(QStringLiteral("DrawFormControl error. ") + CurrentExceptionMessage(), lmtError);
   }
 }
 
@@ -928,11 +1230,15 @@ void TLabelDesigner::DrawGuideLines(QPainter& painter, TVisualLabelElement* move
 void TLabelDesigner::SetDragging(bool value) {
   if (fDragging == value) return;
   fDragging = value;
+  if (!value) fDragCache.reset();
   if (fVisualLabel == nullptr) return;
-  if (value)
+  if (value) {
     fVisualLabel->BeginUpdate();
-  else
+  } else {
+    // Only the dragged elements were laid out during the drag.
+    fVisualLabel->IsPreparedForRender = false;
     fVisualLabel->EndUpdate();
+  }
 }
 
 QPointF TLabelDesigner::PixelsToMmDelta(const QPointF& pixels) const {
@@ -995,6 +1301,7 @@ void TLabelDesigner::mousePressEvent(QMouseEvent* event) {
       }
       SetDragging(true);
       dragStarted = true;
+      BuildDragCache();
     }
   }
   if (event->button() == Qt::LeftButton && !dragStarted) {
@@ -1031,7 +1338,7 @@ void TLabelDesigner::mouseMoveEvent(QMouseEvent* event) {
       AddToLog(QStringLiteral("Drag error. ") + CurrentExceptionMessage(), lmtError);
     }
     fVisualLabel->EndUpdate();
-    fVisualLabel->IsPreparedForRender = false;
+    if (fDragCache == nullptr) fVisualLabel->IsPreparedForRender = false;
   }
   unsigned code = 0;
   fElementAtCursor = GetElementAt(pos.x(), pos.y(), &code);
@@ -1160,39 +1467,32 @@ void TLabelDesigner::ResizeSide(TVisualLabelElement* element, const TElementDrug
     start = QPointF(s.x, s.y);
     last = QPointF(l.x, l.y);
   }
-  const QPointF d = PixelsToMmDelta(last - start);
-  float left = record.Left, top = record.Top, width = record.Width, height = record.Height;
-  switch (side) {
-    case htLeft:
-      left = SnapToGridValue(static_cast<float>(record.Left + d.x()));
-      width = record.Left + record.Width - left;
-      if (width < 1) {
-        width = 1;
-        left = record.Left + record.Width - 1;
-      }
-      break;
-    case htRight:
-      width = static_cast<float>(record.Width + d.x());
-      width = SnapToGridValue(record.Left + width) - record.Left;
-      if (width < 1) width = 1;
-      break;
-    case htTop:
-      top = SnapToGridValue(static_cast<float>(record.Top + d.y()));
-      height = record.Top + record.Height - top;
-      if (height < 1) {
-        height = 1;
-        top = record.Top + record.Height - 1;
-      }
-      break;
-    case htBottom:
-      height = static_cast<float>(record.Height + d.y());
-      height = SnapToGridValue(record.Top + height) - record.Top;
-      if (height < 1) height = 1;
-      break;
-    default:
-      return;
-  }
   const bool horizontal = side == htLeft || side == htRight;
+  if (!horizontal && side != htTop && side != htBottom) return;
+  // One axis: the near side (left, top) moves the start and keeps the far edge, the far side
+  // moves the end; the snapped edge is the one dragged, the size stays 1 mm or more.
+  const bool nearSide = side == htLeft || side == htTop;
+  const QPointF d = PixelsToMmDelta(last - start);
+  const double delta = horizontal ? d.x() : d.y();
+  const float from = horizontal ? record.Left : record.Top;
+  const float length = horizontal ? record.Width : record.Height;
+  float newFrom = from;
+  float newLength = 0;
+  if (nearSide) {
+    newFrom = SnapToGridValue(static_cast<float>(from + delta));
+    newLength = from + length - newFrom;
+    if (newLength < 1) {
+      newLength = 1;
+      newFrom = from + length - 1;
+    }
+  } else {
+    newLength = static_cast<float>(length + delta);
+    newLength = SnapToGridValue(from + newLength) - from;
+    if (newLength < 1) newLength = 1;
+  }
+  float left = record.Left, top = record.Top, width = record.Width, height = record.Height;
+  (horizontal ? left : top) = newFrom;
+  (horizontal ? width : height) = newLength;
   if (keepProportions && record.Height > 0) {
     const float ratio = record.Width / record.Height;
     if (horizontal) {
@@ -1205,21 +1505,7 @@ void TLabelDesigner::ResizeSide(TVisualLabelElement* element, const TElementDrug
   }
   if (record.Angle != 0) {
     const double theta = DegToRad(record.Angle);
-    double growth = 0;
-    switch (side) {
-      case htTop:
-        growth = record.Top - top;
-        break;
-      case htBottom:
-        growth = record.Height - height;
-        break;
-      case htLeft:
-        growth = record.Left - left;
-        break;
-      default:
-        growth = record.Width - width;
-        break;
-    }
+    const double growth = nearSide ? from - newFrom : length - newLength;
     if (horizontal) {
       if (!keepProportions) top = static_cast<float>(record.Top - std::sin(theta) * (-growth / 2));
       left = static_cast<float>(left + (1 - std::cos(theta)) * growth / 2);
@@ -1534,6 +1820,8 @@ TVisualLabelElement* TLabelDesigner::InsertElement(int x, int y) {
       element->SetFormControlType(params.FormControlType);
       element->SetID(source.Elements().GetNextElementID());
       element->SetLayerIndex(design->LayerIndex);
+      // What the first drawing would correct otherwise, as a change (an undo step) of its own.
+      source.CorrectLayerIndex(*element);
 
       const QRectF r = GetLabelScreenRect();
       const double zoom = ActualZoom();
@@ -1579,23 +1867,39 @@ TVisualLabelElement* TLabelDesigner::InsertElement(int x, int y) {
   return result;
 }
 
-void TLabelDesigner::dragEnterEvent(QDragEnterEvent* event) {
-  if (!IsInactive() && event->mimeData()->hasText()) event->acceptProposedAction();
-}
+void TLabelDesigner::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void TLabelDesigner::dragMoveEvent(QDragMoveEvent* event) {
+  fDragAcceptedByWindow = false;
+  event->ignore();
   if (IsInactive()) return;
   fLastMousePos = event->position().toPoint();
   fElementAtCursor = GetElementAt(fLastMousePos.x(), fLastMousePos.y());
   update();
-  if (event->mimeData()->hasText()) event->acceptProposedAction();
+  if (OnDragOver &&
+      OnDragOver(event, PixelsToMmDelta(event->position() - GetLabelScreenRect().topLeft()),
+                 fElementAtCursor)) {
+    fDragAcceptedByWindow = true;
+    event->acceptProposedAction();
+  } else if (event->mimeData()->hasText()) {
+    event->acceptProposedAction();
+  }
 }
 
-// A dropped text (a data field's name, a dragged element kind's text) becomes a new element
-// of the current insertion kind at the drop point.
+// A drop the window accepted goes to it; otherwise a dropped text (a data field's name, a
+// dragged element kind's text) becomes a new element of the current insertion kind.
 void TLabelDesigner::dropEvent(QDropEvent* event) {
-  if (IsInactive() || !event->mimeData()->hasText()) return;
+  if (IsInactive()) return;
   const QPoint at = event->position().toPoint();
+  if (fDragAcceptedByWindow && OnDragDrop) {
+    fDragAcceptedByWindow = false;
+    fElementAtCursor = GetElementAt(at.x(), at.y());
+    OnDragDrop(event, PixelsToMmDelta(event->position() - GetLabelScreenRect().topLeft()),
+               fElementAtCursor);
+    event->acceptProposedAction();
+    return;
+  }
+  if (!event->mimeData()->hasText()) return;
   if (TVisualLabelElement* element = InsertElement(at.x(), at.y())) {
     if (element->Source()->Text().isEmpty()) element->Source()->SetText(event->mimeData()->text());
   }

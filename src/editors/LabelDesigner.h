@@ -16,6 +16,12 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
+class QDragMoveEvent;
+class QDropEvent;
+class QImage;
+class QLineEdit;
+class QListWidget;
 class QPainter;
 class QPlainTextEdit;
 class QScrollBar;
@@ -35,6 +41,16 @@ enum TDesignerShowServiceInformation { tesiBound = 1, tesiOuter = 2, tesiInner =
 using TDesignerShowServiceInformations = unsigned;
 
 using TLabelElementOnIconClickEvent = std::function<void(QWidget*, TVisualLabelElement*)>;
+// A drag over the surface at a label position in millimetres, with the element under it (or
+// none): true accepts the drop for the window.
+using TLabelDesignerDragOverEvent =
+    std::function<bool(QDragMoveEvent*, const QPointF& positionMm, TVisualLabelElement*)>;
+using TLabelDesignerDragDropEvent =
+    std::function<void(QDropEvent*, const QPointF& positionMm, TVisualLabelElement*)>;
+
+// True when the surface is shown over a network: an X display on another host (X forwarded
+// through SSH gives "localhost:10.0"), the VNC platform, or an xrdp session.
+bool IsRemoteDisplay();
 
 // Hit codes of a point against one element (bits).
 enum THitCode : unsigned {
@@ -92,6 +108,10 @@ class TLabelDesigner : public QWidget {
   TLabelElementOnIconClickEvent OnEditIconClick;
   TLabelElementOnIconClickEvent OnWarningIconClick;
   TLabelElementOnIconClickEvent OnPopupMenu;
+  // Asked first for every drag over the surface; a drop it accepted goes to OnDragDrop. Unset,
+  // or not accepting, a dragged text is dropped as a new element of the insertion kind.
+  TLabelDesignerDragOverEvent OnDragOver;
+  TLabelDesignerDragDropEvent OnDragDrop;
   // Asks the Delete key's question; true for Yes. Without it the answer is Yes.
   std::function<bool(const QString& question)> OnConfirmDeletion;
 
@@ -137,7 +157,8 @@ class TLabelDesigner : public QWidget {
   QRectF GetElementScreenRect(const TVisualLabelElement* element) const;
   TVisualLabelElement* GetElementAt(int x, int y, unsigned* hitCode = nullptr);
   unsigned GetHitCode(const QPointF& point, TVisualLabelElement* element, const QRectF& rect);
-  Qt::CursorShape GetCursorForHitCode(unsigned code, const TVisualLabelElement* element) const;
+  // A cursor number of ScreenCursor (ScreenCursors.h).
+  int GetCursorForHitCode(unsigned code, const TVisualLabelElement* element) const;
   bool IsInactive() const;
 
   // Keyboard, editing, insertion and clipboard.
@@ -215,6 +236,17 @@ class TLabelDesigner : public QWidget {
   // Painting.
   void PrepareLabel();
   void DrawSurface(QPainter& painter);
+  // The label with the renderer, or during a drag the cached picture with the dragged elements.
+  void DrawLabel(QPainter& painter, const QRectF& labelRect);
+  // Elements as the label's own drawing draws them (skipping what it skips), in its transform.
+  void RenderElements(QPainter& painter, const QRectF& labelRect,
+                      const std::vector<TVisualLabelElement*>& elements);
+  bool IsRenderedByLabel(const TVisualLabelElement* element) const;
+  void DrawFormControl(QPainter& painter, TVisualLabelElement* element);
+  void DrawFormControls(QPainter& painter, const std::vector<TVisualLabelElement*>& elements);
+  // The pictures a drag repaints over; false when the label cannot be drawn in parts.
+  bool BuildDragCache();
+  void PrepareDraggedElements();
   void DrawState(QPainter& painter, TVisualLabelElement* element);
   void DrawHighlight(QPainter& painter, const TVisualLabelElement* element, const QRectF& rect,
                      bool dashed);
@@ -263,6 +295,22 @@ class TLabelDesigner : public QWidget {
   QString fHintText;
   double fPreparedDpi = 0;
   QString fLastSnapshotJson;
+  bool fDragAcceptedByWindow = false;
+  QLineEdit* fCachedEdit = nullptr;
+  QComboBox* fCachedCombobox = nullptr;
+  QListWidget* fCachedListBox = nullptr;
+
+  // While a drag runs: the surface with everything below the first dragged element, the elements
+  // above it (transparent elsewhere), and the elements dragged, in list order.
+  struct TDragCache {
+    std::unique_ptr<QImage> below;
+    std::unique_ptr<QImage> above;
+    QPoint aboveAt;
+    QRectF labelRect;
+    QSize size;
+    std::vector<TVisualLabelElement*> dragged;
+  };
+  std::unique_ptr<TDragCache> fDragCache;
 };
 
 }  // namespace kp

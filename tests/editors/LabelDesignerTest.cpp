@@ -2,6 +2,7 @@
 // its undo history, the system clipboard and pixels of the painted surface.
 #include "designer/TemplateUndo.h"
 #include "editors/LabelDesigner.h"
+#include "editors/ScreenCursors.h"
 #include "foundation/ContentType.h"
 #include "foundation/Fonts.h"
 #include "foundation/Geometry.h"
@@ -16,7 +17,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QWheelEvent>
@@ -446,6 +449,211 @@ TEST_F(LabelDesignerTest, ElementsOffTheLabelGetAPurpleDashedFrameAndTheirName) 
   for (int y = out.top() + 4; y < out.top() + 20; ++y)
     for (int x = out.left() + 4; x < out.right() - 4; ++x) textPixels += purple(x, y) ? 1 : 0;
   EXPECT_GT(textPixels, 10) << "@name written inside";
+}
+
+TEST_F(LabelDesignerTest, DragRedrawsTheMovedElementBetweenTheOthers) {
+  const QColor grey(0xC0, 0xC0, 0xC0), red(0xFF, 0, 0), blue(0, 0, 0xFF);
+  Add(10, 10, 20, 10);
+  TVisualLabelElement* dragged = Add(40, 10, 10, 10);
+  dragged->Source()->SetBrushColor1(0x0000FF);
+  Add(66, 5, 20, 20)->Source()->SetBrushColor1(0xFF0000);
+  const auto colourAt = [this](const QImage& picture, double xMm, double yMm) {
+    return picture.pixelColor(At(xMm, yMm));
+  };
+  QTest::mousePress(surface.get(), Qt::LeftButton, {}, At(45, 15));
+  QTest::mouseMove(surface.get(), At(65, 15));
+  QImage picture = Picture();
+  EXPECT_TRUE(Near(colourAt(picture, 45, 12), Qt::white, 8)) << "left its old place";
+  EXPECT_TRUE(Near(colourAt(picture, 62, 12), red, 8)) << "drawn at the mouse";
+  EXPECT_TRUE(Near(colourAt(picture, 68, 12), blue, 8)) << "the later element stays on top";
+  EXPECT_TRUE(Near(colourAt(picture, 20, 12), grey, 8)) << "the earlier element stays";
+
+  QTest::mouseMove(surface.get(), At(45, 35));
+  picture = Picture();
+  EXPECT_TRUE(Near(colourAt(picture, 43, 33), red, 8));
+  EXPECT_TRUE(Near(colourAt(picture, 62, 12), Qt::white, 8));
+  QTest::mouseRelease(surface.get(), Qt::LeftButton, {}, At(45, 35));
+  EXPECT_NEAR(Stored(dragged->Source()->ID(), "left"), 40, 0.01);
+  EXPECT_NEAR(Stored(dragged->Source()->ID(), "top"), 30, 0.01);
+  EXPECT_TRUE(Near(colourAt(Picture(), 43, 33), red, 8)) << "drawn by the label after the drag";
+}
+
+TEST_F(LabelDesignerTest, DragAndDropGoesToTheWindowWhenItAccepts) {
+  struct Case {
+    bool handlerSet;
+    bool accepts;
+    int windowDrops;
+    int elementsAfter;
+  };
+  const Case cases[] = {{true, true, 1, 1}, {true, false, 0, 2}, {false, false, 0, 2}};
+  for (const Case& c : cases) {
+    surface->SelectAll();
+    label->GetDesign()->DeleteSelection();
+    TVisualLabelElement* target = Add(20, 10, 20, 10);
+    int drops = 0;
+    QPointF overMm, dropMm;
+    TVisualLabelElement* overElement = nullptr;
+    TVisualLabelElement* dropElement = nullptr;
+    surface->OnDragOver = nullptr;
+    surface->OnDragDrop = nullptr;
+    if (c.handlerSet) {
+      surface->OnDragOver = [&](QDragMoveEvent*, const QPointF& mm, TVisualLabelElement* e) {
+        overMm = mm;
+        overElement = e;
+        return c.accepts;
+      };
+      surface->OnDragDrop = [&](QDropEvent*, const QPointF& mm, TVisualLabelElement* e) {
+        ++drops;
+        dropMm = mm;
+        dropElement = e;
+      };
+    }
+    QMimeData mime;
+    mime.setText(QStringLiteral("[Field]"));
+    const QPoint at = At(25, 12);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_FALSE(surface->IsInactive());
+    // Straight to the widget: the application routes drag events only during a real drag.
+    static_cast<QObject*>(surface.get())->event(&move);
+    EXPECT_TRUE(move.isAccepted()) << c.handlerSet << c.accepts;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject*>(surface.get())->event(&drop);
+    EXPECT_EQ(drops, c.windowDrops) << c.handlerSet << c.accepts;
+    EXPECT_EQ(label->GetDesign()->VisualElements->Count(), c.elementsAfter);
+    if (c.handlerSet) {
+      EXPECT_EQ(overElement, target);
+      EXPECT_NEAR(overMm.x(), 25, 0.3);
+      EXPECT_NEAR(overMm.y(), 12, 0.3);
+    }
+    if (c.windowDrops > 0) {
+      EXPECT_EQ(dropElement, target);
+      EXPECT_NEAR(dropMm.x(), 25, 0.3);
+    }
+  }
+}
+
+TEST_F(LabelDesignerTest, FormControlsAreDrawnOverTheLabel) {
+  Add(0, 0, 100, 50);  // grey ground, so that the controls' own white shows
+  struct Control {
+    TFormControlType type;
+    QRectF mm;
+    const char* text;
+  };
+  const Control controls[] = {{fctInputField, {5, 5, 40, 8}, "Input"},
+                              {fctDropdown, {5, 17, 40, 8}, "Choice"},
+                              {fctButton, {5, 30, 30, 10}, "OK"},
+                              {fctCheckbox, {55, 5, 35, 7}, "Tick"},
+                              {fctList, {55, 17, 35, 25}, "one\ntwo\nthree"}};
+  std::vector<TVisualLabelElement*> elements;
+  for (const Control& c : controls) {
+    TVisualLabelElement* e =
+        Add(static_cast<float>(c.mm.left()), static_cast<float>(c.mm.top()),
+            static_cast<float>(c.mm.width()), static_cast<float>(c.mm.height()), eltFormControl);
+    e->Source()->SetFormControlType(c.type);
+    e->Source()->SetText(QString::fromUtf8(c.text));
+    e->Source()->SetFontColor1(0x0000FF);
+    elements.push_back(e);
+  }
+  const QImage picture = Picture();
+  const auto redPixels = [&](const QRect& r) {
+    int count = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        count += c.red() > 150 && c.green() < 110 && c.blue() < 110 ? 1 : 0;
+      }
+    return count;
+  };
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const QRect r = surface->GetElementScreenRect(elements[i]).toRect();
+    EXPECT_GT(redPixels(r), 10) << "text in the font colour, control " << i;
+    if (controls[i].type != fctCheckbox) {
+      EXPECT_FALSE(Near(picture.pixelColor(r.center() + QPoint(r.width() / 3, 0)),
+                        QColor(0xC0, 0xC0, 0xC0), 4))
+          << "the control covers the ground, control " << i;
+    }
+  }
+  // The edit's and the list's field and the button's face.
+  EXPECT_TRUE(Near(picture.pixelColor(At(42, 9)), Qt::white, 30));
+  EXPECT_TRUE(Near(picture.pixelColor(At(88, 40)), Qt::white, 30));
+  EXPECT_TRUE(
+      Near(picture.pixelColor(At(7, 32)), QApplication::palette().color(QPalette::Light), 8));
+  // The list shows each line: red in the band of its second row too.
+  const QRect list = surface->GetElementScreenRect(elements[4]).toRect();
+  const int rowHeight = QFontMetrics(QApplication::font()).height();
+  EXPECT_GT(redPixels(QRect(list.left(), list.top() + rowHeight + 2, list.width(), rowHeight)), 5);
+  test::SaveScreenshot(*surface, QStringLiteral("editors-form-controls"));
+}
+
+TEST_F(LabelDesignerTest, InsertModeAndTheRotateIconUseOurCursors) {
+  TVisualLabelElement* element = Add(30, 15, 30, 20);
+  element->SetSelected(true);
+  const QPoint rotate = FindHit(element, htRotate);
+  surface->GetElementAt(rotate.x(), rotate.y());
+  EXPECT_EQ(surface->GetCursorForHitCode(htRotate, element), crRotate);
+  EXPECT_EQ(surface->cursor().shape(), Qt::BitmapCursor);
+  surface->SetCommandMode(cmInsert);
+  EXPECT_EQ(surface->GetCursorForHitCode(htBody, element), crCrossHair1);
+  EXPECT_EQ(surface->cursor().shape(), Qt::BitmapCursor);
+  surface->SetCommandMode(cmEdit);
+  EXPECT_EQ(surface->cursor().shape(), Qt::ArrowCursor);
+
+  std::vector<QImage> pictures;
+  for (int number = crHandGrab; number <= crRotate; ++number) {
+    QPoint spot;
+    const QImage picture = ScreenCursorPicture(number, &spot).toImage();
+    ASSERT_EQ(picture.size(), QSize(32, 32)) << number;
+    EXPECT_TRUE(QRect(0, 0, 32, 32).contains(spot)) << number;
+    EXPECT_GT(picture.pixelColor(spot).alpha() + picture.pixelColor(spot + QPoint(1, 1)).alpha(), 0)
+        << "something drawn at the hot spot " << number;
+    for (const QImage& other : pictures) EXPECT_NE(picture, other) << number;
+    pictures.push_back(picture);
+  }
+  EXPECT_TRUE(ScreenCursorPicture(60).isNull());
+  EXPECT_EQ(ScreenCursor(Qt::SizeAllCursor).shape(), Qt::SizeAllCursor);
+}
+
+TEST_F(LabelDesignerTest, RemoteSessionsPaintThroughTheBufferAlike) {
+  Add(20, 15, 30, 20)->SetSelected(true);
+  const QImage direct = Picture();
+  const QByteArray saved = qgetenv("XRDP_SESSION");
+  qputenv("XRDP_SESSION", "1");
+  EXPECT_TRUE(IsRemoteDisplay());
+  EXPECT_EQ(TLabelDesigner().PaintMode(), pmBuffer);
+  qunsetenv("XRDP_SESSION");
+  EXPECT_FALSE(IsRemoteDisplay()) << "offscreen is no remote display";
+  EXPECT_EQ(TLabelDesigner().PaintMode(), pmNormal);
+  if (!saved.isEmpty()) qputenv("XRDP_SESSION", saved);
+  surface->SetPaintMode(pmBuffer);
+  EXPECT_EQ(Picture().convertToFormat(direct.format()), direct);
+}
+
+TEST_F(LabelDesignerTest, PastedPictureBecomesAnImageElementInOneUndoStep) {
+  Add(5, 5, 10, 10);
+  StartUndo();
+  QImage image(40, 20, QImage::Format_RGB32);
+  image.fill(QColor(0, 0xA0, 0));
+  QGuiApplication::clipboard()->setImage(image);
+  surface->PasteFromClipboard();
+  TVisualDesign& design = *label->GetDesign();
+  ASSERT_EQ(design.VisualElements->Count(), 2);
+  TVisualLabelElement* pasted = design.VisualElements->Items(1);
+  EXPECT_TRUE(pasted->Selected());
+  const auto file = nlohmann::json::parse(label->ToJSON().toStdString());
+  const auto& stored = file.at("designs").at(0).at("elements").at(1);
+  ASSERT_TRUE(stored.contains("backgroundImage"));
+  EXPECT_FALSE(stored.at("backgroundImage").value("staticBinaryBase64", "").empty());
+  const QRectF rect = surface->GetElementScreenRect(pasted);
+  EXPECT_TRUE(Near(Picture().pixelColor(rect.center().toPoint()), QColor(0, 0xA0, 0), 12))
+      << "the picture drawn in the element";
+  EXPECT_EQ(undo.Count(), 2) << "drawing the new element adds no step";
+  EXPECT_TRUE(surface->Undo());
+  EXPECT_EQ(nlohmann::json::parse(label->ToJSON().toStdString())
+                .at("designs")
+                .at(0)
+                .at("elements")
+                .size(),
+            1u);
 }
 
 TEST_F(LabelDesignerTest, Screenshot) {

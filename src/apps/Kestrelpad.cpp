@@ -3,6 +3,7 @@
 #include "app/ProgramRun.h"
 #include "app/RunState.h"
 #include "app/WindowModeHooks.h"
+#include "designerwindow/frmLabelDesigner.h"
 #include "model/settings/AppSettings.h"
 #include "model/users/Users.h"
 #include "shell/WidgetUserInteraction.h"
@@ -41,5 +42,6 @@ int main(int argc, char** argv) {
                       objects.Run.RestartRequested);
   };
   kp::InstallWindowModeHooks(hooks);
+  kp::InstallDesignerWindow();
   return kp::RunProgram(argc, argv, [] { return std::make_unique<kp::TWidgetUserInteraction>(); });
 }

@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace kp {
 
@@ -55,7 +56,16 @@ int EnvironmentValue(const char* name, int fallback) {
   return ok && value > 0 ? value : fallback;
 }
 
+TDesignerWindowExecute& DesignerWindowExecute() {
+  static TDesignerWindowExecute execute;
+  return execute;
+}
+
 }  // namespace
+
+void InstallDesignerWindowExecute(TDesignerWindowExecute execute) {
+  DesignerWindowExecute() = std::move(execute);
+}
 
 TMainTheme MainThemeOf(int theme) {
   switch (theme) {
@@ -423,6 +433,19 @@ void TfrmMain::OpenTab(int index) {
     const bool editMode = index == tabDesigner;
     const bool changed = settings && settings->UserSettings.Designer_EditMode != editMode;
     if (settings) settings->UserSettings.Designer_EditMode = editMode;
+    if (const TDesignerWindowExecute& execute = DesignerWindowExecute()) {
+      execute(ShellPass().LaunchMode == lmDesigner && settings ? settings->StartParams.LabelName
+                                                               : QString());
+      if (changed) {
+        BroadcastMessageToForms(16, 0, this, false);
+        // The docked designer is no top-level window, which alone the broadcast reaches.
+        if (dockedForm_) {
+          TProgramMessageEvent message(16, 0);
+          QApplication::sendEvent(dockedForm_, &message);
+        }
+      }
+      return;
+    }
     const QString mode = editMode ? QStringLiteral("design mode") : QStringLiteral("printing mode");
     const QString text = QStringLiteral("The label designer is not built yet. It opens here in ") +
                          mode + QStringLiteral(" once it is.");

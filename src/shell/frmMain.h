@@ -7,6 +7,8 @@
 #include <QMainWindow>
 #include <QTabBar>
 
+#include <functional>
+
 class QMenu;
 class QTimer;
 class QToolButton;
@@ -23,6 +25,12 @@ struct TMainTheme {
   QColor disabledText;
 };
 TMainTheme MainThemeOf(int theme);
+
+// Opens the label designer window docked in the main window (a non-empty location names the
+// labels to open first). The designer window's library installs it; without it the designer
+// pages say the designer is not built yet.
+using TDesignerWindowExecute = std::function<void(const QString& initLocation)>;
+void InstallDesignerWindowExecute(TDesignerWindowExecute execute);
 
 // The tab bar of the top bar: the selected tab in the button colour with a bar along its
 // bottom, the others in the bar colour, all captions white.

@@ -1,0 +1,103 @@
+// The real program under Xvfb: "Kestrelpad designer --label <file>" opens the designer docked in
+// its main window with the label on the design surface; a screenshot keeps it, and its pixels
+// show the label's red rectangle and dark text.
+#include "FixtureLabels.h"
+
+#include "foundation/Fonts.h"
+#include "support/TestCoreObjects.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kp {
+namespace {
+
+TEST(ProgramDesignerTest, DesignerCommandShowsTheLabelOnTheSurface) {
+  for (const char* tool : {"xvfb-run", "xdotool", "import", "python3"})
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+      GTEST_SKIP() << tool << " is not installed (scripts/debian-packages.txt)";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString data = dir.path() + QStringLiteral("/data/");
+  ASSERT_TRUE(QDir().mkpath(data));
+  ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/run")));
+  QFile::setPermissions(dir.path() + QStringLiteral("/run"),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile config(data + QStringLiteral("config.json"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(R"({"iAgreeToTheEULA": true})");
+  config.close();
+  {
+    test::TTestCoreObjects objects;
+    objects.Settings();
+    SetDefaultFontName(test::kFixtureFont);
+    test::WriteFixtureLabel(data + QStringLiteral("Shipping.ktpl"), 100, 40);
+  }
+
+  const QString shot = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramDesigner.png");
+  QFile::remove(shot);
+  QFile script(dir.path() + QStringLiteral("/run.sh"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(R"(
+"$PROGRAM" designer --label "$DATA/Shipping.ktpl" --dataFolder "$DATA" & pid=$!
+wid=$(timeout 40 xdotool search --sync --onlyvisible --name 'Kestrelpad 20.*·' | head -1)
+[ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
+sleep 2
+import -window root "$SHOT"
+python3 "$CLOSE_WINDOW" "$wid"
+sleep 1
+xdotool key Return
+wait $pid
+echo "program exit code $?"
+)");
+  script.close();
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/xdg"));
+  env.insert(QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM));
+  env.insert(QStringLiteral("DATA"), data);
+  env.insert(QStringLiteral("SHOT"), shot);
+  env.insert(QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW));
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(dir.path());
+  QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
+  process.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
+                                             QStringLiteral("-screen 0 1600x1000x24"),
+                                             QStringLiteral("sh"), script.fileName()});
+  if (!process.waitForFinished(90000)) {
+    process.kill();
+    process.waitForFinished();
+    FAIL() << "the program did not end";
+  }
+  const QString output =
+      QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+  EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
+
+  const QImage picture(shot);
+  ASSERT_FALSE(picture.isNull()) << output.toStdString();
+  int red = 0;
+  int dark = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++red;
+      if (c.lightness() < 60) ++dark;
+    }
+  // The rectangle is 20 x 12 mm: hundreds of pixels at any zoom that fits the label.
+  EXPECT_GT(red, 400) << "no red rectangle on the surface";
+  EXPECT_GT(dark, 50) << "no text";
+  QFile log(data + QStringLiteral("Logs/log.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Main window opened.")));
+}
+
+}  // namespace
+}  // namespace kp

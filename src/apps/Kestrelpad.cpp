@@ -4,8 +4,10 @@
 #include "app/RunState.h"
 #include "app/WindowModeHooks.h"
 #include "designerwindow/frmLabelDesigner.h"
+#include "fieldtree/DataFieldsTree.h"
 #include "model/settings/AppSettings.h"
 #include "model/users/Users.h"
+#include "scripthost/Script.h"
 #include "shell/WidgetUserInteraction.h"
 #include "shell/WindowModes.h"
 #include "shell/frmSplash.h"
@@ -43,5 +45,6 @@ int main(int argc, char** argv) {
   };
   kp::InstallWindowModeHooks(hooks);
   kp::InstallDesignerWindow();
+  kp::SetFieldTreeGlobalData([] { return kp::TScript::GlobalData(); });
   return kp::RunProgram(argc, argv, [] { return std::make_unique<kp::TWidgetUserInteraction>(); });
 }

@@ -1,5 +1,7 @@
 #include "designerwindow/frmLabelDesigner.h"
 
+#include "designerwindow/DesignerPanels.h"
+
 #include "datawindows/KestrelpadGrid.h"
 #include "designer/DesignerTemplateList.h"
 #include "designer/TemplateUndo.h"
@@ -144,9 +146,29 @@ void TDesignerActionList::SetActive(bool value) {
 
 // Creation.
 
+namespace {
+
+std::vector<std::function<void(TfrmLabelDesigner&)>>& Extensions() {
+  static std::vector<std::function<void(TfrmLabelDesigner&)>> extensions;
+  return extensions;
+}
+
+}  // namespace
+
 void InstallDesignerWindow() {
   InstallDesignerWindowExecute(
       [](const QString& initLocation) { TfrmLabelDesigner::Execute(initLocation); });
+  InstallDesignerSavedCheck([](bool forced) {
+    TfrmLabelDesigner* window = TfrmLabelDesigner::Instance();
+    if (!window) return true;
+    const bool labelsSaved = window->IsLabelSaved(false, false);
+    if (!labelsSaved && !forced) return false;
+    return window->CheckAndSaveDataToPrint(false) && labelsSaved;
+  });
+}
+
+void TfrmLabelDesigner::AddExtension(std::function<void(TfrmLabelDesigner&)> extension) {
+  Extensions().push_back(std::move(extension));
 }
 
 TfrmLabelDesigner* TfrmLabelDesigner::Instance() {
@@ -226,15 +248,18 @@ void TfrmLabelDesigner::FormCreate() {
   BuildActions();
   Trace("TE_002_2");
   CreateControls();
+  fPanels = std::make_unique<TDesignerPanels>(*this);
   Trace("TE_002_3");
   connect(qApp, &QApplication::focusChanged, this,
           [this](QWidget*, QWidget* now) { ShowFocusAreaOf(now); });
   if (QWidget* main = ProgramForm(pfMain); main && main != this) setParent(main, Qt::Window);
   UpdateLabelAreaVisibility();
+  for (const auto& extension : Extensions()) extension(*this);
 }
 
 void TfrmLabelDesigner::FormDestroy() {
   SaveBottomPanelHeight();
+  fPanels.reset();
   // The labels outlive the window in the program's list: none may call back into it.
   TDesignerTemplateList& list = Templates();
   for (auto* labels : {&list.Templates, &list.RemovedTemplates})
@@ -672,6 +697,7 @@ void TfrmLabelDesigner::ShowOpenLabel(int Index, bool JustOpened, bool AtStart,
   if (list.Count() == 0) {
     fShownIndex = -1;
     UpdateLabelAreaVisibility();
+    if (fPanels) fPanels->LabelShown();
     return;
   }
   Index = std::clamp(Index, 0, list.Count() - 1);
@@ -719,6 +745,7 @@ void TfrmLabelDesigner::ShowOpenLabel(int Index, bool JustOpened, bool AtStart,
   }
   UpdateLabelAreaVisibility();
   label->AddOnChangeHandler(this, &TfrmLabelDesigner::CurrentLabelChanged);
+  if (fPanels) fPanels->LabelShown();
   if (JustOpened && !label->IsLabelMissing() &&
       !ExpandFolderMacros(label->Location())
            .contains(QStringLiteral("Predefined labels"), Qt::CaseInsensitive))
@@ -777,6 +804,7 @@ void TfrmLabelDesigner::ReplaceCurrentLabel(const TVisualLabel& Source) {
     RefreshActionLists();
   }
   UpdateLabelAreaVisibility();
+  if (fPanels) fPanels->LabelShown();
 }
 
 void TfrmLabelDesigner::StepUndoHistory(bool back) {
@@ -791,12 +819,14 @@ void TfrmLabelDesigner::StepUndoHistory(bool back) {
 
 void TfrmLabelDesigner::CurrentDesignChanged() {
   if (LabelDesigner) LabelDesigner->update();
+  if (fPanels) fPanels->DesignShown();
   RefreshLabelTabs(false);
   RefreshLabelView();
 }
 
-void TfrmLabelDesigner::CurrentLabelChanged(TLabelTemplate* sender, TLabelChangeTypes) {
+void TfrmLabelDesigner::CurrentLabelChanged(TLabelTemplate* sender, TLabelChangeTypes changes) {
   if (sender != CurrentLabel()) return;
+  if (fPanels) fPanels->LabelChanged(changes);
   RefreshLabelTabs(false);
   if (!IsEditMode()) RefreshLabelView();
 }
@@ -1145,6 +1175,7 @@ void TfrmLabelDesigner::ApplyEditMode(bool RefreshView) {
   panTemplateShow->setVisible(!edit);
   UpdatePanelConstraints();
   RestoreBottomPanelHeight();
+  if (fPanels) fPanels->ModeChanged();
   if (RefreshView) RefreshLabelView();
   for (QAction* action : actmainmenubarTemplate->actions()) {
     const bool editOnly = action->property(kTagProperty).toInt() == kEditModeOnlyTag;

@@ -23,6 +23,7 @@ class QToolBar;
 
 namespace kp {
 
+class TDesignerPanels;
 class TDesignerTemplateList;
 class TImportContext;
 class TKestrelpadGrid;
@@ -56,6 +57,9 @@ class TfrmLabelDesigner : public QWidget {
   static QString Execute(const QString& AInitTemplateLocation = QString());
   // The window of slot 2, or none.
   static TfrmLabelDesigner* Instance();
+  // Runs for every window made from now on, at the end of its creation: the commands of other
+  // libraries give the window's actions their handlers here.
+  static void AddExtension(std::function<void(TfrmLabelDesigner&)> extension);
 
   explicit TfrmLabelDesigner(QWidget* parent = nullptr);
   ~TfrmLabelDesigner() override;
@@ -130,6 +134,8 @@ class TfrmLabelDesigner : public QWidget {
   QWidget* ElementListPanel() const { return panElementList; }
   QWidget* DataSourceFieldsPanel() const { return panDataSourceFields; }
   QWidget* QuickPropertiesPanel() const { return panObjectEdit; }
+  // The designs tabs, element list, layer boxes and data field tree in those panels.
+  TDesignerPanels* Panels() const { return fPanels.get(); }
   // A command of the window by its name ("actUndo"); none for an unknown name. Commands that
   // later parts supply exist hidden until they get a handler (SetActionHandler).
   QAction* Action(const QString& name) const;
@@ -191,6 +197,7 @@ class TfrmLabelDesigner : public QWidget {
 
   TLabelDesigner* LabelDesigner = nullptr;
   TKestrelpadGrid* fGrid = nullptr;
+  std::unique_ptr<TDesignerPanels> fPanels;
   mutable std::unique_ptr<TImportContext> fSharedImportContext;  // without a program context
   TImportContext* fCurrentImportContext = nullptr;
   TDesignerActionList fActionListEditor;

@@ -101,6 +101,9 @@ class TLabelDesigner : public QWidget {
   // The label back to the snapshot before (after) its modified date; false when there is none.
   bool Undo();
   bool Redo();
+  // A snapshot of the label as it stands, unless it equals the last one: for a label put in
+  // place of the shown one by a command.
+  void AddUndoSnapshot() { RecordUndo(); }
 
   TLabelDesignerCommandMode CommandMode() const { return fCommandMode; }
   void SetCommandMode(TLabelDesignerCommandMode value);

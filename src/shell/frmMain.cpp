@@ -61,10 +61,19 @@ TDesignerWindowExecute& DesignerWindowExecute() {
   return execute;
 }
 
+TDesignerSavedCheck& DesignerSavedCheck() {
+  static TDesignerSavedCheck check;
+  return check;
+}
+
 }  // namespace
 
 void InstallDesignerWindowExecute(TDesignerWindowExecute execute) {
   DesignerWindowExecute() = std::move(execute);
+}
+
+void InstallDesignerSavedCheck(TDesignerSavedCheck check) {
+  DesignerSavedCheck() = std::move(check);
 }
 
 TMainTheme MainThemeOf(int theme) {
@@ -330,6 +339,8 @@ void TfrmMain::NotBuiltYet(const QString& what) {
 }
 
 void TfrmMain::EndPassWith(const QString& operation, bool restart) {
+  // The designer's labels and print data are offered for saving; the answers do not stop it.
+  if (const TDesignerSavedCheck& check = DesignerSavedCheck()) check(true);
   ShellPass().ExitCodeText = operation;
   ShellPass().RestartRequested = restart;
   QCoreApplication::exit(0);
@@ -548,14 +559,16 @@ bool TfrmMain::CloseQuery() {
   const TShellPass& pass = ShellPass();
   const bool forced = pass.SessionEnding || pass.RestartRequested || pass.UpdateInstallerStarted ||
                       pass.LaunchMode == lmPrintServerDesktop;
-  if (forced) return true;
   try {
+    if (const TDesignerSavedCheck& check = DesignerSavedCheck(); check && !check(forced) && !forced)
+      return false;
+    if (forced) return true;
     return ShowQuestion(QString(), GetLangConst(QStringLiteral("cMsg009")), QString(), dbYesNo, 0,
                         0, dtQuest, {}, {}, HandleOfWindow(this)) == mrOk;
   } catch (const std::exception& e) {
     AddToLog(QStringLiteral("mainWindow::closeQuery::error=") + QString::fromUtf8(e.what()),
              lmtError);
-    return false;
+    return forced;
   }
 }
 

@@ -31,6 +31,10 @@ TMainTheme MainThemeOf(int theme);
 // pages say the designer is not built yet.
 using TDesignerWindowExecute = std::function<void(const QString& initLocation)>;
 void InstallDesignerWindowExecute(TDesignerWindowExecute execute);
+// The designer window's checks before the program ends: its labels, then (when they allow it or
+// the end is forced) its print data; true when both allow ending. Installed with the window.
+using TDesignerSavedCheck = std::function<bool(bool forced)>;
+void InstallDesignerSavedCheck(TDesignerSavedCheck check);
 
 // The tab bar of the top bar: the selected tab in the button colour with a bar along its
 // bottom, the others in the bar colour, all captions white.

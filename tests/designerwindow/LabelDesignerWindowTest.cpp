@@ -7,8 +7,13 @@
 #include "datawindows/KestrelpadGrid.h"
 #include "designer/DesignerTemplateList.h"
 #include "designer/TemplateUndo.h"
+#include "designerwindow/DesignerPanels.h"
 #include "designerwindow/frmLabelDesigner.h"
+#include "designpanels/DesignTabs.h"
+#include "designpanels/ElementList.h"
 #include "editors/LabelDesigner.h"
+#include "fieldtree/DesignerDataFieldTree.h"
+#include "fieldtree/DropDataField.h"
 #include "foundation/ContentType.h"
 #include "foundation/Conversions.h"
 #include "foundation/Fonts.h"
@@ -28,12 +33,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +58,14 @@ class TScriptedInteraction : public THeadlessUserInteraction {
   int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override {
     Texts.append(record->Txt);
     Last = {record->Quest, record->Button1_text, record->Button2_text, record->Btns, record->WTime};
+    if (record->DlgInputType == ditInput && !Inputs.empty()) {
+      record->Txt = Inputs.front();
+      Inputs.pop_front();
+    }
+    if (record->DlgInputType == ditSelect && !Selects.empty()) {
+      record->SelectResult = Selects.front();
+      Selects.pop_front();
+    }
     if (Answers.empty()) return record->DefaultButtonResult();
     const int answer = Answers.front();
     Answers.pop_front();
@@ -58,6 +73,8 @@ class TScriptedInteraction : public THeadlessUserInteraction {
   }
   QStringList Texts;
   std::deque<int> Answers;
+  std::deque<QString> Inputs;  // texts typed into input questions
+  std::deque<int> Selects;     // items chosen in selection questions
   struct {
     QString question, button1, button2;
     TDlgButtons buttons = dbYes;
@@ -659,15 +676,126 @@ TEST_F(LabelDesignerWindowTest, ShortcutsReachOnlyTheAreaWithTheFocus) {
 
 TEST_F(LabelDesignerWindowTest, ScreenshotWithTwoLabels) {
   User().Designer_PrintDataHeight = 160;
+  objects.Fields();
   TfrmLabelDesigner* window = Open(Path("A") + u'|' + Path("B"));
   ASSERT_NE(window, nullptr);
   window->ShowOpenLabel(0);
-  QTest::qWait(100);
+  // The element list and the field tree fill after their timers.
+  QTest::qWait(700);
   EXPECT_EQ(window->PrintDataGrid()->height() > 100, true);
   for (const char* name : {"panDesigns", "panElementList", "panDataSourceFields"})
     EXPECT_NE(Panel(*window, name), nullptr) << name;
   EXPECT_EQ(window->DesignsPanel()->objectName(), QStringLiteral("panDesigns"));
   test::SaveScreenshot(*window, QStringLiteral("LabelDesignerTwoLabels"));
+}
+
+// The panels around the surface follow the current label; a form design added and deleted
+// comes back with one Ctrl+Z in the window.
+TEST_F(LabelDesignerWindowTest, AFormDesignDeletedIsBackAfterOneUndo) {
+  TfrmLabelDesigner* window = Open(Path("A") + u'|' + Path("B"));
+  ASSERT_NE(window, nullptr);
+  window->ShowOpenLabel(0);
+  TDesignerPanels* panels = window->Panels();
+  ASSERT_NE(panels, nullptr);
+  EXPECT_EQ(panels->DesignTabs()->Tabs()->count(), 1);
+  panels->ElementList()->FillLabelElementList();
+  EXPECT_EQ(panels->ElementList()->List()->topLevelItemCount(), 2);
+
+  ui->Answers = {mrOk, mrOk};
+  ui->Selects = {1};  // data entry form
+  ui->Inputs = {QStringLiteral("Order form")};
+  panels->DesignTabs()->AddDesign();
+  ASSERT_EQ(window->CurrentLabel()->Designs().Count(), 2);
+  EXPECT_EQ(window->CurrentLabel()->Designs().Items(1)->DesignType(), dtForm);
+  EXPECT_EQ(panels->DesignTabs()->Tabs()->count(), 2);
+  ui->Answers = {mrOk};
+  panels->DesignTabs()->DeleteDesign();
+  ASSERT_EQ(window->CurrentLabel()->Designs().Count(), 1);
+  EXPECT_EQ(panels->DesignTabs()->Tabs()->count(), 1);
+
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  window->Surface()->setFocus();
+  ASSERT_TRUE(WaitFor([window] { return window->ActionListEditor().Active(); }));
+  QTest::keyClick(window->Surface(), Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(window->CurrentLabel()->Designs().Count(), 2);
+  EXPECT_EQ(window->CurrentLabel()->Designs().Items(1)->Name(), QStringLiteral("Order form"));
+  EXPECT_EQ(panels->DesignTabs()->Tabs()->count(), 2);
+  // Switching labels refills the panels for the other label.
+  window->ShowOpenLabel(1);
+  EXPECT_EQ(panels->DesignTabs()->Tabs()->count(), 1);
+}
+
+// A named element is offered as "element.<name>" in the field tree, and a field dragged from
+// the tree onto the text "Weight: 2 kg" makes the formula; one undo gives the text back.
+TEST_F(LabelDesignerWindowTest, FieldTreeOffersNamedElementsAndDropsFieldsOnTexts) {
+  objects.Fields();  // the program's field catalogue
+  TfrmLabelDesigner* window = Open(Path("A"));
+  ASSERT_NE(window, nullptr);
+  TDesignerPanels* panels = window->Panels();
+  TElementList* list = panels->ElementList();
+  list->FillLabelElementList();
+  TVisualLabelElement* text = window->CurrentDesign()->VisualElements->First();
+  ASSERT_NE(text, nullptr);
+  list->List()->clearSelection();
+  for (int i = 0; i < list->List()->topLevelItemCount(); ++i)
+    if (list->List()->topLevelItem(i)->text(TElementList::colContent).contains("Kestrelpad"))
+      list->List()->topLevelItem(i)->setSelected(true);
+  ui->Answers = {mrOk};
+  ui->Inputs = {QStringLiteral("Price")};
+  list->RenameSelectedElement();
+  EXPECT_EQ(text->Source()->Name(), QStringLiteral("Price"));
+
+  TDesignerDataFieldTree* tree = panels->FieldTree();
+  EXPECT_TRUE(tree->FillTimer()->isActive()) << "a label change refills the tree";
+  tree->FillNow();
+  const QList<QTreeWidgetItem*> found = tree->Tree()->findItems(
+      QStringLiteral("element.Price"), Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(found.size(), 1);
+  ASSERT_NE(found.front()->parent(), nullptr);
+  EXPECT_EQ(found.front()->parent()->text(0), QStringLiteral("Named element texts"));
+
+  text->Source()->SetText(QStringLiteral("Weight: 2 kg"));
+  const TVisualLabel* before = window->CurrentLabel();
+  const std::vector<TFieldProps*>& fields = tree->DataFieldList();
+  int index = -1;
+  for (int i = 0; i < static_cast<int>(fields.size()) && index < 0; ++i)
+    if (!fields[i]->TemplateVarName().startsWith(QStringLiteral("element."))) index = i;
+  ASSERT_GE(index, 0);
+  const QString name = fields[index]->TemplateVarName();
+  std::unique_ptr<QMimeData> data(CreateDataFieldMimeData(index, name));
+  TLabelDesigner* surface = window->Surface();
+  const QPoint at = surface->GetElementScreenRect(text).center().toPoint();
+  QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(surface, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+  QApplication::sendEvent(surface, &drop);
+  EXPECT_EQ(text->Source()->Text(), QStringLiteral("#formula#'Weight: ' + [") + name + u']');
+  EXPECT_EQ(window->CurrentLabel(), before);
+
+  window->Action(QStringLiteral("actUndo"))->trigger();
+  ASSERT_NE(window->CurrentDesign(), nullptr);
+  EXPECT_EQ(window->CurrentDesign()->VisualElements->First()->Source()->Text(),
+            QStringLiteral("Weight: 2 kg"));
+}
+
+// The main window asks the designer before the program closes: Cancel keeps it open.
+TEST_F(LabelDesignerWindowTest, TheMainWindowAsksTheDesignerBeforeClosing) {
+  InstallDesignerWindow();
+  TfrmLabelDesigner* window = Open(Path("A"));
+  ASSERT_NE(window, nullptr);
+  window->CurrentDesign()->VisualElements->First()->Source()->SetText(QStringLiteral("changed"));
+  TfrmMain main;
+  main.show();
+  ui->Texts.clear();
+  ui->Answers = {mrCancel};
+  EXPECT_FALSE(main.close());
+  ASSERT_FALSE(ui->Texts.isEmpty());
+  EXPECT_TRUE(ui->Texts.front().contains(QStringLiteral("A"))) << ui->Texts.front().toStdString();
+  InstallDesignerWindowExecute({});
+  InstallDesignerSavedCheck({});
 }
 
 }  // namespace

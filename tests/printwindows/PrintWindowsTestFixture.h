@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,10 @@ void WhenModal(std::function<void(W&)> action) {
   clock->start();
   QObject::connect(poll, &QTimer::timeout, [poll, clock, action] {
     auto* window = dynamic_cast<W*>(QApplication::activeModalWidget());
+    // Shown and exposed, so its first-show filling has run.
+    if (window && !(window->isVisible() && window->windowHandle() &&
+                    window->windowHandle()->isExposed()))
+      window = nullptr;
     if (!window) {
       if (clock->elapsed() > 5000) {
         ADD_FAILURE() << "no modal window appeared";
@@ -69,6 +74,8 @@ void WhenModal(std::function<void(W&)> action) {
     poll->stop();
     poll->deleteLater();
     QPointer<W> guard(window);
+    QCoreApplication::processEvents();
+    if (!guard) return;
     action(*window);
     if (guard && guard->isVisible()) guard->reject();
   });

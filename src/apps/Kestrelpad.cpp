@@ -3,6 +3,7 @@
 #include "app/ProgramRun.h"
 #include "app/RunState.h"
 #include "app/WindowModeHooks.h"
+#include "designcommands/ElementCommands.h"
 #include "designerwindow/frmLabelDesigner.h"
 #include "fieldtree/DataFieldsTree.h"
 #include "model/settings/AppSettings.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   };
   kp::InstallWindowModeHooks(hooks);
   kp::InstallDesignerWindow();
+  kp::InstallElementCommands();
   kp::SetFieldTreeGlobalData([] { return kp::TScript::GlobalData(); });
   return kp::RunProgram(argc, argv, [] { return std::make_unique<kp::TWidgetUserInteraction>(); });
 }

@@ -3,6 +3,10 @@
 #include "designcommands/ElementEditCommands.h"
 #include "designcommands/ElementInsertCommands.h"
 #include "designerwindow/frmLabelDesigner.h"
+#include "editors/LabelDesigner.h"
+#include "propertydialog/ElementProperties.h"
+#include "propertypages/TextPropertyPages.h"
+#include "render/VisualLabel.h"
 
 #include <QHBoxLayout>
 #include <QLayout>
@@ -11,6 +15,7 @@
 namespace kp {
 
 void InstallElementCommands() {
+  RegisterTextPropertyPages();
   TfrmLabelDesigner::AddExtension([](TfrmLabelDesigner& window) { AddElementCommands(window); });
 }
 
@@ -19,6 +24,17 @@ void AddElementCommands(TfrmLabelDesigner& window) {
   auto* edits = new TElementEditCommands(window);
   auto* inserts = new TElementInsertCommands(window, edits);
   inserts->HookFileDrops();
+  // The element properties: the command, the list's double click and the surface's edit icon.
+  edits->OnElementProperties = [&window](const std::vector<TVisualLabelElement*>& elements,
+                                         TVisualLabelElement* current, TElementSubStyle subStyle) {
+    const TVisualLabel* label = window.CurrentLabel();
+    TElementProperties::Execute(elements, current, subStyle, label ? label->DynamicData() : nullptr,
+                                false, &window);
+  };
+  if (TLabelDesigner* surface = window.Surface(); surface && !surface->OnEditIconClick)
+    surface->OnEditIconClick = [edits](QWidget*, TVisualLabelElement* element) {
+      edits->ShowElementProperties(element, essUnknown);
+    };
   // A second row under the label tool bar: element kinds, then the tools.
   QToolBar* bar = window.LabelToolBar();
   QWidget* top = bar ? bar->parentWidget() : nullptr;

@@ -14,6 +14,7 @@
 #include "foundation/UserInteraction.h"
 #include "model/settings/AppSettings.h"
 #include "model/users/Users.h"
+#include "propertydialog/ElementProperties.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -126,6 +128,7 @@ class ElementCommandsTest : public ::testing::Test {
     edits = EditCommandsOf(*window);
     ASSERT_NE(inserts, nullptr);
     ASSERT_NE(edits, nullptr);
+    realProperties = edits->OnElementProperties;
     edits->OnElementProperties = [this](const std::vector<TVisualLabelElement*>& elements,
                                         TVisualLabelElement* current, TElementSubStyle style) {
       propertiesCalls.push_back({static_cast<int>(elements.size()), current, style});
@@ -209,6 +212,8 @@ class ElementCommandsTest : public ::testing::Test {
   TElementInsertCommands* inserts = nullptr;
   TElementEditCommands* edits = nullptr;
   std::vector<TPropertiesCall> propertiesCalls;
+  // The window's own properties hook, which opens the element property dialog.
+  decltype(TElementEditCommands::OnElementProperties) realProperties;
 };
 
 // Each kind's defaults, in the element and in the label file; a barcode, a text and a counter
@@ -630,6 +635,40 @@ TEST_F(ElementCommandsTest, ElementPropertiesHook) {
   ASSERT_EQ(propertiesCalls.size(), 1u);
   EXPECT_EQ(propertiesCalls[0].current, Named("E3"));
   EXPECT_EQ(propertiesCalls[0].style, essUnknown);
+}
+
+// The surface's edit icon opens the element property dialog of that element, modal over the
+// window; closing it without a change leaves the label as it was, with no undo step.
+TEST_F(ElementCommandsTest, TheEditIconOpensThePropertyDialog) {
+  ASSERT_TRUE(realProperties);
+  edits->OnElementProperties = realProperties;
+  TVisualLabelElement* element = Named(QStringLiteral("E3"));
+  ASSERT_NE(element, nullptr);
+  Select({"E3"});
+  const auto designs = [this](const QString& name) {
+    EXPECT_TRUE(window->CurrentLabel()->SaveToLocation(Path(name)).isEmpty());
+    return ReadJson(Path(name))["designs"];
+  };
+  const nlohmann::json before = designs(QStringLiteral("Before"));
+  const int undoBefore = UndoCount();
+  QString caption;
+  QTimer::singleShot(0, [&caption] {
+    QElapsedTimer clock;
+    clock.start();
+    while (!dynamic_cast<TElementProperties*>(QApplication::activeModalWidget()) &&
+           clock.elapsed() < 3000)
+      QTest::qWait(10);
+    auto* dialog = dynamic_cast<TElementProperties*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    caption = dialog->windowTitle();
+    test::SaveScreenshot(*dialog, QStringLiteral("designcommands-element-properties"));
+    dialog->CloseButton()->click();
+  });
+  ASSERT_TRUE(window->Surface()->OnEditIconClick);
+  window->Surface()->OnEditIconClick(window->Surface(), element);
+  EXPECT_EQ(caption, QStringLiteral("Element properties #%1").arg(element->Source()->ID()));
+  EXPECT_EQ(designs(QStringLiteral("After")), before);
+  EXPECT_EQ(UndoCount(), undoBefore);
 }
 
 // The window with the element tool bars, while a shape waits to be placed.

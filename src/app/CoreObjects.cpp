@@ -23,6 +23,7 @@
 #include "print/job/PrintLayer.h"
 #include "print/job/PrintLogDatabase.h"
 #include "print/job/PrintPool.h"
+#include "print/job/PrintWindows.h"
 #include "print/job/TemplateCache.h"
 #include "print/settings/DefaultPrinterName.h"
 #include "print/settings/DeviceContextPolicy.h"
@@ -256,14 +257,18 @@ void TCoreObjects::MakeCoreObjects() {
   print_.TemplateCache = templateCache_.get();
   print_.PrintSettingsCache = templateCache_.get();
   print_.PrintPool = printPool_.get();
+  if (WindowModeHooks().MakePrintWindows) printWindows_ = WindowModeHooks().MakePrintWindows();
+  print_.PrintWindows = printWindows_.get();
   Install();
   OnExit("the printer list, caches and print pool", [this] {
+    print_.PrintWindows = nullptr;
     print_.PrintPool = nullptr;
     print_.PrintSettingsCache = nullptr;
     print_.TemplateCache = nullptr;
     print_.DrawParamsCache = nullptr;
     print_.PrinterList = nullptr;
     Install();
+    printWindows_.reset();
     printPool_.reset();
     templateCache_.reset();
     drawParamsCache_.reset();

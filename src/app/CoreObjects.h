@@ -24,6 +24,7 @@
 namespace kp {
 
 class IFormulaGlobalData;
+class IPrintWindows;
 class ITemplateServices;
 class IUserInteraction;
 class TAllBarcodes;
@@ -64,7 +65,7 @@ struct TAllEci;
 //        for recognition, formula functions (they list the barcodes), tables, fields
 //     6. the global data and its seam for formulas
 //     7. printer list, draw parameters cache, template cache (the print settings' cache too),
-//        print pool
+//        print pool, and the print windows of the window-mode hooks
 //     8. the downloaded-pictures cache and the designer's list of open labels (their records
 //        and labels point into the catalogues, so they go before them)
 //     9. the seams the layers below need: template services, the print layer (and the rich
@@ -144,6 +145,7 @@ class TCoreObjects {
   std::unique_ptr<TDrawParamsCache> drawParamsCache_;
   std::unique_ptr<TTemplateCache> templateCache_;
   std::unique_ptr<TPrintPool> printPool_;
+  std::unique_ptr<IPrintWindows> printWindows_;
   std::unique_ptr<TDownloadedImagesCache> downloadedImages_;
   std::unique_ptr<TDesignerTemplateList> designerTemplates_;
   std::unique_ptr<ITemplateServices> templateServices_;

@@ -15,6 +15,7 @@
 #include "foundation/SystemUtils.h"
 #include "foundation/TcpSocket.h"
 #include "foundation/UserInteraction.h"
+#include "model/ModelContext.h"
 #include "model/data/DataRecords.h"
 #include "model/requests/ParsedArgs.h"
 #include "model/requests/StartRequest.h"
@@ -34,6 +35,7 @@
 #include <QGuiApplication>
 #include <QSet>
 #include <QThread>
+#include <QWindow>
 
 #include <cxxabi.h>
 
@@ -41,6 +43,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <typeinfo>
 
 namespace kp {
@@ -72,7 +77,8 @@ bool IsWindowModeCommandLine(int argc, char** argv) {
   TParsedArgs parsed;
   parsed.ParseCommandLine(args);
   const TLaunchMode mode = LaunchModeFromCommand(parsed.Command, lmMainWindow);
-  return mode == lmMainWindow || mode == lmDesigner || mode == lmPrintServerManager;
+  return mode == lmMainWindow || mode == lmDesigner || mode == lmPrintServerManager ||
+         mode == lmPreview || mode == lmPrintServerDesktop;
 }
 
 namespace {
@@ -178,6 +184,63 @@ bool CheckRight(TRunState& run, TLaunchMode mode) {
   return false;
 }
 
+// The designer's "/labels/preview": the print operation with its print dialog first, run on the
+// main thread (whose event loop the desktop print server turns) while the connection waits; it
+// ends once the dialog is shown, which prints when the user asks. A preview that has not
+// started when the server stops is given up.
+class TMainThreadPreviews {
+ public:
+  void Stop() { stopping_ = true; }
+
+  TPrintResult Run(TAPIParams& params, TUser* user) {
+    struct TState {
+      std::mutex lock;  // guards started and abandoned
+      bool started = false;
+      bool abandoned = false;
+      std::promise<TPrintResult> done;
+    };
+    auto state = std::make_shared<TState>();
+    std::future<TPrintResult> done = state->done.get_future();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [state, &params, user] {
+          {
+            const std::lock_guard<std::mutex> hold(state->lock);
+            if (state->abandoned) return;
+            state->started = true;
+          }
+          try {
+            const TRequestUserScope requestUser(user);
+            // A dialog shown before is hidden, and its window events run, before the next.
+            if (WindowModeHooks().HidePreview) WindowModeHooks().HidePreview();
+            QCoreApplication::processEvents();
+            TPrintResult result =
+                TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init()
+                                                    .WithAPIParams(&params)
+                                                    .WithShowSettingsBeforePrint(true));
+            if (QWindow* active = QGuiApplication::focusWindow()) active->raise();
+            state->done.set_value(std::move(result));
+          } catch (...) {
+            state->done.set_exception(std::current_exception());
+          }
+        },
+        Qt::QueuedConnection);
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      if (!stopping_) continue;
+      const std::lock_guard<std::mutex> hold(state->lock);
+      if (state->started) continue;
+      state->abandoned = true;
+      TPrintResult result;
+      result.NonPrintJobError = kOperationCanceledByUser;
+      return result;
+    }
+    return done.get();
+  }
+
+ private:
+  std::atomic<bool> stopping_{false};
+};
+
 }  // namespace
 
 void RunPrintServerDesktopMode(TCoreObjects& objects) {
@@ -213,6 +276,10 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
     if (page.isEmpty()) return QStringLiteral("The address of the web site is not set.");
     return ShellOpen(0, QStringLiteral("open"), page, QString(), QString(), 1, false);
   };
+  auto previews = std::make_shared<TMainThreadPreviews>();
+  server->Shared()->RunPreview = [previews](TAPIParams& params, TUser* user) {
+    return previews->Run(params, user);
+  };
   server->StartAndWait();
   if (server->ErrorCode != 0) {
     QString message = server->ErrorText;
@@ -231,6 +298,7 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
   stopSignals.Wait();
   AddToLog(QStringLiteral("Print Server (Desktop) is stopping..."));
   // Requests that run are answered and their prints recorded before the program ends.
+  previews->Stop();
   server.reset();
   AddToLog(QStringLiteral("Print Server (Desktop) stopped."));
 }
@@ -362,10 +430,6 @@ void RunPrintModes(TRunState& run) {
         return;
     }
   }
-  if (request.LaunchMode == lmPreview) {
-    run.ExitCodeText = NotBuilt(QStringLiteral("The print settings and preview window"));
-    return;
-  }
   if (request.LaunchMode == lmForm) {
     run.ExitCodeText = NotBuilt(QStringLiteral("The data-entry form window"));
     return;
@@ -383,12 +447,13 @@ void RunPrintModes(TRunState& run) {
   }
   // After the request file is read: its output file is relative to the caller's folder, as
   // the command line's is.
-  if (request.LaunchMode == lmPrint) request.OutputFile = FromWorkingFolder(request.OutputFile);
-  const TPrintResult result =
-      TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init()
-                                          .WithAPIParams(&request)
-                                          .WithShowSettingsBeforePrint(false)
-                                          .WithShowModal(true));
+  if (request.LaunchMode == lmPrint || request.LaunchMode == lmPreview)
+    request.OutputFile = FromWorkingFolder(request.OutputFile);
+  const TPrintResult result = TPrintHelper::RunPrintOperation(
+      TPrintHelper::TPrintConfig::Init()
+          .WithAPIParams(&request)
+          .WithShowSettingsBeforePrint(request.LaunchMode == lmPreview)
+          .WithShowModal(true));
   if (s.UserSettings.LogLevel == llDebug && request.ReturnPrintResult)
     AddToLog(QStringLiteral("printResult: \r\n") + result.GetReport_JSON());
   if (!result.ErrS().isEmpty()) {

@@ -11,6 +11,7 @@
 
 namespace kp {
 
+class IPrintWindows;
 class TCoreObjects;
 class TUsers;
 
@@ -26,12 +27,18 @@ struct TWindowModeHooks {
   std::function<QString(TUsers& users)> LogOn;
   // Runs a window mode on the core objects until its main window closes.
   std::function<void(TCoreObjects& objects)> RunWindowMode;
+  // The print windows (the print dialog) that the core objects install in the print context;
+  // made after the print pool. None: previews cannot be shown.
+  std::function<std::unique_ptr<IPrintWindows>()> MakePrintWindows;
+  // Hides the print dialog when it is shown, so that the next preview opens it anew.
+  std::function<void()> HidePreview;
 };
 
 void InstallWindowModeHooks(const TWindowModeHooks& hooks);
 const TWindowModeHooks& WindowModeHooks();
 
-// The launch mode of the command line is one of the window modes.
+// The launch mode of the command line is one of the window modes, or the preview or the desktop
+// print server, whose print dialog needs the same application object.
 bool IsWindowModeCommandLine(int argc, char** argv);
 
 }  // namespace kp

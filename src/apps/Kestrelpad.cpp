@@ -4,10 +4,13 @@
 #include "app/RunState.h"
 #include "app/WindowModeHooks.h"
 #include "designcommands/ElementCommands.h"
+#include "designerprinting/DesignerPrinting.h"
 #include "designerwindow/frmLabelDesigner.h"
 #include "fieldtree/DataFieldsTree.h"
 #include "model/settings/AppSettings.h"
 #include "model/users/Users.h"
+#include "printdialog/PrintDialogWindows.h"
+#include "printwindows/DesignerPrintWindows.h"
 #include "scripthost/Script.h"
 #include "shell/WidgetUserInteraction.h"
 #include "shell/WindowModes.h"
@@ -44,8 +47,14 @@ int main(int argc, char** argv) {
     kp::RunWindowMode(kp::AppSettings()->StartParams.LaunchMode, objects.Run.ExitCodeText,
                       objects.Run.RestartRequested);
   };
+  // The print dialog, which hands the data-entry asks to the data entry window of printing.
+  hooks.MakePrintWindows = [] {
+    return kp::MakePrintDialogWindows(std::make_unique<kp::TDesignerPrintWindows>());
+  };
+  hooks.HidePreview = kp::HidePrintDialog;
   kp::InstallWindowModeHooks(hooks);
   kp::InstallDesignerWindow();
+  kp::InstallDesignerPrinting();
   kp::InstallElementCommands();
   kp::SetFieldTreeGlobalData([] { return kp::TScript::GlobalData(); });
   return kp::RunProgram(argc, argv, [] { return std::make_unique<kp::TWidgetUserInteraction>(); });

@@ -246,9 +246,12 @@ QString TTCPHttpThrd::ProcessHttpRequest(const QString& method, const QString& u
 QString TTCPHttpThrd::RunPrint(TAPIParams& params, const QString& path) {
   TPrintResult result;
   const bool preview = path.compare(QLatin1String("/labels/preview"), Qt::CaseInsensitive) == 0;
-  // The preview needs the designer's preview window; until it exists the preview prints
-  // nothing, as the print server's does.
-  if (!preview) {
+  // The preview runs in the designer only, which waits for its print dialog; the print
+  // server's prints nothing.
+  if (preview) {
+    if (Owner->Build == asbDesigner && Owner->RunPreview)
+      result = Owner->RunPreview(params, requestUser_);
+  } else {
     Owner->PrintWorker.Run([&] {
       const TRequestUserScope requestUser(requestUser_);
       const std::lock_guard<std::mutex> hold(APICriticalSection());

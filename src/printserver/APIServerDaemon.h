@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/printserver/PrintServerTriggerKinds.h"
+#include "print/job/PrintResult.h"
 #include "printserver/PrintServerTriggerDaemon.h"
 #include "printserver/PrintedFileInfoList.h"
 
@@ -20,6 +21,8 @@ namespace kp {
 
 class ITriggerLogConnection;
 class ITriggerLogInsert;
+class TAPIParams;
+class TUser;
 
 // Which program serves: the routes that need the designer's windows differ.
 enum TAPIServerBuild { asbDesigner, asbPrintServer };
@@ -68,6 +71,10 @@ struct TAPIServerShared {
   ITriggerLogInsert* LogQuery = nullptr;
   // Opens the user guide (the designer's route); error text.
   std::function<QString()> OpenUserGuide;
+  // Runs the print operation of "/labels/preview" for the request's user with the print dialog
+  // first (the designer's route, on its main thread); none: the preview prints nothing, as the
+  // print server's does.
+  std::function<TPrintResult(TAPIParams& params, TUser* user)> RunPreview;
 
   TAPIPrintWorker PrintWorker;
 

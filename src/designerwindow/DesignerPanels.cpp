@@ -7,6 +7,7 @@
 #include "editors/LabelDesigner.h"
 #include "fieldtree/DesignerDataFieldTree.h"
 #include "fieldtree/DropDataField.h"
+#include "render/VisualLabel.h"
 
 #include <QDropEvent>
 #include <QLabel>
@@ -72,8 +73,10 @@ bool TDesignerPanels::CanDesign() const { return fWindow.CanDesign(); }
 bool TDesignerPanels::IsEditMode() const { return fWindow.IsEditMode(); }
 
 void TDesignerPanels::ReplaceCurrentLabel(const TVisualLabel& source) {
-  fWindow.ReplaceCurrentLabel(source);
-  if (Surface()) Surface()->AddUndoSnapshot();
+  // A panel's new content for the label is one undo step, which the window records.
+  TVisualLabel content;
+  content.Assign(&source);
+  fWindow.ReplaceCurrentLabelContent(content);
 }
 
 void TDesignerPanels::CurrentDesignChanged() { fWindow.CurrentDesignChanged(); }

@@ -220,7 +220,6 @@ QString TfrmLabelDesigner::Execute(const QString& AInitTemplateLocation) {
 TfrmLabelDesigner::TfrmLabelDesigner(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmLabelDesigner"));
   setWindowTitle(QStringLiteral("Label designer"));
-  SaveCurrentLabel = [this] { return DefaultSaveCurrentLabel(); };
   FormCreate();
 }
 
@@ -246,6 +245,7 @@ void TfrmLabelDesigner::FormCreate() {
   timer(timerEnablePrintDataActions, 200, &TfrmLabelDesigner::ActivatePrintDataActions);
   BuildLayout();
   BuildActions();
+  BuildFileCommands();
   Trace("TE_002_2");
   CreateControls();
   fPanels = std::make_unique<TDesignerPanels>(*this);
@@ -561,20 +561,11 @@ void TfrmLabelDesigner::BuildActions() {
   // A shortcut only: no tool bar shows it, and a hidden action would take no shortcut.
   close->setVisible(true);
   SetActionHandler(QStringLiteral("actSaveTemplate"), [this] {
-    if (CurrentLabel() && SaveCurrentLabel) SaveCurrentLabel();
+    SaveCurrentLabel();
     RefreshLabelTabs(false);
   });
   SetActionHandler(QStringLiteral("actUndo"), [this] { StepUndoHistory(true); });
   SetActionHandler(QStringLiteral("actRedo"), [this] { StepUndoHistory(false); });
-  SetActionHandler(QStringLiteral("actOpenTemplate"), [this] {
-    QString chosen;
-    const TUserSettings* user = User();
-    if (UserInteraction().SelectFileToOpen(user ? user->OpenLabelPath : QString(), QString(),
-                                           QStringLiteral("Labels (*.ktpl);;All files (*)"), 0,
-                                           chosen) &&
-        !chosen.isEmpty())
-      OpenLabelLocation(chosen);
-  });
 }
 
 QAction* TfrmLabelDesigner::Action(const QString& name) const {
@@ -673,6 +664,7 @@ void TfrmLabelDesigner::OpenLabelLocation(const QString& Location, bool AtStart)
     label->SetLocation(resolved);
     if (exists) {
       label->LoadFromLocation(resolved);
+      if (!AtStart) AddToRecentLabels(resolved);
     } else {
       label->SetIsLabelMissing(true);
     }
@@ -717,8 +709,9 @@ void TfrmLabelDesigner::ShowOpenLabel(int Index, bool JustOpened, bool AtStart,
     undo->SavedModifiedDate = label->ModifiedDate();
     undo->Add(*label);
   }
+  // The window takes the snapshots (CurrentLabelChanged); the surface records none itself.
   if (LabelDesigner) {
-    LabelDesigner->SetUndoHistory(undo);
+    LabelDesigner->SetUndoHistory(nullptr);
     LabelDesigner->SetVisualLabel(label);
   }
   if (perLabel && LoadSavedData && fCurrentImportContext) {
@@ -753,7 +746,7 @@ void TfrmLabelDesigner::ShowOpenLabel(int Index, bool JustOpened, bool AtStart,
 }
 
 void TfrmLabelDesigner::GiveNewGuid(TVisualLabel& label) {
-  // The surface records the reported change as one undo step after the opened state.
+  // The reported change is recorded as one undo step after the opened state.
   label.CreateGuid();
   label.SetModifiedDate(NowDateTime());
   label.SimulateChange(lctData);
@@ -825,7 +818,12 @@ void TfrmLabelDesigner::CurrentDesignChanged() {
 }
 
 void TfrmLabelDesigner::CurrentLabelChanged(TLabelTemplate* sender, TLabelChangeTypes changes) {
-  if (sender != CurrentLabel()) return;
+  if (!sender || sender != CurrentLabel()) return;
+  if (changes.testFlag(lctData)) {
+    AddUndoSnapshot();
+    ActivateEditorActions();
+    UpdateDynamicDataNotice();
+  }
   if (fPanels) fPanels->LabelChanged(changes);
   RefreshLabelTabs(false);
   if (!IsEditMode()) RefreshLabelView();
@@ -883,6 +881,7 @@ void TfrmLabelDesigner::RefreshLabelTabs(bool All) {
     tabctrlTemplates->setTabData(i, modified);
     tabctrlTemplates->setTabIcon(i, modified ? mark : QIcon());
   }
+  UpdateFileCommandStates();
 }
 
 void TfrmLabelDesigner::SelectCurrentLabelTab() {
@@ -1038,7 +1037,7 @@ bool TfrmLabelDesigner::AskToSaveCurrentLabel(bool WithoutMessage) {
       SavePrintDataToLabel(*label, *context, true);
       context->PrintDataChanged = false;
     }
-    result = SaveCurrentLabel && SaveCurrentLabel() && !CurrentLabel()->Modified();
+    result = SaveCurrentLabel() && IsLabelSavedAt(list.CurrentIndex);
   } else if (answer == mrNo) {
     word = QStringLiteral("No");
     label->SetModified(false);
@@ -1148,23 +1147,6 @@ bool TfrmLabelDesigner::CheckAndSaveDataToPrint(bool OnlyCurrent) {
     return true;
   }
   return false;
-}
-
-bool TfrmLabelDesigner::DefaultSaveCurrentLabel() {
-  TVisualLabel* label = CurrentLabel();
-  TTemplateUndo* undo = CurrentUndo();
-  if (!label || !undo) return false;
-  const QString error = label->SaveToLocation();
-  if (!error.isEmpty()) {
-    ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError);
-    return false;
-  }
-  label->SetModified(false);
-  label->SetIsNew(false);
-  undo->ResetIsNew();
-  undo->SavedModifiedDate = label->ModifiedDate();
-  RefreshLabelTabs(false);
-  return true;
 }
 
 // Modes and layout.

@@ -2,6 +2,7 @@
 // its print data below, edit and view modes, and the saved state of labels and print data.
 #pragma once
 
+#include "model/settings/CatalogItem.h"
 #include "template/TemplateTypes.h"
 
 #include <QString>
@@ -84,9 +85,54 @@ class TfrmLabelDesigner : public QWidget {
   bool DataToPrintWasModified() const;
   // The first error text; empty on success.
   QString SaveModifiedDataToPrint();
-  // Saves the current label in place; true when it is no longer modified afterwards. The
-  // window sets one that writes the label file; the save command replaces it.
-  std::function<bool()> SaveCurrentLabel;
+  // The Save command: in place, or into the Labels folder for a label never saved or one from
+  // the predefined labels; shows its own errors. True when the label counts as saved after it.
+  bool SaveCurrentLabel();
+  // The one save routine behind Save, Save as and Save a copy. Error text: empty,
+  // kOperationCanceledByUser or why it failed; on failure the label's file is left as it was.
+  QString SaveTemplateToFile(const QString& Location, bool WithDialog, bool NewGuid,
+                             TSaveAsType SaveAs, const QString& DialogFolder);
+  // The chosen file, or kOperationCanceledByUser (also when no window can ask).
+  QString ExecuteLabelSaveDialog(const QString& Location, const QString& Folder,
+                                 TSaveAsType SaveAs);
+  // The History/Labels copy of the current label; errors are only logged.
+  void SaveLabelToHistory();
+  // Newest first, no path twice, at most 99 paths.
+  void AddToRecentLabels(const QString& Location);
+  bool IsInPredefinedLabelsFolder(const QString& Location) const;
+  // Set for the run by the main window's service command; off: predefined labels are saved
+  // into the Labels folder instead.
+  static bool AllowToSaveInPredefinedLabels;
+
+  // Label file commands; the ones that change a label report missing rights.
+  void NewTemplate();
+  void NewBlankTemplate();
+  void NewTemplateFromCatalog();
+  void OpenTemplate();
+  void OpenRecentTemplate();
+  void CopyTemplate();
+  void LoadTemplateFromFile();
+  void PasteTemplateFromClipboard();
+  void RestoreTemplateFromHistory();
+  void ShowInFileManager();
+  // Runs OnEditLabelProperties on a working copy; an accepted copy replaces the label.
+  void ShowLabelProperties(bool NewBlankLabel);
+  // The callback of the properties dialog for changes applied while it stays open.
+  void ApplyLabelProperties(const TVisualLabel& Copy);
+  // The label properties dialog on the working copy; true on OK. Its installer gives
+  // actLabelProperties its handler; until then the command stays hidden.
+  std::function<bool(TVisualLabel& copy, bool newBlankLabel)> OnEditLabelProperties;
+
+  // Undo history. A snapshot of the current label after each reported data change; one step
+  // per change report.
+  void AddUndoSnapshot();
+  // The current design's name and description into the same design of every snapshot.
+  void SyncDesignNamesToUndoHistory(TVisualLabel& Label);
+  // A command's new content for the current label as one undo step: stamped as a change that
+  // follows the current state, put in place, recorded, design names kept in the history.
+  void ReplaceCurrentLabelContent(TVisualLabel& Replacement);
+  // Enabled states of Save, Undo and Redo and the file commands.
+  void UpdateFileCommandStates();
 
   // Creates the design surface in panEdit once.
   void CreateControls();
@@ -193,7 +239,12 @@ class TfrmLabelDesigner : public QWidget {
   void StepUndoHistory(bool back);
   void SaveBottomPanelHeight();
   void ShowFocusAreaOf(QWidget* widget);
-  bool DefaultSaveCurrentLabel();
+  void BuildFileCommands();
+  // A label made in the window (new, copy) as the current open label in a new tab.
+  void ShowNewLabel(std::unique_ptr<TVisualLabel> label);
+  // The name for a new label: trimmed, asked again while empty or not a valid file name.
+  // Empty when cancelled.
+  QString AskNewLabelName(const QString& caption, const QString& question, QString name);
 
   TLabelDesigner* LabelDesigner = nullptr;
   TKestrelpadGrid* fGrid = nullptr;

@@ -307,8 +307,8 @@ bool TLabelDesigner::Undo() {
   fApplyingUndo = true;
   LockDesigner();
   fElementAtCursor = nullptr;
+  // The snapshot's state, unmodified: back at a saved state the label counts as saved.
   fVisualLabel->Assign(snapshot);
-  fVisualLabel->SetModified(true);
   fLastSnapshotJson = StateText(*fVisualLabel);
   UnlockDesigner();
   fApplyingUndo = false;
@@ -322,8 +322,8 @@ bool TLabelDesigner::Redo() {
   fApplyingUndo = true;
   LockDesigner();
   fElementAtCursor = nullptr;
+  // The snapshot's state, unmodified: back at a saved state the label counts as saved.
   fVisualLabel->Assign(snapshot);
-  fVisualLabel->SetModified(true);
   fLastSnapshotJson = StateText(*fVisualLabel);
   UnlockDesigner();
   fApplyingUndo = false;

@@ -2,6 +2,7 @@
 // captions, the "already open" switch, closing tabs, the saved state and its questions, the
 // remembered labels across an exit and a restart, view mode for a user who may not design, a
 // missing label, the identity questions of a copied file, and a picture of the window.
+#include "DesignerWindowFixture.h"
 #include "FixtureLabels.h"
 
 #include "datawindows/KestrelpadGrid.h"
@@ -51,123 +52,6 @@
 
 namespace kp {
 namespace {
-
-// Records every question and answers from a script (then with the default button).
-class TScriptedInteraction : public THeadlessUserInteraction {
- public:
-  int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override {
-    Texts.append(record->Txt);
-    Last = {record->Quest, record->Button1_text, record->Button2_text, record->Btns, record->WTime};
-    if (record->DlgInputType == ditInput && !Inputs.empty()) {
-      record->Txt = Inputs.front();
-      Inputs.pop_front();
-    }
-    if (record->DlgInputType == ditSelect && !Selects.empty()) {
-      record->SelectResult = Selects.front();
-      Selects.pop_front();
-    }
-    if (Answers.empty()) return record->DefaultButtonResult();
-    const int answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-  QStringList Texts;
-  std::deque<int> Answers;
-  std::deque<QString> Inputs;  // texts typed into input questions
-  std::deque<int> Selects;     // items chosen in selection questions
-  struct {
-    QString question, button1, button2;
-    TDlgButtons buttons = dbYes;
-    int seconds = 0;
-  } Last;
-};
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
-
-class LabelDesignerWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    SetDefaultFontName(test::kFixtureFont);
-    SetDefaultFontFamily(test::kFixtureFont);
-    TAppSettings& s = objects.Settings();
-    TFolderLocations& f = s.Locations.Folders;
-    f.Data = dir.path() + u'/';
-    f.UserSettings = f.Data + QStringLiteral("User settings/");
-    f.LocalUserSettings = f.Data + QStringLiteral("Local user settings/");
-    f.Users = f.Data + QStringLiteral("Users/");
-    f.Log = f.Data;
-    for (const QString& folder : {f.UserSettings, f.LocalUserSettings, f.Users})
-      ASSERT_TRUE(QDir().mkpath(folder));
-    s.ProgramVersionText = QStringLiteral("26.1");
-    SetProgramTitle(QStringLiteral("Kestrelpad"));
-    auto user = std::make_unique<TUser>();
-    user->Location = f.Users + QStringLiteral("Operator.json");
-    user->Roles = RoleBit(urMainWindow) | RoleBit(urPrint);
-    s.Users.Items.push_back(std::move(user));
-    s.Users.CurrentUser = s.Users.GetAdministrator();
-    s.UserSettings.UnitOfLengthClass.SetUnitOfLength(uolMM);
-    objects.DesignerTemplates();
-    auto interaction = std::make_unique<TScriptedInteraction>();
-    ui = interaction.get();
-    objects.UserInteraction(std::move(interaction));
-    ShellPass() = TShellPass();
-    guidA = test::WriteFixtureLabel(Path("A"), 100, 40);
-    guidB = test::WriteFixtureLabel(Path("B"), 60, 30);
-    test::WriteFixtureLabel(Path("C"), 50, 25);
-  }
-  void TearDown() override {
-    FreeProgramForms();
-    ShellPass() = TShellPass();
-  }
-
-  QString Path(const QString& name) const { return dir.path() + u'/' + name + ".ktpl"; }
-  TUserSettings& User() { return objects.Settings().UserSettings; }
-  TDesignerTemplateList& List() { return objects.DesignerTemplates(); }
-
-  // The window after its first show and the after-show timer.
-  TfrmLabelDesigner* Open(const QString& labels) {
-    TfrmLabelDesigner::Execute(labels);
-    TfrmLabelDesigner* window = TfrmLabelDesigner::Instance();
-    EXPECT_NE(window, nullptr);
-    if (!window) return nullptr;
-    window->resize(1200, 760);
-    EXPECT_TRUE(WaitFor([window] { return !window->timerAfterMainFormActivate->isActive(); }));
-    QTest::qWait(20);
-    return window;
-  }
-  QStringList Captions(const TfrmLabelDesigner& window) const {
-    QStringList captions;
-    for (int i = 0; i < window.LabelTabs()->count(); ++i)
-      captions << window.LabelTabs()->tabText(i);
-    return captions;
-  }
-  QString CurrentName(const TfrmLabelDesigner& window) const {
-    return window.CurrentLabel() ? window.CurrentLabel()->Name() : QString();
-  }
-  // Closes the current label with Ctrl+W and waits for the removal timer.
-  void CloseCurrent(TfrmLabelDesigner& window) {
-    window.Action(QStringLiteral("actCloseTemplateListTab"))->trigger();
-    EXPECT_TRUE(WaitFor([&window] { return !window.timerAfterRemoveTemplate->isActive(); }));
-  }
-  QWidget* Panel(const TfrmLabelDesigner& window, const char* name) const {
-    return window.findChild<QWidget*>(QString::fromLatin1(name));
-  }
-
-  QTemporaryDir dir;
-  test::TTestCoreObjects objects;
-  TScriptedInteraction* ui = nullptr;
-  QString guidA;
-  QString guidB;
-};
 
 TEST_F(LabelDesignerWindowTest, StartLabelsOpenInTabsWithTheirSizes) {
   struct Case {
@@ -756,7 +640,11 @@ TEST_F(LabelDesignerWindowTest, FieldTreeOffersNamedElementsAndDropsFieldsOnText
   ASSERT_NE(found.front()->parent(), nullptr);
   EXPECT_EQ(found.front()->parent()->text(0), QStringLiteral("Named element texts"));
 
+  // Changes within one millisecond share a time stamp and so one undo step: pauses keep the
+  // rename, this text and the drop apart.
+  QTest::qWait(3);
   text->Source()->SetText(QStringLiteral("Weight: 2 kg"));
+  QTest::qWait(3);
   const TVisualLabel* before = window->CurrentLabel();
   const std::vector<TFieldProps*>& fields = tree->DataFieldList();
   int index = -1;

@@ -79,19 +79,6 @@ void Trace(const char* line) {
   if (TraceOn()) AddToLog(QString::fromLatin1(line));
 }
 
-// The language text with each "%s" replaced by the next argument.
-QString FormatLangConst(const QString& key, const QStringList& args) {
-  QString text = GetLangConst(key);
-  qsizetype from = 0;
-  for (const QString& arg : args) {
-    const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
-    if (at < 0) break;
-    text.replace(at, 2, arg);
-    from = at + arg.size();
-  }
-  return text;
-}
-
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 
 QString ExpandedPath(const QString& location) {

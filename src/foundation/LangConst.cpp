@@ -278,6 +278,18 @@ QString GetLangConst(const QString& key, bool strict) {
   return '[' + key + ']';
 }
 
+QString FormatLangConst(const QString& key, const QStringList& args) {
+  QString text = GetLangConst(key);
+  qsizetype from = 0;
+  for (const QString& arg : args) {
+    const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
+    if (at < 0) break;
+    text.replace(at, 2, arg);
+    from = at + arg.size();
+  }
+  return text;
+}
+
 void ScanLanguageFiles(const QString& programFolder, const QString& dataFolder, int langId) {
   QStringList folders;
   if (!programFolder.isEmpty()) folders << QDir(programFolder).filePath(QStringLiteral("langs"));

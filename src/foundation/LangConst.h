@@ -92,6 +92,8 @@ class TLangConst {
 QString GetLangConst(const QString& key, bool strict = false);
 // The same for a key written as a Latin-1 literal.
 inline QString LangConst(const char* key) { return GetLangConst(QString::fromLatin1(key)); }
+// The text of `key` with each "%s" replaced by the next argument.
+QString FormatLangConst(const QString& key, const QStringList& args);
 
 // Registers the language files of <programFolder>/langs and, when it exists, of
 // <dataFolder>/langs with the program-wide manager, then selects `langId` again.

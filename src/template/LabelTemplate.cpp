@@ -26,19 +26,6 @@ const char* UsageText(TDataSourceUsage usage) {
   return usage <= dsuDeny ? kUsageTexts[usage] : kUsageTexts[dsuAuto];
 }
 
-// The language text with each "%s" replaced by the next argument.
-QString FormatLangConst(const QString& key, const QStringList& args) {
-  QString text = GetLangConst(key);
-  qsizetype from = 0;
-  for (const QString& arg : args) {
-    const qsizetype at = text.indexOf(QStringLiteral("%s"), from);
-    if (at < 0) break;
-    text.replace(at, 2, arg);
-    from = at + arg.size();
-  }
-  return text;
-}
-
 QString DumpCompact(const Json& obj) {
   return QString::fromStdString(obj.dump(-1, ' ', false, Json::error_handler_t::replace));
 }

@@ -21,6 +21,7 @@
 #include "shell/ProgramForms.h"
 #include "shell/ShellPass.h"
 #include "support/Screenshot.h"
+#include "support/ScriptedInteraction.h"
 #include "support/TestCoreObjects.h"
 #include "template/LabelElement.h"
 
@@ -47,45 +48,6 @@
 
 namespace kp {
 namespace {
-
-// Records every question and answers from a script (then with the default button).
-class TScriptedInteraction : public THeadlessUserInteraction {
- public:
-  int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override {
-    Texts.append(record->Txt);
-    if (record->DlgInputType == ditInput && !Inputs.empty()) {
-      record->Txt = Inputs.front();
-      Inputs.pop_front();
-    }
-    if (record->DlgInputType == ditSelect && !Selects.empty()) {
-      record->SelectResult = Selects.front();
-      Selects.pop_front();
-    }
-    if (Answers.empty()) return record->DefaultButtonResult();
-    const int answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-  bool SetClipboardText(const QString& text) override {
-    Clipboard = text;
-    return true;
-  }
-  QStringList Texts;
-  std::deque<int> Answers;
-  std::deque<QString> Inputs;
-  std::deque<int> Selects;
-  QString Clipboard = QStringLiteral("untouched");
-};
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
 
 nlohmann::json ReadJson(const QString& path) {
   QFile file(path);
@@ -119,6 +81,7 @@ class ElementCommandsTest : public ::testing::Test {
     objects.Barcodes();
     auto interaction = std::make_unique<TScriptedInteraction>();
     ui = interaction.get();
+    ui->Clipboard = QStringLiteral("untouched");
     objects.UserInteraction(std::move(interaction));
     ShellPass() = TShellPass();
     test::WriteElementFixture(Path("Boxes"));

@@ -47,6 +47,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -583,6 +584,71 @@ TEST_F(DesignerPrintingTest, AnExternalPdfAndASavedPrintJobOpenInThePrintDialog)
     ASSERT_EQ(ui->Texts.size(), 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   });
+}
+
+TEST_F(DesignerPrintingTest, CtrlPPrintsAfterEveryWayOfLeavingThePrintDialogOfPreview) {
+  enum TLeave { lvNoPreview, lvEscape, lvPrintButton, lvCloseLabel };
+  struct Case {
+    const char* name;
+    bool withData;  // without records Preview asks the quantity and waits for its dialog
+    TLeave leave;
+    int pages;
+  };
+  const Case cases[] = {
+      {"modal dialog closed", false, lvEscape, 1},
+      {"dialog closed with Escape", true, lvEscape, 3},
+      {"printed from the dialog", true, lvPrintButton, 3},
+      {"printed twice", true, lvNoPreview, 3},
+      {"label closed while the dialog is open", true, lvCloseLabel, 3},
+  };
+  objects.PrintWindows(MakePrintDialogWindows());
+  User().ClearMarksForPrintingAfterPrinting = false;
+  TfrmLabelDesigner* window = Open(Path("A") + u'|' + Path("B"));
+  ASSERT_NE(window, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString prefix = out + QString::fromLatin1(c.name).replace(u' ', u'_');
+    if (c.withData)
+      FillPrintData(*window, QStringLiteral("N"), {1, 3, 5});
+    else
+      window->CurrentImportContext()->PrintData.reset();
+    ui->Texts.clear();
+    if (c.leave == lvNoPreview) {
+      ui->SaveAs = {prefix + QStringLiteral("-first.pdf")};
+      PressPrint(*window);
+      EXPECT_EQ(PdfPageCount(prefix + QStringLiteral("-first.pdf")), c.pages);
+    } else if (!c.withData) {
+      AnswerNextModalDialog(QDialog::Rejected);
+      PressPrint(*window, Qt::ShiftModifier);
+    } else {
+      PressPrint(*window, Qt::ShiftModifier);
+      auto* dialog = dynamic_cast<TfrmPreview*>(ProgramForm(pfPreview));
+      ASSERT_NE(dialog, nullptr) << ui->Texts.join(u'|').toStdString();
+      ASSERT_TRUE(WaitFor([dialog] { return dialog->PageDrawings() > 0; }));
+      if (c.leave == lvEscape) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
+      } else if (c.leave == lvPrintButton) {
+        ui->SaveAs = {prefix + QStringLiteral("-dialog.pdf")};
+        dialog->btnPrint->click();
+        EXPECT_EQ(PdfPageCount(prefix + QStringLiteral("-dialog.pdf")), c.pages);
+      } else {
+        // The dialog lays its pages out again after the label it shows was closed.
+        window->CloseCurrentLabel();
+        ASSERT_TRUE(WaitFor([window] { return window->Templates().Count() == 1; }));
+        const int runs = dialog->PageLayoutRuns();
+        dialog->ScheduleApplyChanges();
+        EXPECT_TRUE(WaitFor([&] { return dialog->PageLayoutRuns() > runs; }));
+        EXPECT_EQ(dialog->PrintObject()->PrintPages.size(), 3u);
+        FillPrintData(*window, QStringLiteral("N"), {1, 3, 5});
+      }
+    }
+    const QString file = prefix + QStringLiteral(".pdf");
+    ui->SaveAs = {file};
+    PressPrint(*window);
+    EXPECT_EQ(PdfPageCount(file), c.pages) << ui->Texts.join(u'|').toStdString();
+    EXPECT_EQ(PrintPool()->Count(), 0);
+  }
 }
 
 }  // namespace

@@ -5,12 +5,11 @@
 
 #include "foundation/Fonts.h"
 #include "support/TestCoreObjects.h"
+#include "support/XvfbScript.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,16 +18,13 @@ namespace kp {
 namespace {
 
 TEST(ProgramDesignerTest, DesignerCommandShowsTheLabelOnTheSurface) {
-  for (const char* tool : {"xvfb-run", "xdotool", "import", "python3"})
-    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-      GTEST_SKIP() << tool << " is not installed (scripts/debian-packages.txt)";
+  if (const QString tool = test::MissingTool({"xvfb-run", "xdotool", "import", "python3"});
+      !tool.isEmpty())
+    GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString data = dir.path() + QStringLiteral("/data/");
   ASSERT_TRUE(QDir().mkpath(data));
-  ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/run")));
-  QFile::setPermissions(dir.path() + QStringLiteral("/run"),
-                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   QFile config(data + QStringLiteral("config.json"));
   ASSERT_TRUE(config.open(QIODevice::WriteOnly));
   config.write(R"({"iAgreeToTheEULA": true})");
@@ -42,9 +38,9 @@ TEST(ProgramDesignerTest, DesignerCommandShowsTheLabelOnTheSurface) {
 
   const QString shot = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramDesigner.png");
   QFile::remove(shot);
-  QFile script(dir.path() + QStringLiteral("/run.sh"));
-  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write(R"(
+  QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
 "$PROGRAM" designer --label "$DATA/Shipping.ktpl" --dataFolder "$DATA" & pid=$!
 wid=$(timeout 40 xdotool search --sync --onlyvisible --name 'Kestrelpad 20.*·' | head -1)
 [ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
@@ -55,30 +51,13 @@ sleep 1
 xdotool key Return
 wait $pid
 echo "program exit code $?"
-)");
-  script.close();
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
-  env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/xdg"));
-  env.insert(QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM));
-  env.insert(QStringLiteral("DATA"), data);
-  env.insert(QStringLiteral("SHOT"), shot);
-  env.insert(QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW));
-  process.setProcessEnvironment(env);
-  process.setWorkingDirectory(dir.path());
-  QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
-  process.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
-                                             QStringLiteral("-screen 0 1600x1000x24"),
-                                             QStringLiteral("sh"), script.fileName()});
-  if (!process.waitForFinished(90000)) {
-    process.kill();
-    process.waitForFinished();
-    FAIL() << "the program did not end";
-  }
-  const QString output =
-      QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+)"),
+                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("SHOT"), shot},
+                                {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
+  ASSERT_NE(run.exitCode, -1) << "the program did not end";
+  const QString& output = run.output;
   EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
 
   const QImage picture(shot);

@@ -1,12 +1,11 @@
 // The real program under Xvfb: `Kestrelpad preview --label <file>` and the desktop print
 // server's "/labels/preview" open the print dialog on the label's pages, which screenshots keep.
 #include "print/OutputTestSupport.h"
+#include "support/XvfbScript.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 namespace kp {
 
@@ -16,18 +15,16 @@ class PreviewProgramTest : public OutputTest {
  protected:
   void SetUp() override {
     OutputTest::SetUp();
-    for (const char* tool : {"xvfb-run", "xdotool", "import", "python3", "curl"})
-      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-        GTEST_SKIP() << tool << " is not installed (scripts/debian-packages.txt)";
+    if (const QString tool =
+            test::MissingTool({"xvfb-run", "xdotool", "import", "python3", "curl"});
+        !tool.isEmpty())
+      GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
     auto label =
         MakeSheetLabel(QStringLiteral("Shelf"), TSheet{.labelWidth = 80, .labelHeight = 40});
     AddText(*label, QStringLiteral("Shelf label"), 5, 5, 70, 20, 16);
     location = SaveLabel(*label, QStringLiteral("Shelf"));
     data = dir.path() + QStringLiteral("/program/");
-    run = dir.path() + QStringLiteral("/run");
     ASSERT_TRUE(QDir().mkpath(data));
-    ASSERT_TRUE(QDir().mkpath(run));
-    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile config(data + QStringLiteral("config.json"));
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
     config.write(R"({"iAgreeToTheEULA": true})");
@@ -36,38 +33,19 @@ class PreviewProgramTest : public OutputTest {
   // Runs the shell script under Xvfb with the program, the label, the data folder, the
   // screenshot folder and the window closer in its environment; its output.
   QString RunScript(const QString& script) {
-    QFile file(dir.path() + QStringLiteral("/run.sh"));
-    if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("run.sh cannot be written");
-    file.write(script.toUtf8());
-    file.close();
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
-    env.insert(QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM));
-    env.insert(QStringLiteral("LABEL"), location);
-    env.insert(QStringLiteral("DATA"), data);
-    env.insert(QStringLiteral("SHOTS"), QStringLiteral(KP_SCREENSHOT_DIR));
-    env.insert(QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(dir.path());
     QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
-    process.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
-                                               QStringLiteral("-screen 0 1600x1000x24"),
-                                               QStringLiteral("sh"), file.fileName()});
-    if (!process.waitForFinished(90000)) {
-      process.kill();
-      process.waitForFinished();
-      return QStringLiteral("the program hung");
-    }
-    return QString::fromLocal8Bit(process.readAllStandardOutput() +
-                                  process.readAllStandardError()) +
-           QStringLiteral("\nscript exit code %1").arg(process.exitCode());
+    const test::TXvfbRun result = test::RunScriptUnderXvfb(
+        dir.path(), script,
+        {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+         {QStringLiteral("LABEL"), location},
+         {QStringLiteral("DATA"), data},
+         {QStringLiteral("SHOTS"), QStringLiteral(KP_SCREENSHOT_DIR)},
+         {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
+    return result.output + QStringLiteral("\nscript exit code %1").arg(result.exitCode);
   }
 
   QString location;
   QString data;
-  QString run;
 };
 
 // The window of the caption, else the names of the windows shown and a screenshot of them.

@@ -2,11 +2,10 @@
 // screenshot keeps, and ends cleanly when the window is closed as a window manager closes it;
 // and it ends by itself on the administrator's shutdown request, without starting again.
 #include "model/users/User.h"
+#include "support/XvfbScript.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,15 +15,12 @@ namespace kp {
 class ProgramWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"xvfb-run", "xdotool", "import", "python3"})
-      if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-        GTEST_SKIP() << tool << " is not installed (scripts/debian-packages.txt)";
+    if (const QString tool = test::MissingTool({"xvfb-run", "xdotool", "import", "python3"});
+        !tool.isEmpty())
+      GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
     ASSERT_TRUE(dir.isValid());
     data = dir.path() + QStringLiteral("/data/");
     ASSERT_TRUE(QDir().mkpath(data));
-    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/run")));
-    QFile::setPermissions(dir.path() + QStringLiteral("/run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile config(data + QStringLiteral("config.json"));
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
     config.write(R"({"iAgreeToTheEULA": true})");
@@ -32,35 +28,17 @@ class ProgramWindowsTest : public ::testing::Test {
 
   // Runs the script under a display of its own; its exit code, -1 when it hung.
   int RunUnderXvfb(const QString& script, const QStringList& extraEnvironment = {}) {
-    QFile file(dir.path() + QStringLiteral("/run.sh"));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(script.toUtf8());
-    file.close();
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/xdg"));
-    env.insert(QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM));
-    env.insert(QStringLiteral("DATA"), data);
-    env.insert(QStringLiteral("SHOTS"), QStringLiteral(KP_SCREENSHOT_DIR));
-    env.insert(QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW));
+    QMap<QString, QString> variables = {
+        {QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+        {QStringLiteral("DATA"), data},
+        {QStringLiteral("SHOTS"), QStringLiteral(KP_SCREENSHOT_DIR)},
+        {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}};
     for (const QString& entry : extraEnvironment)
-      env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(dir.path());
+      variables.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
     QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
-    process.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"),
-                                               QStringLiteral("-screen 0 1600x1000x24"),
-                                               QStringLiteral("sh"), file.fileName()});
-    if (!process.waitForFinished(90000)) {
-      process.kill();
-      process.waitForFinished();
-      return -1;
-    }
-    output =
-        QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
-    return process.exitCode();
+    const test::TXvfbRun run = test::RunScriptUnderXvfb(dir.path(), script, variables);
+    output = run.output;
+    return run.exitCode;
   }
 
   QString Log() const {

@@ -1,0 +1,69 @@
+// Runs a shell script of a program test under a display of its own (xvfb-run, 1600 x 1000),
+// in a working folder with a runtime and a data home of its own, with the script's variables
+// in its environment; for tests of the real program in its window modes.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QString>
+
+#include <initializer_list>
+
+namespace kp::test {
+
+struct TXvfbRun {
+  int exitCode = -1;  // -1 when the script hung or could not start
+  QString output;     // standard output, then standard error
+};
+
+// The first of the tools that is not installed; empty when all are.
+inline QString MissingTool(std::initializer_list<const char*> tools) {
+  for (const char* tool : tools)
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+      return QString::fromLatin1(tool);
+  return {};
+}
+
+// The script goes to <folder>/run.sh; XDG_RUNTIME_DIR is <folder>/run (made private to its
+// owner) and XDG_DATA_HOME <folder>/xdg. Waits at most 90 s.
+inline TXvfbRun RunScriptUnderXvfb(const QString& folder, const QString& script,
+                                   const QMap<QString, QString>& variables) {
+  TXvfbRun result;
+  const QString run = folder + QStringLiteral("/run");
+  QDir().mkpath(run);
+  QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile file(folder + QStringLiteral("/run.sh"));
+  if (!file.open(QIODevice::WriteOnly)) {
+    result.output = QStringLiteral("run.sh cannot be written");
+    return result;
+  }
+  file.write(script.toUtf8());
+  file.close();
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
+  env.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/xdg"));
+  for (auto it = variables.begin(); it != variables.end(); ++it) env.insert(it.key(), it.value());
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(folder);
+  process.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"),
+                 QStringLiteral("-screen 0 1600x1000x24"), QStringLiteral("sh"), file.fileName()});
+  if (!process.waitForFinished(90000)) {
+    process.kill();
+    process.waitForFinished();
+    result.output = QStringLiteral("the program hung");
+    return result;
+  }
+  result.output =
+      QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError());
+  result.exitCode = process.exitCode();
+  return result;
+}
+
+}  // namespace kp::test

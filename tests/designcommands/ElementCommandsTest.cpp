@@ -20,6 +20,7 @@
 #include "render/VisualLabelElement.h"
 #include "shell/ProgramForms.h"
 #include "shell/ShellPass.h"
+#include "support/DataFolder.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestCoreObjects.h"
@@ -66,14 +67,7 @@ class ElementCommandsTest : public ::testing::Test {
     SetDefaultFontName(test::kFixtureFont);
     SetDefaultFontFamily(test::kFixtureFont);
     TAppSettings& s = objects.Settings();
-    TFolderLocations& f = s.Locations.Folders;
-    f.Data = dir.path() + u'/';
-    f.UserSettings = f.Data + QStringLiteral("User settings/");
-    f.LocalUserSettings = f.Data + QStringLiteral("Local user settings/");
-    f.Users = f.Data + QStringLiteral("Users/");
-    f.Log = f.Data;
-    for (const QString& folder : {f.UserSettings, f.LocalUserSettings, f.Users})
-      ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(test::UseDataFolder(s, dir.path() + u'/'));
     s.ProgramVersionText = QStringLiteral("26.1");
     s.Users.CurrentUser = s.Users.GetAdministrator();
     s.UserSettings.UnitOfLengthClass.SetUnitOfLength(uolMM);

@@ -31,6 +31,7 @@
 #include "render/VisualLabel.h"
 #include "shell/ProgramForms.h"
 #include "shell/ShellPass.h"
+#include "support/DataFolder.h"
 #include "support/PlainLabel.h"
 #include "support/Screenshot.h"
 #include "support/TestCoreObjects.h"
@@ -162,15 +163,10 @@ class DesignerPrintingTest : public ::testing::Test {
     TAppSettings& s = objects.Settings();
     s.ProgramVersion = 2634;
     s.ProgramVersionText = QStringLiteral("26.34");
-    TFolderLocations& f = s.Locations.Folders;
-    f.Data = dir.path() + u'/';
+    s.Locations.Folders.Data = dir.path() + u'/';
     s.InitDefaultLocations();
-    f.UserSettings = f.Data + QStringLiteral("User settings/");
-    f.LocalUserSettings = f.Data + QStringLiteral("Local user settings/");
-    f.Users = f.Data + QStringLiteral("Users/");
-    f.Log = f.Data;
-    for (const QString& folder : {f.UserSettings, f.LocalUserSettings, f.Users})
-      ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(test::UseDataFolder(s, dir.path() + u'/'));
+    TFolderLocations& f = s.Locations.Folders;
     s.UserSettings.FirstRun = false;
     s.UserSettings.UnitOfLengthClass.SetUnitOfLength(uolMM);
     SetProgramTitle(QStringLiteral("Kestrelpad"));

@@ -12,6 +12,7 @@
 #include "model/users/Users.h"
 #include "shell/ProgramForms.h"
 #include "shell/ShellPass.h"
+#include "support/DataFolder.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestCoreObjects.h"
 
@@ -36,14 +37,8 @@ class LabelDesignerWindowTest : public ::testing::Test {
     SetDefaultFontName(test::kFixtureFont);
     SetDefaultFontFamily(test::kFixtureFont);
     TAppSettings& s = objects.Settings();
+    ASSERT_TRUE(test::UseDataFolder(s, dir.path() + u'/'));
     TFolderLocations& f = s.Locations.Folders;
-    f.Data = dir.path() + u'/';
-    f.UserSettings = f.Data + QStringLiteral("User settings/");
-    f.LocalUserSettings = f.Data + QStringLiteral("Local user settings/");
-    f.Users = f.Data + QStringLiteral("Users/");
-    f.Log = f.Data;
-    for (const QString& folder : {f.UserSettings, f.LocalUserSettings, f.Users})
-      ASSERT_TRUE(QDir().mkpath(folder));
     s.ProgramVersionText = QStringLiteral("26.1");
     SetProgramTitle(QStringLiteral("Kestrelpad"));
     auto user = std::make_unique<TUser>();

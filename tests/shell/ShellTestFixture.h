@@ -3,6 +3,7 @@
 // title and version, and a log file whose lines the test reads.
 #pragma once
 
+#include "support/DataFolder.h"
 #include "support/TestCoreObjects.h"
 
 #include "foundation/UserInteraction.h"
@@ -26,14 +27,8 @@ class ShellWindowTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     TAppSettings& s = objects.Settings();
+    ASSERT_TRUE(test::UseDataFolder(s, dir.path() + u'/'));
     TFolderLocations& f = s.Locations.Folders;
-    f.Data = dir.path() + u'/';
-    f.UserSettings = f.Data + QStringLiteral("User settings/");
-    f.LocalUserSettings = f.Data + QStringLiteral("Local user settings/");
-    f.Users = f.Data + QStringLiteral("Users/");
-    f.Log = f.Data;
-    for (const QString& folder : {f.UserSettings, f.LocalUserSettings, f.Users})
-      ASSERT_TRUE(QDir().mkpath(folder));
     s.VersionYear = QStringLiteral("2026");
     s.ProgramVersionText = QStringLiteral("26.1");
     s.LangID = 1033;

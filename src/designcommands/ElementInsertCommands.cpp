@@ -699,8 +699,14 @@ void TElementInsertCommands::AfterCreateElementEvent(TVisualLabelElement* visual
     QTimer::singleShot(0, fEdits, [this, id, style] {
       TVisualDesign* design = fWindow.CurrentDesign();
       if (!design || !design->VisualElements) return;
+      // The dialog may rebuild the design's elements: the loop ends before it opens.
+      TVisualLabelElement* inserted = nullptr;
       for (TVisualLabelElement* candidate : *design->VisualElements)
-        if (candidate->Source()->ID() == id) fEdits->ShowElementProperties(candidate, style);
+        if (candidate->Source()->ID() == id) {
+          inserted = candidate;
+          break;
+        }
+      if (inserted) fEdits->ShowElementProperties(inserted, style);
     });
   }
 }

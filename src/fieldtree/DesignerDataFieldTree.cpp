@@ -99,12 +99,13 @@ void TDesignerDataFieldTree::FillNow() {
   FillDataFieldsTree(*fTree, fDataFieldList, nullptr, false, nullptr, design, {});
   if (!fSearch->text().trimmed().isEmpty()) ApplyDataFieldsFilter(*fTree, fSearch->text());
   // The keys are positions in the rebuilt list: another field may sit at the same position.
-  const int key = fNodeID != kNoNodeKey ? fNodeID : fParentNodeID;
-  if (key != kNoNodeKey)
-    if (QTreeWidgetItem* node = FindNodeByKey(*fTree, key); node && !node->isHidden()) {
-      fTree->setCurrentItem(node);
-      fTree->scrollToItem(node);
-    }
+  // A field that is gone leaves its group selected.
+  QTreeWidgetItem* node = fNodeID != kNoNodeKey ? FindNodeByKey(*fTree, fNodeID) : nullptr;
+  if (!node && fParentNodeID != kNoNodeKey) node = FindNodeByKey(*fTree, fParentNodeID);
+  if (node && !node->isHidden()) {
+    fTree->setCurrentItem(node);
+    fTree->scrollToItem(node);
+  }
   fFilling = false;
 }
 

@@ -87,8 +87,11 @@ class TTestHost : public IDesignerPanelHost {
   bool IsEditMode() const override { return editMode; }
   void ReplaceCurrentLabel(const TVisualLabel& source) override {
     ++replacements;
+    // As the window does: the replacement follows the state shown, so its step comes after it.
+    const TDateTime shown = label->ModifiedDate();
     label->BeginUpdate();
     label->Assign(&source);
+    label->SetModifiedDate(shown);
     label->SetModified(true);
     label->EndUpdate();
   }

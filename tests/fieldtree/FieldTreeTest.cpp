@@ -637,5 +637,27 @@ TEST_F(FieldTreeTest, PanelReselectsRememberedNodeAndCarriesDrags) {
             (QStringList{QStringLiteral("Record details fields"), QStringLiteral("DetailQty")}));
 }
 
+TEST_F(FieldTreeTest, PanelReselectsTheGroupOfAFieldThatIsGone) {
+  ImportOneRecord();
+  TDesignerDataFieldTree panel(source);
+  QTreeWidget& tree = *panel.Tree();
+  panel.FillNow();
+  QTreeWidgetItem* lotNode = NodeByText(tree, QStringLiteral("Lot"));
+  ASSERT_NE(lotNode, nullptr);
+  tree.setCurrentItem(lotNode);
+  const int groupKey = NodeKey(lotNode->parent());
+
+  // New print data without the field: the refill selects the field's group.
+  importContext->PrintData = std::make_unique<TDataRecords>();
+  auto record = std::make_unique<TDataRec>();
+  record->SetValue(amount, 5);
+  importContext->PrintData->Add(std::move(record));
+  panel.FillNow();
+  ASSERT_EQ(NodeByText(tree, QStringLiteral("Lot")), nullptr);
+  ASSERT_NE(tree.currentItem(), nullptr);
+  EXPECT_EQ(NodeKey(tree.currentItem()), groupKey);
+  EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("Print data table"));
+}
+
 }  // namespace
 }  // namespace kp

@@ -10,9 +10,15 @@ TPreviewPageBox::TPreviewPageBox(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TPreviewPageBox::SetPicture(QImage picture) {
+void TPreviewPageBox::SetPicture(QImage picture, QPoint at) {
   fPicture = std::move(picture);
+  fPictureAt = at;
   update();
+}
+
+QRect TPreviewPageBox::VisiblePart() const {
+  if (parentWidget() == nullptr) return rect();
+  return rect() & QRect(-pos(), parentWidget()->size());
 }
 
 void TPreviewPageBox::paintEvent(QPaintEvent*) {
@@ -20,8 +26,8 @@ void TPreviewPageBox::paintEvent(QPaintEvent*) {
   if (fPicture.isNull())
     painter.fillRect(rect(), Qt::white);
   else
-    painter.drawImage(0, 0, fPicture);
-  if (OnPaint && fPicture.size() != size()) OnPaint();
+    painter.drawImage(fPictureAt, fPicture);
+  if (OnPaint && QRect(fPictureAt, fPicture.size()) != VisiblePart()) OnPaint();
 }
 
 }  // namespace kp

@@ -13,8 +13,12 @@ class TPreviewPageBox : public QWidget {
  public:
   explicit TPreviewPageBox(QWidget* parent = nullptr);
 
-  void SetPicture(QImage picture);
+  // The picture of the part of the box at `at` (box coordinates).
+  void SetPicture(QImage picture, QPoint at = {});
   const QImage& Picture() const { return fPicture; }
+  QPoint PictureAt() const { return fPictureAt; }
+  // The part of the box inside its parent, in box coordinates: what a picture has to cover.
+  QRect VisiblePart() const;
   // Run by every paint event (the dialog re-arms its draw timer).
   std::function<void()> OnPaint;
 
@@ -23,6 +27,7 @@ class TPreviewPageBox : public QWidget {
 
  private:
   QImage fPicture;
+  QPoint fPictureAt;
 };
 
 }  // namespace kp

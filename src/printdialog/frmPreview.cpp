@@ -5,9 +5,11 @@
 #include "foundation/FoundationContext.h"
 #include "foundation/Images.h"
 #include "foundation/LangConst.h"
+#include "foundation/LangFormat.h"
 #include "foundation/LogSaver.h"
 #include "foundation/ProgramCriticalSection.h"
 #include "model/ModelContext.h"
+#include "model/data/FieldProps.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/UsageInfo.h"
 #include "model/settings/UserSettings.h"
@@ -19,6 +21,8 @@
 #include "print/job/TemplateCache.h"
 #include "print/settings/CupsQueue.h"
 #include "print/settings/DrawParamsCache.h"
+#include "printdata/ImportSettings.h"
+#include "printdata/TemplateImportSettings.h"
 #include "printdialog/PreviewPageBox.h"
 #include "render/VisualLabel.h"
 #include "scripting/content/ContentEvaluation.h"
@@ -1579,8 +1583,9 @@ void TfrmPreview::UpdateControlStates() {
 }
 
 void TfrmPreview::ShowMarkHint(QToolButton* mark, TDlgType type) {
-  if (mark == btnLabelSize_Warning && btnLabelSize_Warning->toolTip() != QString() &&
-      GetTemplatePrintSettings() && GetTemplatePrintSettings()->ErrorUnitStorage.HasErrors())
+  // The label size mark is an error only for a label size error, as its picture shows.
+  if (mark == btnLabelSize_Warning && GetTemplatePrintSettings() &&
+      GetTemplatePrintSettings()->ErrorUnitStorage.GetSeverity(1) == esetError)
     type = dtError;
   ShowQuestion(QString(), mark->toolTip(), QString(), dbYes, 0, 0, type);
 }
@@ -1688,10 +1693,13 @@ void TfrmPreview::DrawCurrentPage() {
   }
   if (!fPrintObject) return;
   TPrintObject& job = *fPrintObject;
+  // Only the part of the page box inside its panel is drawn: at a high zoom the box is many
+  // times the size of the screen.
+  const QRect visible = pboxPreview->VisiblePart();
   if (job.PrintPages.empty()) {
-    QImage white(pboxPreview->size(), QImage::Format_RGB32);
+    QImage white(visible.size(), QImage::Format_RGB32);
     white.fill(Qt::white);
-    pboxPreview->SetPicture(white);
+    pboxPreview->SetPicture(white, visible.topLeft());
     return;
   }
   if (job.NowPrinting) {
@@ -1709,8 +1717,13 @@ void TfrmPreview::DrawCurrentPage() {
     TVisualLabel* pageTemplate = PageTemplate(CurrentPage);
     const TPrintPage& page = *job.PrintPages[std::size_t(CurrentPage)];
     lblGroupingField->clear();
-    if (!page.GroupingFieldValue.isEmpty())
-      lblGroupingField->setText(QStringLiteral("\"%1\"").arg(page.GroupingFieldValue));
+    const TFieldProps* groupingField = job.GroupingField.get();
+    if (groupingField == nullptr && pageTemplate)
+      if (const TImportSettings* import = ImportSettingsOf(*pageTemplate))
+        groupingField = import->GetField_GroupPrintedPagesByThisField();
+    if (groupingField)
+      lblGroupingField->setText(FormatLangText(
+          LangConst("cMsg566"), {groupingField->TemplateVarName(), page.GroupingFieldValue}));
     lblPathToFile->clear();
     if (!page.PrintToFilePath.isEmpty())
       lblPathToFile->setText(LangConst("cMsg423") + QStringLiteral(": ") + page.PrintToFilePath);
@@ -1744,18 +1757,19 @@ void TfrmPreview::DrawCurrentPage() {
         backColor = panPreviewBox->palette().color(QPalette::Window);
         back = TColor(backColor.red() | (backColor.green() << 8) | (backColor.blue() << 16));
       }
-      QImage picture(pboxPreview->size(), QImage::Format_ARGB32_Premultiplied);
+      QImage picture(visible.size(), QImage::Format_ARGB32_Premultiplied);
       picture.fill(backColor);
-      if (params) {
+      if (params && !picture.isNull()) {
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-visible.topLeft());
         int printed = 0;
         const float scale = float(EffectiveZoom() * ScreenPpi(this) / params->DpiX);
         job.DrawPage(painter, true, CurrentPage, printed, scale, 0, 0, back, false,
                      chbLegendNonPrintable->isChecked(), chbLegendMargins->isChecked());
       }
       ++fPageDrawings;
-      pboxPreview->SetPicture(std::move(picture));
+      pboxPreview->SetPicture(std::move(picture), visible.topLeft());
     } else if (TemplateType == ttPrinterLanguage && !page.Labels.empty()) {
       const TPlacedLabel& first = page.Labels.front();
       const TVisualDesign* design = first.SourceDesign();
@@ -1906,6 +1920,11 @@ QString TfrmPreview::OpenPrintJob(const QString& Location, TWindowHandle HostWin
     IPrintWindows* windows = PrintWindows();
     if (windows == nullptr)
       return QStringLiteral("The print settings and preview window cannot be shown here.");
+    // A dialog that is showing keeps its job and only comes forward, as for any other job.
+    if (windows->PreviewIsShowing()) {
+      windows->PreviewBringToFront();
+      return {};
+    }
     TPrintObject* ready = job.get();
     windows->SetPreviewPrintObject(std::move(job));
     const TPrintResult result =
@@ -1944,13 +1963,15 @@ void TfrmPreview::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmPreview::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Left && !focusWidget()->inherits("QAbstractSpinBox") &&
-      !focusWidget()->inherits("QLineEdit")) {
+  // The arrows stay with the fields that edit text; without a focused control they turn pages.
+  const QWidget* focused = focusWidget();
+  const bool editing =
+      focused && (focused->inherits("QAbstractSpinBox") || focused->inherits("QLineEdit"));
+  if (event->key() == Qt::Key_Left && !editing) {
     PreviousPage();
     return;
   }
-  if (event->key() == Qt::Key_Right && !focusWidget()->inherits("QAbstractSpinBox") &&
-      !focusWidget()->inherits("QLineEdit")) {
+  if (event->key() == Qt::Key_Right && !editing) {
     NextPage();
     return;
   }

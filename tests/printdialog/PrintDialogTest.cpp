@@ -8,6 +8,7 @@
 #include "foundation/SafeFile.h"
 #include "foundation/SqliteDatabase.h"
 #include "model/data/AllTablesMain.h"
+#include "model/data/FieldProps.h"
 #include "model/settings/FolderMacros.h"
 #include "print/job/PrintHelper.h"
 #include "print/job/PrintLogDatabase.h"
@@ -25,11 +26,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -49,6 +52,7 @@ class TTestInteraction : public THeadlessUserInteraction {
  public:
   int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override {
     messages << record->Txt;
+    types << record->DlgType;
     return THeadlessUserInteraction::ExecuteQuestion(record);
   }
   int SelectFileToSave(const QString&, const QString&, const QString&, const QString&,
@@ -59,6 +63,7 @@ class TTestInteraction : public THeadlessUserInteraction {
 
   QString saveAs;
   QStringList messages;
+  QList<TDlgType> types;
 };
 
 // Processes events until the condition holds; false after the time-out.
@@ -178,6 +183,89 @@ TEST_F(PrintDialogTest, CaptionFollowsThePages) {
   }
 }
 
+TEST_F(PrintDialogTest, TheArrowKeysTurnPagesAlsoWithoutAFocusedControl) {
+  TfrmPreview* dialog = Open(3);
+  ASSERT_NE(dialog, nullptr);
+  if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
+  ASSERT_EQ(dialog->focusWidget(), nullptr);
+  QTest::keyClick(dialog, Qt::Key_Right);
+  QTest::keyClick(dialog, Qt::Key_Right);
+  EXPECT_EQ(dialog->CurrentPage, 2);
+  QTest::keyClick(dialog, Qt::Key_Left);
+  EXPECT_EQ(dialog->CurrentPage, 1);
+  // In the page field the arrows move the text cursor.
+  dialog->edNowPage->setFocus();
+  QTest::keyClick(dialog->edNowPage, Qt::Key_Left);
+  EXPECT_EQ(dialog->CurrentPage, 1);
+}
+
+TEST_F(PrintDialogTest, AGroupedPageShowsTheGroupingFieldAndItsValue) {
+  TfrmPreview* dialog = Open(2);
+  ASSERT_NE(dialog, nullptr);
+  TPrintObject& job = *dialog->PrintObject();
+  job.GroupingField = std::make_unique<TFieldProps>();
+  job.GroupingField->SetTemplateVarName(QStringLiteral("Name"));
+  job.PrintPages[0]->GroupingFieldValue = QStringLiteral("N1");
+  dialog->GoToPage(0);
+  dialog->DrawCurrentPage();
+  EXPECT_EQ(dialog->lblGroupingField->text(), QStringLiteral("Name: \"N1\""));
+}
+
+TEST_F(PrintDialogTest, OpeningAPrintJobWhileTheDialogShowsKeepsItsJob) {
+  TfrmPreview* dialog = Open(3);
+  ASSERT_NE(dialog, nullptr);
+  const QString file = out + QStringLiteral("job.kpjb");
+  interaction->saveAs = file;
+  dialog->actSaveAsPrintJob->trigger();
+  ASSERT_TRUE(QFileInfo::exists(file));
+  ASSERT_TRUE(dialog->isVisible());
+  const TPrintObject* shown = dialog->PrintObject();
+  EXPECT_EQ(TfrmPreview::OpenPrintJob(file), QString());
+  // The open dialog only comes forward; the file's job did not replace the one it shows.
+  EXPECT_EQ(ProgramForm(pfPreview), dialog);
+  EXPECT_EQ(dialog->PrintObject(), shown);
+  EXPECT_FALSE(dialog->PrintObject()->IsPrintJob);
+  EXPECT_FALSE(dialog->FirstActivate);
+}
+
+TEST_F(PrintDialogTest, AZoomedPageIsDrawnOnlyWhereThePanelShowsIt) {
+  TfrmPreview* dialog = Open(1);
+  ASSERT_NE(dialog, nullptr);
+  dialog->SetZoom(3);
+  const int drawn = dialog->PageDrawings();
+  ASSERT_TRUE(WaitFor([&] { return dialog->PageDrawings() > drawn; }));
+  const QRect panel(QPoint(), dialog->panPreviewBox->size());
+  const QRect box = dialog->pboxPreview->geometry();
+  ASSERT_GT(box.width(), panel.width());
+  const QImage picture = dialog->pboxPreview->Picture();
+  const QRect covered(dialog->pboxPreview->PictureAt(), picture.size());
+  EXPECT_EQ(covered.translated(box.topLeft()), box & panel);
+
+  // What is drawn is that part of the whole page at the same scale.
+  TPrintObject& job = *dialog->PrintObject();
+  const TDrawParams& params = GetPrintSettingsForPrint(*job.PrintTemplates[0]).DrawParams;
+  QImage whole(box.size(), QImage::Format_ARGB32_Premultiplied);
+  whole.fill(Qt::white);
+  {
+    QPainter painter(&whole);
+    painter.setRenderHint(QPainter::Antialiasing);
+    int printed = 0;
+    const float scale =
+        float(dialog->EffectiveZoom() * dialog->screen()->logicalDotsPerInchX() / params.DpiX);
+    job.DrawPage(painter, true, 0, printed, scale, 0, 0, 0xFFFFFF, false,
+                 dialog->chbLegendNonPrintable->isChecked(), dialog->chbLegendMargins->isChecked());
+  }
+  const QImage part = whole.copy(covered);
+  int inked = 0, differing = 0;
+  for (int y = 0; y < part.height(); y += 2)
+    for (int x = 0; x < part.width(); x += 2) {
+      inked += qGray(part.pixel(x, y)) < 100;
+      differing += part.pixel(x, y) != picture.pixel(x, y);
+    }
+  EXPECT_GT(inked, 0);
+  EXPECT_LT(differing, part.width() * part.height() / 400);
+}
+
 TEST_F(PrintDialogTest, EditsWithinHalfASecondLayThePagesOutOnce) {
   TfrmPreview* dialog = Open(3);
   ASSERT_NE(dialog, nullptr);
@@ -223,6 +311,19 @@ TEST_F(PrintDialogTest, ACountAcrossThatDoesNotFitShowsTheCountMark) {
   EXPECT_EQ(interaction->messages,
             QStringList{QStringLiteral(
                 "The specified number of labels across exceeds the page capacity.")});
+  EXPECT_EQ(interaction->types, QList<TDlgType>{dtError});
+  // Beside the count error, a scaled label is only a warning, shown as one.
+  GetPrintSettingsForPrint(*dialog->PrintObject()->PrintTemplates[0]).ErrorUnitStorage.Add(4);
+  dialog->UpdateControlStates();
+  ASSERT_FALSE(dialog->btnLabelSize_Warning->isHidden());
+  interaction->messages.clear();
+  interaction->types.clear();
+  QTest::mouseClick(dialog->btnLabelSize_Warning, Qt::LeftButton);
+  ASSERT_EQ(interaction->messages.size(), 1);
+  EXPECT_TRUE(interaction->messages[0].startsWith(
+      QStringLiteral("The selected size does not match the size in Label properties")))
+      << interaction->messages[0].toStdString();
+  EXPECT_EQ(interaction->types, QList<TDlgType>{dtWarn});
 }
 
 TEST_F(PrintDialogTest, ThePageRangeGatesPrint) {

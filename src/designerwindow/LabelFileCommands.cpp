@@ -155,6 +155,11 @@ void TfrmLabelDesigner::AddUndoSnapshot() {
   if (!label || !history) return;
   // A change after an undo cuts the redo branch.
   history->DeleteNewerThan(label->PrevModifiedDate());
+  // Changes within one millisecond share a time stamp and make one step: its snapshot holds the
+  // last of them, so that redo brings all of them back.
+  if (!history->Snapshots.empty() &&
+      history->Snapshots.back()->ModifiedDate() == label->ModifiedDate())
+    history->Snapshots.pop_back();
   history->Add(*label);
   label->SetModified(false);
 }
@@ -419,7 +424,8 @@ void TfrmLabelDesigner::RestoreTemplateFromHistory() {
   // The copies that SaveLabelToHistory wrote for this label.
   const QString folder =
       IncludeTrailingDelimiter(settings->Locations.Folders.History) + QStringLiteral("Labels/");
-  const QString key = label->GetGuidOrHashOfNameIfNoGuid();
+  const QString key =
+      SanitizeFileName(label->GetGuidOrHashOfNameIfNoGuid(), QStringLiteral("-"), true);
   QString chosen;
   if (!UserInteraction().SelectFileToOpen(
           folder, QString(),

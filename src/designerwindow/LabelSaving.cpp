@@ -219,10 +219,13 @@ void TfrmLabelDesigner::SaveLabelToHistory() {
   }
   try {
     const QString folder = IncludeTrailingDelimiter(history) + QStringLiteral("Labels/");
+    // The GUID is read from the label file: it names a file in this folder and no other.
+    const QString key =
+        SanitizeFileName(label->GetGuidOrHashOfNameIfNoGuid(), QStringLiteral("-"), true);
     QString error = ForceFolder(folder);
     if (error.isEmpty())
       error = label->SaveToLocation(
-          folder + label->GetGuidOrHashOfNameIfNoGuid() + u'_' +
+          folder + key + u'_' +
           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
           labelsaving::kLabelExtension);
     if (!error.isEmpty()) logError(error);

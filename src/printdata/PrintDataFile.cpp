@@ -3,6 +3,7 @@
 #include "foundation/ByteOrderMark.h"
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
 #include "foundation/LogSaver.h"
@@ -42,7 +43,9 @@ QString& UserSuffixSlot() {
 QString FileKey(const TImportContext& context) {
   const TUserSettings* user = CurrentUserSettings();
   const bool perLabel = !user || user->UseDifferentPrintDataForEachTemplate;
-  return perLabel ? context.PrintDataFileKey : kSharedFileKey;
+  // The key comes from the label file: it names a file in the folder and no other path.
+  return perLabel ? SanitizeFileName(context.PrintDataFileKey, QStringLiteral("-"), true)
+                  : kSharedFileKey;
 }
 
 void ShowProgress(const QString& key, const QString& detail) {

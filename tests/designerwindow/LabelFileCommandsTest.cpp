@@ -244,6 +244,38 @@ TEST_F(LabelFileCommandsTest, AChangeAfterAnUndoCutsTheRedoBranch) {
   EXPECT_EQ(Text(*window), QStringLiteral("Kestrelpad"));
 }
 
+TEST_F(LabelFileCommandsTest, ChangesWithinOneMillisecondAreOneStepThatRedoRestoresWhole) {
+  TfrmLabelDesigner* window = Open(Path("A"));
+  ASSERT_NE(window, nullptr);
+  ChangeText(*window, QStringLiteral("one"));
+  TLabelElement& box = *window->CurrentLabel()->Designs().First()->Elements().Items(1);
+  // Two reports in a row, as a command that sets two properties outside a batch makes them.
+  const TDateTime before = window->CurrentLabel()->ModifiedDate();
+  TDateTime stamp = 0;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    QTest::qWait(3);
+    box.SetBrushColor1(0x00FF00 + attempt);
+    box.SetBrushColor2(0x00FF00 + attempt);
+    if (window->CurrentLabel()->PrevModifiedDate() == window->CurrentLabel()->ModifiedDate()) {
+      stamp = window->CurrentLabel()->ModifiedDate();
+      break;
+    }
+  }
+  if (stamp == 0) GTEST_SKIP() << "no two changes fell into one millisecond";
+  const TLabelElement& changed = *window->CurrentLabel()->Designs().First()->Elements().Items(1);
+  const TColor color1 = changed.BrushColor1();
+  ASSERT_EQ(changed.BrushColor2(), color1);
+
+  for (int i = 0; i < 200 && window->CurrentLabel()->ModifiedDate() > before; ++i)
+    Trigger(*window, "actUndo");
+  EXPECT_EQ(Text(*window), QStringLiteral("one"));
+  for (int i = 0; i < 200 && Enabled(*window, "actRedo"); ++i) Trigger(*window, "actRedo");
+  const TLabelElement& redone = *window->CurrentLabel()->Designs().First()->Elements().Items(1);
+  EXPECT_EQ(window->CurrentLabel()->ModifiedDate(), stamp);
+  EXPECT_EQ(redone.BrushColor1(), color1);
+  EXPECT_EQ(redone.BrushColor2(), color1);
+}
+
 TEST_F(LabelFileCommandsTest, TheRecentListKeeps99PathsWithoutDuplicates) {
   TfrmLabelDesigner* window = Open(QString());
   ASSERT_NE(window, nullptr);
@@ -442,6 +474,30 @@ TEST_F(LabelFileCommandsTest, ALabelNameWithASlashIsAskedForAgain) {
     FreeProgramForms();
     List().Clear();
   }
+}
+
+TEST_F(LabelFileCommandsTest, AGuidFromTheFileCannotLeadTheHistoryCopyOutOfItsFolder) {
+  QFile file(Path("A"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray content = file.readAll();
+  file.close();
+  ASSERT_TRUE(content.contains(guidA.toUtf8()));
+  content.replace(guidA.toUtf8(), QByteArrayLiteral("../../Escaped"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(content);
+  file.close();
+
+  TfrmLabelDesigner* window = Open(Path("A"));
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->CurrentLabel()->Guid(), QStringLiteral("../../Escaped"));
+  ChangeText(*window, QStringLiteral("changed"));
+  Trigger(*window, "actSaveTemplate");
+  EXPECT_FALSE(window->IsLabelTabModified(0));
+  const QStringList copies =
+      QDir(dir.path() + QStringLiteral("/History/Labels")).entryList(QDir::Files | QDir::Hidden);
+  ASSERT_EQ(copies.size(), 1) << copies.join(u' ').toStdString();
+  EXPECT_TRUE(copies[0].startsWith(QStringLiteral("..-..-Escaped_"))) << copies[0].toStdString();
+  EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("Escaped_*")}, QDir::Files).isEmpty());
 }
 
 TEST_F(LabelFileCommandsTest, TheSurfaceUndoLeavesASavedStateUnmodified) {

@@ -136,6 +136,14 @@ TEST_F(PrintDataFileTest, TheDesignersFileAndItsHistoryCopies) {
   settings->UserSettings.UseDifferentPrintDataForEachTemplate = true;
   context.PrintDataFileKey = QStringLiteral("GUID-1");
   EXPECT_EQ(GetPrintDataFileName(context), folder + QStringLiteral("/GUID-1.json"));
+  // The key comes from a label file: it cannot lead the file out of its folder.
+  context.PrintDataFileKey = QStringLiteral("../../Escaped");
+  EXPECT_EQ(GetPrintDataFileName(context), folder + QStringLiteral("/..-..-Escaped.json"));
+  EXPECT_TRUE(GetPrintDataHistoryFileName(context, QDateTime::currentDateTime())
+                  .startsWith(settings->Locations.Folders.History))
+      << GetPrintDataHistoryFileName(context, QDateTime::currentDateTime()).toStdString();
+  EXPECT_FALSE(GetPrintDataHistoryFileName(context, QDateTime::currentDateTime()).contains("../"));
+  context.PrintDataFileKey = QStringLiteral("GUID-1");
 
   // A file that is not there is no error and leaves the records alone.
   AddRecord(context, {{"A", "kept"}}, true);

@@ -120,6 +120,14 @@ QString TfrmLabelDesigner::SaveTemplateToFile(const QString& Location, bool With
       folder = labels;
       kind = satSaveAs;
     }
+    // A label saved to a new file never replaces another label there without the user's
+    // choice in the save dialog.
+    const bool oldForm = !label->Location().endsWith(labelsaving::kLabelExtension);
+    if (!withDialog && (neverSaved || oldForm) &&
+        QFileInfo::exists(oldForm ? labelsaving::WithLabelExtension(target) : target)) {
+      withDialog = true;
+      if (folder.isEmpty()) folder = QFileInfo(target).absolutePath();
+    }
     if (withDialog) {
       const QString chosen = ExecuteLabelSaveDialog(target, folder, kind);
       if (chosen == kOperationCanceledByUser) return chosen;
@@ -128,7 +136,7 @@ QString TfrmLabelDesigner::SaveTemplateToFile(const QString& Location, bool With
     bool guidChanged = false;
     // A label read from an older form is written in the current one, as a new label; the old
     // file stays as it is.
-    if (!label->Location().endsWith(labelsaving::kLabelExtension)) {
+    if (oldForm) {
       const TDateTime now = NowDateTime();
       label->BeginUpdate();
       label->SetLocation(labelsaving::WithLabelExtension(label->Location()));

@@ -188,6 +188,46 @@ TEST_F(LabelFileCommandsTest, AnOlderLabelFileIsSavedInTheCurrentFormWithANewGui
   EXPECT_EQ(window->CurrentUndo()->Snapshots.front()->Guid(), label.Guid());
 }
 
+// Saving to a new file never replaces another label there without the save dialog: a new
+// label whose name is taken in the Labels folder, and an older-form label whose current-form
+// file exists. Cancel keeps both files; a chosen name saves there.
+TEST_F(LabelFileCommandsTest, ANewFileNeverReplacesAnotherLabelUnasked) {
+  const QString labels = dir.path() + QStringLiteral("/Labels/");
+  const QString taken = labels + QStringLiteral("Box.ktpl");
+  ASSERT_TRUE(QFile::copy(Path("B"), taken));
+  const QString old = dir.path() + QStringLiteral("/Old.ktpj");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(KP_TEMPLATE_DATA_DIR "/old_v15.ktpj"), old));
+  const QString oldTaken = dir.path() + QStringLiteral("/Old.ktpl");
+  ASSERT_TRUE(QFile::copy(Path("C"), oldTaken));
+  struct Case {
+    const char* name;
+    QString existing;
+  };
+  for (const Case& c : {Case{"new label", taken}, Case{"older form", oldTaken}}) {
+    SCOPED_TRACE(c.name);
+    const QByteArray before = Sha256Of(c.existing);
+    TfrmLabelDesigner* window = Open(c.existing == taken ? QString() : old);
+    ASSERT_NE(window, nullptr);
+    if (c.existing == taken)
+      NewBlankLabel(*window, QStringLiteral("Box"));
+    else
+      ChangeText(*window, QStringLiteral("changed"));
+    ASSERT_NE(window->CurrentLabel(), nullptr);
+    ui->FilesToSave.clear();
+    Trigger(*window, "actSaveTemplate");
+    EXPECT_EQ(Sha256Of(c.existing), before) << "replaced unasked";
+    EXPECT_TRUE(Enabled(*window, "actSaveTemplate")) << "the label is still unsaved";
+    const QString chosen = labels + QStringLiteral("Chosen %1.ktpl").arg(c.name);
+    ui->FilesToSave = {chosen};
+    Trigger(*window, "actSaveTemplate");
+    EXPECT_TRUE(QFileInfo(chosen).isFile());
+    EXPECT_EQ(window->CurrentLabel()->Location(), chosen);
+    EXPECT_EQ(Sha256Of(c.existing), before);
+    FreeProgramForms();
+    List().Clear();
+  }
+}
+
 TEST_F(LabelFileCommandsTest, UndoingBackToTheSavedStateLeavesTheLabelSaved) {
   TfrmLabelDesigner* window = Open(Path("A"));
   ASSERT_NE(window, nullptr);

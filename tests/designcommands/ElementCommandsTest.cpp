@@ -110,7 +110,9 @@ class ElementCommandsTest : public ::testing::Test {
   }
   TVisualDesign& Design() const { return *window->CurrentDesign(); }
   // The snapshots up to the state shown: later ones are redo steps, which the next change drops.
+  // Changes within one millisecond are one step: the pause gives the next change a later time.
   int UndoCount() const {
+    QTest::qWait(2);
     const TTemplateUndo* undo = window->CurrentUndo();
     if (!undo) return -1;
     int count = 0;

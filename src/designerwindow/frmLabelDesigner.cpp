@@ -6,18 +6,23 @@
 #include "designer/DesignerTemplateList.h"
 #include "designer/TemplateUndo.h"
 #include "editors/LabelDesigner.h"
+#include "foundation/ContentType.h"
 #include "foundation/Conversions.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
+#include "model/data/DataRec.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
 #include "model/settings/UsageInfo.h"
 #include "model/users/Users.h"
+#include "print/job/MetaLabelPrintData.h"
 #include "printdata/ImportContext.h"
 #include "printdata/PrintDataFile.h"
+#include "printdata/TemplateImportSettings.h"
 #include "render/VisualLabel.h"
 #include "scripthost/Script.h"
+#include "scripting/content/ContentEvaluation.h"
 #include "shell/ProgramForms.h"
 #include "shell/ShellPass.h"
 #include "shell/WindowRoutines.h"
@@ -615,6 +620,13 @@ void TfrmLabelDesigner::AfterMainFormActivate() {
         target = i;
         break;
       }
+  // The print data saved at the last exit comes back before the target label shows it.
+  if (User() && User()->UseDifferentPrintDataForEachTemplate) {
+    for (int i = 0; i < list.Count(); ++i)
+      LoadSavedPrintData(*list.Templates[i], *list.ImportContexts[i]);
+  } else if (TImportContext* shared = CurrentImportContext(); shared && list.Count() > 0) {
+    LoadSavedPrintData(*list.Templates[target], *shared);
+  }
   if (list.Count() == 0)
     RefreshLabelTabs(true);
   else
@@ -702,9 +714,9 @@ void TfrmLabelDesigner::ShowOpenLabel(int Index, bool JustOpened, bool AtStart,
     LabelDesigner->SetVisualLabel(label);
   }
   if (perLabel && LoadSavedData && fCurrentImportContext) {
-    const QString error = label->StorePrintDataInLabel()
-                              ? LoadPrintDataFromLabel(*label, *fCurrentImportContext, true)
-                              : LoadPrintDataFromFile(*fCurrentImportContext, true);
+    LoadSavedPrintData(*label, *fCurrentImportContext);
+  } else if (TImportContext* context = CurrentImportContext(); context && context->ImportSettings) {
+    const QString error = CopyLabelImportSettings(*label, *context->ImportSettings);
     if (!error.isEmpty()) AddToLog(error, lmtWarn);
   }
   if (ActivationCompleted || !AreTemplatesLoadingAtProgramActivate) {
@@ -730,6 +742,18 @@ void TfrmLabelDesigner::ShowOpenLabel(int Index, bool JustOpened, bool AtStart,
       !ExpandFolderMacros(label->Location())
            .contains(QStringLiteral("Predefined labels"), Qt::CaseInsensitive))
     CheckLabelIdentity(*label);
+}
+
+void TfrmLabelDesigner::LoadSavedPrintData(TVisualLabel& label, TImportContext& context) {
+  if (!context.ImportSettings) context.ImportSettings = std::make_unique<TImportSettings>();
+  QString error = CopyLabelImportSettings(label, *context.ImportSettings);
+  if (!error.isEmpty()) AddToLog(error, lmtWarn);
+  context.PrintDataFileKey = label.GetGuidOrHashOfNameIfNoGuid();
+  error = label.StorePrintDataInLabel() ? LoadPrintDataFromLabel(label, context, true)
+                                        : LoadPrintDataFromFile(context, true);
+  if (!error.isEmpty()) AddToLog(error, lmtWarn);
+  // Loading is no change.
+  context.PrintDataChanged = false;
 }
 
 void TfrmLabelDesigner::GiveNewGuid(TVisualLabel& label) {
@@ -777,6 +801,10 @@ void TfrmLabelDesigner::ReplaceCurrentLabel(const TVisualLabel& Source) {
   TVisualLabel* label = CurrentLabel();
   label->AddOnChangeHandler(this, &TfrmLabelDesigner::CurrentLabelChanged);
   if (LabelDesigner) LabelDesigner->SetVisualLabel(label);
+  if (TImportContext* context = CurrentImportContext(); context && context->ImportSettings) {
+    const QString error = CopyLabelImportSettings(*label, *context->ImportSettings);
+    if (!error.isEmpty()) AddToLog(error, lmtWarn);
+  }
   RefreshLabelTabs(false);
   UpdateLabelKindLayout();
   if (wasInside != label->StorePrintDataInLabel()) {
@@ -1208,15 +1236,22 @@ void TfrmLabelDesigner::UpdateLabelKindLayout() {
   timerRefreshTemplateView->stop();
   TVisualLabel* label = CurrentLabel();
   if (!label) return;
-  RefreshLabelView();
-  const bool normal = label->TemplateType() == ttNormal;
+  bool normal = true;
+  try {
+    RefreshLabelView();
+    normal = label->TemplateType() == ttNormal;
+    if (label->TemplateType() == ttMeta)
+      memoTemplateType_PrinterLanguage->setPlainText(
+          GetLangConst(QStringLiteral("cTemplateType_meta")) + QStringLiteral("\n\n") +
+          DescribeMetaLabelStructure(label->MetaLabelStructure()));
+  } catch (const std::exception& e) {
+    AddToLog(QStringLiteral("UpdateLabelKindLayout: ") + QString::fromUtf8(e.what()), lmtError);
+    normal = true;
+  }
   for (QWidget* panel :
        {panEdit, panObjectEdit, panTools, panZoomToolbar, panTemplateRightPanel, panDesigns})
     panel->setVisible(normal);
   panTemplateType_PrinterLanguage->setVisible(!normal);
-  if (label->TemplateType() == ttMeta)
-    memoTemplateType_PrinterLanguage->setPlainText(
-        GetLangConst(QStringLiteral("cTemplateType_meta")) + QStringLiteral("\n\n"));
 }
 
 void TfrmLabelDesigner::RefreshLabelView() {
@@ -1224,6 +1259,24 @@ void TfrmLabelDesigner::RefreshLabelView() {
   if (!label) return;
   if (IsEditMode()) {
     if (LabelDesigner) LabelDesigner->update();
+    // A printer-language label shows what its current design's script gives.
+    if (label->TemplateType() == ttPrinterLanguage) {
+      const TVisualDesign* design = label->GetDesign();
+      // Without a print-data row the script still runs, on an empty record.
+      TDataRec empty;
+      TResult result;
+      try {
+        if (design)
+          EvaluateContent(design->Source->PrinterScript(),
+                          label->DynamicData() ? label->DynamicData() : &empty, nullptr, ctUnknown,
+                          nullptr, nullptr, result);
+      } catch (const std::exception& e) {
+        result.Val = QString();
+        result.ErrS = QString::fromUtf8(e.what());
+      }
+      memoTemplateType_PrinterLanguage->setPlainText(result.ErrS.isEmpty() ? result.Val.toString()
+                                                                           : result.ErrS);
+    }
     return;
   }
   // View mode: the current design drawn to fit the preview.

@@ -229,6 +229,8 @@ class TfrmLabelDesigner : public QWidget {
   void RememberCurrentLabelLocation();
   void CheckLabelIdentity(TVisualLabel& label);
   void GiveNewGuid(TVisualLabel& label);
+  // The label's import settings become the context's, then its saved print data is loaded.
+  void LoadSavedPrintData(TVisualLabel& label, TImportContext& context);
   bool AskToSaveCurrentLabel(bool WithoutMessage);
   bool IsLabelSavedAt(int index) const;
   void CurrentLabelChanged(TLabelTemplate* sender, TLabelChangeTypes changes);

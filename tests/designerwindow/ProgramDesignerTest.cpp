@@ -42,13 +42,11 @@ TEST(ProgramDesignerTest, DesignerCommandShowsTheLabelOnTheSurface) {
   const test::TXvfbRun run =
       test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
 "$PROGRAM" designer --label "$DATA/Shipping.ktpl" --dataFolder "$DATA" & pid=$!
-wid=$(timeout 40 xdotool search --sync --onlyvisible --name 'Kestrelpad 20.*·' | head -1)
+wid=$(find_window 'Kestrelpad 20.*·')
 [ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
 sleep 2
 import -window root "$SHOT"
-python3 "$CLOSE_WINDOW" "$wid"
-sleep 1
-xdotool key Return
+close_and_confirm "$wid"
 wait $pid
 echo "program exit code $?"
 )"),

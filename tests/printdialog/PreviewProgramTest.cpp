@@ -51,7 +51,7 @@ class PreviewProgramTest : public OutputTest {
 // The window of the caption, else the names of the windows shown and a screenshot of them.
 const char* const kFindDialog = R"(
 find_dialog() {
-  wid=$(timeout 40 xdotool search --sync --onlyvisible --name "$1" | head -1)
+  wid=$(find_window "$1")
   [ -n "$wid" ] && return 0
   echo "no print dialog"
   for w in $(xdotool search --onlyvisible --name .); do xdotool getwindowname $w; done

@@ -58,14 +58,11 @@ namespace {
 QString WindowRunScript(const QString& arguments, const QString& shot) {
   return QStringLiteral(R"(
 "$PROGRAM" %1 --dataFolder "$DATA" & pid=$!
-wid=$(timeout 40 xdotool search --sync --onlyvisible --name 'Kestrelpad 20.*·' | head -1)
+wid=$(find_window 'Kestrelpad 20.*·')
 [ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
 sleep 1
 import -window root "$SHOTS/%2.png"
-python3 "$CLOSE_WINDOW" "$wid"
-sleep 1
-import -window root "$SHOTS/%2Closing.png"
-xdotool key Return
+close_and_confirm "$wid" "$SHOTS/%2Closing.png"
 wait $pid
 echo "program exit code $?"
 )")
@@ -103,7 +100,7 @@ TEST_F(ProgramWindowsTest, ShutdownRequestEndsTheProgramWithoutANewStart) {
   request.close();
   const QString script = QStringLiteral(R"(
 "$PROGRAM" --dataFolder "$DATA" & pid=$!
-timeout 40 xdotool search --sync --onlyvisible --name 'Kestrelpad 20.*·' > /dev/null
+find_window 'Kestrelpad 20.*·' > /dev/null
 sleep 1.2
 import -window root "$SHOTS/ProgramShutdownWarning.png"
 start=$(date +%s)
@@ -137,7 +134,7 @@ TEST_F(ProgramWindowsTest, WindowModesAskForTheLogOnFirst) {
 
   const QString cancelled = QStringLiteral(R"(
 "$PROGRAM" --dataFolder "$DATA" & pid=$!
-wid=$(timeout 40 xdotool search --sync --onlyvisible --name 'Log in' | head -1)
+wid=$(find_window 'Log in')
 [ -n "$wid" ] || { echo "no log-on window"; kill $pid; exit 3; }
 sleep 1
 import -window root "$SHOTS/ProgramLogOn.png"
@@ -153,15 +150,13 @@ echo "program exit code $?"
   QFile::remove(data + QStringLiteral("Logs/log.log"));
   const QString loggedOn = QStringLiteral(R"(
 "$PROGRAM" --dataFolder "$DATA" & pid=$!
-wid=$(timeout 40 xdotool search --sync --onlyvisible --name 'Log in' | head -1)
+wid=$(find_window 'Log in')
 [ -n "$wid" ] || { echo "no log-on window"; kill $pid; exit 3; }
 sleep 1
 xdotool key --window "$wid" Return
-main=$(timeout 40 xdotool search --sync --onlyvisible --name 'Kestrelpad 20.*·.*Administrator' | head -1)
+main=$(find_window 'Kestrelpad 20.*·.*Administrator')
 [ -n "$main" ] || { echo "no main window"; kill $pid; exit 3; }
-python3 "$CLOSE_WINDOW" "$main"
-sleep 1
-xdotool key Return
+close_and_confirm "$main"
 wait $pid
 echo "program exit code $?"
 )");

@@ -20,6 +20,41 @@ struct TXvfbRun {
   QString output;     // standard output, then standard error
 };
 
+// Shell functions for the scripts. `find_window NAME` prints the first visible window whose name
+// matches, waiting up to 40 s (a window that goes away during a search is no error).
+// `close_and_confirm WINDOW [SHOT]` closes the window as a window manager does, waits for the
+// program's close question (a new window of the program's name), takes the screenshot when one
+// is named, and answers with Return until the question is gone.
+inline const char* const kScriptFunctions = R"sh(
+find_window() {
+  for i in $(seq 1 200); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+close_and_confirm() {
+  before=$(xdotool search --onlyvisible --name '^Kestrelpad$' 2>/dev/null)
+  python3 "$CLOSE_WINDOW" "$1"
+  q=""
+  for i in $(seq 1 200); do
+    q=$(xdotool search --onlyvisible --name '^Kestrelpad$' 2>/dev/null |
+        grep -vxF -e "${before:-none}" | head -1)
+    [ -n "$q" ] && break
+    sleep 0.2
+  done
+  sleep 0.3
+  [ -z "$2" ] || import -window root "$2"
+  for t in 1 2 3 4 5; do
+    xdotool key Return
+    sleep 1
+    [ -n "$q" ] && xdotool search --onlyvisible --name '^Kestrelpad$' 2>/dev/null |
+      grep -qxF -e "$q" || break
+  done
+}
+)sh";
+
 // The first of the tools that is not installed; empty when all are.
 inline QString MissingTool(std::initializer_list<const char*> tools) {
   for (const char* tool : tools)
@@ -28,8 +63,8 @@ inline QString MissingTool(std::initializer_list<const char*> tools) {
   return {};
 }
 
-// The script goes to <folder>/run.sh; XDG_RUNTIME_DIR is <folder>/run (made private to its
-// owner) and XDG_DATA_HOME <folder>/xdg. Waits at most 90 s.
+// The script goes to <folder>/run.sh, after the shell functions above; XDG_RUNTIME_DIR is
+// <folder>/run (made private to its owner) and XDG_DATA_HOME <folder>/xdg. Waits at most 90 s.
 inline TXvfbRun RunScriptUnderXvfb(const QString& folder, const QString& script,
                                    const QMap<QString, QString>& variables) {
   TXvfbRun result;
@@ -41,7 +76,7 @@ inline TXvfbRun RunScriptUnderXvfb(const QString& folder, const QString& script,
     result.output = QStringLiteral("run.sh cannot be written");
     return result;
   }
-  file.write(script.toUtf8());
+  file.write(QByteArray(kScriptFunctions) + script.toUtf8());
   file.close();
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -57,7 +92,9 @@ inline TXvfbRun RunScriptUnderXvfb(const QString& folder, const QString& script,
   if (!process.waitForFinished(90000)) {
     process.kill();
     process.waitForFinished();
-    result.output = QStringLiteral("the program hung");
+    result.output =
+        QString::fromLocal8Bit(process.readAllStandardOutput() + process.readAllStandardError()) +
+        QStringLiteral("\nthe program hung");
     return result;
   }
   result.output =

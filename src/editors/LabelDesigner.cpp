@@ -296,13 +296,7 @@ void TLabelDesigner::RecordUndo() {
   fUndo->Add(*fVisualLabel);
 }
 
-bool TLabelDesigner::Undo() {
-  if (fUndo == nullptr || fVisualLabel == nullptr) return false;
-  // The snapshot of the state shown: a later report that changed nothing left a later date.
-  TDateTime shown = fVisualLabel->ModifiedDate();
-  for (const auto& snapshot : fUndo->Snapshots)
-    if (snapshot->ModifiedDate() <= fVisualLabel->ModifiedDate()) shown = snapshot->ModifiedDate();
-  const TVisualLabel* snapshot = fUndo->Undo(shown);
+bool TLabelDesigner::ShowSnapshot(const TVisualLabel* snapshot) {
   if (snapshot == nullptr) return false;
   fApplyingUndo = true;
   LockDesigner();
@@ -315,19 +309,20 @@ bool TLabelDesigner::Undo() {
   return true;
 }
 
+bool TLabelDesigner::Undo() {
+  if (fUndo == nullptr || fVisualLabel == nullptr) return false;
+  // The snapshot of the state shown: a later report that changed nothing left a later date.
+  TDateTime shown = fVisualLabel->ModifiedDate();
+  for (const auto& snapshot : fUndo->Snapshots)
+    if (snapshot->ModifiedDate() <= fVisualLabel->ModifiedDate()) shown = snapshot->ModifiedDate();
+  const TVisualLabel* snapshot = fUndo->Undo(shown);
+  return ShowSnapshot(snapshot);
+}
+
 bool TLabelDesigner::Redo() {
   if (fUndo == nullptr || fVisualLabel == nullptr) return false;
   const TVisualLabel* snapshot = fUndo->Redo(fVisualLabel->ModifiedDate());
-  if (snapshot == nullptr) return false;
-  fApplyingUndo = true;
-  LockDesigner();
-  fElementAtCursor = nullptr;
-  // The snapshot's state, unmodified: back at a saved state the label counts as saved.
-  fVisualLabel->Assign(snapshot);
-  fLastSnapshotJson = StateText(*fVisualLabel);
-  UnlockDesigner();
-  fApplyingUndo = false;
-  return true;
+  return ShowSnapshot(snapshot);
 }
 
 void TLabelDesigner::OnLabelChange(TLabelTemplate*, TLabelChangeTypes changes) {

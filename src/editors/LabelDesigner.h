@@ -199,6 +199,8 @@ class TLabelDesigner : public QWidget {
   bool focusNextPrevChild(bool next) override;
 
  private:
+  // Shows the snapshot's state as the label's, unmodified; false without one.
+  bool ShowSnapshot(const TVisualLabel* snapshot);
   template <class T>
   void Store(T& field, const T& value) {
     if (field == value) return;

@@ -2,7 +2,6 @@
 
 #include "printwindows/frmPrintDataEntryWindow.h"
 
-#include "app/WindowModeHooks.h"
 #include "foundation/UserInteraction.h"
 #include "print/PrintContext.h"
 #include "print/job/PrintObject.h"
@@ -72,14 +71,6 @@ void RunWithDesignerPrintWindows(const std::function<void()>& run) {
   TPrintContext after = PrintContext();
   if (after.PrintWindows == &windows) after.PrintWindows = before.PrintWindows;
   InstallPrintContext(after);
-}
-
-void InstallDesignerPrintWindows(TWindowModeHooks& hooks) {
-  hooks.RunWindowMode = [run = hooks.RunWindowMode](TCoreObjects& objects) {
-    RunWithDesignerPrintWindows([&] {
-      if (run) run(objects);
-    });
-  };
 }
 
 }  // namespace kp

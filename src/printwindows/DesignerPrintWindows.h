@@ -9,8 +9,6 @@
 
 namespace kp {
 
-struct TWindowModeHooks;
-
 class TDesignerPrintWindows : public IPrintWindows {
  public:
   // next: the print windows that were installed before; not owned, may be none.
@@ -40,10 +38,5 @@ class TDesignerPrintWindows : public IPrintWindows {
 // Runs `run` with the designer's print windows installed in the print context over the ones
 // installed then; the previous ones are put back after.
 void RunWithDesignerPrintWindows(const std::function<void()>& run);
-
-// Makes the window-mode run install the designer's print windows in the print context (over
-// the ones installed then) for as long as the mode runs, and put the previous ones back after.
-// Called on the hooks before InstallWindowModeHooks.
-void InstallDesignerPrintWindows(TWindowModeHooks& hooks);
 
 }  // namespace kp

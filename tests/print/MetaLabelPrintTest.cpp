@@ -197,12 +197,7 @@ TEST_F(MetaLabelPrintTest, TheStructureScriptBuildsThePrintData) {
 }
 
 TEST_F(MetaLabelPrintTest, PrintsToPdfInTheOrderOfItsRecords) {
-  objects.Tables().FillPrintJobsFields();
-  objects.ImportSettingsTypes();
-  ASSERT_EQ(ForceFolder(IncludeTrailingDelimiter(
-                ExpandFolderMacros(settings->Locations.Folders.PrintHistory))),
-            QString());
-  ASSERT_EQ(CreatePrintLogDatabase(), QString());
+  ASSERT_NO_FATAL_FAILURE(UsePrintHistory());
   const auto textLabel = [&](const QString& name, const QString& text) {
     auto label = MakeSheetLabel(name, TSheet{.labelWidth = 100, .labelHeight = 50});
     AddText(*label, text, 5, 5, 90, 25, 16);

@@ -7,7 +7,13 @@
 
 #include "barcode/AllBarcodes.h"
 #include "foundation/Fonts.h"
+#include "foundation/SafeFile.h"
+#include "model/data/AllTablesMain.h"
 #include "model/requests/APIPrintOptions.h"
+#include "model/settings/DataLocations.h"
+#include "model/settings/FolderMacros.h"
+#include "print/job/PrintLogDatabase.h"
+#include "printdata/AllImportSettingsTypesMain.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 #include "support/PlainLabel.h"
 
@@ -29,6 +35,17 @@ class OutputTest : public PrintJobTest {
     objects.FormulaFunctions();
     out = dir.path() + QStringLiteral("/out/");
     QDir().mkpath(out);
+  }
+
+  // What a print needs to log its job: the print jobs' fields, the import settings types and
+  // the print log in the print history folder.
+  void UsePrintHistory() {
+    objects.Tables().FillPrintJobsFields();
+    objects.ImportSettingsTypes();
+    ASSERT_EQ(ForceFolder(IncludeTrailingDelimiter(
+                  ExpandFolderMacros(settings->Locations.Folders.PrintHistory))),
+              QString());
+    ASSERT_EQ(CreatePrintLogDatabase(), QString());
   }
 
   // A text element of the first design, at millimetres; "#formula#[Name]" binds it to a field.

@@ -38,12 +38,7 @@ class PrintOperationTest : public OutputTest {
  protected:
   void SetUp() override {
     OutputTest::SetUp();
-    objects.Tables().FillPrintJobsFields();
-    objects.ImportSettingsTypes();
-    ASSERT_EQ(ForceFolder(IncludeTrailingDelimiter(
-                  ExpandFolderMacros(settings->Locations.Folders.PrintHistory))),
-              QString());
-    ASSERT_EQ(CreatePrintLogDatabase(), QString());
+    ASSERT_NO_FATAL_FAILURE(UsePrintHistory());
   }
 
   // The request of the JSON text, printed through the operation.

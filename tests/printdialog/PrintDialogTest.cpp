@@ -80,12 +80,7 @@ class PrintDialogTest : public OutputTest {
  protected:
   void SetUp() override {
     OutputTest::SetUp();
-    objects.Tables().FillPrintJobsFields();
-    objects.ImportSettingsTypes();
-    ASSERT_EQ(ForceFolder(IncludeTrailingDelimiter(
-                  ExpandFolderMacros(settings->Locations.Folders.PrintHistory))),
-              QString());
-    ASSERT_EQ(CreatePrintLogDatabase(), QString());
+    ASSERT_NO_FATAL_FAILURE(UsePrintHistory());
     auto owned = std::make_unique<TTestInteraction>();
     interaction = owned.get();
     objects.UserInteraction(std::move(owned));

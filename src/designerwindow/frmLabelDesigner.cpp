@@ -749,8 +749,9 @@ void TfrmLabelDesigner::LoadSavedPrintData(TVisualLabel& label, TImportContext& 
   QString error = CopyLabelImportSettings(label, *context.ImportSettings);
   if (!error.isEmpty()) AddToLog(error, lmtWarn);
   context.PrintDataFileKey = label.GetGuidOrHashOfNameIfNoGuid();
-  error = label.StorePrintDataInLabel() ? LoadPrintDataFromLabel(label, context, true)
-                                        : LoadPrintDataFromFile(context, true);
+  // The progress window closes after the load: nothing else here closes it.
+  error = label.StorePrintDataInLabel() ? LoadPrintDataFromLabel(label, context, false)
+                                        : LoadPrintDataFromFile(context, false);
   if (!error.isEmpty()) AddToLog(error, lmtWarn);
   // Loading is no change.
   context.PrintDataChanged = false;

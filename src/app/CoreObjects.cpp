@@ -182,11 +182,9 @@ void TCoreObjects::MakeCoreObjects() {
   });
   LoadIconFont();
 
-  // 5. Captions are in the language the first stage chose. The print server's loaders ask
-  // nothing.
+  // 5. Captions are in the language the first stage chose.
   importSettingsTypes_ = std::make_unique<TAllImportSettingsTypesMain>();
   printData_.ImportSettingsTypes = importSettingsTypes_.get();
-  printData_.PrintServerBuild = Run.ProgramKind == pkPrintServer;
   taskTypes_ = std::make_unique<TAllTaskTypesMain>();
   model_.AllTaskTypes = taskTypes_.get();
   Install();
@@ -294,9 +292,8 @@ void TCoreObjects::MakeCoreObjects() {
   template_.Services = templateServices_.get();
   printLayer_ = std::make_unique<TPrintLayer>();
   printLayer_->AddTo(model_, render_);
-  // The print server's labels have no clipboard, and its scripts no dialogs or progress window;
-  // the JavaScript engine made below reads the switch.
-  render_.PrintServerBuild = Run.ProgramKind == pkPrintServer;
+  // The print server's scripts have no dialogs or progress window; the JavaScript engine made
+  // below reads the switch.
   TScript::SetPrintServerBuild(Run.ProgramKind == pkPrintServer);
   // The print server's printing asks nothing and makes device contexts on the calling thread.
   TDeviceContextPolicy devicePolicy = DeviceContextPolicy();

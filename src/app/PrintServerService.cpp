@@ -8,6 +8,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
 #include "foundation/LogSaver.h"
+#include "foundation/PrintServerUserInteraction.h"
 #include "foundation/ProgramCriticalSection.h"
 #include "foundation/SafeFile.h"
 #include "model/ModelContext.h"
@@ -356,7 +357,8 @@ int RunPrintServerProgram(int& argc, char** argv) {
                  qPrintable(stopSignals.Error()));
     return 1;
   }
-  TCoreObjects objects;
+  // Nobody is asked and nothing is shown: the unattended answers, no clipboard.
+  TCoreObjects objects(std::make_unique<TPrintServerUserInteraction>());
   TPrintServerService service(objects);
   if (!service.Start()) return 1;
   const bool served = service.Execute(

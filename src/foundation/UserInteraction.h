@@ -85,6 +85,13 @@ class IUserInteraction {
  public:
   virtual ~IUserInteraction() = default;
 
+  // What the program around the seam allows; the print server's seam answers false to both.
+  // MayAsk false: nobody is ever asked or shown anything, so callers take their unattended
+  // choice at once (or fail with a text that says so) and open no window or progress.
+  virtual bool MayAsk() const { return true; }
+  // False: the program has no clipboard, and copy and paste do nothing.
+  virtual bool HasClipboard() const { return true; }
+
   // Raised by a progress window's Cancel button, read and cleared by the operation it shows;
   // any thread.
   bool CancelRequested() const { return fCancelRequested.load(); }

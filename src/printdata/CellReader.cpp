@@ -10,7 +10,6 @@
 #include "model/data/DataRec.h"
 #include "printdata/AfterImportProcessing.h"
 #include "printdata/ImportContext.h"
-#include "printdata/PrintDataContext.h"
 #include "printdata/TextRowReader.h"
 
 namespace kp {
@@ -55,7 +54,7 @@ QVariant CellToFieldValue(const TCellValue& cell, const TFieldProps& field, TTex
 }  // namespace
 
 TUnpickedSheet UnpickedSheetAnswer(const TImportContext& context, TUnpickedSheet printServer) {
-  if (PrintDataContext().PrintServerBuild) return printServer;
+  if (!UserInteraction().MayAsk()) return printServer;
   return context.EnableUI ? TUnpickedSheet::Ask : TUnpickedSheet::Refuse;
 }
 

@@ -13,7 +13,6 @@
 #include "printdata/DatabaseConnection.h"
 #include "printdata/ImportContext.h"
 #include "printdata/ImportDataSource.h"
-#include "printdata/PrintDataContext.h"
 #include "printdata/TextRowReader.h"
 
 namespace kp {
@@ -135,7 +134,7 @@ QString LoadDatabaseData(TImportContext& context, TImportDataSource& source,
     error = connection.TableNames(tables);
     if (!error.isEmpty()) return error;
     // The print server reads the first table that the database lists.
-    const bool printServer = PrintDataContext().PrintServerBuild;
+    const bool printServer = !UserInteraction().MayAsk();
     if (!context.EnableUI && !printServer)
       return QStringLiteral(
           "Data source table selection is not supported when enableUI is not TRUE.");

@@ -10,7 +10,6 @@
 #include "printdata/ImportContext.h"
 #include "printdata/ImportDataSource.h"
 #include "printdata/ImportSettingsType.h"
-#include "printdata/PrintDataContext.h"
 
 #include <algorithm>
 #include <climits>
@@ -264,7 +263,7 @@ QString TEposNowSourceLoader::Load(TImportContext& context, TImportDataSource& s
   bool tokenEntered = false;
   // The print server asks for nothing: it sends the token as configured, and the web service
   // refuses an empty one.
-  if (source.UserName.isEmpty() && !PrintDataContext().PrintServerBuild) {
+  if (source.UserName.isEmpty() && UserInteraction().MayAsk()) {
     if (!context.EnableUI)
       return QStringLiteral(
           "The data source has no authorization token, and none can be asked for when enableUI "

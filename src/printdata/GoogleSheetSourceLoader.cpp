@@ -7,7 +7,6 @@
 #include "printdata/ImportContext.h"
 #include "printdata/ImportDataSource.h"
 #include "printdata/OfficeFileSource.h"
-#include "printdata/PrintDataContext.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -37,7 +36,7 @@ QString GoogleSheetDownloadAddress(const QString& link) {
 QString TGoogleSheetSourceLoader::Load(TImportContext& context, TImportDataSource& source) const {
   bool linkEntered = false;
   // The print server asks for nothing: an empty link leaves an address the download fails on.
-  if (source.UserName.trimmed().isEmpty() && !PrintDataContext().PrintServerBuild) {
+  if (source.UserName.trimmed().isEmpty() && UserInteraction().MayAsk()) {
     if (!context.EnableUI)
       return QStringLiteral(
           "The data source has no Google Sheet link, and none can be asked for when enableUI is "

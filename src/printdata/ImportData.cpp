@@ -3,6 +3,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "foundation/Result.h"
+#include "foundation/UserInteraction.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
@@ -11,7 +12,6 @@
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/DataSourceLoaders.h"
 #include "printdata/ImportContext.h"
-#include "printdata/PrintDataContext.h"
 #include "printdata/RecordDetailsBuilder.h"
 #include "scripting/content/ContentEvaluation.h"
 
@@ -240,7 +240,7 @@ class TCombination {
 QString VisitSources(TImportContext& context, TWindowHandle parentWindow, bool enableUI) {
   TImportSettings& settings = *context.ImportSettings;
   const int count = static_cast<int>(settings.Items.size());
-  const bool printServer = PrintDataContext().PrintServerBuild;
+  const bool printServer = !UserInteraction().MayAsk();
   // The print server has nobody to ask, and an index chosen earlier by a person is no answer.
   if (count > 1 && settings.MultiSourceMode == ldfsmSelectByUser && printServer)
     return QStringLiteral(
@@ -355,8 +355,8 @@ QString VisitSources(TImportContext& context, TWindowHandle parentWindow, bool e
 }  // namespace
 
 QString ImportData(TImportContext& context, TWindowHandle parentWindow, bool enableUI) {
-  // The print server's build shows and asks nothing, whatever the caller passes.
-  if (PrintDataContext().PrintServerBuild) enableUI = false;
+  // The print server shows and asks nothing, whatever the caller passes.
+  if (!UserInteraction().MayAsk()) enableUI = false;
   if (enableUI)
     Progress::Execute(GetLangConst(QStringLiteral("cMsg555")),
                       GetLangConst(QStringLiteral("cMsg228")) + QStringLiteral("..."), true, -1,

@@ -8,9 +8,6 @@ class TAllImportSettingsTypesMain;
 
 struct TPrintDataContext {
   TAllImportSettingsTypesMain* ImportSettingsTypes = nullptr;  // not owned
-  // The print server's loaders: they show no progress and never ask; where the designer would
-  // ask, they take a fixed choice or fail with a text that names the print server.
-  bool PrintServerBuild = false;
 };
 
 // Installed before other threads start and not replaced while they run (the program at

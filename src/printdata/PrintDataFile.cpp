@@ -18,7 +18,6 @@
 #include "model/settings/JsonFile.h"
 #include "printdata/ImportContext.h"
 #include "printdata/ImportDataSource.h"
-#include "printdata/PrintDataContext.h"
 #include "printdata/PrintDataMerge.h"
 #include "template/LabelTemplate.h"
 
@@ -49,7 +48,7 @@ QString FileKey(const TImportContext& context) {
 }
 
 void ShowProgress(const QString& key, const QString& detail) {
-  if (PrintDataContext().PrintServerBuild) return;
+  if (!UserInteraction().MayAsk()) return;
   Progress::Execute(QString(), FormatLangText(GetLangConst(key), {detail}) + QStringLiteral("..."),
                     true);
 }

@@ -28,8 +28,6 @@ struct TRenderContext {
   TPrintTargetSettingsFactory PrintTargetSettingsFactory;
   TImportSettingsFieldsProvider ImportSettingsFieldsProvider;
   TImportSettingsDataSourceCounter ImportSettingsDataSourceCounter;
-  // The print server's labels: their clipboard and image-copy methods return at once.
-  bool PrintServerBuild = false;
 };
 
 // Installed before other threads start and not replaced while they run (the program at

@@ -3,7 +3,6 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
-#include "render/RenderContext.h"
 #include "render/VisualLabel.h"
 #include "template/Design.h"
 #include "template/Designs.h"
@@ -222,7 +221,7 @@ void TVisualDesign::DeleteSelection() {
 }
 
 void TVisualDesign::CopySelectedToClipboard() {
-  if (RenderContext().PrintServerBuild) return;
+  if (!UserInteraction().HasClipboard()) return;
   TLabelTemplate clipboardLabel;
   TDesign* design = clipboardLabel.Designs().First();
   for (const TVisualLabelElement* element : fSelectedElements) {
@@ -234,7 +233,7 @@ void TVisualDesign::CopySelectedToClipboard() {
 }
 
 void TVisualDesign::PasteFromClipboard() {
-  if (RenderContext().PrintServerBuild) return;
+  if (!UserInteraction().HasClipboard()) return;
   BeginLabelUpdate();
   try {
     TLabelTemplate clipboardLabel;

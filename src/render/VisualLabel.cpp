@@ -347,7 +347,7 @@ void TVisualLabel::FillImportSettingsFields() {
 }
 
 void TVisualLabel::CopySelectedDesignToClipboard() {
-  if (RenderContext().PrintServerBuild) return;
+  if (!UserInteraction().HasClipboard()) return;
   const TVisualDesign* design = GetDesign();
   if (design == nullptr) return;
   TLabelTemplate clipboardLabel;
@@ -359,7 +359,7 @@ void TVisualLabel::CopySelectedDesignToClipboard() {
 }
 
 void TVisualLabel::PasteDesignFromClipboard() {
-  if (RenderContext().PrintServerBuild) return;
+  if (!UserInteraction().HasClipboard()) return;
   BeginUpdate();
   try {
     TLabelTemplate clipboardLabel;

@@ -11,7 +11,6 @@
 #include "model/data/UnboundTemplateVars.h"
 #include "render/GraphicsHelpers.h"
 #include "render/RecordDetailsElements.h"
-#include "render/RenderContext.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/LabelLayer.h"
@@ -371,7 +370,7 @@ void TVisualLabel::RenderLabelPreviewOnCanvas(QPaintDevice& canvas, int width, i
 
 QString TVisualLabel::SaveToFileOrCopyToClipboardAsImage(const QString& fileName, float savePPI,
                                                          const TDataRec* DR) {
-  if (RenderContext().PrintServerBuild) return QString();
+  if (!UserInteraction().HasClipboard()) return QString();
   try {
     TVisualLabel copy;
     copy.Assign(this);

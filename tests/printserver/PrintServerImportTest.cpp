@@ -5,17 +5,17 @@
 
 #include "foundation/SqliteDatabase.h"
 #include "printdata/ImportData.h"
-#include "printdata/PrintDataContext.h"
 
 #include <xlsxwriter.h>
 
 namespace kp {
 namespace {
 
-// Answers every question with its first choice and a file for the open dialog, and counts what
-// it was asked: the print server must reach none of it.
+// The print server's seam, which answers every question with its first choice and a file for
+// the open dialog, and counts what it was asked: the print server must reach none of it.
 class TCountingUserInteraction : public THeadlessUserInteraction {
  public:
+  bool MayAsk() const override { return false; }
   int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override {
     ++questions;
     record->SelectResult = 0;
@@ -56,16 +56,6 @@ class PrintServerImportTest : public PrintDataTest {
     auto ui = std::make_unique<TCountingUserInteraction>();
     this->ui = ui.get();
     objects.UserInteraction(std::move(ui));
-    saved_ = PrintDataContext();
-    TPrintDataContext printServer = saved_;
-    printServer.PrintServerBuild = true;
-    InstallPrintDataContext(printServer);
-  }
-  void TearDown() override {
-    TPrintDataContext restored = PrintDataContext();
-    restored.PrintServerBuild = saved_.PrintServerBuild;
-    InstallPrintDataContext(restored);
-    PrintDataTest::TearDown();
   }
   // As the designer's print operation calls it for a person at the screen.
   QString Import() { return ImportData(context, 0, true); }
@@ -75,9 +65,6 @@ class PrintServerImportTest : public PrintDataTest {
   }
 
   TCountingUserInteraction* ui = nullptr;
-
- private:
-  TPrintDataContext saved_;
 };
 
 TEST_F(PrintServerImportTest, ChoicesThatNeedAPersonGetThePrintServersAnswer) {

@@ -66,9 +66,18 @@ function(kp_add_library name)
   kp_target_defaults(${name})
 endfunction()
 
-# kp_add_test(NAME SOURCES... LINKS ...): one GoogleTest program per subsystem folder.
+# kp_add_test(NAME SOURCES... LINKS ... [APPLICATION Widgets|Gui]): one GoogleTest program per
+# subsystem folder. APPLICATION gives the program one QApplication (Widgets) or QGuiApplication
+# (Gui) for all its tests, made before the first: fonts, text measuring, pictures and windows
+# need it.
 function(kp_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "APPLICATION" "SOURCES;LINKS" ${ARGN})
+  if(ARG_APPLICATION)
+    if(NOT ARG_APPLICATION MATCHES "^(Widgets|Gui)$")
+      message(FATAL_ERROR "kp_add_test(${name}): APPLICATION is Widgets or Gui")
+    endif()
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/TestApplication.cpp)
+  endif()
   if(KP_PRECOMPILED_HEADERS AND NOT TARGET kp_test_pch)
     kp_add_precompiled_headers(kp_test_pch HEADERS ${KP_PRECOMPILED_HEADERS_LIST} <gtest/gtest.h>
                                LINKS Qt6::Core Qt6::Gui nlohmann_json::nlohmann_json GTest::gtest)
@@ -78,6 +87,14 @@ function(kp_add_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
                              KP_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  if(ARG_APPLICATION STREQUAL "Widgets")
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+    target_compile_definitions(${name} PRIVATE KP_TEST_APPLICATION_WIDGETS)
+  endif()
+  if(ARG_APPLICATION)
+    target_compile_definitions(${name} PRIVATE KP_TEST_PROGRAM_NAME="${name}")
+  endif()
   kp_target_defaults(${name} PRECOMPILED_HEADERS kp_test_pch)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -3,7 +3,7 @@
 // text column and by a number column, and the process's peak memory, with and without the
 // records. Usage: kp_grid_bench [N [F]]
 #include "common/ProcessMeasure.h"
-#include "datawindows/KestrelpadGrid.h"
+#include "gui/datawindows/KestrelpadGrid.h"
 #include "model/ModelContext.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"

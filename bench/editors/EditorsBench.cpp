@@ -3,7 +3,7 @@
 // and after a change (prepared again), and the time from a mouse-move event to the repainted
 // frame while one element is dragged (the target is one frame at 60 Hz, 16 ms). Usage:
 //   QT_QPA_PLATFORM=offscreen kp_editors_bench [--repeats N]
-#include "editors/LabelDesigner.h"
+#include "gui/designer/surface/LabelDesigner.h"
 #include "foundation/Fonts.h"
 #include "render/VisualLabel.h"
 #include "support/PlainLabel.h"

@@ -2,10 +2,7 @@
 #include "designer/TemplateUndo.h"
 #include "model/data/AllFieldsMain.h"
 #include "render/VisualLabel.h"
-#include "support/TestApplication.h"
 #include "support/TestCoreObjects.h"
-
-#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -15,9 +12,6 @@
 namespace kp {
 
 namespace {
-
-const auto* const registered = ::testing::AddGlobalTestEnvironment(
-    new test::TTestApplicationEnvironment<QGuiApplication>("kp_designer_tests"));
 
 class DesignerListsTest : public ::testing::Test {
  protected:

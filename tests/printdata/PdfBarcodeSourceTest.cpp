@@ -12,17 +12,10 @@
 #include "printdata/PdfBarcodeSourceLoader.h"
 #include "render/VisualLabel.h"
 #include "support/PlainLabel.h"
-#include "support/TestApplication.h"
-
-#include <QGuiApplication>
 
 namespace kp {
 
 namespace {
-
-// Printing measures and draws text: one application for the test program.
-const auto* const registered = ::testing::AddGlobalTestEnvironment(
-    new test::TTestApplicationEnvironment<QGuiApplication>("kp_printdata_tests"));
 
 // Presses Cancel once the first page was read.
 class CancelAfterFirstPage : public THeadlessUserInteraction {

@@ -1,7 +1,6 @@
 // One application object for a whole test program: the font database, text measuring and
-// widgets need it. Register it from one source file of the program:
-//   const auto* const registered = ::testing::AddGlobalTestEnvironment(
-//       new kp::test::TTestApplicationEnvironment<QGuiApplication>("kp_render_tests"));
+// widgets need it. kp_add_test(... APPLICATION Widgets|Gui) registers it (TestApplication.cpp);
+// test environments of their own (a cupsd with the application) build on it.
 #pragma once
 
 #include <QCoreApplication>

@@ -32,8 +32,8 @@
 #include "scripting/content/ScriptHost.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 #include "scripting/formula/FormulaServices.h"
-#include "shell/ShellContext.h"
-#include "shell/SplashHook.h"
+#include "gui/shell/ShellContext.h"
+#include "gui/shell/SplashHook.h"
 #include "template/TemplateContext.h"
 #include "template/TemplateServices.h"
 

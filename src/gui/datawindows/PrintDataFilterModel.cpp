@@ -1,0 +1,238 @@
+#include "gui/datawindows/PrintDataFilterModel.h"
+
+#include "gui/datawindows/PrintDataModel.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <numeric>
+
+namespace kp {
+
+void TPrintDataFilterModel::setSourceModel(QAbstractItemModel* model) {
+  beginResetModel();
+  if (QAbstractItemModel* old = sourceModel()) disconnect(old, nullptr, this, nullptr);
+  QAbstractProxyModel::setSourceModel(model);
+  if (model) {
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+      BuildOrder();
+      BuildShownRows();
+      endResetModel();
+    });
+    // Rows come and go at the end of the records; the order is made again around them.
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { Relayout(true); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { Relayout(true); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+              if (fShown.empty()) return;
+              int first = static_cast<int>(fShown.size());
+              int last = -1;
+              for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+                if (row >= static_cast<int>(fShownIndex.size()) || fShownIndex[row] < 0) continue;
+                first = std::min(first, fShownIndex[row]);
+                last = std::max(last, fShownIndex[row]);
+              }
+              if (last >= 0) {
+                Q_EMIT dataChanged(index(first, topLeft.column()),
+                                   index(last, bottomRight.column()));
+              }
+            });
+    connect(model, &QAbstractItemModel::headerDataChanged, this,
+            &QAbstractItemModel::headerDataChanged);
+  }
+  BuildOrder();
+  BuildShownRows();
+  endResetModel();
+}
+
+void TPrintDataFilterModel::SetFilter(TGridFilterItem filter) {
+  fFilter = std::move(filter);
+  if (fFilter.Columns.empty()) fFilter.Text.clear();
+  Relayout(false);
+}
+
+QString TPrintDataFilterModel::FilterToText() const {
+  if (!HasFilterItems()) return QString();
+  QStringList columns;
+  for (int column : fFilter.Columns) columns << QString::number(column);
+  return columns.join(u',') + u'\t' + fFilter.Text;
+}
+
+bool TPrintDataFilterModel::FilterFromText(const QString& text) {
+  const qsizetype tab = text.indexOf(u'\t');
+  if (tab <= 0) return false;
+  TGridFilterItem filter;
+  for (const QString& part : text.left(tab).split(u',')) {
+    bool ok = false;
+    const int column = part.toInt(&ok);
+    if (!ok || column < 0) return false;
+    filter.Columns.push_back(column);
+  }
+  filter.Text = text.mid(tab + 1);
+  SetFilter(std::move(filter));
+  return true;
+}
+
+bool TPrintDataFilterModel::IsSourceRowFiltered(int sourceRow) const {
+  return HasFilterItems() && !AcceptsRow(sourceRow);
+}
+
+bool TPrintDataFilterModel::AcceptsRow(int sourceRow) const {
+  if (fFilter.Columns.empty()) return true;
+  const QAbstractItemModel* model = sourceModel();
+  for (int column : fFilter.Columns) {
+    const QString text = model->index(sourceRow, column).data(Qt::DisplayRole).toString();
+    if (text.contains(fFilter.Text, Qt::CaseInsensitive)) return true;
+  }
+  return false;
+}
+
+void TPrintDataFilterModel::BuildOrder() {
+  const QAbstractItemModel* model = sourceModel();
+  const int rows = model ? model->rowCount() : 0;
+  fOrder.resize(rows);
+  std::iota(fOrder.begin(), fOrder.end(), 0);
+  if (!model || fSortColumn < 0 || fSortColumn >= model->columnCount()) return;
+  const auto* printData = dynamic_cast<const TPrintDataModel*>(model);
+  const TFieldProps* field = printData ? printData->FieldOfColumn(fSortColumn) : nullptr;
+  const TFieldDataType type = field ? field->FieldDataType() : ptString;
+  const bool byNumber = fSortColumn == 0 || type == ptInteger || type == ptFloat ||
+                        type == ptBoolean || type == ptDate;
+  const bool descending = fSortOrder == Qt::DescendingOrder;
+  if (byNumber) {
+    // Values that are no number sort first.
+    std::vector<double> keys(rows);
+    for (int row = 0; row < rows; ++row) {
+      const QVariant value = model->index(row, fSortColumn).data(TPrintDataModel::SortRole);
+      bool ok = false;
+      double number = 0;
+      if (type == ptDate) {
+        const QDateTime time = value.toDateTime();
+        ok = time.isValid();
+        number = ok ? double(time.toMSecsSinceEpoch()) : 0;
+      } else {
+        number = value.toDouble(&ok);
+      }
+      keys[row] = ok ? number : -std::numeric_limits<double>::infinity();
+    }
+    std::stable_sort(fOrder.begin(), fOrder.end(), [&keys, descending](int left, int right) {
+      return descending ? keys[right] < keys[left] : keys[left] < keys[right];
+    });
+  } else {
+    // Case-folded once; the first eight code units are packed into two numbers beside the
+    // row, so that most comparisons touch no string data.
+    struct TKey {
+      quint64 high, low;
+      int row;
+    };
+    std::vector<QString> texts(rows);
+    std::vector<TKey> keys(rows);
+    for (int row = 0; row < rows; ++row) {
+      texts[row] = model->index(row, fSortColumn).data(Qt::DisplayRole).toString().toCaseFolded();
+      const QString& text = texts[row];
+      quint64 parts[2] = {0, 0};
+      for (qsizetype i = 0; i < 8; ++i) {
+        const quint64 unit = i < text.size() ? text[i].unicode() : 0;
+        parts[i / 4] |= unit << (48 - 16 * (i % 4));
+      }
+      keys[row] = {parts[0], parts[1], row};
+    }
+    const auto less = [&texts](const TKey& left, const TKey& right) {
+      if (left.high != right.high) return left.high < right.high;
+      if (left.low != right.low) return left.low < right.low;
+      return (texts[left.row].size() > 8 || texts[right.row].size() > 8) &&
+             texts[left.row] < texts[right.row];
+    };
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&less, descending](const TKey& left, const TKey& right) {
+                       return descending ? less(right, left) : less(left, right);
+                     });
+    for (int i = 0; i < rows; ++i) fOrder[i] = keys[i].row;
+  }
+}
+
+void TPrintDataFilterModel::BuildShownRows() {
+  fShownIndex.assign(fOrder.size(), -1);
+  fShown.clear();
+  fShown.reserve(fOrder.size());
+  for (int source : fOrder) {
+    if (!AcceptsRow(source)) continue;
+    fShownIndex[source] = static_cast<int>(fShown.size());
+    fShown.push_back(source);
+  }
+}
+
+void TPrintDataFilterModel::Relayout(bool reorder) {
+  Q_EMIT layoutAboutToBeChanged();
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int> sources;
+  sources.reserve(before.size());
+  for (const QModelIndex& index : before) {
+    const int row = index.row();
+    sources.push_back(row >= 0 && row < static_cast<int>(fShown.size()) ? fShown[row] : -1);
+  }
+  if (reorder) BuildOrder();
+  BuildShownRows();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (qsizetype i = 0; i < before.size(); ++i) {
+    const int source = sources[i];
+    const bool shown =
+        source >= 0 && source < static_cast<int>(fShownIndex.size()) && fShownIndex[source] >= 0;
+    after.push_back(shown ? index(fShownIndex[source], before[i].column()) : QModelIndex());
+  }
+  changePersistentIndexList(before, after);
+  Q_EMIT layoutChanged();
+}
+
+void TPrintDataFilterModel::sort(int column, Qt::SortOrder order) {
+  fSortColumn = column;
+  fSortOrder = order;
+  Relayout(true);
+}
+
+QModelIndex TPrintDataFilterModel::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || row < 0 || row >= static_cast<int>(fShown.size()) || column < 0 ||
+      column >= columnCount()) {
+    return QModelIndex();
+  }
+  return createIndex(row, column);
+}
+
+QModelIndex TPrintDataFilterModel::parent(const QModelIndex&) const { return QModelIndex(); }
+
+int TPrintDataFilterModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(fShown.size());
+}
+
+int TPrintDataFilterModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+QModelIndex TPrintDataFilterModel::mapToSource(const QModelIndex& proxyIndex) const {
+  if (!proxyIndex.isValid() || !sourceModel() ||
+      proxyIndex.row() >= static_cast<int>(fShown.size())) {
+    return QModelIndex();
+  }
+  return sourceModel()->index(fShown[proxyIndex.row()], proxyIndex.column());
+}
+
+QModelIndex TPrintDataFilterModel::mapFromSource(const QModelIndex& sourceIndex) const {
+  if (!sourceIndex.isValid() || sourceIndex.row() >= static_cast<int>(fShownIndex.size())) {
+    return QModelIndex();
+  }
+  const int row = fShownIndex[sourceIndex.row()];
+  return row < 0 ? QModelIndex() : index(row, sourceIndex.column());
+}
+
+QVariant TPrintDataFilterModel::headerData(int section, Qt::Orientation orientation,
+                                           int role) const {
+  if (!sourceModel()) return QVariant();
+  if (orientation == Qt::Vertical) {
+    return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+  }
+  return sourceModel()->headerData(section, orientation, role);
+}
+
+}  // namespace kp

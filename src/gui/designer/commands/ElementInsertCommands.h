@@ -1,0 +1,116 @@
+// The designer window's tool bar of element kinds: a command fills the surface's insertion
+// parameters and switches it to insert mode; the next click on the surface makes the element,
+// which the window's handlers complete with the tool bar's format and its kind's defaults.
+#pragma once
+
+#include "gui/designer/surface/InsertElementParams.h"
+#include "foundation/Alignment.h"
+#include "foundation/Conversions.h"
+#include "template/ElementTypes.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QToolBar;
+class QToolButton;
+
+namespace kp {
+
+class TElementEditCommands;
+class TLabelElement;
+class TVisualLabelElement;
+class TfrmLabelDesigner;
+
+// The format new elements receive: what the quick-property controls show. Lengths of the box
+// values are in the user's unit of length, as the boxes show them.
+struct TToolbarFormat {
+  QString FontName;  // empty: the program's default font
+  QString FontSize = QStringLiteral("10");
+  // "Off", "Reduce if needed" or "Fit to the element".
+  QString FontAutoSize = QStringLiteral("Off");
+  TColor FontColor = 0;
+  TColor BorderColor = 0;
+  TColor BrushColor = clNone;
+  double BorderWidth = 0;
+  float TextTopMargin = 0;
+  TFontStyles FontStyle;
+  TAlignment TextAlignment = taCenter;
+  bool Justify = false;
+  TVerticalAlignment TextVerticalAlignment = taVerticalCenter;
+  int LayerIndex = -1;  // below 0: the layer the design shows, at least 0
+};
+
+// What the insert-icon dialog chose: the text (an icon character, a clipart's SVG text or a
+// currency symbol), its type ("icon_type_font", "icon_type_clipart",
+// "icon_type_currency_symbol") and the third value (a font icon's colour, a symbol's font).
+struct TIconChoice {
+  QString Text;
+  QString Type;
+  QString Third;
+};
+
+// One per designer window, a child of it; main thread only.
+class TElementInsertCommands : public QObject {
+ public:
+  TElementInsertCommands(TfrmLabelDesigner& window, TElementEditCommands* edits);
+
+  // A command by its name ("ObjectsRectangle", "actShapeSelect"); none for an unknown name.
+  QAction* Action(const QString& name) const;
+  QToolBar* ShapesToolBar() const { return fToolBar; }
+
+  // The window's handlers of every insertion.
+  void BeforeCreateElementEvent(TInsertElementParams& params, QString& err);
+  void AfterCreateElementEvent(TVisualLabelElement* element, TInsertElementParams& params,
+                               QString& err);
+  // Clears the selection and sets the colours to black font and border and no fill.
+  void PrepareInsertion();
+  // Errors are ignored: a value that does not convert leaves the element's own.
+  void ApplyToolbarFormat(TLabelElement& element) const;
+  // The enabled and checked state of every command, from the surface's mode and parameters.
+  void UpdateActions();
+  // A picture file dropped on the edit area: the next click on the surface places it.
+  void InsertDroppedFiles(const QStringList& files);
+  // Takes file drops on the surface before the surface's other drop handlers.
+  void HookFileDrops();
+
+  TToolbarFormat Format;
+  // Asks the picture's source; the error text ("OperationCanceledByUser" when cancelled) or
+  // empty with the source as "LoadImage_FromFile" and the file, "LoadImage_FromClipboard",
+  // "LoadImage_ByLink" and the link, or "LoadImage_DynamicLoading" and the path or field. The
+  // default offers a picture file.
+  std::function<QString(QString& source)> SelectImageSource;
+  // The insert-icon dialog for essIcon or essCurrencySymbol; false when cancelled. While it is
+  // not set the icon and currency-symbol commands stay hidden.
+  std::function<bool(TElementSubStyle style, TIconChoice& choice)> SelectIcon;
+
+  // One row of the command table.
+  struct TCommand;
+
+ private:
+  void Execute(const TCommand& command);
+  void AddSelector(QAction* selector, QToolButton*& button, int selectorKind);
+  void RunSelector(int selectorKind);
+  void UpdateSelectorImage(int selectorKind);
+  int& SelectorTag(int selectorKind);
+  QAction* SelectorFallback(int selectorKind) const;
+  bool IsChecked(const TCommand& command, const TInsertElementParams& params) const;
+  void CompleteImage(TLabelElement& element, const TInsertElementParams& params, QString& err);
+
+  TfrmLabelDesigner& fWindow;
+  TElementEditCommands* fEdits = nullptr;  // not owned; may be none
+  QToolBar* fToolBar = nullptr;
+  std::vector<std::pair<const TCommand*, QAction*>> fCommands;
+  QAction* actShapeSelect = nullptr;
+  QAction* actFormControlSelect = nullptr;
+  QToolButton* fShapeButton = nullptr;
+  QToolButton* fFormControlButton = nullptr;
+  // Index in the editor action list of the command each selector used last; -1 at start.
+  int fShapeTag = -1;
+  int fFormControlTag = -1;
+};
+
+}  // namespace kp

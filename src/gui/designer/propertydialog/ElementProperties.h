@@ -1,0 +1,136 @@
+// The modal dialog in which the user edits the properties of one element of the design open in
+// the designer window: the pages the element's kind shows, Apply, OK and Close, and the
+// routines every page shares.
+#pragma once
+
+#include "gui/designer/surface/InsertElementParams.h"
+#include "foundation/ContentType.h"
+#include "template/ElementTypes.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPushButton;
+class QTabWidget;
+
+namespace kp {
+
+class TDataRec;
+class TElementPropertyPage;
+class TUnitOfLengthClass;
+class TVisualLabelElement;
+
+// The sub-editors the dialog opens; the designer installs the formula and script designers.
+struct TPropertyDialogEditors {
+  // Edits a formula or script of the type (ctUnknown: from its marker) for the element: true
+  // with the new text. Without one a plain multi-line input is used.
+  std::function<bool(QString& text, TContentType type, TVisualLabelElement& element,
+                     TDataRec* dynamicData)>
+      EditFormula;
+  // The display-format editor on a formula: the new formula (unchanged on cancel). Without one
+  // "Customize display format" is hidden.
+  std::function<QString(const QString& formula)> EditDisplayFormat;
+};
+
+class TElementProperties : public QDialog {
+ public:
+  static void SetEditors(TPropertyDialogEditors editors);
+  static const TPropertyDialogEditors& Editors();
+  // Runs the formula editor for the selected element; true with a changed text.
+  bool EditFormula(QString& text, TContentType type);
+
+  // Edits selectedElement, which must be one of a design; labelElements are the elements the
+  // user had selected (not changed, not owned). dynamicData may be none.
+  TElementProperties(std::vector<TVisualLabelElement*> labelElements,
+                     TVisualLabelElement* selectedElement,
+                     TElementSubStyle justCreatedElementSubStyle, const TDataRec* dynamicData,
+                     bool showDataTab, QWidget* parent = nullptr);
+  ~TElementProperties() override;
+
+  // Shows the dialog modally; true when it closed with OK. What was applied stays applied.
+  static bool Execute(const std::vector<TVisualLabelElement*>& labelElements,
+                      TVisualLabelElement* selectedElement,
+                      TElementSubStyle justCreatedElementSubStyle = essNormal,
+                      const TDataRec* dynamicData = nullptr, bool showDataTab = false,
+                      QWidget* parent = nullptr);
+
+  // Writes every page into the selected element in one change report of the element and one
+  // label update, then loads the pages again from it; false when a page reported an error.
+  bool Apply();
+  // Fills every page from the selected element.
+  void LoadFromElement();
+  // Every page's UpdateControls and the pages shown for the element and its text format.
+  void UpdateControls();
+  // The close check: with OK applies first; then may ask whether the empty element's data
+  // source is to be configured. False keeps the dialog open.
+  bool CanClose(int result);
+
+  const std::vector<TVisualLabelElement*>& LabelElements() const { return fLabelElements; }
+  TVisualLabelElement* SelectedElement() const { return fSelectedElement; }
+  // The detached working copy of the selected element, refreshed by every apply.
+  TVisualLabelElement* TmpSelectedElement() const { return fTmpSelectedElement.get(); }
+  TDataRec* DynamicData() const { return fDynamicData.get(); }
+  TElementSubStyle JustCreatedElementSubStyle() const { return fJustCreatedElementSubStyle; }
+  // The user's unit of length; lengths show as millimetres times its Factor.
+  const TUnitOfLengthClass& UnitOfLength() const;
+  // The text format chosen on the data source page; rich text hides "Text properties".
+  TElementTextFormat TextFormat() const { return fTextFormat; }
+  void SetTextFormat(TElementTextFormat value);
+  // The custom colours of the colour dialog: "ColorA=0000FF00" ... from the design's elements.
+  QStringList CustomColors() const;
+
+  // Called by a page on every change of a control: enables Apply.
+  void PageChanged();
+
+  // Pages by id (PropertyPageIds); none when the element's kind does not show it.
+  TElementPropertyPage* Page(const QString& pageId) const;
+  QStringList PageIds() const;
+  // Captions of the pages shown, in order.
+  QStringList ShownPageCaptions() const;
+  bool ShowPage(const QString& pageId);
+  QString CurrentPageId() const;
+  QTabWidget* Pages() const { return fPages; }
+  QPushButton* ApplyButton() const { return fApply; }
+  QPushButton* OkButton() const { return fOk; }
+  QPushButton* CloseButton() const { return fClose; }
+
+  void done(int result) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct TPageEntry {
+    QString Id;
+    TElementPropertyPage* Page = nullptr;  // owned by the tab widget
+  };
+
+  void CreatePages();
+  void FirstActivation();
+  // Tells the elements this one is anchored to that they lay out again.
+  void NotifyAnchorTargets();
+  TVisualLabelElement* CreateWorkingCopy() const;
+
+  std::vector<TVisualLabelElement*> fLabelElements;
+  TVisualLabelElement* fSelectedElement = nullptr;  // not owned
+  std::unique_ptr<TVisualLabelElement> fTmpSelectedElement;
+  std::unique_ptr<TDataRec> fDynamicData;
+  TElementSubStyle fJustCreatedElementSubStyle = essNormal;
+  TElementTextFormat fTextFormat = etfPlain;
+  bool fShowDataTab = false;
+  bool fActivated = false;
+  bool fLoading = false;
+  std::vector<TPageEntry> fPageEntries;
+  QTabWidget* fPages = nullptr;
+  QPushButton* fApply = nullptr;
+  QPushButton* fOk = nullptr;
+  QPushButton* fClose = nullptr;
+};
+
+}  // namespace kp

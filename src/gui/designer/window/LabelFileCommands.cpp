@@ -1,0 +1,483 @@
+// The designer window's label file commands (new, open, copy, load, paste, restore, properties,
+// show in the file manager) and the undo history that records every change of the current label.
+#include "gui/designer/window/frmLabelDesigner.h"
+
+#include "designer/DesignerTemplateList.h"
+#include "designer/TemplateUndo.h"
+#include "foundation/Exceptions.h"
+#include "foundation/FileUtils.h"
+#include "foundation/JsonHelpers.h"
+#include "foundation/LangConst.h"
+#include "foundation/LogSaver.h"
+#include "foundation/Result.h"
+#include "foundation/SystemUtils.h"
+#include "foundation/UserInteraction.h"
+#include "model/settings/AppSettings.h"
+#include "model/settings/FolderMacros.h"
+#include "model/settings/UsageInfo.h"
+#include "model/users/AccessRights.h"
+#include "printdata/ImportContext.h"
+#include "printdata/ImportSettings.h"
+#include "render/VisualLabel.h"
+#include "template/Design.h"
+#include "template/Designs.h"
+#include "template/LabelFileReader.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QToolBar>
+
+#include <exception>
+
+namespace kp {
+
+namespace labelfiles {
+
+TUserSettings* User() {
+  TAppSettings* settings = AppSettings();
+  return settings ? &settings->UserSettings : nullptr;
+}
+
+QString Lang(const char* key) { return GetLangConst(QString::fromLatin1(key)); }
+
+QString WithArgument(const char* key, const QString& argument) {
+  QString text = Lang(key);
+  const qsizetype at = text.indexOf(QStringLiteral("%s"));
+  if (at >= 0) text.replace(at, 2, argument);
+  return text;
+}
+
+QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+
+QString LabelsFolder() {
+  const TAppSettings* settings = AppSettings();
+  const QString folder = settings ? settings->Locations.Folders.Labels : QString();
+  return folder.isEmpty() ? QString() : IncludeTrailingDelimiter(folder);
+}
+
+// The open dialog's filter of every label form the reader takes.
+QString LabelFilesFilter() {
+  return Lang("cCatalogCaption_Labels") + QStringLiteral("|*.ktpl;*.ktpj;*.ktpz;*.ktoz");
+}
+
+// A user who may not design is told so and logged; false then.
+bool CheckDesignRight(const TfrmLabelDesigner& window) {
+  if (window.CanDesign()) return true;
+  TResult result;
+  ReportInsufficientRights(false, result);
+  return false;
+}
+
+// Without an answer that changes it, a question asked again would repeat for ever.
+constexpr int kMaxNameQuestions = 20;
+
+}  // namespace labelfiles
+
+void TfrmLabelDesigner::BuildFileCommands() {
+  QAction* saveAs =
+      NewAction(QStringLiteral("actSaveAs"), QStringLiteral("Save as..."),
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), false, ActionListEditor());
+  QAction* saveCopy = NewAction(QStringLiteral("actSaveACopy"), QStringLiteral("Save a copy..."),
+                                {}, false, ActionListEditor());
+  QAction* load = NewAction(QStringLiteral("actLoadTemplateFromFile"),
+                            QStringLiteral("Load from a file..."), {}, true, ActionListEditor());
+  QAction* paste = NewAction(QStringLiteral("actPasteTemplateFromClipboard"),
+                             QStringLiteral("Paste from clipboard"), {}, true, ActionListEditor());
+  QAction* restore =
+      NewAction(QStringLiteral("actRestoreTemplateFromHistory"),
+                QStringLiteral("Restore from history..."), {}, true, ActionListEditor());
+  QAction* show = NewAction(QStringLiteral("actShowInExplorer"),
+                            QStringLiteral("Show in File Explorer"), {}, false, ActionListEditor());
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("pmenuTemplateActions"));
+  menu->addAction(restore);
+  menu->addSeparator();
+  menu->addAction(saveAs);
+  menu->addAction(saveCopy);
+  menu->addSeparator();
+  menu->addAction(load);
+  menu->addAction(paste);
+  menu->addSeparator();
+  menu->addAction(show);
+
+  const auto saveUnder = [this](TSaveAsType kind) {
+    const TVisualLabel* label = CurrentLabel();
+    if (!label) return;
+    const QString error =
+        SaveTemplateToFile(label->Location(), true, false, kind,
+                           QFileInfo(ExpandFolderMacros(label->Location())).absolutePath());
+    if (!error.isEmpty() && error != kOperationCanceledByUser)
+      ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError);
+    RefreshLabelTabs(false);
+  };
+  SetActionHandler(QStringLiteral("actSaveAs"), [saveUnder] { saveUnder(satSaveAs); });
+  SetActionHandler(QStringLiteral("actSaveACopy"), [saveUnder] { saveUnder(satSaveCopy); });
+  SetActionHandler(QStringLiteral("actNewTemplate"), [this] { NewTemplate(); });
+  SetActionHandler(QStringLiteral("actOpenTemplate"), [this] { OpenTemplate(); });
+  SetActionHandler(QStringLiteral("actRecentLabels"), [this] { OpenRecentTemplate(); });
+  SetActionHandler(QStringLiteral("actCopyTemplate"), [this] { CopyTemplate(); });
+  SetActionHandler(QStringLiteral("actLoadTemplateFromFile"), [this] { LoadTemplateFromFile(); });
+  SetActionHandler(QStringLiteral("actPasteTemplateFromClipboard"),
+                   [this] { PasteTemplateFromClipboard(); });
+  SetActionHandler(QStringLiteral("actRestoreTemplateFromHistory"),
+                   [this] { RestoreTemplateFromHistory(); });
+  SetActionHandler(QStringLiteral("actShowInExplorer"), [this] { ShowInFileManager(); });
+  SetActionHandler(QStringLiteral("actTemplateActions"), [this, menu] {
+    QAction* action = Action(QStringLiteral("actTemplateActions"));
+    QWidget* button = LabelToolBar()->widgetForAction(action);
+    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+  });
+  OnLocateLabel = [this] { LoadTemplateFromFile(); };
+}
+
+void TfrmLabelDesigner::UpdateFileCommandStates() {
+  const TVisualLabel* label = CurrentLabel();
+  const TTemplateUndo* history = CurrentUndo();
+  const auto enable = [this](const char* name, bool value) {
+    if (QAction* action = Action(QString::fromLatin1(name))) action->setEnabled(value);
+  };
+  enable("actSaveTemplate", label && IsLabelTabModified(Templates().CurrentIndex));
+  enable("actUndo", label && history && history->CanUndo(label->ModifiedDate()));
+  enable("actRedo", label && history && history->CanRedo(label->ModifiedDate()));
+  for (const char* name :
+       {"actCopyTemplate", "actLoadTemplateFromFile", "actSaveAs", "actSaveACopy",
+        "actRestoreTemplateFromHistory", "actShowInExplorer", "actTemplateActions"})
+    enable(name, label != nullptr);
+  enable("actLabelProperties", label && !label->IsLabelMissing());
+}
+
+// Undo history.
+
+void TfrmLabelDesigner::AddUndoSnapshot() {
+  TVisualLabel* label = CurrentLabel();
+  TTemplateUndo* history = CurrentUndo();
+  if (!label || !history) return;
+  // A change after an undo cuts the redo branch.
+  history->DeleteNewerThan(label->PrevModifiedDate());
+  // Changes within one millisecond share a time stamp and make one step: its snapshot holds the
+  // last of them, so that redo brings all of them back.
+  if (!history->Snapshots.empty() &&
+      history->Snapshots.back()->ModifiedDate() == label->ModifiedDate())
+    history->Snapshots.pop_back();
+  history->Add(*label);
+  label->SetModified(false);
+}
+
+void TfrmLabelDesigner::SyncDesignNamesToUndoHistory(TVisualLabel& Label) {
+  TTemplateUndo* history = CurrentUndo();
+  const int index = Label.DesignIndex();
+  if (!history || index < 0 || index >= Label.Designs().Count()) return;
+  const TDesign& source = *Label.Designs().Items(index);
+  for (const auto& snapshot : history->Snapshots) {
+    if (!snapshot || index >= snapshot->Designs().Count()) continue;
+    TDesign& design = *snapshot->Designs().Items(index);
+    // Inside a batch that reports nothing, so the snapshot keeps its time stamp.
+    snapshot->BeginUpdate();
+    design.SetName(source.Name());
+    design.SetDescription(source.Description());
+    snapshot->EndUpdateWithoutCallOnChange();
+    snapshot->SetModified(false);
+  }
+}
+
+void TfrmLabelDesigner::ReplaceCurrentLabelContent(TVisualLabel& Replacement) {
+  const TVisualLabel* label = CurrentLabel();
+  if (!label || label == &Replacement) return;
+  // A reported change stamps PrevModifiedDate with the current state and ModifiedDate with now.
+  Replacement.SetModifiedDate(label->ModifiedDate());
+  Replacement.SimulateChange({});
+  ReplaceCurrentLabel(Replacement);
+  AddUndoSnapshot();
+  if (TVisualLabel* current = CurrentLabel()) SyncDesignNamesToUndoHistory(*current);
+  RefreshLabelTabs(false);
+}
+
+// New labels.
+
+QString TfrmLabelDesigner::AskNewLabelName(const QString& caption, const QString& question,
+                                           QString name) {
+  for (int round = 0; round < labelfiles::kMaxNameQuestions; ++round) {
+    if (ShowInputQuestion(caption, name, question) != mrOk) return {};
+    name = name.trimmed();
+    if (name.isEmpty()) continue;
+    if (!HasInvalidFileNameChars(name)) return name;
+    if (ShowQuestion(QString(), labelfiles::Lang("cMsg003"), QString(), dbYesNo, 0, 0, dtQuest) ==
+        mrOk)
+      name = SanitizeFileName(name, QStringLiteral("-"), true).trimmed();
+  }
+  return {};
+}
+
+void TfrmLabelDesigner::ShowNewLabel(std::unique_ptr<TVisualLabel> label) {
+  TDesignerTemplateList& list = Templates();
+  if (!CurrentLabel()) ApplyEditMode(false);
+  const int index = list.Add(std::move(label), true);
+  list.CurrentIndex = index;
+  SelectCurrentLabelTab();
+  // Not a file just read: the history starts empty, so the first change cannot be undone.
+  ShowOpenLabel(index);
+}
+
+void TfrmLabelDesigner::NewTemplate() {
+  if (!labelfiles::CheckDesignRight(*this)) return;
+  int selected = 0;
+  if (ShowSelectQuestionFromText(labelfiles::Lang("cMsg728"), QString(),
+                                 labelfiles::Lang("cMsg293") + u'\n' + labelfiles::Lang("cMsg294"),
+                                 selected, dbYesCancel, 0, 0, dtAuto, {}, {}, 0, nullptr,
+                                 labelfiles::Lang("cMsg145")) != mrOk)
+    return;
+  if (selected == 0)
+    NewBlankTemplate();
+  else if (selected == 1)
+    NewTemplateFromCatalog();
+}
+
+void TfrmLabelDesigner::NewBlankTemplate() {
+  RegisterUsage(QStringLiteral("newBlankTemplate::begin"));
+  const QString name =
+      AskNewLabelName(labelfiles::Lang("cMsg145"), labelfiles::Lang("cMsg146"), QString());
+  if (name.isEmpty()) return;
+  const TVisualLabel* previous = CurrentLabel();
+  const bool copyImport = previous && ShowQuestion(QString(), labelfiles::Lang("cMsg624"),
+                                                   QString(), dbYesNo, 0, 0, dtQuest) == mrOk;
+  auto label = std::make_unique<TVisualLabel>(nullptr, name);
+  if (copyImport) label->ImportSettings().Assign(previous->ImportSettings());
+  // The properties dialog asks for the size. Without it the label takes the page setup of the
+  // label open before, else one 100 x 50 mm label per page, so that it can be drawn on at once.
+  if (label->GetDesign()) {
+    TLabelPrintSettings& print = label->GetDesign()->Source->ActualPrintSettings();
+    if (OnEditLabelProperties) {
+      print.SetWidth(0);
+      print.SetHeight(0);
+    } else if (previous && previous->Designs().Count() > 0) {
+      print.Assign(previous->Designs().First()->ActualPrintSettings());
+    } else {
+      print.SetWidth(100);
+      print.SetHeight(50);
+      print.SetPaperWidth(100);
+      print.SetPaperHeight(50);
+      print.SetMarginsLeft(0);
+      print.SetMarginsTop(0);
+      print.SetMarginsRight(0);
+      print.SetMarginsBottom(0);
+      print.SetHorizontalCount(1);
+      print.SetVerticalCount(1);
+    }
+  }
+  ShowNewLabel(std::move(label));
+  RegisterUsage(QStringLiteral("newBlankTemplate::done::templateName=") + name);
+  ShowLabelProperties(true);
+  const TVisualLabel* shown = CurrentLabel();
+  const auto* import =
+      shown ? dynamic_cast<const TImportSettings*>(&shown->ImportSettings()) : nullptr;
+  if (shown && !(import && import->HasImportSources(true)))
+    ShowQuestion(QString(), labelfiles::Lang("cMsg544"), QString(), dbYes, 0, 0, dtAuto);
+}
+
+void TfrmLabelDesigner::NewTemplateFromCatalog() {
+  QString chosen;
+  if (!UserInteraction().SelectFileToOpen(ExpandFolderMacros(QStringLiteral("[PredefinedLabels]")),
+                                          QString(), labelfiles::LabelFilesFilter(), 0, chosen) ||
+      chosen.isEmpty())
+    return;
+  RegisterUsage(QStringLiteral("newTemplateFromCatalog::begin"));
+  const QString name = AskNewLabelName(
+      labelfiles::Lang("cMsg145"), labelfiles::Lang("cMsg146"),
+      ExtractFileNameOnly(chosen) + QStringLiteral(" - ") + labelfiles::Lang("cMsg069"));
+  if (name.isEmpty()) return;
+  std::unique_ptr<TVisualLabel> label;
+  try {
+    label = TVisualLabel::CreateFromLocation(chosen, name);
+  } catch (const std::exception& e) {
+    AddToLog(QStringLiteral("Error to load the label from catalog while creating a new label: ") +
+                 QString::fromUtf8(e.what()),
+             lmtError);
+  }
+  // A predefined label that cannot be read still gives the new label, marked missing.
+  if (!label) {
+    label = std::make_unique<TVisualLabel>(nullptr, name);
+    label->SetIsLabelMissing(true);
+  }
+  ShowNewLabel(std::move(label));
+  RegisterUsage(QStringLiteral("newTemplateFromCatalog::done::templateName=") + name);
+}
+
+void TfrmLabelDesigner::CopyTemplate() {
+  if (!labelfiles::CheckDesignRight(*this)) return;
+  const TVisualLabel* label = CurrentLabel();
+  if (!label) return;
+  RegisterUsage(QStringLiteral("copyLabel::begin::CurrentLabel=") +
+                labelfiles::Quoted(label->GetName()));
+  const QString name = AskNewLabelName(
+      labelfiles::Lang("cMsg163"), labelfiles::WithArgument("cMsg164", label->GetName()),
+      label->GetName() + QStringLiteral(" - ") + labelfiles::Lang("cMsg069"));
+  if (name.isEmpty()) return;
+  // New, with a new GUID, new dates and the location name plus ".ktpl".
+  ShowNewLabel(std::make_unique<TVisualLabel>(CurrentLabel(), name));
+  RegisterUsage(QStringLiteral("copyLabel::done::newLabel=") + labelfiles::Quoted(name));
+}
+
+// Opening.
+
+void TfrmLabelDesigner::OpenTemplate() {
+  TUserSettings* user = labelfiles::User();
+  const QString last = user ? user->OpenLabelPath : QString();
+  const QString folder = last.isEmpty() ? labelfiles::LabelsFolder()
+                                        : QFileInfo(ExpandFolderMacros(last)).absolutePath();
+  QString chosen;
+  if (!UserInteraction().SelectFileToOpen(folder, QString(), labelfiles::LabelFilesFilter(), 0,
+                                          chosen) ||
+      chosen.isEmpty())
+    return;
+  OpenLabelLocation(chosen);
+  if (user) user->OpenLabelPath = chosen;
+}
+
+void TfrmLabelDesigner::OpenRecentTemplate() {
+  const TUserSettings* user = labelfiles::User();
+  if (!user || user->RecentTemplateLocations.isEmpty()) return;
+  const QStringList recent = user->RecentTemplateLocations;
+  QStringList items;
+  for (const QString& location : recent) items.append(CollapseFolderMacros(location));
+  int selected = 0;
+  if (ShowSelectQuestion(labelfiles::Lang("cCatalogCaption_OpenLabel"), QString(), items,
+                         selected) != mrOk ||
+      selected < 0 || selected >= recent.size())
+    return;
+  OpenLabelLocation(recent[selected]);
+}
+
+// Content replacements.
+
+void TfrmLabelDesigner::LoadTemplateFromFile() {
+  if (!labelfiles::CheckDesignRight(*this)) return;
+  const TVisualLabel* label = CurrentLabel();
+  if (!label) return;
+  RegisterUsage(QStringLiteral("loadTemplateFromFile::begin"));
+  const bool missing = label->IsLabelMissing();
+  const QString folder =
+      missing ? QFileInfo(ExpandFolderMacros(label->Location())).absolutePath() : QString();
+  QString chosen;
+  if (!UserInteraction().SelectFileToOpen(folder, QString(), labelfiles::LabelFilesFilter(), 0,
+                                          chosen) ||
+      chosen.isEmpty())
+    return;
+  const QString location = label->Location();
+  const QString guid = label->Guid();
+  // A file that cannot be read gives an empty label marked missing, which replaces the content.
+  TVisualLabel loaded;
+  loaded.LoadFromLocation(chosen);
+  if (missing) {
+    AddToLog(QStringLiteral("The user replaced the missing label \"%1\" with \"%2\" in Designer.")
+                 .arg(CollapseFolderMacros(location), CollapseFolderMacros(chosen)),
+             lmtInfo);
+  } else {
+    // The next save overwrites the label's own file with the loaded content.
+    loaded.SetLocation(location);
+    loaded.SetGuid(guid);
+  }
+  ReplaceCurrentLabelContent(loaded);
+  RegisterUsage(QStringLiteral("loadTemplateFromFile::done::fileName=") + chosen);
+  if (missing) ShowOpenLabel(Templates().CurrentIndex);
+}
+
+void TfrmLabelDesigner::PasteTemplateFromClipboard() {
+  if (!labelfiles::CheckDesignRight(*this)) return;
+  const TVisualLabel* label = CurrentLabel();
+  if (!label) return;
+  RegisterUsage(QStringLiteral("pasteTemplateFromClipboard::begin"));
+  TLabelTemplate pasted;
+  QString error;
+  try {
+    Json obj;
+    QString reason;
+    if (!ParseJSONText(UserInteraction().GetClipboardText(), obj, reason) || !obj.is_object()) {
+      error = QStringLiteral("Error parsing JSON");
+    } else {
+      pasted.Clear(false, true);
+      error = LabelTemplateFromJSON(&obj, pasted);
+      if (pasted.Designs().IsEmpty()) pasted.Designs().CreateDefaultDesign();
+    }
+  } catch (...) {
+    error = CurrentExceptionMessage();
+  }
+  if (!error.isEmpty()) {
+    AddToLog(QStringLiteral("Error to paste from clipboard the label ") +
+                 labelfiles::Quoted(label->Location()) + QStringLiteral(": ") + error,
+             lmtError);
+    return;
+  }
+  TVisualLabel replacement(&pasted);
+  replacement.SetLocation(label->Location());
+  replacement.SetGuid(label->Guid());
+  ReplaceCurrentLabelContent(replacement);
+  RegisterUsage(QStringLiteral("pasteTemplateFromClipboard::done"));
+}
+
+void TfrmLabelDesigner::RestoreTemplateFromHistory() {
+  if (!labelfiles::CheckDesignRight(*this)) return;
+  const TVisualLabel* label = CurrentLabel();
+  const TAppSettings* settings = AppSettings();
+  if (!label || !settings) return;
+  RegisterUsage(QStringLiteral("restoreTemplateFromHistory::begin"));
+  // The copies that SaveLabelToHistory wrote for this label.
+  const QString folder =
+      IncludeTrailingDelimiter(settings->Locations.Folders.History) + QStringLiteral("Labels/");
+  const QString key =
+      SanitizeFileName(label->GetGuidOrHashOfNameIfNoGuid(), QStringLiteral("-"), true);
+  QString chosen;
+  if (!UserInteraction().SelectFileToOpen(
+          folder, QString(),
+          labelfiles::Lang("cMsg107") + QStringLiteral("|") + key + QStringLiteral("_*.ktpl"), 0,
+          chosen) ||
+      chosen.isEmpty())
+    return;
+  TVisualLabel restored;
+  restored.LoadFromLocation(chosen);
+  if (!label->IsLabelMissing()) {
+    restored.SetLocation(label->Location());
+    restored.SetGuid(label->Guid());
+  }
+  ReplaceCurrentLabelContent(restored);
+  RegisterUsage(QStringLiteral("restoreTemplateFromHistory::done::fileName=") + chosen);
+}
+
+void TfrmLabelDesigner::ShowLabelProperties(bool NewBlankLabel) {
+  if (!labelfiles::CheckDesignRight(*this)) return;
+  TVisualLabel* label = CurrentLabel();
+  if (!label || !OnEditLabelProperties) return;
+  TVisualLabel copy;
+  copy.Assign(label);
+  if (!OnEditLabelProperties(copy, NewBlankLabel)) return;
+  if (copy.StorePrintDataInLabel() != CurrentLabel()->StorePrintDataInLabel())
+    if (TImportContext* context = CurrentImportContext()) context->PrintDataChanged = true;
+  copy.SetDesignIndex(CurrentLabel()->DesignIndex());
+  ApplyLabelProperties(copy);
+}
+
+void TfrmLabelDesigner::ApplyLabelProperties(const TVisualLabel& Copy) {
+  if (!CurrentLabel()) return;
+  const bool modified = Copy.Modified();
+  TVisualLabel content;
+  content.Assign(&Copy);
+  if (modified)
+    ReplaceCurrentLabelContent(content);
+  else
+    ReplaceCurrentLabel(content);
+}
+
+void TfrmLabelDesigner::ShowInFileManager() {
+  const TVisualLabel* label = CurrentLabel();
+  if (!label) return;
+  // The desktop's file manager opens the label's folder; a label never saved has none yet.
+  const QString location = ExpandFolderMacros(label->Location());
+  const bool hasFolder = location.contains(u'/');
+  const QString folder =
+      hasFolder ? QFileInfo(location).absolutePath() : labelfiles::LabelsFolder();
+  if (folder.isEmpty()) return;
+  const QString error = ShellOpen(0, QStringLiteral("open"), folder, QString(), QString(), 1, true);
+  if (!error.isEmpty()) AddToLog(error, lmtWarn);
+}
+
+}  // namespace kp

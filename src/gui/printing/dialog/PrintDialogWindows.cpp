@@ -1,0 +1,99 @@
+#include "gui/printing/dialog/PrintDialogWindows.h"
+
+#include "foundation/UserInteraction.h"
+#include "print/job/PrintObject.h"
+#include "gui/printing/dialog/frmPreview.h"
+#include "gui/shell/ProgramForms.h"
+
+#include <QApplication>
+
+namespace kp {
+
+namespace {
+
+TfrmPreview* ShownDialog() { return dynamic_cast<TfrmPreview*>(ProgramForm(pfPreview)); }
+
+}  // namespace
+
+TPrintDialogWindows::TPrintDialogWindows(std::unique_ptr<IPrintWindows> dataEntry)
+    : fDataEntry(std::move(dataEntry)) {}
+
+TPrintDialogWindows::~TPrintDialogWindows() = default;
+
+bool TPrintDialogWindows::PreviewIsShowing() {
+  const TfrmPreview* dialog = ShownDialog();
+  return dialog && dialog->isVisible();
+}
+
+void TPrintDialogWindows::PreviewBringToFront() {
+  if (TfrmPreview* dialog = ShownDialog()) {
+    dialog->raise();
+    dialog->activateWindow();
+  }
+}
+
+TPrintObject* TPrintDialogWindows::PreviewPrintObject() {
+  const TfrmPreview* dialog = ShownDialog();
+  return dialog ? dialog->PrintObject() : nullptr;
+}
+
+void TPrintDialogWindows::SetPreviewPrintObject(std::unique_ptr<TPrintObject> job) {
+  TfrmPreview::Instance()->SetPrintObject(std::move(job));
+}
+
+int TPrintDialogWindows::ShowPreviewModal(double zoom, TPrintResult& printed) {
+  TfrmPreview* dialog = TfrmPreview::Instance();
+  dialog->SetZoom(zoom);
+  dialog->PreviewLastCursor = {-1, -1};
+  dialog->ProcessFirstActivate();
+  const int answer = dialog->exec() == QDialog::Accepted ? mrOk : mrCancel;
+  printed = dialog->PrintResult;
+  ClearProgramForm(pfPreview, dialog);
+  delete dialog;
+  return answer;
+}
+
+QString TPrintDialogWindows::ShowPreview(double zoom) {
+  TfrmPreview* dialog = TfrmPreview::Instance();
+  dialog->SetZoom(zoom);
+  dialog->PreviewLastCursor = {-1, -1};
+  dialog->show();
+  dialog->ProcessFirstActivate();
+  return {};
+}
+
+TPrintResult TPrintDialogWindows::ExecuteDataEntryForm(TAPIParams* request, TDataRec& record,
+                                                       TVisualLabel& label, const QString& formName,
+                                                       bool showPrintQuantityField,
+                                                       const QString& defaultPrintQuantity,
+                                                       QString& selectedPrinterName,
+                                                       TWindowHandle hostWindow) {
+  if (fDataEntry)
+    return fDataEntry->ExecuteDataEntryForm(request, record, label, formName,
+                                            showPrintQuantityField, defaultPrintQuantity,
+                                            selectedPrinterName, hostWindow);
+  TPrintResult cancelled;
+  cancelled.NonPrintJobError = kOperationCanceledByUser;
+  return cancelled;
+}
+
+int TPrintDialogWindows::ExecutePrintDataEntryWindow(const std::vector<TFieldProps*>& fields,
+                                                     TDataRec& record, TVisualLabel& label,
+                                                     bool showPrintQuantityField,
+                                                     const QString& defaultPrintQuantity,
+                                                     TWindowHandle hostWindow) {
+  if (fDataEntry)
+    return fDataEntry->ExecutePrintDataEntryWindow(fields, record, label, showPrintQuantityField,
+                                                   defaultPrintQuantity, hostWindow);
+  return mrCancel;
+}
+
+void HidePrintDialog() {
+  if (TfrmPreview* dialog = ShownDialog(); dialog && dialog->isVisible()) dialog->hide();
+}
+
+std::unique_ptr<IPrintWindows> MakePrintDialogWindows(std::unique_ptr<IPrintWindows> dataEntry) {
+  return std::make_unique<TPrintDialogWindows>(std::move(dataEntry));
+}
+
+}  // namespace kp

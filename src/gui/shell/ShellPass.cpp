@@ -1,0 +1,10 @@
+#include "gui/shell/ShellPass.h"
+
+namespace kp {
+
+TShellPass& ShellPass() {
+  static TShellPass pass;
+  return pass;
+}
+
+}  // namespace kp

@@ -1,0 +1,61 @@
+#include "gui/shell/WindowModes.h"
+
+#include "gui/shell/ProgramForms.h"
+#include "gui/shell/ShellContext.h"
+#include "gui/shell/ShellPass.h"
+#include "gui/shell/WindowRoutines.h"
+#include "gui/shell/frmMain.h"
+#include "gui/shell/frmSplash.h"
+
+#include "foundation/LogSaver.h"
+
+#include <QApplication>
+
+namespace kp {
+
+std::unique_ptr<QGuiApplication> MakeWindowsApplication(int& argc, char** argv) {
+  // Without a display nobody could answer a window: the run stays unattended.
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
+    return std::make_unique<QGuiApplication>(argc, argv);
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+      Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  auto app = std::make_unique<QApplication>(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  return app;
+}
+
+bool PlatformHasNoDisplay() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+void RunWindowMode(TLaunchMode mode, QString& exitCodeText, bool& restartRequested) {
+  TShellPass& pass = ShellPass();
+  pass = TShellPass();
+  pass.ExitCodeText = exitCodeText;
+  pass.RestartRequested = restartRequested;
+  pass.LaunchMode = mode;
+  const TShellContext before = ShellContext();
+  TShellContext context = before;
+  context.DialogParentLookup = [] { return ProgramDialogParentHandle(); };
+  InstallShellContext(context);
+  {
+    auto main = std::make_unique<TfrmMain>();
+    main->ProgramInit_MainForm();
+    if (pass.ExitCodeText.isEmpty() && !pass.RestartRequested) {
+      TfrmSplash::CloseForm();
+      main->show();
+      main->activateWindow();
+      AddToLog(QStringLiteral("Main window opened."));
+      QApplication::exec();
+    }
+    main->hide();
+  }
+  FreeProgramForms();
+  InstallShellContext(before);
+  exitCodeText = pass.ExitCodeText;
+  restartRequested = pass.RestartRequested;
+}
+
+}  // namespace kp

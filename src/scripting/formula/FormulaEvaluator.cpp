@@ -163,21 +163,6 @@ void RunFunction(Id id, TFunctionCall& call) {
 
 }  // namespace
 
-bool TFunctionCall::EvaluateArg(TFormula& argument) {
-  if (argument.InitValueType == ptError) {
-    SetResult(argument.InitValue, ptError);
-    return false;
-  }
-  argument.LabelElement = LabelElement;
-  argument.Exec(DR, OnlyFormatFunc, RecursionLevel, FieldList, UnboundTemplateVars,
-                ShowTemplateVarNamesInsteadOfRealData);
-  if (argument.ResultValueType == ptError) {
-    SetResult(argument.ResultValue, ptError);
-    return false;
-  }
-  return true;
-}
-
 void EvaluateFormulaFunction(TFormulaFunc& call, TDataRec* DR, bool OnlyFormatFunc,
                              int RecursionLevel, IFormulaCaller* LabelElement,
                              TFormulaFieldList* FieldList,

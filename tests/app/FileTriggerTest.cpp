@@ -4,7 +4,7 @@
 // a change, and a soak of 1,000 files from four writers, also across a kill -9 and restart.
 #include "PrintServerTestFixture.h"
 
-#include "printserver/FileTriggerDaemon.h"
+#include "printserver/triggers/FileTriggerDaemon.h"
 #include "support/LoopbackHttp.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "SettingsTestSupport.h"
 
-#include "model/printserver/LogPriorities.h"
+#include "model/settings/LogPriorities.h"
 #include "model/settings/BatchPrintingSettings.h"
 #include "model/settings/LegacyIniFile.h"
 #include "model/settings/PageFormat.h"

@@ -6,12 +6,8 @@
 
 #include "foundation/SqliteDatabase.h"
 #include "foundation/TcpSocket.h"
-#include "support/LoopbackHttp.h"
+#include "support/HttpKit.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // replaced and refused, triggers started and stopped by index, and the log read and cleared.
 #include "PrintServerTestFixture.h"
 
-#include "support/LoopbackHttp.h"
+#include "support/HttpKit.h"
 
 #include <signal.h>
 #include <sys/stat.h>

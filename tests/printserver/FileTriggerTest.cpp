@@ -5,7 +5,7 @@
 #include "PrintServerTestFixture.h"
 
 #include "printserver/triggers/FileTriggerDaemon.h"
-#include "support/LoopbackHttp.h"
+#include "support/HttpKit.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

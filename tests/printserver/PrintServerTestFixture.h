@@ -3,7 +3,7 @@
 #pragma once
 
 #include "foundation/SqliteDatabase.h"
-#include "support/LoopbackHttp.h"
+#include "support/HttpKit.h"
 
 #include <signal.h>
 

@@ -1,10 +1,13 @@
-// A small HTTP server on 127.0.0.1 for tests: one thread, one request per connection, answers
-// from a handler, every request kept for the test to inspect. The transport is plain unless a
-// connection factory (see TestTls.h) says otherwise. Stopped by its destructor.
+// The test HTTP kit: free ports on 127.0.0.1, raw exchanges with a server there (the request's
+// bytes sent as they stand, so tests can send what no client library would), and a small HTTP
+// server for tests (one thread, one request per connection, answers from a handler, every
+// request kept). Its core needs no Qt (the benchmarks use it); the QByteArray forms are there
+// for targets that build with Qt.
 #pragma once
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -12,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,7 +26,126 @@
 #include <utility>
 #include <vector>
 
+#ifdef QT_CORE_LIB
+#include <QByteArray>
+#endif
+
 namespace kp::test {
+
+// A TCP socket bound to the port on 127.0.0.1 (0: one the kernel picks, told in boundPort);
+// -1 when it cannot be bound.
+inline int BindLoopback(int port, int* boundPort = nullptr, bool reuseAddress = true) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int reuse = 1;
+  if (reuseAddress) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  if (boundPort) *boundPort = ntohs(address.sin_port);
+  return fd;
+}
+
+// A port on 127.0.0.1 that was free a moment ago, taken below the kernel's ephemeral ports
+// (32768 and up), so that the outgoing connections of tests running at the same time do not
+// take it before the server under test listens on it. Each call gives another port.
+inline std::uint16_t FreeLoopbackPort() {
+  static std::atomic<unsigned> next{static_cast<unsigned>(::getpid()) * 7919u};
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const auto port = static_cast<std::uint16_t>(20000 + next.fetch_add(1) % 12000);
+    const int fd = BindLoopback(port, nullptr, false);
+    if (fd >= 0) {
+      ::close(fd);
+      return port;
+    }
+  }
+  int port = 0;
+  const int fd = BindLoopback(0, &port);
+  if (fd >= 0) ::close(fd);
+  return static_cast<std::uint16_t>(port);
+}
+
+// A connection to the port on 127.0.0.1; -1 when it cannot be made.
+inline int ConnectLoopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// Whether bytes (or the end) arrive on the connection within the time.
+inline bool WaitReadable(int fd, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, timeoutMs) > 0;
+}
+
+inline bool SendAll(int fd, const std::string& data) {
+  std::size_t sent = 0;
+  while (sent < data.size()) {
+    const long n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Everything the server wrote on one connection until it closed it or the time ran out; empty
+// when it wrote nothing or no connection could be made.
+inline std::string RawExchange(int port, const std::string& request, int timeoutMs = 60000) {
+  const int fd = ConnectLoopback(port);
+  if (fd < 0) return {};
+  std::string answer;
+  SendAll(fd, request);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !WaitReadable(fd, static_cast<int>(left.count()))) break;
+    char chunk[65536];
+    const long n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) break;
+    answer.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return answer;
+}
+
+// The status code of an answer's text; 0 without one.
+inline int AnswerStatus(const std::string& answer) {
+  const std::size_t space = answer.find(' ');
+  if (space == std::string::npos || space > answer.find('\r')) return 0;
+  return std::atoi(answer.c_str() + space + 1);
+}
+
+// GET of a path over plain HTTP/1.0: the whole answer as sent.
+inline std::string RawHttpGet(int port, const std::string& path,
+                              const std::vector<std::string>& headerLines = {}) {
+  std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n";
+  for (const std::string& line : headerLines) request += line + "\r\n";
+  return RawExchange(port, request + "\r\n");
+}
+
+#ifdef QT_CORE_LIB
+inline QByteArray LoopbackExchange(quint16 port, const QByteArray& request, int timeoutMs = 60000) {
+  return QByteArray::fromStdString(RawExchange(port, request.toStdString(), timeoutMs));
+}
+
+inline int LoopbackStatus(quint16 port, const QByteArray& request, int timeoutMs = 30000) {
+  return AnswerStatus(RawExchange(port, request.toStdString(), timeoutMs));
+}
+#endif
 
 struct HttpRequest {
   std::string method;
@@ -86,16 +210,7 @@ class LocalHttpServer {
  public:
   explicit LocalHttpServer(HttpHandler handler, HttpConnectionFactory factory = {})
       : handler_(std::move(handler)), factory_(std::move(factory)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int reuse = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = BindLoopback(0, &port_);
     ::listen(listener_, 16);
     thread_ = std::thread([this] { Serve(); });
   }
@@ -197,29 +312,6 @@ class LocalHttpServer {
   std::vector<HttpRequest> requests_;
   std::thread thread_;
 };
-
-// GET of a path from a server on 127.0.0.1, over plain HTTP/1.0: the whole answer as sent.
-inline std::string RawHttpGet(int port, const std::string& path,
-                              const std::vector<std::string>& headerLines = {}) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  std::string answer;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n";
-    for (const std::string& line : headerLines) request += line + "\r\n";
-    request += "\r\n";
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    char buffer[8192];
-    long n = 0;
-    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-      answer.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return answer;
-}
 
 // An answer read back from its text: status line, headers, body.
 inline HttpReply ParseHttpAnswer(const std::string& answer) {

@@ -4,7 +4,7 @@
 // prepare script calls a dialog function, which the print server's scripts do not have.
 #include "PrintServerTestFixture.h"
 
-#include "support/LoopbackHttp.h"
+#include "support/HttpKit.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,15 +1,12 @@
 // The REST API of the desktop print server, over real sockets: the program runs as
 // `Kestrelpad printServerDesktop` with a data folder of the test, and the tests speak HTTP to
 // it byte for byte.
-#include "ProgramTestFixture.h"
+#include "app/ProgramTestFixture.h"
 
 #include "foundation/SqliteDatabase.h"
 #include "foundation/TcpSocket.h"
-#include "support/LoopbackHttp.h"
+#include "support/HttpKit.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,24 +32,6 @@
 namespace kp::api_test {
 
 const QString kSampleLabel = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
-
-// A connection to the port on 127.0.0.1; -1 when it cannot be made.
-int Connect(quint16 port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-  if (fd >= 0) ::close(fd);
-  return -1;
-}
-
-// Whether bytes arrive on the connection within the time.
-bool Readable(int fd, int timeoutMs) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, timeoutMs) > 0;
-}
 
 QByteArray Exchange(quint16 port, const QByteArray& request, int timeoutMs = 60000) {
   return test::LoopbackExchange(port, request, timeoutMs);
@@ -322,16 +301,15 @@ TEST_F(RestApiTest, APrintToPdfIsDownloadedByItsFileReference) {
 TEST_F(RestApiTest, ConnectionsPastTheLimitWaitForOneToEnd) {
   ASSERT_NO_FATAL_FAILURE(Start());
   std::vector<int> idle;
-  for (int i = 0; i < 64; ++i) idle.push_back(Connect(server.port));
+  for (int i = 0; i < 64; ++i) idle.push_back(test::ConnectLoopback(server.port));
   QThread::msleep(500);
-  const int waiting = Connect(server.port);
+  const int waiting = test::ConnectLoopback(server.port);
   ASSERT_GE(waiting, 0);
-  const QByteArray request = "GET /api/v2/server/test HTTP/1.1\r\n\r\n";
-  ::send(waiting, request.constData(), request.size(), MSG_NOSIGNAL);
-  EXPECT_FALSE(Readable(waiting, 1000)) << "a 65th connection was served";
+  test::SendAll(waiting, "GET /api/v2/server/test HTTP/1.1\r\n\r\n");
+  EXPECT_FALSE(test::WaitReadable(waiting, 1000)) << "a 65th connection was served";
   ::close(idle.back());
   idle.pop_back();
-  ASSERT_TRUE(Readable(waiting, 5000)) << "the waiting connection was not served";
+  ASSERT_TRUE(test::WaitReadable(waiting, 5000)) << "the waiting connection was not served";
   char head[16] = {};
   ASSERT_GT(::recv(waiting, head, sizeof head - 1, 0), 0);
   EXPECT_TRUE(QByteArray(head).startsWith("HTTP/1.1 204")) << head;

@@ -256,9 +256,9 @@ std::vector<TAPIRoute> DesignerRoutes(const std::shared_ptr<TMainThreadPreviews>
   routes.push_back({QString(), QStringLiteral("/windows/user-guide"), false, TAPIAccess::Key,
                     urUnknown, [](TAPICall& call) {
                       if (const QString error = OpenUserGuide(); !error.isEmpty())
-                        call.Connection.SaveLog(
-                            call.Connection.Prefix() + QStringLiteral("::userGuide::error=") + error,
-                            lmtError);
+                        call.Connection.SaveLog(call.Connection.Prefix() +
+                                                    QStringLiteral("::userGuide::error=") + error,
+                                                lmtError);
                       return call.Connection.SendAnswer(QString(), QStringLiteral("OK"));
                     }});
   routes.push_back({QString(), QStringLiteral("/labels/preview"), false, TAPIAccess::Execution,

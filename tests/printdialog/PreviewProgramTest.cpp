@@ -85,7 +85,8 @@ TEST_F(PreviewProgramTest, TheRestPreviewOpensThePrintDialogOfTheDesktopServer) 
   // The desktop print server shows the dialog on its main thread and answers once it is shown;
   // a second preview takes the open dialog over, and Print (its default button) writes the file
   // that the answer already refers to.
-  const QString output = RunScript(QString::fromLatin1(kFindDialog) + QStringLiteral(R"sh(
+  const QString output =
+      RunScript(QString::fromLatin1(kFindDialog) + QStringLiteral(R"sh(
 port=%1
 "$PROGRAM" printServerDesktop --apiServerPort $port --dataFolder "$DATA" & pid=$!
 for i in $(seq 300); do
@@ -114,7 +115,8 @@ pdfinfo printed.pdf | grep Pages:
 kill -TERM $pid
 wait $pid
 echo "server exit code $?"
-)sh").arg(test::FreeLoopbackPort()));
+)sh")
+                                                       .arg(test::FreeLoopbackPort()));
   EXPECT_TRUE(output.contains(QStringLiteral("first: \nstatus 204"))) << output.toStdString();
   EXPECT_TRUE(QRegularExpression(
                   QStringLiteral(

@@ -29,8 +29,7 @@ TEST(APIRoutesTest, ARequestReachesTheRowTheOldRoutingChose) {
       {"get", "/server/info", "/server/info", false, A::Key, urUnknown},
       {"post", "/labels/print", "/labels/print", false, A::Execution, urPrint},
       {"post", "/Labels/Preview", "/labels/preview", false, A::Execution, urPrint},
-      {"get", "/labels/last-print-time", "/labels/last-print-time", false, A::Execution,
-       urUnknown},
+      {"get", "/labels/last-print-time", "/labels/last-print-time", false, A::Execution, urUnknown},
       {"get", "/labels", "/labels", false, A::Execution, urUnknown},
       {"get", "/labels/shelf.ktpl", "/labels", true, A::Execution, urUnknown},
       {"get", "/labelsx", "/labels", true, A::Execution, urUnknown},
@@ -62,8 +61,8 @@ TEST(APIRoutesTest, AnAddedRowReplacesTheOneOfItsPathOrComesBeside) {
   // Rights the standard rows do not use tell the added rows apart.
   routes.Add({QString(), QStringLiteral("/labels/preview"), false, TAPIAccess::Execution,
               urDataChange, answered});
-  routes.Add({QString(), QStringLiteral("/windows/user-guide"), false, TAPIAccess::Key,
-              urDesigner, answered});
+  routes.Add({QString(), QStringLiteral("/windows/user-guide"), false, TAPIAccess::Key, urDesigner,
+              answered});
   const TAPIRoute* preview = routes.Find(QStringLiteral("post"), QStringLiteral("/labels/preview"));
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(preview->Right, urDataChange);

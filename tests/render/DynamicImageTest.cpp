@@ -128,7 +128,8 @@ TEST_F(DynamicImageTest, AddressesAreDownloadedOnceAndFailuresLoggedOnce) {
     return reply;
   });
   const QString good = QString::fromStdString(server.Url("/logo.png"));
-  const QString bad = QStringLiteral("http://127.0.0.1:%1/missing.png").arg(test::FreeLoopbackPort());
+  const QString bad =
+      QStringLiteral("http://127.0.0.1:%1/missing.png").arg(test::FreeLoopbackPort());
   TFieldProps* link = fields->GetOrAddField("Link", "Link", ptString, fptCatalogField);
   picture->Source()->SetText("#formula#[Link]");
   for (int i = 0; i < 3; ++i) {

@@ -9,10 +9,10 @@
 #include "foundation/SafeFile.h"
 #include "foundation/SystemUtils.h"
 #include "model/ModelContext.h"
-#include "model/settings/LogPriorities.h"
 #include "model/settings/FolderMacros.h"
 #include "model/settings/JsonFile.h"
 #include "model/settings/LegacyIniFile.h"
+#include "model/settings/LogPriorities.h"
 #include "model/settings/MachineDataProtection.h"
 #include "model/settings/PrinterNames.h"
 

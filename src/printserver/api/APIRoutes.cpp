@@ -112,7 +112,8 @@ QString AnswerPrintedFile(TAPICall& call) {
   const QString id = dot < 0 ? QString() : last.left(dot);
   const QString file =
       id.isEmpty() ? QString() : call.Connection.Owner->PrintedFiles.GetPrintedFileNameByID(id);
-  if (file.isEmpty()) return call.Connection.SendAnswer(QStringLiteral("File not found."), Text(kError));
+  if (file.isEmpty())
+    return call.Connection.SendAnswer(QStringLiteral("File not found."), Text(kError));
   return call.Connection.SendFile(file);
 }
 
@@ -123,8 +124,8 @@ QString AnswerLastPrintTime(TAPICall& call) {
   return call.Connection.SendAnswer(FormatDateTimeText(false, true, true, last), Text(kOK));
 }
 
-TAPIRoute Row(const char* method, const char* path, bool prefix, TAPIAccess access,
-              TUserRole right, std::function<QString(TAPICall&)> handler) {
+TAPIRoute Row(const char* method, const char* path, bool prefix, TAPIAccess access, TUserRole right,
+              std::function<QString(TAPICall&)> handler) {
   return {QString::fromLatin1(method), QString::fromLatin1(path), prefix, access, right,
           std::move(handler)};
 }
@@ -303,8 +304,8 @@ QString TTCPHttpThrd::RunPrint(TAPIParams& params, TUser* user) {
   Owner->PrintWorker.Run([&] {
     const TRequestUserScope requestUser(user);
     const std::lock_guard<std::mutex> hold(APICriticalSection());
-    result = TPrintHelper::RunPrintOperation(
-        TPrintHelper::TPrintConfig::Init().WithAPIParams(&params));
+    result =
+        TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init().WithAPIParams(&params));
   });
   return AnswerPrintResult(result, params);
 }

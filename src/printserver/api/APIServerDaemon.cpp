@@ -78,8 +78,7 @@ bool TAPIServerDaemon::WaitForConnections(int timeoutMs) {
   return shared_->Connections.WaitUntilIdle(timeoutMs);
 }
 
-void TAPIServerDaemon::SetTriggerLog(ITriggerLogConnection* connection,
-                                     ITriggerLogInsert* insert) {
+void TAPIServerDaemon::SetTriggerLog(ITriggerLogConnection* connection, ITriggerLogInsert* insert) {
   shared_->LogConnection = connection;
   shared_->LogQuery = insert;
 }

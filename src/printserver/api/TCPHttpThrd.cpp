@@ -18,7 +18,7 @@ namespace kp {
 
 namespace {
 
-constexpr THttpLimits kLimits{};
+constexpr THttpLimits kApiLimits{};
 
 const char* const kServerName = "Kestrelpad API server";
 
@@ -85,7 +85,7 @@ bool TTCPHttpThrd::SaveLog(const QString& Txt, TLogMsgType MsgType) const {
 void TTCPHttpThrd::Execute() {
   QString target;
   try {
-    THttpRequestReader reader(*sock_, kLimits);
+    THttpRequestReader reader(*sock_, kApiLimits);
     if (!reader.ReadRequestLine(request_)) return;
     const QString sent = CodePageToUnicode(request_.target.toLatin1(), kAnsiCodePage);
     try {
@@ -138,7 +138,7 @@ void TTCPHttpThrd::Execute() {
     LogStep(QStringLiteral("::processHttpRequest::begin"));
     QString result;
     try {
-      result = ProcessHttpRequest(request_.method, uri, params, host_, kLimits.readTimeoutMs,
+      result = ProcessHttpRequest(request_.method, uri, params, host_, kApiLimits.readTimeoutMs,
                                   request_.contentLength, QString());
     } catch (...) {
       result = CurrentExceptionMessage();
@@ -155,8 +155,7 @@ void TTCPHttpThrd::Execute() {
   }
 }
 
-THttpAnswerHead TTCPHttpThrd::HeadOf(int status, const QString& contentType,
-                                     qint64 length) const {
+THttpAnswerHead TTCPHttpThrd::HeadOf(int status, const QString& contentType, qint64 length) const {
   THttpAnswerHead answer;
   answer.status = status;
   answer.cors = true;

@@ -5,9 +5,9 @@
 #include "foundation/ProgramCriticalSection.h"
 #include "foundation/TextUtils.h"
 #include "model/data/AllFieldsMain.h"
+#include "model/settings/JsonFile.h"
 #include "printserver/config/PrintServerParams.h"
 #include "printserver/config/PrintServerTriggerKinds.h"
-#include "model/settings/JsonFile.h"
 
 namespace kp {
 

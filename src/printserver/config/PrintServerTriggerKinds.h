@@ -2,8 +2,8 @@
 // request files dropped into a folder, and the data-change trigger that polls a data source.
 #pragma once
 
-#include "printserver/config/PrintServerTrigger.h"
 #include "model/requests/APIParams.h"
+#include "printserver/config/PrintServerTrigger.h"
 
 #include <cstdint>
 

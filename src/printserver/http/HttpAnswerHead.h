@@ -15,7 +15,7 @@ struct THttpAnswerHead {
   int status = 200;
   QString contentType;
   qint64 contentLength = 0;
-  bool cors = false;           // the REST API's Access-Control lines first
+  bool cors = false;  // the REST API's Access-Control lines first
   bool connectionClose = false;
   bool titleCaseNames = false;  // "Content-Type" and "Content-Length" instead of "Content-type"
   // Header lines even for a request without a protocol word (which otherwise gets only the

@@ -7,8 +7,8 @@ namespace kp {
 
 QString THttpRequest::HeaderValue(const char* name) const {
   const QString prefix = QString::fromLatin1(name) + u':';
-  for (const QString& line : headers)
-    if (line.startsWith(prefix, Qt::CaseInsensitive)) return line.mid(prefix.size()).trimmed();
+  for (auto line = headers.crbegin(); line != headers.crend(); ++line)
+    if (line->startsWith(prefix, Qt::CaseInsensitive)) return line->mid(prefix.size()).trimmed();
   return {};
 }
 
@@ -77,9 +77,8 @@ THttpBodyRead THttpRequestReader::ReadBody(qint64 length, qint64 maxSize, QByteA
   bytes.clear();
   if (length <= 0) return THttpBodyRead::Read;
   if (length > maxSize) return THttpBodyRead::TooLarge;
-  return sock_.ReadBytes(bytes, length, limits_.readTimeoutMs)
-             ? THttpBodyRead::Read
-             : THttpBodyRead::Failed;
+  return sock_.ReadBytes(bytes, length, limits_.readTimeoutMs) ? THttpBodyRead::Read
+                                                               : THttpBodyRead::Failed;
 }
 
 QString THttpRequestReader::SocketErrorText() const {

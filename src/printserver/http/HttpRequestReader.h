@@ -30,8 +30,8 @@ struct THttpRequest {
   qint64 contentLength = -1;  // -1 without a valid Content-Length
   bool hasOrigin = false;     // an Origin header: the request comes from a web page
 
-  // The value of the first header line whose name (case ignored) is given: the text after its
-  // colon, trimmed; empty when there is none.
+  // The value of the last header line whose name (case ignored) is given (a later line wins):
+  // the text after its colon, trimmed; empty when there is none.
   QString HeaderValue(const char* name) const;
 };
 
@@ -40,7 +40,8 @@ enum class THttpBodyRead { Read, TooLarge, Failed };
 
 class THttpRequestReader {
  public:
-  THttpRequestReader(TTcpConnection& sock, const THttpLimits& limits) : sock_(sock), limits_(limits) {}
+  THttpRequestReader(TTcpConnection& sock, const THttpLimits& limits)
+      : sock_(sock), limits_(limits) {}
 
   // The request line; false (nothing to report) when no line came or it has fewer than two
   // words.

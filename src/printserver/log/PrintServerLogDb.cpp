@@ -4,9 +4,9 @@
 #include "foundation/JsonHelpers.h"
 #include "foundation/LogSaver.h"
 #include "foundation/ProgramCriticalSection.h"
-#include "model/settings/LogPriorities.h"
 #include "model/requests/APIParams.h"
 #include "model/settings/DataLocations.h"
+#include "model/settings/LogPriorities.h"
 
 #include <QFileInfo>
 

@@ -25,7 +25,7 @@ namespace kp {
 namespace {
 
 constexpr int kControlVersion = 1;
-constexpr THttpLimits kLimits{};
+constexpr THttpLimits kControlLimits{};
 // A configuration larger than this is refused unread.
 constexpr qint64 kMaxConfigSize = 16 * 1024 * 1024;
 
@@ -109,7 +109,7 @@ void TPrintServerService::HandleControlConnection(int handle) {
   TControlRequest request(handle);
   THttpRequest& http = request.http;
   try {
-    THttpRequestReader reader(request.sock, kLimits);
+    THttpRequestReader reader(request.sock, kControlLimits);
     if (!reader.ReadRequestLine(http)) return;
     http.method = http.method.trimmed();
     request.uri = QString::fromUtf8(QByteArray::fromPercentEncoding(http.target.toLatin1()));
@@ -232,7 +232,7 @@ bool TPrintServerService::ControlPostConfig(TControlRequest& request) {
     return true;
   }
   QByteArray bytes;
-  switch (THttpRequestReader(request.sock, kLimits)
+  switch (THttpRequestReader(request.sock, kControlLimits)
               .ReadBody(request.http.contentLength, kMaxConfigSize, bytes)) {
     case THttpBodyRead::TooLarge:
       error = QStringLiteral("The configuration is larger than %1 bytes.").arg(kMaxConfigSize);

@@ -18,6 +18,7 @@
 #include "printdata/TemplateImportSettings.h"
 #include "printdata/XMLPrintDataReader.h"
 #include "printserver/triggers/TriggerRunner.h"
+#include "render/VisualLabel.h"
 #include "template/LabelTemplate.h"
 
 #include <sys/file.h>

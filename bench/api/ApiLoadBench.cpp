@@ -16,6 +16,8 @@
 // SIGTERM; 2 for a wrong command line.
 #include "ApiLoadBench.h"
 
+#include "support/HttpKit.h"
+
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
@@ -104,22 +106,6 @@ bool WaitFor(pid_t child, Clock::duration timeout, int& status) {
     std::this_thread::sleep_for(20ms);
   }
   return true;
-}
-
-// A loopback port nobody listens on now; 0 when none could be had.
-int FreePort() {
-  const int socketFd = socket(AF_INET, SOCK_STREAM, 0);
-  if (socketFd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  int port = 0;
-  if (bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-    port = ntohs(address.sin_port);
-  close(socketFd);
-  return port;
 }
 
 std::int64_t ProcessKiB(pid_t process, std::string_view key) {
@@ -449,7 +435,7 @@ int main(int argc, char** argv) {
     Usage(stdout);
     return 0;
   }
-  if (options.port == 0 && (options.port = FreePort()) == 0) {
+  if (options.port == 0 && (options.port = kp::test::FreeLoopbackPort()) == 0) {
     std::fprintf(stderr, "kp_api_load_bench: no free port\n");
     return 1;
   }

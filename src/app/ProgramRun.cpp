@@ -24,7 +24,8 @@
 #include "model/settings/UsageInfo.h"
 #include "model/users/AccessRights.h"
 #include "print/job/PrintHelper.h"
-#include "printserver/APIServerDaemon.h"
+#include "printserver/api/APIServerDaemon.h"
+#include "printserver/api/TCPHttpThrd.h"
 #include "render/VisualLabel.h"
 #include "template/TemplateFolder.h"
 
@@ -241,6 +242,33 @@ class TMainThreadPreviews {
   std::atomic<bool> stopping_{false};
 };
 
+// The help page of the web site; error text.
+QString OpenUserGuide() {
+  const QString page = SitePage(QStringLiteral("/help"));
+  if (page.isEmpty()) return QStringLiteral("The address of the web site is not set.");
+  return ShellOpen(0, QStringLiteral("open"), page, QString(), QString(), 1, false);
+}
+
+// The rows the designer adds to its REST API server: the user guide, and the preview with its
+// print dialog first (in place of the print server's, which prints nothing).
+std::vector<TAPIRoute> DesignerRoutes(const std::shared_ptr<TMainThreadPreviews>& previews) {
+  std::vector<TAPIRoute> routes;
+  routes.push_back({QString(), QStringLiteral("/windows/user-guide"), false, TAPIAccess::Key,
+                    urUnknown, [](TAPICall& call) {
+                      if (const QString error = OpenUserGuide(); !error.isEmpty())
+                        call.Connection.SaveLog(call.Connection.Prefix() +
+                                                    QStringLiteral("::userGuide::error=") + error,
+                                                lmtError);
+                      return call.Connection.SendAnswer(QString(), QStringLiteral("OK"));
+                    }});
+  routes.push_back({QString(), QStringLiteral("/labels/preview"), false, TAPIAccess::Execution,
+                    urPrint, [previews](TAPICall& call) {
+                      return call.Connection.AnswerPrintResult(
+                          previews->Run(call.Params, call.User), call.Params);
+                    }});
+  return routes;
+}
+
 }  // namespace
 
 void RunPrintServerDesktopMode(TCoreObjects& objects) {
@@ -263,7 +291,8 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
     run.ExitCodeText = QStringLiteral("The stop signals cannot be caught: ") + stopSignals.Error();
     return;
   }
-  auto server = std::make_unique<TAPIServerDaemon>(asbDesigner);
+  auto previews = std::make_shared<TMainThreadPreviews>();
+  auto server = std::make_unique<TAPIServerDaemon>(DesignerRoutes(previews));
   TPrintServerTrigger_APIServer& trigger = server->Trigger();
   trigger.Name = QStringLiteral("REST Print Server (Desktop) with GUI");
   trigger.Port = static_cast<qint32>(port);
@@ -271,15 +300,6 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
   trigger.LogInputData = s.LogRequests;
   trigger.RejectRequestsWithEmptyOrInvalidAPIKey = s.RejectRequestsWithEmptyOrInvalidApiKey;
   trigger.MaxRequestBodySize = s.MaxRequestBodySize;
-  server->Shared()->OpenUserGuide = [] {
-    const QString page = SitePage(QStringLiteral("/help"));
-    if (page.isEmpty()) return QStringLiteral("The address of the web site is not set.");
-    return ShellOpen(0, QStringLiteral("open"), page, QString(), QString(), 1, false);
-  };
-  auto previews = std::make_shared<TMainThreadPreviews>();
-  server->Shared()->RunPreview = [previews](TAPIParams& params, TUser* user) {
-    return previews->Run(params, user);
-  };
   server->StartAndWait();
   if (server->ErrorCode != 0) {
     QString message = server->ErrorText;

@@ -1,4 +1,4 @@
 // Entry point of KestrelpadPrintServer.
-#include "app/PrintServerService.h"
+#include "app/PrintServerProgram.h"
 
 int main(int argc, char** argv) { return kp::RunPrintServerProgram(argc, argv); }

@@ -3,6 +3,7 @@
 // placed label of a print job, and the list of change handlers.
 #pragma once
 
+#include "model/data/DataRec.h"
 #include "render/PrintTargetSettings.h"
 #include "render/RenderTypes.h"
 #include "render/VisualDesign.h"

@@ -4,7 +4,7 @@
 
 #include "foundation/HttpClient.h"
 #include "foundation/LogSaver.h"
-#include "support/LocalHttpServer.h"
+#include "support/HttpKit.h"
 #include "support/TestCoreObjects.h"
 #include "support/TestTls.h"
 

@@ -12,7 +12,7 @@
 #include "model/data/GlobalData.h"
 #include "scripthost/Script.h"
 #include "scripthost/ScriptTemplate.h"
-#include "support/LocalHttpServer.h"
+#include "support/HttpKit.h"
 #include "support/TestCoreObjects.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "SettingsTestSupport.h"
 
-#include "model/printserver/LogPriorities.h"
 #include "model/settings/BatchPrintingSettings.h"
 #include "model/settings/LegacyIniFile.h"
+#include "model/settings/LogPriorities.h"
 #include "model/settings/PageFormat.h"
 #include "model/settings/ScanAndPrint.h"
 #include "model/settings/UnitOfLength.h"

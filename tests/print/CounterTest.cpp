@@ -2,7 +2,7 @@
 
 #include "model/data/DataFieldHelpers.h"
 #include "print/job/Counter.h"
-#include "support/LocalHttpServer.h"
+#include "support/HttpKit.h"
 #include "template/CounterSettings.h"
 #include "webservices/SharedCounter.h"
 

@@ -10,7 +10,7 @@
 #include "printdata/EposNowSourceLoader.h"
 #include "printdata/GoogleSheetSourceLoader.h"
 #include "printdata/ImportData.h"
-#include "support/LocalHttpServer.h"
+#include "support/HttpKit.h"
 
 #include <QElapsedTimer>
 

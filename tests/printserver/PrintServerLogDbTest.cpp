@@ -1,9 +1,9 @@
 #include "model/SettingsTestSupport.h"
 
 #include "foundation/JsonHelpers.h"
-#include "model/printserver/PrintServerTriggerKinds.h"
-#include "printserver/PrintServerLogDb.h"
-#include "printserver/TriggerRunner.h"
+#include "printserver/config/PrintServerTriggerKinds.h"
+#include "printserver/log/PrintServerLogDb.h"
+#include "printserver/triggers/TriggerRunner.h"
 
 #include <QDate>
 #include <QTime>

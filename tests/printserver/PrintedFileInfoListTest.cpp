@@ -1,5 +1,5 @@
 // The printed files of a REST API server: identifiers, look-up and the bound on the list.
-#include "printserver/PrintedFileInfoList.h"
+#include "printserver/api/PrintedFileInfoList.h"
 
 #include <QRegularExpression>
 #include <QSet>

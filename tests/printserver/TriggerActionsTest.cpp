@@ -1,9 +1,9 @@
 #include "model/SettingsTestSupport.h"
 
-#include "model/printserver/PrintServerTriggerKinds.h"
-#include "printserver/PrintServerLogDb.h"
-#include "printserver/TriggerFileOperations.h"
-#include "printserver/TriggerRunner.h"
+#include "printserver/config/PrintServerTriggerKinds.h"
+#include "printserver/log/PrintServerLogDb.h"
+#include "printserver/triggers/TriggerFileOperations.h"
+#include "printserver/triggers/TriggerRunner.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 
 #include <sqlite3.h>

@@ -1,10 +1,11 @@
 #include "model/SettingsTestSupport.h"
 
 #include "foundation/ProgramCriticalSection.h"
-#include "model/printserver/PrintServerParams.h"
-#include "model/printserver/PrintServerTriggerKinds.h"
-#include "printserver/PrintServerTriggerDaemon.h"
-#include "printserver/TriggerRunner.h"
+#include "printserver/PrintServerContext.h"
+#include "printserver/config/PrintServerParams.h"
+#include "printserver/config/PrintServerTriggerKinds.h"
+#include "printserver/triggers/PrintServerTriggerDaemon.h"
+#include "printserver/triggers/TriggerRunner.h"
 
 #include <thread>
 #include <vector>
@@ -34,11 +35,12 @@ class TriggerExecutionTest : public SettingsTest {
  protected:
   void SetUp() override {
     SettingsTest::SetUp();
+    InstallPrintServerContext({&runningParams});
     auto configured = std::make_unique<TPrintServerTrigger_File>();
     configured->Name = "Drop";
     configured->Path = "/srv/drop";
     running = configured.get();
-    settings->PrintServerParams.Triggers.push_back(std::move(configured));
+    runningParams.Triggers.push_back(std::move(configured));
     // The thread's own copy, as the print server makes it.
     trigger.Assign(*running);
     runner.LogConnection = &log;
@@ -49,6 +51,13 @@ class TriggerExecutionTest : public SettingsTest {
     return t.Variables.GetValue(fields->printserver_LastError).toString();
   }
 
+  void TearDown() override {
+    InstallPrintServerContext({});
+    SettingsTest::TearDown();
+  }
+
+  // The running configuration, as the print server's service installs it.
+  TPrintServerParams runningParams;
   TPrintServerTrigger_File* running = nullptr;
   TPrintServerTrigger_File trigger;
   TTriggerRunner runner{trigger};
@@ -153,7 +162,7 @@ TEST_F(TriggerExecutionTest, CountsFromManyThreadsAllReachTheRunningConfiguratio
   // A reader takes copies while the threads report.
   for (int i = 0; i < 50; ++i) {
     TPrintServerParams copy;
-    copy.AssignUnderLock(settings->PrintServerParams);
+    copy.AssignUnderLock(runningParams);
     ASSERT_EQ(copy.Triggers.size(), 1u);
     EXPECT_GE(copy.Triggers[0]->EventCount, copy.Triggers[0]->ErrorCount);
   }

@@ -3,7 +3,7 @@
 #include "RenderTestSupport.h"
 
 #include "foundation/LogSaver.h"
-#include "support/LocalHttpServer.h"
+#include "support/HttpKit.h"
 #include "support/TestImages.h"
 
 #include <QBuffer>
@@ -19,19 +19,6 @@ const QString kSvg = QStringLiteral(
     "<rect width=\"100\" height=\"50\" fill=\"#00ff00\"/></svg>");
 
 QByteArray Png(const QColor& color) { return test::PngBytes(color, 8, 4, QImage::Format_RGB32); }
-
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 class DynamicImageTest : public DataRenderTest {
  protected:
@@ -141,7 +128,8 @@ TEST_F(DynamicImageTest, AddressesAreDownloadedOnceAndFailuresLoggedOnce) {
     return reply;
   });
   const QString good = QString::fromStdString(server.Url("/logo.png"));
-  const QString bad = QStringLiteral("http://127.0.0.1:%1/missing.png").arg(ClosedPort());
+  const QString bad =
+      QStringLiteral("http://127.0.0.1:%1/missing.png").arg(test::FreeLoopbackPort());
   TFieldProps* link = fields->GetOrAddField("Link", "Link", ptString, fptCatalogField);
   picture->Source()->SetText("#formula#[Link]");
   for (int i = 0; i < 3; ++i) {

@@ -4,7 +4,7 @@
 
 #include "foundation/Images.h"
 #include "render/ImageSources.h"
-#include "support/LocalHttpServer.h"
+#include "support/HttpKit.h"
 
 #include <QFile>
 #include <QPdfWriter>

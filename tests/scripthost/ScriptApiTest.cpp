@@ -18,7 +18,7 @@
 #include "scripthost/ListOfRecords.h"
 #include "scripthost/ScriptFormatter.h"
 #include "scripthost/TaskRunner.h"
-#include "support/LocalHttpServer.h"
+#include "support/HttpKit.h"
 #include "support/TestCoreObjects.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"

@@ -5,7 +5,7 @@
 // program, before any thread asks CUPS anything: libcups keeps the server per thread.
 #pragma once
 
-#include "support/LoopbackHttp.h"
+#include "support/HttpKit.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -134,15 +134,9 @@ class CupsTestServer {
   static int FreePort() { return FreeLoopbackPort(); }
 
   bool Answers() const {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port_));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    close(fd);
-    return ok;
+    const int fd = ConnectLoopback(port_);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
   }
 
   void WriteConfig() const {

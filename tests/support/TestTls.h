@@ -3,7 +3,7 @@
 // handshake, plain HTTP otherwise. Needs OpenSSL::SSL.
 #pragma once
 
-#include "support/LocalHttpServer.h"
+#include "support/HttpKit.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>

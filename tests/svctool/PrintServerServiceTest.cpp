@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 #include "platform/service/ServiceControl.h"
 #include "platform/service/SupervisorServiceManager.h"
-#include "support/LoopbackHttp.h"
+#include "support/HttpKit.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "webservices/InternetCheck.h"
 
-#include "support/LocalHttpServer.h"
+#include "support/HttpKit.h"
 
 #include <gtest/gtest.h>
 

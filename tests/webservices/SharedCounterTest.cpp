@@ -2,7 +2,7 @@
 
 #include "webservices/SharedCounter.h"
 
-#include "support/LocalHttpServer.h"
+#include "support/HttpKit.h"
 
 #include <map>
 #include <mutex>

@@ -9,10 +9,10 @@
 #include "foundation/SafeFile.h"
 #include "foundation/SystemUtils.h"
 #include "model/ModelContext.h"
-#include "model/printserver/LogPriorities.h"
 #include "model/settings/FolderMacros.h"
 #include "model/settings/JsonFile.h"
 #include "model/settings/LegacyIniFile.h"
+#include "model/settings/LogPriorities.h"
 #include "model/settings/MachineDataProtection.h"
 #include "model/settings/PrinterNames.h"
 
@@ -152,7 +152,6 @@ void TAppSettings::Clear() {
   MaxRequestBodySize = 64 * 1024 * 1024;
   PortNumberDependsOnTheSessionNumberIfItIsRdp = true;
   StartParams.Clear();
-  PrintServerParams.Clear();
   PrintServerPort = 42104;
   LogDbTypes = 7;
   ClearLogDbEntriesDailyAt = 14.0 / 24.0;

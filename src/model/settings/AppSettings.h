@@ -1,15 +1,13 @@
 // The one configuration object of a program run: what config.json stores (language, folders,
 // network and proxy, theme, agreement, REST API and print-server options), what the start-up
 // learns about the run, and the objects hung on it (folders, user settings, user accounts and
-// Windows user, the parsed command line, the start-up request, the print server's
-// configuration).
+// Windows user, the parsed command line, the start-up request).
 #pragma once
 
 #include "foundation/JsonHelpers.h"
 #include "foundation/NetParams.h"
 #include "foundation/ProxyParams.h"
 #include "model/ModelContext.h"
-#include "model/printserver/PrintServerParams.h"
 #include "model/requests/APIParams.h"
 #include "model/requests/ParsedArgs.h"
 #include "model/settings/DataLocations.h"
@@ -110,7 +108,6 @@ class TAppSettings {
   bool PortNumberDependsOnTheSessionNumberIfItIsRdp = true;
   TParsedArgs ParsedArgs;
   TAPIParams StartParams;  // the start-up request: launch mode, API server port, ...
-  TPrintServerParams PrintServerParams;
   quint32 PrintServerPort = 42104;
   std::uint8_t LogDbTypes = 7;                    // bits: 1 information, 2 warning, 4 error
   double ClearLogDbEntriesDailyAt = 14.0 / 24.0;  // fraction of a day

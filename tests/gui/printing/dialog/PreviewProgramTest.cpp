@@ -1,6 +1,7 @@
 // The real program under Xvfb: `Kestrelpad preview --label <file>` and the desktop print
 // server's "/labels/preview" open the print dialog on the label's pages, which screenshots keep.
 #include "print/OutputTestSupport.h"
+#include "support/HttpKit.h"
 #include "support/XvfbScript.h"
 
 #include <QDir>
@@ -84,8 +85,9 @@ TEST_F(PreviewProgramTest, TheRestPreviewOpensThePrintDialogOfTheDesktopServer) 
   // The desktop print server shows the dialog on its main thread and answers once it is shown;
   // a second preview takes the open dialog over, and Print (its default button) writes the file
   // that the answer already refers to.
-  const QString output = RunScript(QString::fromLatin1(kFindDialog) + QStringLiteral(R"sh(
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  const QString output =
+      RunScript(QString::fromLatin1(kFindDialog) + QStringLiteral(R"sh(
+port=%1
 "$PROGRAM" printServerDesktop --apiServerPort $port --dataFolder "$DATA" & pid=$!
 for i in $(seq 300); do
   curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/api/v2/server/test" | grep -q 204 && break
@@ -113,7 +115,8 @@ pdfinfo printed.pdf | grep Pages:
 kill -TERM $pid
 wait $pid
 echo "server exit code $?"
-)sh"));
+)sh")
+                                                       .arg(test::FreeLoopbackPort()));
   EXPECT_TRUE(output.contains(QStringLiteral("first: \nstatus 204"))) << output.toStdString();
   EXPECT_TRUE(QRegularExpression(
                   QStringLiteral(

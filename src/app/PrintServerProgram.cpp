@@ -1,0 +1,50 @@
+#include "app/PrintServerProgram.h"
+
+#include "app/CoreObjects.h"
+#include "app/StartUp.h"
+#include "app/StopSignals.h"
+#include "foundation/Conversions.h"
+#include "foundation/LogSaver.h"
+#include "foundation/PrintServerUserInteraction.h"
+#include "printserver/service/PrintServerService.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+namespace kp {
+
+int RunPrintServerProgram(int& argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.contains(QStringLiteral("--version"))) {
+    std::printf("KestrelpadPrintServer %s\n", qPrintable(VersionToText(KP_VERSION_NUMBER, true)));
+    return 0;
+  }
+  SetLogToConsole(arguments.contains(QStringLiteral("--foreground")));
+  TStopSignals stopSignals;
+  if (!stopSignals.Error().isEmpty()) {
+    std::fprintf(stderr, "The stop signals cannot be caught: %s\n",
+                 qPrintable(stopSignals.Error()));
+    return 1;
+  }
+  // Nobody is asked and nothing is shown: the unattended answers, no clipboard.
+  TCoreObjects objects(std::make_unique<TPrintServerUserInteraction>());
+  TPrintServerHost host;
+  host.InitMainConfig = [&objects] { return InitMainConfig(pkPrintServer, objects); };
+  host.CreateCoreObjects = [&objects] {
+    objects.Create();
+    return objects.Run.ExitCodeText;
+  };
+  host.ExitCoreObjects = [&objects] { objects.Exit(false); };
+  TPrintServerService service(std::move(host));
+  if (!service.Start()) return 1;
+  const bool served = service.Execute(
+      [&stopSignals](int waitMs) { return stopSignals.WaitFor(waitMs); }, stopSignals.WakeFd());
+  service.Stop();
+  SetLogToConsole(false);
+  return served ? 0 : 1;
+}
+
+}  // namespace kp

@@ -1,0 +1,81 @@
+// One connection of the REST API server: it reads exactly one request, routes it through the
+// server's route table and writes at most one answer, then ends and closes the connection.
+#pragma once
+
+#include "foundation/LogSaver.h"
+#include "foundation/TcpSocket.h"
+#include "printserver/api/APIServerDaemon.h"
+#include "printserver/config/PrintServerTriggerKinds.h"
+#include "printserver/http/HttpAnswerHead.h"
+#include "printserver/http/HttpConnectionLimit.h"
+#include "printserver/http/HttpRequestReader.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace kp {
+
+class TAPIParams;
+class TUser;
+struct TPrintResult;
+
+class TTCPHttpThrd {
+ public:
+  // A connection over an accepted handle; the configuration is a copy of the server's trigger.
+  // It counts among the server's connections until it is freed.
+  TTCPHttpThrd(int hsock, std::shared_ptr<TAPIServerShared> owner,
+               const TPrintServerTrigger_APIServer& trigger);
+  ~TTCPHttpThrd();
+  TTCPHttpThrd(const TTCPHttpThrd&) = delete;
+  TTCPHttpThrd& operator=(const TTCPHttpThrd&) = delete;
+
+  // Runs the connection on a thread of its own, which frees it at its end.
+  static void Start(std::unique_ptr<TTCPHttpThrd> connection);
+
+  void Execute();
+  // Routes one request; the error text, empty when it was answered or needs no answer.
+  QString ProcessHttpRequest(const QString& method, const QString& uri, TAPIParams& APIParams,
+                             const QString& host, int timeout, qint64 size,
+                             const QString& InputDataStr);
+
+  // Writes one answer; "Sock error: N" when writing it failed. A second answer of the same
+  // request is dropped.
+  QString SendAnswer(const QString& Answer, const QString& AnswerType,
+                     const QString& ContentType = QString());
+  QString SendAPIPage();
+  QString SendFile(const QString& fileName);
+  // The answer of a print or preview run: its report, the failure, or the reference of the
+  // file it wrote.
+  QString AnswerPrintResult(const TPrintResult& result, TAPIParams& params);
+  QString RunPrint(TAPIParams& params, TUser* user);
+  QString AnswerLabels(TAPIParams& params);
+  QString AnswerLabel(const QString& location);
+  bool SaveLog(const QString& Txt, TLogMsgType MsgType) const;
+  // "API::version:N", which begins the connection's log lines.
+  QString Prefix() const;
+
+  std::shared_ptr<TAPIServerShared> Owner;
+  int version = 0;
+  QString apiKey;
+  QString ContentType;
+  QString uri;
+  int Encoding = 65001;
+  std::unique_ptr<TPrintServerTrigger_APIServer> TriggerConfig;
+
+ private:
+  // "API::version:N" and the text, at the level, when the trigger logs requests.
+  void LogStep(const QString& text, TLogMsgType level = lmtInfo) const;
+  // The user the request runs for, or the answer that refused it (empty user).
+  TUser* Authenticate(QString& refusal, QString& refusalType) const;
+  // The head of every answer: the CORS lines, the Date and Server lines.
+  THttpAnswerHead HeadOf(int status, const QString& contentType, qint64 length) const;
+
+  THttpConnectionLimit::TSlot slot_;  // first made, last freed: the socket closes before it
+  std::unique_ptr<TTcpConnection> sock_;
+  THttpRequest request_;
+  bool answered_ = false;
+  QString host_;
+};
+
+}  // namespace kp

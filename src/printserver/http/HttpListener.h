@@ -1,0 +1,33 @@
+// The listening side of the program's HTTP servers: one step of an accept loop, which under a
+// connection cap takes a new connection only while there is room.
+#pragma once
+
+#include "foundation/TcpSocket.h"
+
+#include <QString>
+
+namespace kp {
+
+class THttpConnectionLimit;
+
+class THttpListener {
+ public:
+  // A full house leaves new connections in the accept queue until one ends; none: no cap.
+  explicit THttpListener(THttpConnectionLimit* limit = nullptr) : limit_(limit) {}
+
+  // As TTcpListener::Listen.
+  QString Listen(const QString& address, quint16 port, int& errorCode) {
+    return listener_.Listen(address, port, errorCode);
+  }
+  // The handle of the next connection, or -1 when none came within waitMs (each of the wait for
+  // room and the wait for a connection takes at most that long). A readable wakeFd ends the wait.
+  int Next(int waitMs, int wakeFd = -1);
+  quint16 Port() const { return listener_.Port(); }
+  void Close() { listener_.Close(); }
+
+ private:
+  THttpConnectionLimit* limit_;
+  TTcpListener listener_;
+};
+
+}  // namespace kp

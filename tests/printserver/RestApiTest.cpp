@@ -1,0 +1,619 @@
+// The REST API of the desktop print server, over real sockets: the program runs as
+// `Kestrelpad printServerDesktop` with a data folder of the test, and the tests speak HTTP to
+// it byte for byte.
+#include "app/ProgramTestFixture.h"
+
+#include "foundation/SqliteDatabase.h"
+#include "foundation/TcpSocket.h"
+#include "support/HttpKit.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <map>
+#include <ostream>
+#include <vector>
+
+namespace kp::api_test {
+
+const QString kSampleLabel = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
+
+QByteArray Exchange(quint16 port, const QByteArray& request, int timeoutMs = 60000) {
+  return test::LoopbackExchange(port, request, timeoutMs);
+}
+
+struct TAnswer {
+  int status = 0;
+  std::map<QString, QString> headers;  // names in lower case
+  QByteArray body;
+  QByteArray raw;
+
+  QString Text() const { return QString::fromUtf8(body); }
+  QString Header(const char* name) const {
+    const auto it = headers.find(QString::fromLatin1(name));
+    return it == headers.end() ? QString() : it->second;
+  }
+  QJsonDocument Json() const { return QJsonDocument::fromJson(body); }
+};
+
+std::ostream& operator<<(std::ostream& os, const TAnswer& answer) {
+  return os << answer.raw.left(2000).toStdString();
+}
+
+TAnswer Parse(const QByteArray& raw) {
+  TAnswer answer;
+  answer.raw = raw;
+  const qsizetype end = raw.indexOf("\r\n\r\n");
+  const QList<QByteArray> lines = raw.left(end < 0 ? raw.size() : end).split('\n');
+  if (lines.isEmpty()) return answer;
+  answer.status = lines.first().trimmed().split(' ').value(1).toInt();
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    const QString line = QString::fromLatin1(lines[i]).trimmed();
+    const qsizetype colon = line.indexOf(u':');
+    if (colon > 0) answer.headers[line.left(colon).toLower()] = line.mid(colon + 1).trimmed();
+  }
+  if (end >= 0) answer.body = raw.mid(end + 4);
+  return answer;
+}
+
+struct TServer {
+  QProcess process;
+  quint16 port = 0;
+};
+
+class RestApiTest : public test::ProgramRunTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ProgramRunTest::SetUp());
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("Users")));
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("Labels")));
+    ASSERT_TRUE(QFile::copy(kSampleLabel, data + QStringLiteral("Labels/sample.ktpl")));
+    WriteUser("Ann", "ann-key", "CLIandAPI|Print|");
+    WriteUser("Bob", "bob-key", "Print|");
+    WriteUser("Cid", "cid-key", "CLIandAPI|");
+  }
+
+  void TearDown() override {
+    if (server.process.state() != QProcess::NotRunning) {
+      server.process.kill();
+      server.process.waitForFinished();
+    }
+  }
+
+  void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+  }
+
+  // A user file as the Users folder holds it; the key is stored as given and kept as a digest.
+  void WriteUser(const char* name, const char* key, const char* roles, const char* guid = nullptr) {
+    const QString id =
+        guid ? QString::fromLatin1(guid)
+             : QStringLiteral("%1-0000-0000-0000-000000000000")
+                   .arg(QString::fromLatin1(QByteArray(name).toHex()).left(8), 8, u'0');
+    WriteFile(data + QStringLiteral("Users/%1.json").arg(QString::fromLatin1(name)),
+              QStringLiteral(R"({"version": 2634, "guid": "%1", "apiKey": "%2", "roles": "%3"})")
+                  .arg(id, QString::fromLatin1(key), QString::fromLatin1(roles))
+                  .toUtf8());
+  }
+
+  void WriteConfig(const QByteArray& apiServer = "{}") {
+    WriteFile(data + QStringLiteral("config.json"),
+              R"({"iAgreeToTheEULA": true, "apiServer": )" + apiServer + "}");
+  }
+
+  static quint16 FreePort() { return test::FreeLoopbackPort(); }
+
+  // Starts the desktop print server and waits until it answers.
+  void Start(const QByteArray& apiServer = R"({"maxRequestBodySize": 65536})") {
+    WriteConfig(apiServer);
+    server.port = FreePort();
+    server.process.setProcessEnvironment(RunEnvironment());
+    server.process.setWorkingDirectory(dir.path());
+    server.process.start(QStringLiteral(KP_PROGRAM),
+                         {QStringLiteral("printServerDesktop"), QStringLiteral("--apiServerPort"),
+                          QString::number(server.port), QStringLiteral("--dataFolder"), data});
+    ASSERT_TRUE(server.process.waitForStarted());
+    for (int i = 0; i < 300; ++i) {
+      if (Parse(Exchange(server.port, "GET /api/v2/server/test HTTP/1.1\r\n\r\n", 2000)).status ==
+          204)
+        return;
+      if (server.process.state() == QProcess::NotRunning) break;
+      QThread::msleep(100);
+    }
+    FAIL() << "the server did not start: " << server.process.readAllStandardError().toStdString();
+  }
+
+  // Ends the server as a service manager does; its exit code.
+  int Stop() {
+    if (server.process.state() == QProcess::NotRunning)
+      ADD_FAILURE() << "the server had ended before its stop";
+    ::kill(static_cast<pid_t>(server.process.processId()), SIGTERM);
+    if (!server.process.waitForFinished(90000)) return -1;
+    if (server.process.exitStatus() != QProcess::NormalExit) {
+      ADD_FAILURE() << "the server crashed: "
+                    << server.process.readAllStandardError().toStdString();
+      return -2;
+    }
+    return server.process.exitCode();
+  }
+
+  TAnswer Request(const QByteArray& method, const QByteArray& path, const QByteArray& body = {},
+                  const QByteArray& headers = {}) {
+    QByteArray request = method + " /api/v2" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers;
+    if (!body.isEmpty())
+      request +=
+          "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+          "\r\n";
+    return Parse(Exchange(server.port, request + "\r\n" + body));
+  }
+
+  // A print request of the sample label with one record.
+  QByteArray PrintBody(const QString& outputFile, const QByteArray& more = {}) const {
+    return R"({"label": ")" + kSampleLabel.toUtf8() + R"(", "printer": "printToPdf", )" +
+           R"("outputFile": ")" + outputFile.toUtf8() + R"(", )" + more +
+           R"("printData": {"source": "ready", "data": [)" +
+           R"({"Name": "Ada Lovelace", "City": "London", "Code": "KP-0001"}]}})";
+  }
+
+  QString Out(const char* name) const { return dir.path() + u'/' + QString::fromLatin1(name); }
+
+  qint64 HistoryRows() const {
+    TSqliteDatabase db;
+    if (!db.Open(data + QStringLiteral("Print history/printlog.db")).isEmpty()) return -1;
+    TSqliteStatement query;
+    if (!query.Prepare(db, QStringLiteral("SELECT COUNT(*) FROM PrintJobs")).isEmpty()) return -1;
+    bool row = false;
+    if (!query.Step(&row).isEmpty() || !row) return -1;
+    return query.ColumnText(0).toLongLong();
+  }
+
+  TServer server;
+};
+
+const char* const kCors =
+    "Access-Control-Allow-Origin: \\*\r\n"
+    "Access-Control-Allow-Methods: GET, POST, PUT, DELETE, OPTIONS\r\n"
+    "Access-Control-Allow-Headers: Content-Type, Authorization, api_key, api-key\r\n";
+const char* const kDate =
+    "Date: [A-Z][a-z]{2}, \\d{1,2} [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n";
+
+TEST_F(RestApiTest, AnswersAreWrittenByteForByte) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  struct Case {
+    const char* request;
+    QString expected;  // a pattern of the whole answer
+  };
+  const QString head = QStringLiteral("HTTP/1\\.1 204\r\n") + QLatin1String(kCors) +
+                       QStringLiteral("Content-type: text/plain\r\nContent-length: 0\r\n");
+  const QString tail =
+      QLatin1String(kDate) + QStringLiteral("Server: Kestrelpad API server\r\n\r\n");
+  const Case cases[] = {
+      {"GET /api/v2/server/test HTTP/1.1\r\nHost: x\r\n\r\n", head + tail},
+      {"GET /API/V1/SERVER/TEST HTTP/1.1\r\n\r\n", head + tail},
+      {"GET /api/v2/server/test HTTP/1.1\r\nConnection: close\r\n\r\n",
+       head + QStringLiteral("Connection: close\r\n") + tail},
+      {"GET /api/v2/server/test HTTP/1.0\r\n\r\n",
+       QString(head).replace(QStringLiteral("1\\.1"), QStringLiteral("1\\.0")) +
+           QStringLiteral("Connection: close\r\n") + tail},
+      // Without a protocol word: no header lines are read and none are written.
+      {"GET /api/v2/server/test\r\n", QStringLiteral(" 204\r\n")},
+      {"GET /api/v2/nothing-here HTTP/1.1\r\n\r\n",
+       QStringLiteral("HTTP/1\\.1 400\r\n") + QLatin1String(kCors) +
+           QStringLiteral("Content-type: text/plain\r\nContent-length: 26\r\n") + tail +
+           QStringLiteral("Unknown URI: /nothing-here")},
+  };
+  for (const Case& c : cases) {
+    const QString answer = QString::fromLatin1(Exchange(server.port, c.request));
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(c.expected));
+    EXPECT_TRUE(pattern.match(answer).hasMatch()) << c.request << "\n" << answer.toStdString();
+  }
+}
+
+TEST_F(RestApiTest, RequestsOutsideTheApiCloseWithoutAnAnswer) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  QByteArray many = "GET /api/v2/server/test HTTP/1.1\r\n";
+  for (int i = 0; i < 100; ++i) many += "X-Line-" + QByteArray::number(i) + ": a\r\n";
+  EXPECT_EQ(Parse(Exchange(server.port, many + "\r\n")).status, 204) << "100 header lines";
+  const QByteArray refused[] = {
+      "GET /api/v3/server/test HTTP/1.1\r\n\r\n",
+      "GET /server/test HTTP/1.1\r\n\r\n",
+      "GET /api/v2/server/test FTP/1.0\r\n\r\n",
+      "GET\r\n\r\n",
+      "\r\n",
+      "GET /api/v2/server%ZZtest HTTP/1.1\r\n\r\n",
+      many + "X-Line-101: a\r\n\r\n",
+  };
+  for (const QByteArray& request : refused)
+    EXPECT_EQ(Exchange(server.port, request), QByteArray()) << request.left(60).toStdString();
+}
+
+TEST_F(RestApiTest, APrintToPdfIsDownloadedByItsFileReference) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const QString pdf = Out("label.pdf");
+  const TAnswer printed = Request("POST", "/labels/print", PrintBody(pdf));
+  ASSERT_EQ(printed.status, 200) << printed;
+  const QString reference = printed.Json().object().value(QStringLiteral("fileRef")).toString();
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^/labels/printed-files/\\d{8}_\\d{6}_[0-9A-F]{32}\\.pdf$"))
+          .match(reference)
+          .hasMatch())
+      << reference.toStdString();
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_TRUE(bytes.startsWith("%PDF"));
+
+  const TAnswer download = Request("GET", reference.toUtf8());
+  EXPECT_EQ(download.status, 200) << download;
+  EXPECT_EQ(download.Header("content-type"), QStringLiteral("application/pdf"));
+  EXPECT_EQ(download.Header("content-length"), QString::number(bytes.size()));
+  EXPECT_TRUE(download.raw.contains("\r\nContent-Type: application/pdf\r\nContent-Length: "));
+  EXPECT_EQ(download.body, bytes);
+
+  const QByteArray missingFiles[] = {
+      "/labels/printed-files/20200101_000000_0123.pdf",
+      "/labels/printed-files/" + reference.section(u'/', -1).section(u'.', 0, 0).toUtf8()};
+  for (const QByteArray& missing : missingFiles) {
+    const TAnswer answer = Request("GET", missing);
+    EXPECT_EQ(answer.status, 400) << answer;
+    EXPECT_EQ(answer.Text(), QStringLiteral("File not found."));
+  }
+  // The reference names the file the print wrote, which got the format's extension.
+  const TAnswer bare = Request("POST", "/labels/print", PrintBody(Out("bare")));
+  const QString bareReference = bare.Json().object().value(QStringLiteral("fileRef")).toString();
+  EXPECT_TRUE(bareReference.endsWith(QStringLiteral(".pdf"))) << bare;
+  EXPECT_TRUE(Request("GET", bareReference.toUtf8()).body.startsWith("%PDF"));
+
+  // Prints of parallel requests run one after the other, each into its own file.
+  std::vector<std::future<TAnswer>> parallel;
+  for (int i = 0; i < 8; ++i)
+    parallel.push_back(std::async(std::launch::async, [this, i] {
+      return Request("POST", "/labels/print",
+                     PrintBody(Out("parallel-") + QString::number(i) + QStringLiteral(".pdf")));
+    }));
+  QStringList references;
+  for (auto& answer : parallel) {
+    const TAnswer a = answer.get();
+    EXPECT_EQ(a.status, 200) << a;
+    references << a.Json().object().value(QStringLiteral("fileRef")).toString();
+  }
+  references.removeDuplicates();
+  EXPECT_EQ(references.size(), 8);
+}
+
+TEST_F(RestApiTest, ConnectionsPastTheLimitWaitForOneToEnd) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::vector<int> idle;
+  for (int i = 0; i < 64; ++i) idle.push_back(test::ConnectLoopback(server.port));
+  QThread::msleep(500);
+  const int waiting = test::ConnectLoopback(server.port);
+  ASSERT_GE(waiting, 0);
+  test::SendAll(waiting, "GET /api/v2/server/test HTTP/1.1\r\n\r\n");
+  EXPECT_FALSE(test::WaitReadable(waiting, 1000)) << "a 65th connection was served";
+  ::close(idle.back());
+  idle.pop_back();
+  ASSERT_TRUE(test::WaitReadable(waiting, 5000)) << "the waiting connection was not served";
+  char head[16] = {};
+  ASSERT_GT(::recv(waiting, head, sizeof head - 1, 0), 0);
+  EXPECT_TRUE(QByteArray(head).startsWith("HTTP/1.1 204")) << head;
+  ::close(waiting);
+  for (const int fd : idle) ::close(fd);
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(RestApiTest, RefusalsAndBadRequestsAreAnsweredWithTheirTexts) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"maxRequestBodySize": 65536, "logRequests": true})"));
+  const QString pdf = Out("refused.pdf");
+  struct Case {
+    const char* what;
+    TAnswer answer;
+    int status;
+    QString text;  // the whole answer text, or a pattern when it starts with "^"
+  };
+  const Case cases[] = {
+      {"unknown key", Request("GET", "/server/info", {}, "api_key: no-such-key\r\n"), 401,
+       QStringLiteral("API key is invalid")},
+      {"a web page without a key",
+       Request("GET", "/server/info", {}, "Origin: http://example.com\r\n"), 401,
+       QStringLiteral("API key required")},
+      {"api-key is not the key header",
+       Request("GET", "/server/info", {}, "api-key: ann-key\r\nOrigin: x\r\n"), 401,
+       QStringLiteral("API key required")},
+      {"a user without the API right", Request("GET", "/server/info", {}, "api_key: bob-key\r\n"),
+       403, QStringLiteral("Insufficient rights. User \"Bob\".")},
+      {"a user without the print right",
+       Request("POST", "/labels/print", PrintBody(pdf), "api_key: cid-key\r\n"), 403,
+       QStringLiteral("Insufficient rights. User \"Cid\".")},
+      {"not JSON",
+       Parse(Exchange(server.port,
+                      "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: text/plain\r\n"
+                      "Content-Length: 2\r\n\r\n{}")),
+       400,
+       QStringLiteral("Wrong content type: text/plain Required content type \"application/json\"")},
+      {"broken JSON", Request("POST", "/labels/print", "{\"label\": "), 400,
+       QStringLiteral("^Error reading JSON: .+")},
+      {"a body past the limit",
+       Parse(Exchange(server.port,
+                      "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: application/json\r\n"
+                      "Content-Length: 100000000\r\n\r\n{")),
+       400, QStringLiteral("^The request body of 100000000 bytes is larger than .+")},
+      {"a missing label", Request("GET", "/labels/no-such-label"), 400,
+       QStringLiteral("Template with the name or location \"no-such-label\" not found.")},
+      {"the key of a user who may", Request("GET", "/server/info", {}, "api_key: ann-key\r\n"), 200,
+       QStringLiteral("^\\{\"version\":\"[0-9.]+\"\\}$")},
+      {"a browser's preflight",
+       Request("OPTIONS", "/labels/print", {}, "Origin: http://example.com\r\n"), 204, QString()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.answer.status, c.status) << c.what << "\n" << c.answer;
+    if (c.text.startsWith(u'^'))
+      EXPECT_TRUE(QRegularExpression(c.text).match(c.answer.Text()).hasMatch())
+          << c.what << ": " << c.answer.Text().toStdString();
+    else
+      EXPECT_EQ(c.answer.Text(), c.text) << c.what;
+  }
+  EXPECT_FALSE(QFile::exists(pdf)) << "a refused request printed";
+  ASSERT_EQ(Stop(), 0);
+  QFile log(data + QStringLiteral("Logs/log.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray logged = log.readAll();
+  EXPECT_TRUE(logged.contains("readHeaders::header=api_key: ***")) << "requests were not logged";
+  for (const QByteArray& line : logged.split('\n'))
+    EXPECT_FALSE(line.contains("ann-key")) << "an API key reached the log: " << line.toStdString();
+}
+
+TEST_F(RestApiTest, PrintResultsAndAsyncPrints) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const TAnswer failed =
+      Request("POST", "/labels/print",
+              R"({"label": "no-such-label", "printer": "printToPdf", "returnPrintResult": true})");
+  EXPECT_EQ(failed.status, 200) << failed;
+  EXPECT_EQ(failed.Json()[QStringLiteral("printResult")][QStringLiteral("isOk")], QJsonValue(false))
+      << failed;
+  const TAnswer plain =
+      Request("POST", "/labels/print", R"({"label": "no-such-label", "printer": "printToPdf"})");
+  EXPECT_EQ(plain.status, 400) << plain;
+  EXPECT_FALSE(plain.Text().isEmpty());
+
+  const TAnswer report = Request("POST", "/labels/print",
+                                 PrintBody(Out("report.pdf"), R"("returnPrintResult": true, )"));
+  EXPECT_EQ(report.status, 200) << report;
+  EXPECT_EQ(report.Json()[QStringLiteral("printResult")][QStringLiteral("isOk")], QJsonValue(true))
+      << report;
+
+  // The answer comes first; the stop waits for the print, which is recorded.
+  const qint64 before = HistoryRows();
+  const TAnswer async =
+      Request("POST", "/labels/print", PrintBody(Out("async.pdf"), R"("asyncPrintMode": true, )"));
+  EXPECT_EQ(async.status, 204) << async;
+  EXPECT_EQ(Stop(), 0);
+  EXPECT_TRUE(QFile::exists(Out("async.pdf")));
+  EXPECT_EQ(HistoryRows(), before + 1);
+}
+
+TEST_F(RestApiTest, LabelsAndServerInformation) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const TAnswer names = Request("GET", "/labels?format=text");
+  EXPECT_EQ(names.status, 200) << names;
+  EXPECT_EQ(names.Text(), QStringLiteral("sample"));
+
+  const TAnswer list = Request("GET", "/labels");
+  EXPECT_EQ(list.status, 200) << list;
+  EXPECT_EQ(list.Header("content-type"), QStringLiteral("application/json"));
+  const QJsonArray labels = list.Json().array();
+  ASSERT_EQ(labels.size(), 1) << list;
+  const QJsonObject label = labels.first().toObject();
+  EXPECT_EQ(label.keys().size(), 8) << list;
+  EXPECT_EQ(label.value(QStringLiteral("name")).toString(), QStringLiteral("sample"));
+  EXPECT_EQ(label.value(QStringLiteral("fullPath")).toString(),
+            data + QStringLiteral("Labels/sample.ktpl"));
+  QStringList fields;
+  for (const QJsonValue& field : label.value(QStringLiteral("dataFields")).toArray())
+    fields << field.toObject().value(QStringLiteral("name")).toString();
+  fields.sort();
+  EXPECT_EQ(fields,
+            QStringList({QStringLiteral("City"), QStringLiteral("Code"), QStringLiteral("Name")}));
+
+  const TAnswer one = Request("GET", "/labels/sample");
+  EXPECT_EQ(one.status, 200) << one;
+  EXPECT_EQ(one.Json().object(), label);
+
+  const TAnswer never = Request("GET", "/labels/last-print-time");
+  EXPECT_EQ(never.status, 200) << never;
+  EXPECT_TRUE(never.Text().startsWith(QStringLiteral("2000-01-01T00:00:00.000"))) << never;
+
+  const TAnswer system = Request("GET", "/server/sys-info", {}, "api_key: wrong\r\n");
+  EXPECT_EQ(system.status, 200) << system;
+  EXPECT_FALSE(system.Text().isEmpty());
+
+  const TAnswer docs = Request("GET", "/docs");
+  EXPECT_EQ(docs.status, 200) << docs;
+  EXPECT_EQ(docs.Header("content-type"), QStringLiteral("text/html"));
+  EXPECT_TRUE(docs.body.contains("<html")) << docs;
+
+  for (const char* window : {"/windows/designer", "/server/reload"}) {
+    const TAnswer answer = Request("POST", window);
+    EXPECT_EQ(answer.status, 400) << answer;
+    EXPECT_EQ(answer.Text(), QStringLiteral("Unknown URI: ") + QLatin1String(window));
+  }
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(RestApiTest, KeylessRequestsNeedAnAdministratorWithoutAKey) {
+  WriteUser("Administrator", "admin-key", "AllRights|", "11111111-1111-1111-1111-111111111111");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const TAnswer keyless = Request("GET", "/server/info");
+  EXPECT_EQ(keyless.status, 401) << keyless;
+  EXPECT_EQ(keyless.Text(), QStringLiteral("API key required"));
+  EXPECT_EQ(Request("GET", "/server/info", {}, "api_key: admin-key\r\n").status, 200);
+  EXPECT_EQ(Request("GET", "/server/test").status, 204);
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(RestApiTest, RejectingKeylessRequestsStillAnswersTheOpenRoutes) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"rejectRequestsWithEmptyOrInvalidApiKey": true})"));
+  EXPECT_EQ(Request("GET", "/server/test").status, 204);
+  EXPECT_EQ(Request("GET", "/server/sys-info").status, 200);
+  EXPECT_EQ(Request("GET", "/server/info").status, 401);
+  EXPECT_EQ(Request("GET", "/server/info", {}, "api_key: ann-key\r\n").status, 200);
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(RestApiTest, APortInUseIsReported) {
+  TTcpListener taken;
+  int code = 0;
+  ASSERT_EQ(taken.Listen(QStringLiteral("0.0.0.0"), 0, code), QString());
+  WriteConfig();
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  process.setProcessEnvironment(env);
+  process.start(QStringLiteral(KP_PROGRAM),
+                {QStringLiteral("printServerDesktop"), QStringLiteral("--apiServerPort"),
+                 QString::number(taken.Port()), QStringLiteral("--dataFolder"), data});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_NE(process.exitCode(), 0);
+  const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+  EXPECT_TRUE(err.contains(QStringLiteral("Port %1 is already in use.").arg(taken.Port())))
+      << err.toStdString();
+}
+
+// Runs a command; its exit code (-1 when it could not run).
+int RunCommand(const QString& program, const QStringList& arguments, QByteArray* out = nullptr) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(30000)) return -1;
+  if (out) *out = process.readAllStandardOutput();
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// A client at an address that is not loopback, made for the test and removed after it: in a
+// network namespace joined to this one by a veth pair (this side 192.0.2.1, the client 192.0.2.2),
+// or, where the namespace carries no traffic, at a documentation address 192.0.2.77 added to
+// this machine, which the client then connects from.
+class TRemoteClient {
+ public:
+  TRemoteClient() {
+    const QString id = QString::number(::getpid() % 100000);
+    namespace_ = QStringLiteral("kpapi") + id;
+    here_ = QStringLiteral("kph") + id;
+    const QString there = QStringLiteral("kpn") + id;
+    if (Ip({QStringLiteral("netns"), QStringLiteral("add"), namespace_}) != 0) return;
+    madeNamespace_ = true;
+    const QList<QStringList> steps = {
+        {QStringLiteral("link"), QStringLiteral("add"), here_, QStringLiteral("type"),
+         QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), there},
+        {QStringLiteral("link"), QStringLiteral("set"), there, QStringLiteral("netns"), namespace_},
+        {QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("192.0.2.1/30"),
+         QStringLiteral("dev"), here_},
+        {QStringLiteral("link"), QStringLiteral("set"), here_, QStringLiteral("up")},
+        {QStringLiteral("-n"), namespace_, QStringLiteral("addr"), QStringLiteral("add"),
+         QStringLiteral("192.0.2.2/30"), QStringLiteral("dev"), there},
+        {QStringLiteral("-n"), namespace_, QStringLiteral("link"), QStringLiteral("set"), there,
+         QStringLiteral("up")},
+    };
+    for (const QStringList& step : steps)
+      if (Ip(step) != 0) return;
+    veth_ = true;
+  }
+  ~TRemoteClient() {
+    if (veth_ || madeNamespace_) Ip({QStringLiteral("link"), QStringLiteral("del"), here_});
+    if (madeNamespace_) Ip({QStringLiteral("netns"), QStringLiteral("del"), namespace_});
+    if (addedAddress_)
+      Ip({QStringLiteral("addr"), QStringLiteral("del"), kLocalAddress, QStringLiteral("dev"),
+          QStringLiteral("lo")});
+  }
+  TRemoteClient(const TRemoteClient&) = delete;
+  TRemoteClient& operator=(const TRemoteClient&) = delete;
+
+  // Finds the way to reach the server on the port from a non-loopback address; a description
+  // of the way, empty when there is none.
+  QString Connect(quint16 port) {
+    port_ = port;
+    if (veth_ && StatusOfGet(QStringLiteral("/server/test"), 3) == 204)
+      return QStringLiteral("veth");
+    veth_ = false;
+    if (Ip({QStringLiteral("addr"), QStringLiteral("add"), kLocalAddress + QStringLiteral("/32"),
+            QStringLiteral("dev"), QStringLiteral("lo")}) != 0)
+      return {};
+    addedAddress_ = true;
+    return StatusOfGet(QStringLiteral("/server/test")) == 204 ? QStringLiteral("address")
+                                                              : QString();
+  }
+
+  // The HTTP status a keyless GET of the API path gets; 0 when there was no answer.
+  int StatusOfGet(const QString& path, int timeoutSeconds = 10) const {
+    const QString url = QStringLiteral("http://%1:%2/api/v2")
+                            .arg(veth_ ? QStringLiteral("192.0.2.1") : kLocalAddress)
+                            .arg(port_) +
+                        path;
+    QStringList curl = {QStringLiteral("-s"),
+                        QStringLiteral("-o"),
+                        QStringLiteral("/dev/null"),
+                        QStringLiteral("-m"),
+                        QString::number(timeoutSeconds),
+                        QStringLiteral("-w"),
+                        QStringLiteral("%{http_code}"),
+                        url};
+    QByteArray out;
+    if (veth_)
+      RunCommand(QStringLiteral("ip"),
+                 QStringList{QStringLiteral("netns"), QStringLiteral("exec"), namespace_,
+                             QStringLiteral("curl")} +
+                     curl,
+                 &out);
+    else
+      RunCommand(QStringLiteral("curl"),
+                 QStringList{QStringLiteral("--interface"), kLocalAddress} + curl, &out);
+    return out.trimmed().toInt();
+  }
+
+ private:
+  static int Ip(const QStringList& arguments) {
+    return RunCommand(QStringLiteral("ip"), arguments);
+  }
+
+  const QString kLocalAddress = QStringLiteral("192.0.2.77");
+  QString namespace_;
+  QString here_;
+  quint16 port_ = 0;
+  bool madeNamespace_ = false;
+  bool veth_ = false;
+  bool addedAddress_ = false;
+};
+
+TEST_F(RestApiTest, KeylessRequestsFromAnotherMachineAreRefused) {
+  if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
+    GTEST_SKIP() << "curl or ip is not installed";
+  TRemoteClient remote;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const QString way = remote.Connect(server.port);
+  if (way.isEmpty())
+    GTEST_SKIP() << "no address that is not loopback can be made here (needs root: a network "
+                    "namespace with a veth pair, or an address added to lo)";
+  EXPECT_EQ(remote.StatusOfGet(QStringLiteral("/server/info")), 401) << way.toStdString();
+  EXPECT_EQ(remote.StatusOfGet(QStringLiteral("/server/sys-info")), 200) << way.toStdString();
+  EXPECT_EQ(Request("GET", "/server/info").status, 200) << "keyless from loopback";
+  EXPECT_EQ(Stop(), 0);
+}
+
+}  // namespace kp::api_test

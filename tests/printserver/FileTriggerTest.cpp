@@ -246,7 +246,9 @@ TEST_P(DroppedFileTest, ADroppedRequestPrintsToPdfAndIsGone) {
   EXPECT_EQ(ErrorCount(), 0);
   const QStringList rows = LogDescriptions();
   EXPECT_EQ(rows.filter(Started(request)).size(), 1) << rows.join(u'\n').toStdString();
-  EXPECT_EQ(FilesIn(temp), QStringList()) << "a backup file was left behind";
+  // The backup goes right after the execution is counted.
+  EXPECT_TRUE(WaitUntil([&] { return FilesIn(temp).isEmpty(); }, 5000))
+      << "a backup file was left behind" << FilesIn(temp).join(u' ').toStdString();
   EXPECT_EQ(Stop(), 0);
 }
 
@@ -286,7 +288,9 @@ TEST_F(FileTriggerTest, AFailedPrintKeepsItsFileAndLogsTheError) {
   EXPECT_FALSE(QFile::exists(out + QStringLiteral("missing.pdf")));
   EXPECT_TRUE(QFile::exists(out + QStringLiteral("good.pdf")));
   EXPECT_EQ(EventCount(), 3);
-  EXPECT_EQ(FilesIn(temp), QStringList()) << "a backup file was left behind";
+  // The backup goes right after the execution is counted.
+  EXPECT_TRUE(WaitUntil([&] { return FilesIn(temp).isEmpty(); }, 5000))
+      << "a backup file was left behind" << FilesIn(temp).join(u' ').toStdString();
   EXPECT_EQ(Stop(), 0);
 }
 
@@ -433,7 +437,9 @@ TEST_F(FileTriggerTest, SoakThousandFilesFromFourWritersPrintOnceEach) {
   EXPECT_EQ(history.size(), kSoakFiles);
   // Attempts on a file its writer still held count as failed executions, and nothing else.
   EXPECT_EQ(EventCount() - ErrorCount(), kSoakFiles);
-  EXPECT_EQ(FilesIn(temp), QStringList()) << "backup files were left behind";
+  // The backup goes right after the execution is counted.
+  EXPECT_TRUE(WaitUntil([&] { return FilesIn(temp).isEmpty(); }, 5000))
+      << "backup files were left behind" << FilesIn(temp).join(u' ').toStdString();
   std::cout << "[ soak     ] " << kSoakFiles << " files printed in " << elapsed << " ms, "
             << ErrorCount() << " attempts on held files\n";
   EXPECT_EQ(Stop(), 0);

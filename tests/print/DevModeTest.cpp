@@ -154,7 +154,8 @@ TEST(DevModeTest, TheQueueCorrectsWhatItDoesNotTake) {
   EXPECT_EQ(out->dmPrintQuality, 300);
   EXPECT_EQ(out->dmPaperSize, 1);
   std::unique_ptr<TDevMode> none;
-  EXPECT_EQ(TPrintSettingsDevice::ValidateDevMode(queue, none), QStringLiteral("DeviceMode is nil."));
+  EXPECT_EQ(TPrintSettingsDevice::ValidateDevMode(queue, none),
+            QStringLiteral("DeviceMode is nil."));
 }
 
 TEST(DevModeTest, NamesAndNumbersOfMediaAndSources) {

@@ -80,7 +80,8 @@ TEST_F(LayoutTest, SizeWithTheTemplatesAspectRatio) {
   for (const Case& c : cases) {
     auto label = MakeLabel(c.labelWidth, c.labelHeight);
     TPrintSettings ps(label.get());
-    EXPECT_EQ(TPrintSettingsLayout(ps).GetSizeByPreserveTemplateRatio(c.width, c.height, c.fit), c.expected)
+    EXPECT_EQ(TPrintSettingsLayout(ps).GetSizeByPreserveTemplateRatio(c.width, c.height, c.fit),
+              c.expected)
         << c.labelWidth << "x" << c.labelHeight << " " << c.width << "x" << c.height;
   }
 }

@@ -25,7 +25,8 @@ bool IsLoadedLabel(const TVisualLabel* label) {
 
 }  // namespace
 
-std::unique_ptr<TVisualLabel> TLabelLocations::CopyOfCachedLabel(const QString& path, QString& error) {
+std::unique_ptr<TVisualLabel> TLabelLocations::CopyOfCachedLabel(const QString& path,
+                                                                 QString& error) {
   error.clear();
   if (QFileInfo(path).isDir()) {
     error = QStringLiteral("\"%1\" is a folder, not a label file.").arg(path);

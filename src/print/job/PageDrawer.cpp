@@ -101,7 +101,7 @@ void TPageDrawer::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
   const QPaintDevice& device = *graphics.device();
   TPreparedPage prepared;
   PrepareCells(&graphics, prepared, isPreview, pageIndex, printedLabelsCount, scale, offsetX,
-                   offsetY, isDrawImagesAsGDI, TDpi(device.logicalDpiX(), device.logicalDpiY()));
+               offsetY, isDrawImagesAsGDI, TDpi(device.logicalDpiX(), device.logicalDpiY()));
   prepared.Paint(graphics);
   if (isPreview && !job_.PrintPages.empty()) {
     const TPrintPage& page = *job_.PrintPages[static_cast<std::size_t>(
@@ -114,7 +114,8 @@ void TPageDrawer::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
 }
 
 void TPageDrawer::ReleasePageLabels(int pageIndex) {
-  if (job_.ExternalPdf || pageIndex < 0 || pageIndex >= static_cast<int>(job_.PrintPages.size())) return;
+  if (job_.ExternalPdf || pageIndex < 0 || pageIndex >= static_cast<int>(job_.PrintPages.size()))
+    return;
   for (TPlacedLabel& placed : job_.PrintPages[static_cast<std::size_t>(pageIndex)]->Labels)
     placed.Release();
 }
@@ -126,8 +127,8 @@ std::unique_ptr<TPreparedPage> TPageDrawer::PreparePage(int pageIndex, int& prin
   // The pages of an external PDF are drawn by one shared document.
   if (job_.ExternalPdf) return nullptr;
   auto prepared = std::make_unique<TPreparedPage>();
-  PrepareCells(nullptr, *prepared, false, pageIndex, printedLabelsCount, scale, offsetX,
-                   offsetY, isDrawImagesAsGDI, surfaceDpi);
+  PrepareCells(nullptr, *prepared, false, pageIndex, printedLabelsCount, scale, offsetX, offsetY,
+               isDrawImagesAsGDI, surfaceDpi);
   return prepared;
 }
 
@@ -231,7 +232,8 @@ void TPageDrawer::PrepareCells(QPainter* graphics, TPreparedPage& prepared, bool
             TPrintSettingsLayout(GetPrintSettingsForPrint(*label))
                 .GetSizeByPreserveTemplateRatio(static_cast<float>(rect.width()),
                                                 static_cast<float>(rect.height()), true);
-        DrawExternalPdfPage(*graphics, *job_.ExternalPdf, pageIndex, rect.topLeft() + pageOffset, size);
+        DrawExternalPdfPage(*graphics, *job_.ExternalPdf, pageIndex, rect.topLeft() + pageOffset,
+                            size);
         continue;
       }
       TPreparedCell cell;

@@ -88,13 +88,11 @@ void SetNumber(TDataRec* DR, TFieldProps* field, qint64 value) {
   if (DR && field) DR->SetValue(field, QString::number(value));
 }
 
-
 }  // namespace
 
-TPageFiller::TPageFiller(TPrintObject& job, bool setTemplatePrinter,
-                         bool dontAbortOnFormulaErrors, int copiesPerLabel,
-                         const std::vector<int>* copiesPerSerialNumberList, bool isPreview,
-                         const QString& previewSelectedPrinterName,
+TPageFiller::TPageFiller(TPrintObject& job, bool setTemplatePrinter, bool dontAbortOnFormulaErrors,
+                         int copiesPerLabel, const std::vector<int>* copiesPerSerialNumberList,
+                         bool isPreview, const QString& previewSelectedPrinterName,
                          TVisualLabel* previewSelectedLabel)
     : job_(job),
       fields_(AllFieldsMain()),
@@ -154,8 +152,8 @@ void TPageFiller::FillPdfJob() {
   const int pageCount = job_.ExternalPdf->numPages();
   if (pageCount > TPrintObject::kMaxPagesPerJob) {
     result_.ErrS = QStringLiteral("The PDF has %1 pages; at most %2 pages can be printed at once.")
-                      .arg(pageCount)
-                      .arg(TPrintObject::kMaxPagesPerJob);
+                       .arg(pageCount)
+                       .arg(TPrintObject::kMaxPagesPerJob);
     stopped_ = true;
     return;
   }
@@ -184,9 +182,9 @@ void TPageFiller::FillLabelJob() {
   }
   if (serialCopies_ == nullptr)
     measuring_ = std::any_of(job_.PrintTemplates.begin(), job_.PrintTemplates.end(),
-                            [](const std::unique_ptr<TVisualLabel>& t) {
-                              return t->IsThereElementForCopiesPerSerialNumberFeature();
-                            });
+                             [](const std::unique_ptr<TVisualLabel>& t) {
+                               return t->IsThereElementForCopiesPerSerialNumberFeature();
+                             });
 
   if (job_.GroupByLabelTemplate) {
     for (const auto& t : job_.PrintTemplates) {
@@ -242,11 +240,11 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
   if (t.TemplateType() == ttMeta || t.TemplateType() == ttUnknown) return;
   if (t.VisualDesigns->Count() > kMaxPrintedDesigns) {
     result_.ErrS = QStringLiteral(
-                      "The label \"%1\" has %2 designs; a label with more than %3 "
-                      "designs cannot be printed.")
-                      .arg(t.GetName())
-                      .arg(t.VisualDesigns->Count())
-                      .arg(kMaxPrintedDesigns);
+                       "The label \"%1\" has %2 designs; a label with more than %3 "
+                       "designs cannot be printed.")
+                       .arg(t.GetName())
+                       .arg(t.VisualDesigns->Count())
+                       .arg(kMaxPrintedDesigns);
     stopped_ = true;
     return;
   }
@@ -306,7 +304,7 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
       const int across = std::max(params_.LabelCount.X, 1);
       const int down = std::max(params_.LabelCount.Y, 1);
       int skip = direction_ == pdLeftToRightAndTopToBottom ? (start.Y - 1) * across + start.X - 1
-                                                          : (start.X - 1) * down + start.Y - 1;
+                                                           : (start.X - 1) * down + start.Y - 1;
       skip = std::clamp(skip, 0, across * down - 1);
       for (int i = 0; i < skip; ++i) PlaceNextLabel();
     }
@@ -519,7 +517,7 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
         shown->Assign(before);
       }
       page_->Labels.emplace_back(&t, designIndex, std::move(shown), recordIndex,
-                                previous->PrintedCount());
+                                 previous->PrintedCount());
       placed = &page_->Labels.back();
     }
     previous = placed;
@@ -587,7 +585,7 @@ void TPageFiller::NamePage(const QString& path) {
 bool TPageFiller::PageIsFull() const {
   if (page_ == nullptr) return true;
   return direction_ == pdLeftToRightAndTopToBottom ? row_ >= std::max(params_.LabelCount.Y, 1)
-                                                  : column_ >= std::max(params_.LabelCount.X, 1);
+                                                   : column_ >= std::max(params_.LabelCount.X, 1);
 }
 
 void TPageFiller::Advance() {
@@ -669,7 +667,7 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
       name = SanitizeFileName(source, QStringLiteral("-"), false);
       if (FolderOf(name).isEmpty()) {
         result_.ErrS = QStringLiteral("Error to get file path from file name. File name:\r\n") +
-                      job_.APIOutputFile;
+                       job_.APIOutputFile;
         return {};
       }
     }
@@ -735,7 +733,7 @@ bool TPageFiller::GetPrintSettingsForLabel(TVisualLabel& t, const QString& print
     ps.FillDrawParams();
   } catch (...) {
     result_.ErrS = QStringLiteral("The printer \"%1\" cannot be used: %2")
-                      .arg(ps.PrinterName(), CurrentExceptionMessage());
+                       .arg(ps.PrinterName(), CurrentExceptionMessage());
     stopped_ = true;
     return false;
   }
@@ -841,8 +839,8 @@ TResult TPageFiller::MeasureSerialCopies() {
         copies.push_back(1);
       }
     }
-  return job_.FillPrintPages(setTemplatePrinter_, dontAbortOnFormulaErrors_, copiesPerLabel_, &copies,
-                            isPreview_);
+  return job_.FillPrintPages(setTemplatePrinter_, dontAbortOnFormulaErrors_, copiesPerLabel_,
+                             &copies, isPreview_);
 }
 
 void TPageFiller::RunBeforePrintScripts() {

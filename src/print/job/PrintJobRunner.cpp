@@ -13,9 +13,9 @@
 #include "print/job/PrintLogDatabase.h"
 #include "print/job/PrintObject.h"
 #include "print/outputs/OutputJob.h"
+#include "print/outputs/PrintOutputSupport.h"
 #include "print/outputs/PrintOutputs.h"
 #include "print/outputs/PrintSpooler.h"
-#include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/DrawParamsCache.h"
 #include "print/settings/PrintSettings.h"
 #include "render/VisualLabel.h"
@@ -40,7 +40,6 @@ TAPIPrinterType PageKind(const TPrintPage& page) {
   const TPrintSettings* ps = PageSettings(page);
   return ps ? TPrintSettings::GetPrinterType(ps->PrinterName()) : printUnknown;
 }
-
 
 // The job as its outputs see it.
 class TOutputJob : public IOutputJob {
@@ -135,8 +134,8 @@ bool TPrintJobRunner::PrintKinds() {
 
 bool TPrintJobRunner::CollectKinds() {
   TAppSettings* settings = AppSettings();
-  const bool checkAllowed = PrintContext().ChecksAllowedPrinters && settings &&
-                            settings->IsPrinterListRestricted();
+  const bool checkAllowed =
+      PrintContext().ChecksAllowedPrinters && settings && settings->IsPrinterListRestricted();
   for (const auto& t : job_.PrintTemplates) {
     const TPrintSettings& ps = GetPrintSettingsForPrint(*t);
     bool offline = false;
@@ -159,7 +158,8 @@ bool TPrintJobRunner::CollectKinds() {
   return true;
 }
 
-bool TPrintJobRunner::NameOutputFiles(const QList<int>& pages, TAPIPrinterType kind, bool& skipped) {
+bool TPrintJobRunner::NameOutputFiles(const QList<int>& pages, TAPIPrinterType kind,
+                                      bool& skipped) {
   const TPrintSettings* ps = PageSettings(Page(pages.front()));
   if (ps == nullptr || !ps->IsPrinterTypeBuiltIn()) return true;
   const QString ext = ps->GetFileExtensionForPrinterType(true);
@@ -209,8 +209,8 @@ bool TPrintJobRunner::NameOutputFiles(const QList<int>& pages, TAPIPrinterType k
   // Bare file names: they go to a folder the user picks.
   QString chosen;
   const int answer = job_.EnableUI ? UserInteraction().SelectFolder(LangConst("cMsg282"), QString(),
-                                                                   parentWindow_, chosen)
-                                  : mrNone;
+                                                                    parentWindow_, chosen)
+                                   : mrNone;
   if (answer == mrOk) {
     if (!chosen.endsWith(u'/') && !chosen.endsWith(u'\\')) chosen += u'/';
     SavedPath() = chosen;
@@ -247,7 +247,8 @@ QList<int> TPrintJobRunner::RepeatForCopies(const QList<int>& pages) const {
   return repeated;
 }
 
-bool TPrintJobRunner::PrintKind(const QList<int>& pages, TAPIPrinterType kind, TPrintJobResult& entry) {
+bool TPrintJobRunner::PrintKind(const QList<int>& pages, TAPIPrinterType kind,
+                                TPrintJobResult& entry) {
   const TPrintSettings* last = PageSettings(Page(pages.back()));
   entry.Printer = TAPIParams::PrinterNameToAPIName(
       TPrintSettings::GetPrinterNameFromNameForShow(last ? last->PrinterName() : QString()));

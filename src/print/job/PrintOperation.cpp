@@ -93,7 +93,6 @@ class TPrintBusyCursor {
   const bool enabled_;
 };
 
-
 }  // namespace
 
 // A label of the working list, and whether the operation still owns it.
@@ -131,7 +130,7 @@ class TPrintOperation::TRequestFieldSettingsScope {
       auto copy = std::make_unique<TFieldProps>();
       copy->SetFieldSettingsFromAnotherField(*global);
       saved_.push_back({global, std::move(copy), global->TemplateVarType.load(),
-                       global->IsRecordDetails.load()});
+                        global->IsRecordDetails.load()});
     }
   }
   TRequestFieldSettingsScope(const TRequestFieldSettingsScope&) = delete;
@@ -301,8 +300,8 @@ QString TPrintOperation::LoadLabel(const QString& location) {
   // A name that only with the label extension names a folder is a folder as well.
   const QString withExtension = AddDefaultExtension(path, kLocationLabelTemplate);
   QString error;
-  std::unique_ptr<TVisualLabel> copy =
-      TLabelLocations::CopyOfCachedLabel(QFileInfo(withExtension).isDir() ? withExtension : path, error);
+  std::unique_ptr<TVisualLabel> copy = TLabelLocations::CopyOfCachedLabel(
+      QFileInfo(withExtension).isDir() ? withExtension : path, error);
   if (!copy) {
     AddToLog(QStringLiteral("PrintOperator::Label does not exist::location=") + Quoted(location) +
                  (error.isEmpty() ? QString() : QStringLiteral("::error=") + error),
@@ -337,8 +336,8 @@ TPrintResult TPrintOperation::PrintLabel(TLabelSlot& slot, TRecordList& list) {
       list.records->Assign(*printData_);
     RunPrepareScript(label, *list.records);
     const bool embedded = config_.EmbeddedPrintDataUsage == dsuForce ||
-                          (config_.EmbeddedPrintDataUsage == dsuAuto && list.records->Count() == 0 &&
-                           !label.PrintData().isEmpty());
+                          (config_.EmbeddedPrintDataUsage == dsuAuto &&
+                           list.records->Count() == 0 && !label.PrintData().isEmpty());
     if (embedded) {
       TImportContext context;
       context.ImportSettings = std::make_unique<TImportSettings>();

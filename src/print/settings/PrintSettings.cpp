@@ -59,13 +59,13 @@ Json SingleJson(float value) {
 // Readers of one JSON object: a missing key leaves the field alone.
 class TJsonFields {
  public:
-  explicit TJsonFields(const Json& obj) : obj(obj) {}
+  explicit TJsonFields(const Json& obj) : obj_(obj) {}
 
-  const Json* Object(const char* key) const { return JSONObjectMember(obj, key); }
-  bool Text(const char* key, QString& value) const { return LenientJSONText(obj, key, value); }
-  void StrictInt(const char* key, int& value) const { StrictJSONInt(obj, key, value); }
+  const Json* Object(const char* key) const { return JSONObjectMember(obj_, key); }
+  bool Text(const char* key, QString& value) const { return LenientJSONText(obj_, key, value); }
+  void StrictInt(const char* key, int& value) const { StrictJSONInt(obj_, key, value); }
   bool LenientInt(const char* key, int& value) const {
-    return LenientJSONInt(obj, key, value, jvrText);
+    return LenientJSONInt(obj_, key, value, jvrText);
   }
   void LenientInt(const char* key, qint16& value) const {
     int v = value;
@@ -74,10 +74,10 @@ class TJsonFields {
                                              int(std::numeric_limits<qint16>::max())));
   }
   bool Bool(const char* key, bool& value) const {
-    return LenientJSONBool(obj, key, value, jvrText);
+    return LenientJSONBool(obj_, key, value, jvrText);
   }
   void Single(const char* key, float& value) const {
-    if (double v = 0; LenientJSONDouble(obj, key, v, jvrText)) value = static_cast<float>(v);
+    if (double v = 0; LenientJSONDouble(obj_, key, v, jvrText)) value = static_cast<float>(v);
   }
   // An unreadable value keeps the field.
   void SingleOrKeep(const char* key, float& value) const {
@@ -93,7 +93,7 @@ class TJsonFields {
   }
 
  private:
-  const Json& obj;
+  const Json& obj_;
 };
 
 }  // namespace

@@ -1,16 +1,16 @@
 #include "print/settings/PrintSettingsDevice.h"
 
 #include "foundation/Exceptions.h"
-#include "foundation/UserInteraction.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSaver.h"
 #include "foundation/ProgramCriticalSection.h"
+#include "foundation/UserInteraction.h"
 #include "print/settings/CupsQueue.h"
 #include "print/settings/DeviceContextPolicy.h"
 #include "print/settings/DrawParamsCache.h"
-#include "print/settings/PrinterDC.h"
 #include "print/settings/PrintSettings.h"
 #include "print/settings/PrintSettingsLayout.h"
+#include "print/settings/PrinterDC.h"
 #include "print/settings/PrinterList.h"
 #include "template/Design.h"
 
@@ -155,15 +155,16 @@ void TPrintSettingsDevice::SetUnsupportedParamsToZeroUsingDevMode(quint32 mask) 
 }
 
 void TPrintSettingsDevice::SaveParamsToDevMode(TDevMode& devMode, quint32 devModeFieldsSupported) {
-  const quint32 mask = devModeFieldsSupported ? devModeFieldsSupported : settings_.DevModeFieldsSupported;
+  const quint32 mask =
+      devModeFieldsSupported ? devModeFieldsSupported : settings_.DevModeFieldsSupported;
   SetUnsupportedParamsToZeroUsingDevMode(mask);
   if (mask & DM_ORIENTATION) {
     devMode.dmOrientation =
         settings_.OrientationIsLandscape() ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
     devMode.dmFields |= DM_ORIENTATION;
   }
-  const TPageFormat* format =
-      settings_.PageFormats.FindPageFormatBySize(QPointF(settings_.PageSize.X, settings_.PageSize.Y), false, true);
+  const TPageFormat* format = settings_.PageFormats.FindPageFormatBySize(
+      QPointF(settings_.PageSize.X, settings_.PageSize.Y), false, true);
   devMode.dmPaperWidth = TenthsOfMm(settings_.PageSize.X);
   devMode.dmPaperLength = TenthsOfMm(settings_.PageSize.Y);
   // A size of the queue's formats goes by its paper number, the first format's included.
@@ -182,10 +183,11 @@ void TPrintSettingsDevice::SaveParamsToDevMode(TDevMode& devMode, quint32 devMod
   write(DM_COLOR, settings_.Printer_Color, devMode.dmColor);
 }
 
-void TPrintSettingsDevice::ReadParamsFromDevMode(const TDevMode* devMode, quint32 devModeFieldsSupported,
-                                           bool isPrintJob) {
+void TPrintSettingsDevice::ReadParamsFromDevMode(const TDevMode* devMode,
+                                                 quint32 devModeFieldsSupported, bool isPrintJob) {
   if (devMode == nullptr) return;
-  const quint32 mask = devModeFieldsSupported ? devModeFieldsSupported : settings_.DevModeFieldsSupported;
+  const quint32 mask =
+      devModeFieldsSupported ? devModeFieldsSupported : settings_.DevModeFieldsSupported;
   SetUnsupportedParamsToZeroUsingDevMode(mask);
   if (!isPrintJob) {
     if (mask & DM_ORIENTATION)

@@ -64,8 +64,10 @@ TPointF TPrintSettingsLayout::GetLabelCount(const TDrawParams& drawParams,
 }
 
 TPointF TPrintSettingsLayout::SetAutoLabelLayout(bool setGaps) {
-  const double width = static_cast<double>(settings_.PageSize.X) - settings_.PageMargins.Left - settings_.PageMargins.Right;
-  const double height = static_cast<double>(settings_.PageSize.Y) - settings_.PageMargins.Top - settings_.PageMargins.Bottom;
+  const double width = static_cast<double>(settings_.PageSize.X) - settings_.PageMargins.Left -
+                       settings_.PageMargins.Right;
+  const double height = static_cast<double>(settings_.PageSize.Y) - settings_.PageMargins.Top -
+                        settings_.PageMargins.Bottom;
   if (!setGaps) {
     // A row may need a millionth more than the printable width.
     const int across = CountThatFits(width, settings_.LabelSizeX, settings_.Layout_Gap.X, 1.000001);
@@ -134,9 +136,11 @@ bool TPrintSettingsLayout::SetMarginsByNonPrintFields(bool orientationIsLandscap
       return static_cast<float>((pixels + 1) * 25.4 / dpi);
     };
     if (orientationIsLandscape)
-      settings_.PageMargins = {mm(top, p.DpiY), mm(left, p.DpiX), mm(bottom, p.DpiY), mm(right, p.DpiX)};
+      settings_.PageMargins = {mm(top, p.DpiY), mm(left, p.DpiX), mm(bottom, p.DpiY),
+                               mm(right, p.DpiX)};
     else
-      settings_.PageMargins = {mm(left, p.DpiX), mm(top, p.DpiY), mm(right, p.DpiX), mm(bottom, p.DpiY)};
+      settings_.PageMargins = {mm(left, p.DpiX), mm(top, p.DpiY), mm(right, p.DpiX),
+                               mm(bottom, p.DpiY)};
     return true;
   }
   settings_.PageMargins.Left = 0;
@@ -176,8 +180,10 @@ void TPrintSettingsLayout::Fill() {
     ps.LabelSizeY = label->Height();
     ps.LabelRadius = {label->HorizontalRadius(), label->VerticalRadius()};
   }
-  p.LabelSizePx = {MmToDevicePixels(ps.LabelSizeX, p.DpiX), MmToDevicePixels(ps.LabelSizeY, p.DpiY)};
-  p.LabelRadiusPx = {MmToDevicePixels(ps.LabelRadius.X, p.DpiX), MmToDevicePixels(ps.LabelRadius.Y, p.DpiY)};
+  p.LabelSizePx = {MmToDevicePixels(ps.LabelSizeX, p.DpiX),
+                   MmToDevicePixels(ps.LabelSizeY, p.DpiY)};
+  p.LabelRadiusPx = {MmToDevicePixels(ps.LabelRadius.X, p.DpiX),
+                     MmToDevicePixels(ps.LabelRadius.Y, p.DpiY)};
 
   if (ps.Layout_AutoPlacement) {
     if (ps.PageSize.X < 110 && ps.PageSize.Y < 110) {
@@ -190,12 +196,13 @@ void TPrintSettingsLayout::Fill() {
   }
   // A sheet holds no more labels along a side than a page of cells can be filled with.
   ps.Layout_Count = {std::clamp(ps.Layout_Count.X, 1, TPrintSettings::kMaxLayoutCount),
-                  std::clamp(ps.Layout_Count.Y, 1, TPrintSettings::kMaxLayoutCount)};
+                     std::clamp(ps.Layout_Count.Y, 1, TPrintSettings::kMaxLayoutCount)};
   p.LabelCount = landscape ? TPoint{ps.Layout_Count.Y, ps.Layout_Count.X} : ps.Layout_Count;
 
   SetMarginsByNonPrintFields(landscape);
-  ps.Layout_StartPrintingWith = {std::max(std::min(ps.Layout_StartPrintingWith.X, ps.Layout_Count.X), 1),
-                              std::max(std::min(ps.Layout_StartPrintingWith.Y, ps.Layout_Count.Y), 1)};
+  ps.Layout_StartPrintingWith = {
+      std::max(std::min(ps.Layout_StartPrintingWith.X, ps.Layout_Count.X), 1),
+      std::max(std::min(ps.Layout_StartPrintingWith.Y, ps.Layout_Count.Y), 1)};
   Check();
 }
 
@@ -211,7 +218,7 @@ void TPrintSettingsLayout::Check() {
       ps.ErrorUnitStorage.Add(4);
   }
   const auto fit = [&ps](float margin, float page, int count, float label, float gap,
-                          std::uint8_t manyCode) {
+                         std::uint8_t manyCode) {
     if (margin < 0) ps.ErrorUnitStorage.Add(3);
     if (margin >= page)
       ps.ErrorUnitStorage.Add(3);
@@ -222,7 +229,8 @@ void TPrintSettingsLayout::Check() {
   fit(p.MarginsPx.Top, p.PageHeight, p.LabelCount.Y, p.LabelSizePx.Y, p.GapPx.Y, 1);
 
   const bool landscape = ps.OrientationIsLandscape();
-  const double wantedWidth = (landscape ? ps.PageSize.Y * p.DpiY : ps.PageSize.X * p.DpiX) * kInchesPerMm;
+  const double wantedWidth =
+      (landscape ? ps.PageSize.Y * p.DpiY : ps.PageSize.X * p.DpiX) * kInchesPerMm;
   const double wantedHeight =
       (landscape ? ps.PageSize.X * p.DpiX : ps.PageSize.Y * p.DpiY) * kInchesPerMm;
   if (TPrintSettings::IsSizeEqToAnother(wantedWidth, p.PageWidth, 0.002, 1) &&
@@ -231,6 +239,5 @@ void TPrintSettingsLayout::Check() {
   else
     ps.ErrorUnitStorage.Add(5);
 }
-
 
 }  // namespace kp

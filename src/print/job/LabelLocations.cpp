@@ -4,6 +4,7 @@
 #include "foundation/LangFormat.h"
 #include "foundation/LogSaver.h"
 #include "foundation/ProgramCriticalSection.h"
+#include "model/data/DataRec.h"
 #include "model/settings/FolderMacros.h"
 #include "print/job/TemplateCache.h"
 #include "render/VisualLabel.h"

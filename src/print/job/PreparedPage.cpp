@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
+#include "model/data/DataRec.h"
 #include "render/VisualLabel.h"
 
 #include <QPainter>

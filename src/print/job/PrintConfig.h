@@ -54,9 +54,7 @@ struct TPrintConfig {
     return With(&TPrintConfig::TemplateLocation, value);
   }
   // The operation takes the records over.
-  TPrintConfig WithPrintData(std::unique_ptr<TDataRecords> value) const {
-    return With(&TPrintConfig::PrintData, std::move(value));
-  }
+  TPrintConfig WithPrintData(std::unique_ptr<TDataRecords> value) const;
   TPrintConfig WithDataRec(const TDataRec* value) const {
     return With(&TPrintConfig::DataRec, value);
   }

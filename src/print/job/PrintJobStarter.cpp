@@ -17,6 +17,7 @@
 #include "print/job/PrintObject.h"
 #include "print/job/PrintPool.h"
 #include "print/job/PrintWindows.h"
+#include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 #include "render/VisualLabel.h"
@@ -232,6 +233,21 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
 }
 
 }  // namespace
+
+TPrintJobStart::TPrintJobStart() = default;
+TPrintJobStart::TPrintJobStart(TPrintJobStart&&) noexcept = default;
+TPrintJobStart& TPrintJobStart::operator=(TPrintJobStart&&) noexcept = default;
+TPrintJobStart::~TPrintJobStart() = default;
+
+void TPrintJobStart::GiveRecords(std::unique_ptr<TDataRecords> records) {
+  OwnRecords = std::move(records);
+  Records = OwnRecords.get();
+}
+
+void TPrintJobStart::GiveVisualLabel(std::unique_ptr<TVisualLabel> label) {
+  OwnVisualLabel = std::move(label);
+  VisualLabel = OwnVisualLabel.get();
+}
 
 TPrintJobStarter::TPrintJobStarter(TPrintJobStart start) : start_(std::move(start)) {}
 

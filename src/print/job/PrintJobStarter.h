@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include <memory>
-#include <utility>
 
 namespace kp {
 
@@ -21,6 +20,12 @@ class TVisualLabel;
 // What a job is started with. The records and the label are borrowed, or handed over (the Own
 // members, which the borrowed pointers then point to) for the job to free.
 struct TPrintJobStart {
+  // Out of line, so that a caller needs neither records nor labels complete.
+  TPrintJobStart();
+  TPrintJobStart(TPrintJobStart&&) noexcept;
+  TPrintJobStart& operator=(TPrintJobStart&&) noexcept;
+  ~TPrintJobStart();
+
   TDataRecords* Records = nullptr;
   std::unique_ptr<TDataRecords> OwnRecords;
   TVisualLabel* VisualLabel = nullptr;
@@ -36,14 +41,8 @@ struct TPrintJobStart {
   // A job that is already built; it stays its owner's.
   TPrintObject* PrintObject = nullptr;
 
-  void GiveRecords(std::unique_ptr<TDataRecords> records) {
-    OwnRecords = std::move(records);
-    Records = OwnRecords.get();
-  }
-  void GiveVisualLabel(std::unique_ptr<TVisualLabel> label) {
-    OwnVisualLabel = std::move(label);
-    VisualLabel = OwnVisualLabel.get();
-  }
+  void GiveRecords(std::unique_ptr<TDataRecords> records);
+  void GiveVisualLabel(std::unique_ptr<TVisualLabel> label);
 };
 
 class TPrintJobStarter {

@@ -13,6 +13,7 @@
 #include "model/requests/APIPrintOptions.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
+#include "model/settings/JsonFile.h"
 #include "print/job/PageDrawer.h"
 #include "print/job/PageFiller.h"
 #include "print/job/PrintJobRunner.h"

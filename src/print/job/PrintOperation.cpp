@@ -18,6 +18,7 @@
 #include "print/job/LabelLocations.h"
 #include "print/job/MetaLabelPrintData.h"
 #include "print/job/PrintJobStarter.h"
+#include "print/job/PrintObject.h"
 #include "print/job/PrintWindows.h"
 #include "print/job/RecordsMappingApply.h"
 #include "print/job/TemplateCache.h"

@@ -255,10 +255,7 @@ void TPageDrawer::PrepareCells(QPainter* graphics, TPreparedPage& prepared, bool
       prepared.Cells.push_back(cell);
       if (!isPreview) ++printedLabelsCount;
     } catch (...) {
-      AddToLog((detailedLog ? QStringLiteral("debug::drawPage::error=")
-                            : QStringLiteral("Error drawing the page: ")) +
-                   CurrentExceptionMessage(),
-               lmtError);
+      TPreparedPage::LogDrawingFailure(detailedLog);
     }
   }
 }

@@ -9,6 +9,13 @@
 
 namespace kp {
 
+void TPreparedPage::LogDrawingFailure(bool detailedLog) {
+  AddToLog((detailedLog ? QStringLiteral("debug::drawPage::error=")
+                        : QStringLiteral("Error drawing the page: ")) +
+               CurrentExceptionMessage(),
+           lmtError);
+}
+
 void TPreparedPage::Paint(QPainter& graphics) const {
   for (const TPreparedCell& cell : Cells) {
     TVisualLabel& label = *cell.Label;
@@ -24,10 +31,7 @@ void TPreparedPage::Paint(QPainter& graphics) const {
       if (!error.isEmpty() && DetailedLog)
         AddToLog(QStringLiteral("debug::drawPage::error=") + error, lmtError);
     } catch (...) {
-      AddToLog((DetailedLog ? QStringLiteral("debug::drawPage::error=")
-                            : QStringLiteral("Error drawing the page: ")) +
-                   CurrentExceptionMessage(),
-               lmtError);
+      LogDrawingFailure(DetailedLog);
     }
   }
 }

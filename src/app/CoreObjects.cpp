@@ -26,7 +26,6 @@
 #include "print/job/PrintWindows.h"
 #include "print/job/TemplateCache.h"
 #include "print/settings/DefaultPrinterName.h"
-#include "print/settings/DeviceContextPolicy.h"
 #include "print/settings/DrawParamsCache.h"
 #include "print/settings/PrinterList.h"
 #include "printdata/AllImportSettingsTypesMain.h"
@@ -295,10 +294,14 @@ void TCoreObjects::MakeCoreObjects() {
   // The print server's scripts have no dialogs or progress window; the JavaScript engine made
   // below reads the switch.
   TScript::SetPrintServerBuild(Run.ProgramKind == pkPrintServer);
-  // The print server's printing asks nothing and makes device contexts on the calling thread.
-  TDeviceContextPolicy devicePolicy = DeviceContextPolicy();
-  devicePolicy.PrintServer = Run.ProgramKind == pkPrintServer;
-  SetDeviceContextPolicy(devicePolicy);
+  // The print servers (the program, and the designer's desktop print server) make device
+  // contexts on the calling thread and print for their requests whatever the user's allowed
+  // printers; the desktop print server fills pages for five minutes at most.
+  const bool desktopPrintServer = s.StartParams.LaunchMode == lmPrintServerDesktop;
+  const bool anyPrintServer = Run.ProgramKind == pkPrintServer || desktopPrintServer;
+  print_.DeviceContexts.CreateOnCallingThread = anyPrintServer;
+  print_.ChecksAllowedPrinters = !anyPrintServer;
+  print_.PageFillingLimitSec = desktopPrintServer ? 300 : 0;
   scriptHost_ = std::make_unique<TScriptHost>();
   scripting_.ContentScriptHost = scriptHost_.get();
   scripting_.FormulaPropertyHost = scriptHost_.get();
@@ -308,9 +311,9 @@ void TCoreObjects::MakeCoreObjects() {
   OnExit("the seams", [this] {
     TScript::SetPascalEngineFactory({});
     TScript::SetPrintServerBuild(false);
-    TDeviceContextPolicy devicePolicy = DeviceContextPolicy();
-    devicePolicy.PrintServer = false;
-    SetDeviceContextPolicy(devicePolicy);
+    print_.DeviceContexts.CreateOnCallingThread = false;
+    print_.ChecksAllowedPrinters = true;
+    print_.PageFillingLimitSec = 0;
     TScript::SetGlobalData(nullptr);
     scripting_.FormulaPropertyHost = nullptr;
     scripting_.ContentScriptHost = nullptr;

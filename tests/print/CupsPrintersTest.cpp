@@ -3,6 +3,7 @@
 
 #include "print/settings/DefaultPrinterName.h"
 #include "print/settings/DeviceContextPolicy.h"
+#include "print/settings/PrintSettingsDevice.h"
 #include "print/settings/PrinterDC.h"
 
 #include <cups/cups.h>
@@ -20,11 +21,6 @@ class CupsPrintersTest : public PrintTest {
     PrintTest::SetUp();
     KP_REQUIRE_CUPS();
   }
-  void TearDown() override {
-    SetDeviceContextPolicy({});
-    PrintTest::TearDown();
-  }
-
   // Settings of a 50 × 30 mm label on the page given, for the printer.
   std::unique_ptr<TPrintSettings> Settings(TVisualLabel& label, const QString& printer) {
     auto ps = std::make_unique<TPrintSettings>(&label);
@@ -120,7 +116,7 @@ TEST_F(CupsPrintersTest, WhatTheLabelQueueOffers) {
   ps->GetPaperSources(ps->PaperSources);
   ASSERT_EQ(ps->PaperSources.Items.size(), 2u);
   EXPECT_EQ(ps->PaperSources.Items[0]->Name, QStringLiteral("Main"));
-  EXPECT_EQ(ps->Printer_ReadDefaultParams(), QString());
+  EXPECT_EQ(TPrintSettingsDevice(*ps).Printer_ReadDefaultParams(), QString());
   EXPECT_EQ(ps->PageSize, (TPointF{101.6f, 152.4f}));
   EXPECT_EQ(ps->Printer_PrintQuality, 203);
   EXPECT_EQ(ps->DevModeFieldsSupported, defaults.dmFields);
@@ -188,7 +184,7 @@ TEST_F(CupsPrintersTest, ASlowPrinterIsMarkedOfflineForAWhile) {
   policy.ProcessMessages = [&pumps] { ++pumps; };
   policy.MessagesAfterMs = 30;
   policy.SlowAfterMs = 60;
-  SetDeviceContextPolicy(policy);
+  objects.DeviceContextPolicy(policy);
 
   auto label = MakeLabel(50, 30);
   const QString printer = QString::fromLatin1(kLabelQueue);
@@ -222,7 +218,7 @@ TEST_F(CupsPrintersTest, ASlowPrinterIsMarkedOfflineForAWhile) {
     ++made;
     throw TException(QStringLiteral("driver crashed"));
   };
-  SetDeviceContextPolicy(policy);
+  objects.DeviceContextPolicy(policy);
   auto failing = Settings(*label, printer);
   failing->FillDrawParams();
   EXPECT_EQ(made, 2);
@@ -230,7 +226,7 @@ TEST_F(CupsPrintersTest, ASlowPrinterIsMarkedOfflineForAWhile) {
   EXPECT_NEAR(failing->DrawParams.PageWidth, 210 / 25.4 * 203, 0.01);
   EXPECT_TRUE(cache.IsOffline(printer));
 
-  // The print server makes contexts on the calling thread and never marks a printer offline.
+  // Contexts made on the calling thread (the print servers) never mark a printer offline.
   cache.Clear();
   policy.CreateDC = [&made](const QString& name, const TDevMode* mode,
                             std::unique_ptr<TPrinterDC>& dc) {
@@ -238,8 +234,8 @@ TEST_F(CupsPrintersTest, ASlowPrinterIsMarkedOfflineForAWhile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
     return TPrinterDC::Create(name, mode, dc);
   };
-  policy.PrintServer = true;
-  SetDeviceContextPolicy(policy);
+  policy.CreateOnCallingThread = true;
+  objects.DeviceContextPolicy(policy);
   auto server = Settings(*label, printer);
   server->FillDrawParams();
   EXPECT_EQ(made, 3);

@@ -1,5 +1,7 @@
 #include "PrintTestSupport.h"
 
+#include "print/settings/PrintSettingsDevice.h"
+
 namespace kp {
 
 namespace {
@@ -62,13 +64,14 @@ TEST(DevModeTest, SettingsIntoADeviceMode) {
     ps.PageFormats.Items.push_back(std::move(format));
   }
   const quint32 mask = queue.SupportedFields();
+  TPrintSettingsDevice device(ps);
   // The first format of the queue goes by its paper number too.
   ps.PageSize = {101.6f, 152.4f};
   ps.Printer_Color = 2;  // the queue has no colour
   ps.Printer_Duplex = 2;
   ps.Printer_PrintQuality = 300;
   TDevMode mode;
-  ps.SaveParamsToDevMode(mode, mask);
+  device.SaveParamsToDevMode(mode, mask);
   EXPECT_EQ(mode.dmPaperSize, 1);
   EXPECT_EQ(ps.Printer_Color, 0);
   EXPECT_EQ(mode.dmColor, 0);
@@ -78,17 +81,17 @@ TEST(DevModeTest, SettingsIntoADeviceMode) {
   EXPECT_FALSE(mode.dmFields & DM_COLOR);
 
   ps.PageSize = {210.05f, 297};
-  ps.SaveParamsToDevMode(mode, mask);
+  device.SaveParamsToDevMode(mode, mask);
   EXPECT_EQ(mode.dmPaperSize, 2);
   ps.PageSize = {210, 296};
   ps.SetOrientationIsLandscape(true);
-  ps.SaveParamsToDevMode(mode, mask);
+  device.SaveParamsToDevMode(mode, mask);
   EXPECT_EQ(mode.dmPaperSize, DMPAPER_USER);
   EXPECT_EQ(mode.dmPaperWidth, 2100);
   EXPECT_EQ(mode.dmPaperLength, 2960);
   EXPECT_EQ(mode.dmOrientation, DMORIENT_LANDSCAPE);
   ps.PageSize = {10.25f, 10.35f};  // tenths rounded to the nearest, halves to even
-  ps.SaveParamsToDevMode(mode, mask);
+  device.SaveParamsToDevMode(mode, mask);
   EXPECT_EQ(mode.dmPaperWidth, 102);
   EXPECT_EQ(mode.dmPaperLength, 104);
 
@@ -99,14 +102,14 @@ TEST(DevModeTest, SettingsIntoADeviceMode) {
   zero.dmOrientation = DMORIENT_PORTRAIT;
   zero.dmDefaultSource = 4;
   ps.IsPrintJob = true;
-  ps.ReadParamsFromDevMode(&zero, mask, true);
+  device.ReadParamsFromDevMode(&zero, mask, true);
   EXPECT_TRUE(ps.OrientationIsLandscape());
   EXPECT_EQ(ps.Printer_DefaultSource, 4);
   EXPECT_EQ(ps.PageSize, (TPointF{10.25f, 10.35f}));
-  ps.ReadParamsFromDevMode(&zero, mask, false);
+  device.ReadParamsFromDevMode(&zero, mask, false);
   EXPECT_FALSE(ps.OrientationIsLandscape());
   EXPECT_EQ(ps.PageSize, (TPointF{0, 0}));
-  ps.ReadParamsFromDevMode(nullptr, mask, false);
+  device.ReadParamsFromDevMode(nullptr, mask, false);
 }
 
 TEST(DevModeTest, TheQueueCorrectsWhatItDoesNotTake) {
@@ -142,17 +145,17 @@ TEST(DevModeTest, TheQueueCorrectsWhatItDoesNotTake) {
   EXPECT_EQ(queue.JobOptions(mode).front(), (QPair<QString, QString>("media", "iso_a4_210x297mm")));
 
   // Merged with a device mode given: only the fields it carries.
-  TPrintSettings ps;
   TDevMode in;
   in.dmFields = DM_PRINTQUALITY | DM_COLOR;
   in.dmPrintQuality = 300;
   in.dmPaperSize = 2;
   std::unique_ptr<TDevMode> out;
-  EXPECT_EQ(ps.GetACopyOfDefaultDevMode(queue, &in, out), QString());
+  EXPECT_EQ(TPrintSettingsDevice::GetACopyOfDefaultDevMode(queue, &in, out), QString());
   EXPECT_EQ(out->dmPrintQuality, 300);
   EXPECT_EQ(out->dmPaperSize, 1);
   std::unique_ptr<TDevMode> none;
-  EXPECT_EQ(ps.ValidateDevMode(queue, none), QStringLiteral("DeviceMode is nil."));
+  EXPECT_EQ(TPrintSettingsDevice::ValidateDevMode(queue, none),
+            QStringLiteral("DeviceMode is nil."));
 }
 
 TEST(DevModeTest, NamesAndNumbersOfMediaAndSources) {

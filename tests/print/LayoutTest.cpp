@@ -1,5 +1,7 @@
 #include "PrintTestSupport.h"
 
+#include "print/settings/PrintSettingsLayout.h"
+
 namespace kp {
 
 namespace {
@@ -20,7 +22,7 @@ TEST_F(LayoutTest, LabelsAcrossAndDownInMillimetres) {
     ps.LabelSizeX = 30;
     ps.LabelSizeY = 50;
     ps.Layout_Gap = {5, 0};
-    EXPECT_EQ(ps.SetAutoLabelLayout(false).X, c.across) << c.printableWidth;
+    EXPECT_EQ(TPrintSettingsLayout(ps).SetAutoLabelLayout(false).X, c.across) << c.printableWidth;
     EXPECT_EQ(ps.Layout_Count.X, c.across);
     EXPECT_EQ(ps.Layout_Count.Y, 1);
   }
@@ -28,7 +30,7 @@ TEST_F(LayoutTest, LabelsAcrossAndDownInMillimetres) {
   TPrintSettings tiny;
   tiny.PageSize = {1000, 1000};
   tiny.LabelSizeX = tiny.LabelSizeY = 1;
-  EXPECT_EQ(tiny.SetAutoLabelLayout(false), (TPointF{0, 0}));
+  EXPECT_EQ(TPrintSettingsLayout(tiny).SetAutoLabelLayout(false), (TPointF{0, 0}));
 }
 
 TEST_F(LayoutTest, GapsThatSpreadTheLabels) {
@@ -37,31 +39,30 @@ TEST_F(LayoutTest, GapsThatSpreadTheLabels) {
   ps.LabelSizeX = 30;
   ps.LabelSizeY = 25;
   ps.Layout_Count = {3, 2};
-  EXPECT_EQ(ps.SetAutoLabelLayout(true), (TPointF{5, 10}));
+  EXPECT_EQ(TPrintSettingsLayout(ps).SetAutoLabelLayout(true), (TPointF{5, 10}));
   EXPECT_EQ(ps.Layout_Gap, (TPointF{5, 10}));
   ps.Layout_Count = {1, 2};  // one label across: no gaps either way
-  EXPECT_EQ(ps.SetAutoLabelLayout(true), (TPointF{0, 0}));
+  EXPECT_EQ(TPrintSettingsLayout(ps).SetAutoLabelLayout(true), (TPointF{0, 0}));
 }
 
 TEST_F(LayoutTest, LabelsAcrossAndDownInPixels) {
-  TPrintSettings ps;
   TDrawParams params;
   params.PageWidth = 1000;
   params.PageHeight = 800;
   params.MarginsPx = {50, 0, 50, 100};
   params.LabelSizePx = {200, 100};
   params.GapPx = {25, 0};
-  EXPECT_EQ(ps.GetLabelCount(params, false), (TPointF{4, 7}));
-  EXPECT_EQ(ps.GetLabelCount(params, true), (TPointF{700.0f / 900, 0.5f}));
+  EXPECT_EQ(TPrintSettingsLayout::GetLabelCount(params, false), (TPointF{4, 7}));
+  EXPECT_EQ(TPrintSettingsLayout::GetLabelCount(params, true), (TPointF{700.0f / 900, 0.5f}));
   params.LabelSizePx = {0, 0};
-  EXPECT_EQ(ps.GetLabelCount(params, true).Y, 0);
+  EXPECT_EQ(TPrintSettingsLayout::GetLabelCount(params, true).Y, 0);
 
   // The label size that fills the printable area, truncated, in pixels or millimetres.
   params.DpiX = params.DpiY = 254;
   params.LabelSizePx = {10, 10};
-  EXPECT_EQ(ps.CalcLabelSize(params, {3, 2}, false), (TPointF{283, 350}));
-  EXPECT_EQ(ps.CalcLabelSize(params, {3, 2}, true), (TPointF{28.3f, 35}));
-  EXPECT_EQ(ps.CalcLabelSize(params, {0, 2}, false), (TPointF{10, 10}));
+  EXPECT_EQ(TPrintSettingsLayout::CalcLabelSize(params, {3, 2}, false), (TPointF{283, 350}));
+  EXPECT_EQ(TPrintSettingsLayout::CalcLabelSize(params, {3, 2}, true), (TPointF{28.3f, 35}));
+  EXPECT_EQ(TPrintSettingsLayout::CalcLabelSize(params, {0, 2}, false), (TPointF{10, 10}));
 }
 
 TEST_F(LayoutTest, SizeWithTheTemplatesAspectRatio) {
@@ -79,7 +80,8 @@ TEST_F(LayoutTest, SizeWithTheTemplatesAspectRatio) {
   for (const Case& c : cases) {
     auto label = MakeLabel(c.labelWidth, c.labelHeight);
     TPrintSettings ps(label.get());
-    EXPECT_EQ(ps.GetSizeByPreserveTemplateRatio(c.width, c.height, c.fit), c.expected)
+    EXPECT_EQ(TPrintSettingsLayout(ps).GetSizeByPreserveTemplateRatio(c.width, c.height, c.fit),
+              c.expected)
         << c.labelWidth << "x" << c.labelHeight << " " << c.width << "x" << c.height;
   }
 }
@@ -93,10 +95,10 @@ TEST_F(LayoutTest, MarginsFromTheNonPrintableArea) {
   p.PageHeight = 2000;
   p.PrintableWidth = 1000;
   p.PrintableHeight = 2000;
-  EXPECT_TRUE(ps.SetMarginsByNonPrintFields(false));
+  EXPECT_TRUE(TPrintSettingsLayout(ps).SetMarginsByNonPrintFields(false));
   EXPECT_EQ(ps.PageMargins, (TRectF{0, 0, 5, 10}));
   ps.SetPrinterName(kBuiltInPrinterExcel);
-  ps.SetMarginsByNonPrintFields(false);
+  TPrintSettingsLayout(ps).SetMarginsByNonPrintFields(false);
   EXPECT_EQ(ps.PageMargins, (TRectF{0, 0, 50, 50}));
 
   // One pixel more than the printer cannot reach; landscape turns them onto the paper.
@@ -104,14 +106,14 @@ TEST_F(LayoutTest, MarginsFromTheNonPrintableArea) {
   p.PhysicalOffsetY = 19;
   p.PrintableWidth = 900;
   p.PrintableHeight = 1900;
-  ps.SetMarginsByNonPrintFields(false);
+  TPrintSettingsLayout(ps).SetMarginsByNonPrintFields(false);
   EXPECT_EQ(p.NonPrintableMargins, (TRectF{49, 19, 51, 81}));
   EXPECT_EQ(ps.PageMargins, (TRectF{5, 2, 5.2f, 8.2f}));
-  ps.SetMarginsByNonPrintFields(true);
+  TPrintSettingsLayout(ps).SetMarginsByNonPrintFields(true);
   EXPECT_EQ(ps.PageMargins, (TRectF{2, 5, 8.2f, 5.2f}));
   ps.AutoPageMargins = false;
   ps.PageMargins = {1, 1, 1, 1};
-  EXPECT_FALSE(ps.SetMarginsByNonPrintFields(false));
+  EXPECT_FALSE(TPrintSettingsLayout(ps).SetMarginsByNonPrintFields(false));
   EXPECT_EQ(ps.PageMargins, (TRectF{1, 1, 1, 1}));
 }
 

@@ -3,11 +3,13 @@
 // before it and no temporary files left.
 #include "OutputTestSupport.h"
 
+#include "foundation/LangConst.h"
 #include "model/settings/AppSettings.h"
 #include "template/LabelElement.h"
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 
 #include <ZXing/ReadBarcode.h>
 

@@ -277,6 +277,13 @@ TEST_F(PrintJobRunTest, PrintersOutsideTheUsersListAreRefused) {
                 .arg(TPrintSettings::GetPrinterNameForShowFromName(kBuiltInPrinterPDF)))
       << result.ErrS().toStdString();
   EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("not-allowed.pdf")));
+
+  // The print servers print for their requests whatever the user's list.
+  objects.ChecksAllowedPrinters(false);
+  TDataRecords served;
+  auto serverJob = ThreePageJob(served, kBuiltInPrinterPDF, QStringLiteral("served.pdf"));
+  EXPECT_EQ(serverJob->Print().ErrS(), QString());
+  EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("served.pdf")));
 }
 
 TEST_F(PrintJobRunTest, PreviewOfASkippedFirstPageKeepsToItsCells) {

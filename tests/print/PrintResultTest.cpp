@@ -46,9 +46,11 @@ TEST(PrintResultTest, ErrorTextOfTheOutputs) {
   EXPECT_EQ(rights.ErrMsgType, 0);
   // The print server keeps the error kind over a clear.
   rights.ErrMsgType = 2;
-  TPrintResult::SetKeepErrMsgTypeOnClear(true);
-  rights.Clear();
-  TPrintResult::SetKeepErrMsgTypeOnClear(false);
+  {
+    test::TTestCoreObjects program;
+    program.KeepErrMsgTypeOnClear(true);
+    rights.Clear();
+  }
   EXPECT_EQ(rights.ErrMsgType, 2);
 }
 

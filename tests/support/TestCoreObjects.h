@@ -223,6 +223,19 @@ class TTestCoreObjects {
     Point("print settings cache", cache, &PrintContext, &InstallPrintContext,
           &TPrintContext::PrintSettingsCache);
   }
+  // The switches of the print context that the program sets (PrintContext.h).
+  void DeviceContextPolicy(TDeviceContextPolicy policy) {
+    Point("device context policy", std::move(policy), &PrintContext, &InstallPrintContext,
+          &TPrintContext::DeviceContexts);
+  }
+  void ChecksAllowedPrinters(bool checks) {
+    Point("checks allowed printers", checks, &PrintContext, &InstallPrintContext,
+          &TPrintContext::ChecksAllowedPrinters);
+  }
+  void KeepErrMsgTypeOnClear(bool keep) {
+    Point("keep error kind on clear", keep, &PrintContext, &InstallPrintContext,
+          &TPrintContext::KeepErrMsgTypeOnClear);
+  }
   void ImportSettingsDataSourceCounter(TImportSettingsDataSourceCounter counter) {
     Point("import settings data source counter", std::move(counter), &RenderContext,
           &InstallRenderContext, &TRenderContext::ImportSettingsDataSourceCounter);

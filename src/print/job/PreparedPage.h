@@ -36,6 +36,8 @@ class TPreparedPage {
   // Paints the cells in order. Never raises: failures are logged. Two prepared pages may be
   // painted at once on different threads; one page is painted by one thread at a time.
   void Paint(QPainter& graphics) const;
+  // Logs the exception being handled as a failure to prepare or paint a cell.
+  static void LogDrawingFailure(bool detailedLog);
 
   std::vector<TPreparedCell> Cells;
   bool IsPreview = false;

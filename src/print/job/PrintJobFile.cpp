@@ -1,6 +1,4 @@
-// Print job files: writing a job as JSON and reading it back (TPrintObject::ToJSON, FromJSON,
-// SaveToFile, LoadFromFile).
-#include "print/job/PrintObject.h"
+#include "print/job/PrintJobFile.h"
 
 #include "foundation/Exceptions.h"
 #include "foundation/Images.h"
@@ -9,6 +7,7 @@
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
 #include "model/settings/JsonFile.h"
+#include "print/job/PrintObject.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 #include "render/VisualLabel.h"
@@ -112,7 +111,7 @@ Json ElementToJSON(const TVisualLabelElement& element) {
 
 }  // namespace
 
-Json ShownElementsToJSON(const TVisualLabel& label) {
+Json TPrintJobFile::ShownElementsToJSON(const TVisualLabel& label) {
   Json elements = Json::array();
   const TVisualDesign* design = const_cast<TVisualLabel&>(label).GetDesign();
   if (design)
@@ -150,12 +149,12 @@ const Json* ArrayMember(const Json& obj, const char* key) {
 
 }  // namespace
 
-QString TPrintObject::ToJSON(Json& json) const {
+QString TPrintJobFile::ToJSON(const TPrintObject& job, Json& json) {
   json["Kestrelpad"] = "PrintJob";
   json["version"] = CurrentProgramVersion();
 
   Json templates = Json::array();
-  for (const auto& t : PrintTemplates) {
+  for (const auto& t : job.PrintTemplates) {
     Json entry = Json::object();
     Json label = Json::object();
     t->ToJSON(label);
@@ -171,7 +170,7 @@ QString TPrintObject::ToJSON(Json& json) const {
   json["templates"] = std::move(templates);
 
   Json pages = Json::array();
-  for (const auto& page : PrintPages) {
+  for (const auto& page : job.PrintPages) {
     // A page without labels ends the job's pages.
     if (page->Labels.empty()) break;
     Json entry = Json::object();
@@ -180,10 +179,10 @@ QString TPrintObject::ToJSON(Json& json) const {
     Json labels = Json::array();
     for (const auto& label : page->Labels) {
       Json labelEntry = Json::object();
-      const auto source = std::find_if(PrintTemplates.begin(), PrintTemplates.end(),
+      const auto source = std::find_if(job.PrintTemplates.begin(), job.PrintTemplates.end(),
                                        [&](const auto& t) { return t.get() == label.Source(); });
       labelEntry["templateIndex"] =
-          source == PrintTemplates.end() ? -1 : int(source - PrintTemplates.begin());
+          source == job.PrintTemplates.end() ? -1 : int(source - job.PrintTemplates.begin());
       labelEntry["designIndex"] = label.DesignIndex();
       labelEntry["elements"] =
           label.ShownElements() ? *label.ShownElements() : ShownElementsToJSON(*label);
@@ -196,8 +195,8 @@ QString TPrintObject::ToJSON(Json& json) const {
     const TVisualLabel* owner = first.Source() ? first.Source() : first.get();
     const TPrintTargetSettings& settings = owner->PrintSettingsForPrint();
     const TFileResolution resolution = FileResolution(settings);
-    const double offsetX = IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetX;
-    const double offsetY = IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetY;
+    const double offsetX = job.IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetX;
+    const double offsetY = job.IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetY;
     Json coordinates = Json::array();
     for (int i = 0; i < page->CoordinateCount(); ++i) {
       const QRectF r = page->StoredCoordinate(i);
@@ -212,31 +211,25 @@ QString TPrintObject::ToJSON(Json& json) const {
   }
   json["pages"] = std::move(pages);
 
-  json["firstPage"] = FirstPage;
-  json["lastPage"] = LastPage;
-  json["copies"] = Copies;
-  json["collate"] = Collate;
-  json["applyCopiesPerLabel"] = ApplyCopiesPerLabel;
+  json["firstPage"] = job.FirstPage;
+  json["lastPage"] = job.LastPage;
+  json["copies"] = job.Copies;
+  json["collate"] = job.Collate;
+  json["applyCopiesPerLabel"] = job.ApplyCopiesPerLabel;
   return {};
 }
 
-QString TPrintObject::ToJSON() const {
-  Json json = Json::object();
-  ToJSON(json);
-  return JSONCompactText(json);
-}
-
-QString TPrintObject::SaveToFile(const QString& fileName) const {
+QString TPrintJobFile::SaveToFile(const TPrintObject& job, const QString& fileName) {
   try {
     Json json = Json::object();
-    ToJSON(json);
+    ToJSON(job, json);
     return WriteFileSafely(fileName, JSONFileBytes(json, jffCompactLine));
   } catch (...) {
     return CurrentExceptionMessage();
   }
 }
 
-QString TPrintObject::FromJSON(const Json& json) {
+QString TPrintJobFile::FromJSON(TPrintObject& job, const Json& json) {
   try {
     const QString marker = GetJSONStr(json, QStringLiteral("Kestrelpad"), QString(), true);
     if (marker == QLatin1String("Label")) return QString::fromLatin1(kOldPrintJobFormat);
@@ -244,13 +237,13 @@ QString TPrintObject::FromJSON(const Json& json) {
       throw TException(QStringLiteral("Not a Kestrelpad print job."));
 
     // "version" is not used.
-    IsPrintJob = true;
-    FirstPage = GetJSONInt(json, QStringLiteral("firstPage"), FirstPage, true);
-    LastPage = GetJSONInt(json, QStringLiteral("lastPage"), LastPage, true);
-    Copies = GetJSONInt(json, QStringLiteral("copies"), Copies, true);
-    Collate = GetJSONBool(json, QStringLiteral("collate"), Collate, true);
-    ApplyCopiesPerLabel =
-        GetJSONBool(json, QStringLiteral("applyCopiesPerLabel"), ApplyCopiesPerLabel, true);
+    job.IsPrintJob = true;
+    job.FirstPage = GetJSONInt(json, QStringLiteral("firstPage"), job.FirstPage, true);
+    job.LastPage = GetJSONInt(json, QStringLiteral("lastPage"), job.LastPage, true);
+    job.Copies = GetJSONInt(json, QStringLiteral("copies"), job.Copies, true);
+    job.Collate = GetJSONBool(json, QStringLiteral("collate"), job.Collate, true);
+    job.ApplyCopiesPerLabel =
+        GetJSONBool(json, QStringLiteral("applyCopiesPerLabel"), job.ApplyCopiesPerLabel, true);
 
     if (const Json* templates = ArrayMember(json, "templates")) {
       TPoint dpi;  // a missing value keeps the entry before's
@@ -269,26 +262,26 @@ QString TPrintObject::FromJSON(const Json& json) {
         dpi.X = GetJSONInt(entry, QStringLiteral("dpiX"), dpi.X, true);
         dpi.Y = GetJSONInt(entry, QStringLiteral("dpiY"), dpi.Y, true);
         ps.PrintJobDpi = dpi;
-        PrintTemplates.push_back(std::move(label));
+        job.PrintTemplates.push_back(std::move(label));
       }
     }
 
     if (const Json* pages = ArrayMember(json, "pages")) {
       for (const Json& entry : *pages) {
         if (entry.is_null()) continue;
-        PrintPages.push_back(std::make_unique<TPrintPage>());
-        TPrintPage& page = *PrintPages.back();
+        job.PrintPages.push_back(std::make_unique<TPrintPage>());
+        TPrintPage& page = *job.PrintPages.back();
         page.GroupingFieldValue =
             GetJSONStr(entry, QStringLiteral("groupingFieldValue"), page.GroupingFieldValue, true);
         if (const Json* labels = ArrayMember(entry, "labels")) {
           for (const Json& labelEntry : *labels) {
             if (labelEntry.is_null()) continue;
             const int index = GetJSONInt(labelEntry, QStringLiteral("templateIndex"), -1, true);
-            if (index < 0 || index >= int(PrintTemplates.size()))
+            if (index < 0 || index >= int(job.PrintTemplates.size()))
               throw TException(QStringLiteral(
                   "The template index is less than zero, or greater than, or equal to the "
                   "template count."));
-            TVisualLabel* source = PrintTemplates[std::size_t(index)].get();
+            TVisualLabel* source = job.PrintTemplates[std::size_t(index)].get();
             auto label = std::make_unique<TVisualLabel>();
             label->Assign(source);
             label->SetDesignIndex(
@@ -329,19 +322,19 @@ QString TPrintObject::FromJSON(const Json& json) {
   return {};
 }
 
-QString TPrintObject::FromJSON(const QString& jsonData) {
+QString TPrintJobFile::FromJSON(TPrintObject& job, const QString& jsonData) {
   Json json;
   QString error;
   if (!ParseJSONText(jsonData, json, error) || !json.is_object())
     return kReadingError + QStringLiteral("Error parsing JSON");
-  return FromJSON(json);
+  return FromJSON(job, json);
 }
 
-QString TPrintObject::LoadFromFile(const QString& fileName) {
+QString TPrintJobFile::LoadFromFile(TPrintObject& job, const QString& fileName) {
   QString text;
   const QString error = ReadUtf8File(ExpandFolderMacros(fileName), text);
   if (!error.isEmpty()) return error;
-  return FromJSON(text);
+  return FromJSON(job, text);
 }
 
 }  // namespace kp

@@ -2,6 +2,7 @@
 
 #include "model/ModelContext.h"
 #include "model/data/DataFieldList.h"
+#include "model/data/DataRec.h"
 #include "model/data/FieldProps.h"
 #include "print/settings/PrintSettings.h"
 #include "printdata/TemplateImportSettings.h"

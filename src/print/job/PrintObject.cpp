@@ -13,12 +13,14 @@
 #include "model/requests/APIPrintOptions.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
-#include "print/job/PreparedPage.h"
+#include "model/settings/JsonFile.h"
+#include "print/job/PageDrawer.h"
+#include "print/job/PageFiller.h"
+#include "print/job/PrintJobRunner.h"
 #include "print/job/TemplateCache.h"
 #include "print/outputs/OutputJob.h"
-#include "print/outputs/PrintOutputs.h"
-#include "print/outputs/PrintSpooler.h"
 #include "print/settings/PrintSettings.h"
+#include "print/settings/PrintSettingsDevice.h"
 #include "render/VisualLabel.h"
 #include "template/Design.h"
 #include "template/TemplateServices.h"
@@ -36,9 +38,6 @@ namespace kp {
 namespace {
 
 constexpr int kMaxUniqueNameTries = 10001;
-// The values that page filling gives a placed label's record: its label's common values and
-// the job's counting fields.
-constexpr std::size_t kPlacedLabelValues = 24;
 constexpr int kPdfLocationLength = 100;
 
 // The folder (with its separator), the file name and its extension (with the dot) of a path
@@ -64,159 +63,10 @@ QString RecordText(const TDataRec* DR, const TFieldProps* field) {
   return DR->GetValue(field).toString();
 }
 
-// The job as its outputs see it.
-class TOutputJob : public IOutputJob {
- public:
-  explicit TOutputJob(TPrintObject& job) : job(job) {}
-
-  int PageCount() const override { return static_cast<int>(job.PrintPages.size()); }
-  TPrintPage& Page(int index) override { return *job.PrintPages.at(std::size_t(index)); }
-  void DrawPage(QPainter& painter, int page, int& labelsDrawn, float scale, float offsetX,
-                float offsetY, bool isDrawImagesAsGDI) override {
-    job.DrawPage(painter, false, page, labelsDrawn, scale, offsetX, offsetY, 0xFFFFFF,
-                 isDrawImagesAsGDI, true, false);
-  }
-  std::unique_ptr<TPreparedPage> PreparePage(int page, int& labelsDrawn, float scale, float offsetX,
-                                             float offsetY, bool isDrawImagesAsGDI,
-                                             const QPointF& surfaceDpi) override {
-    return job.PreparePage(page, labelsDrawn, scale, offsetX, offsetY, isDrawImagesAsGDI,
-                           surfaceDpi);
-  }
-  void PageDrawn(int page) override { job.ReleasePageLabels(page); }
-  bool CanPreparePages() const override { return !job.ExternalPdf; }
-  void BeginOutput() override { job.CurrentLabelLocationOld.clear(); }
-  void ClearPageCancel() override { job.CancelDrawPage = false; }
-  bool PageCancelled() const override { return job.CancelDrawPage; }
-  bool EnableUI() const override { return job.EnableUI; }
-  bool SimulatePrint() const override { return job.SimulatePrint; }
-  QString APIOutputFile() const override { return job.APIOutputFile; }
-  IPrintSpooler& Spooler() override { return job.Spooler ? *job.Spooler : CupsSpooler(); }
-  QString UniqueOutputPath(const QString& path, const QStringList& taken,
-                           bool isItAPrintCopy) const override {
-    return job.GetUniqueSaveToFilePathForPage(path, true, &taken, isItAPrintCopy);
-  }
-  bool GoesOnInNextJob() const override { return job.GoesOnInNextJob; }
-  std::unique_ptr<IOpenOutputFile>& OpenFile() override { return job.OpenOutputFile; }
-
- private:
-  TPrintObject& job;
-};
-
 }  // namespace
 
 bool HasOldPrintJobData(const TVisualLabel* label) {
   return label != nullptr && !label->OldPrintJobFormat_PrintData().isEmpty();
-}
-
-TPrintPage::TPrintPage() = default;
-TPrintPage::~TPrintPage() = default;
-
-TPlacedLabel::TPlacedLabel(std::unique_ptr<TVisualLabel> ready) : fLabel(std::move(ready)) {}
-
-TPlacedLabel::TPlacedLabel(TVisualLabel* source, int designIndex, std::unique_ptr<TDataRec> record,
-                           int indexInPrintData, int printedCount)
-    : fSource(source),
-      fDesignIndex(designIndex),
-      fRecord(std::move(record)),
-      fIndexInPrintData(indexInPrintData),
-      fPrintedCount(printedCount),
-      fLazy(true) {}
-
-TPlacedLabel::TPlacedLabel(TPlacedLabel&&) noexcept = default;
-TPlacedLabel& TPlacedLabel::operator=(TPlacedLabel&&) noexcept = default;
-TPlacedLabel::~TPlacedLabel() = default;
-
-TVisualLabel* TPlacedLabel::get() const {
-  if (fLabel || !fLazy || fSource == nullptr) return fLabel.get();
-  auto copy = std::make_unique<TVisualLabel>();
-  copy->Assign(fSource);
-  copy->SetDesignIndex(fDesignIndex);
-  copy->AdoptDynamicData(std::move(fRecord));
-  copy->LabelTemplateSource = fSource;
-  copy->DynamicDataSourceIndexInPrintData = fIndexInPrintData;
-  if (fDesignIndex >= 0 && fDesignIndex < copy->VisualDesigns->Count())
-    copy->VisualDesigns->Items(fDesignIndex)->DesignPrintedCount = fPrintedCount;
-  fLabel = std::move(copy);
-  return fLabel.get();
-}
-
-TVisualLabel* TPlacedLabel::Source() const {
-  return fLazy ? fSource : fLabel ? fLabel->LabelTemplateSource : nullptr;
-}
-
-int TPlacedLabel::DesignIndex() const { return fLabel ? fLabel->DesignIndex() : fDesignIndex; }
-
-TDataRec* TPlacedLabel::Record() const { return fLabel ? fLabel->DynamicData() : fRecord.get(); }
-
-int TPlacedLabel::PrintedCount() const {
-  if (!fLabel) return fPrintedCount;
-  const int d = fLabel->DesignIndex();
-  return d >= 0 && d < fLabel->VisualDesigns->Count()
-             ? fLabel->VisualDesigns->Items(d)->DesignPrintedCount
-             : 0;
-}
-
-TVisualDesign* TPlacedLabel::SourceDesign() const {
-  TVisualLabel* owner = Source() ? Source() : get();
-  const int d = DesignIndex();
-  if (owner == nullptr || d < 0 || d >= owner->VisualDesigns->Count()) return nullptr;
-  return owner->VisualDesigns->Items(d);
-}
-
-void TPlacedLabel::Release() {
-  if (!fLazy || !fLabel) return;
-  fShown = std::make_unique<Json>(ShownElementsToJSON(*fLabel));
-  fDesignIndex = fLabel->DesignIndex();
-  fPrintedCount = PrintedCount();
-  fRecord = fLabel->TakeDynamicData();
-  fLabel.reset();
-}
-
-TPlacedLabel& TPrintPage::AddToLabelsAsCopy(TVisualLabel* visualLabel, int designIndex,
-                                            const TDataRec* dynamicData, int indexInPrintData) {
-  int printedCount = 0;
-  if (designIndex >= 0 && designIndex < visualLabel->VisualDesigns->Count()) {
-    printedCount = visualLabel->VisualDesigns->Items(designIndex)->DesignPrintedCount;
-    auto& actual = visualLabel->ActualDesignIndexesToPrint;
-    if (std::find(actual.begin(), actual.end(), designIndex) == actual.end())
-      actual.push_back(designIndex);
-  }
-  std::unique_ptr<TDataRec> record;
-  if (dynamicData) {
-    record = std::make_unique<TDataRec>();
-    // Room for the common values and the job's counting values that filling adds.
-    record->FieldsValues.reserve(dynamicData->FieldsValues.size() + kPlacedLabelValues);
-    record->Assign(dynamicData);
-    visualLabel->FillCommonDynamicValuesOf(*record, designIndex);
-  }
-  Labels.emplace_back(visualLabel, designIndex, std::move(record), indexInPrintData, printedCount);
-  return Labels.back();
-}
-
-QRectF TPrintPage::GetCoordinate(int index) const {
-  QRectF rect = fCoordinates.at(static_cast<std::size_t>(index));
-  if (Labels.empty()) return rect;
-  // Without making a copy of the first label: its template tells what a copy would.
-  const TPlacedLabel& front = Labels.front();
-  const TVisualLabel* made = front.Made();
-  TVisualLabel* owner = made ? made->LabelTemplateSource : front.Source();
-  const bool printJob = made ? made->IsPrintJob : owner && owner->IsPrintJob;
-  if (!printJob || owner == nullptr) return rect;
-  const TPrintSettings& ps = GetPrintSettingsForPrint(*owner);
-  const TDrawParams& p = ps.DrawParams;
-  rect.translate(-p.PhysicalOffsetX, -p.PhysicalOffsetY);
-  const int jobDpiX = std::max(ps.PrintJobDpi.X, 1);
-  const int jobDpiY = std::max(ps.PrintJobDpi.Y, 1);
-  if (p.DpiX != jobDpiX || p.DpiY != jobDpiY) {
-    const double sx = double(p.DpiX) / jobDpiX;
-    const double sy = double(p.DpiY) / jobDpiY;
-    rect = QRectF(rect.left() * sx, rect.top() * sy, rect.width() * sx, rect.height() * sy);
-  }
-  return rect;
-}
-
-void TPrintPage::SetCoordinate(int index, const QRectF& value) {
-  fCoordinates.at(static_cast<std::size_t>(index)) = value;
 }
 
 TPrintObject::TPrintObject(TDataRecords* printData, TVisualLabel* readyLabelTemplate)
@@ -228,8 +78,8 @@ TPrintObject::TPrintObject(TDataRecords* printData, TVisualLabel* readyLabelTemp
       ReadyLabelTemplate(readyLabelTemplate),
       ExternalPdf(std::move(externalPdf)) {
   if (PrintData == nullptr) {
-    fOwnPrintData = std::make_unique<TDataRecords>();
-    PrintData = fOwnPrintData.get();
+    ownPrintData_ = std::make_unique<TDataRecords>();
+    PrintData = ownPrintData_.get();
   }
 }
 
@@ -241,13 +91,46 @@ TPrintObject::~TPrintObject() {
 
 void TPrintObject::TakeOverPrintData(std::unique_ptr<TDataRecords> printData) {
   if (!printData) return;
-  fOwnPrintData = std::move(printData);
-  PrintData = fOwnPrintData.get();
+  ownPrintData_ = std::move(printData);
+  PrintData = ownPrintData_.get();
 }
 
 void TPrintObject::TakeOverReadyLabelTemplate(std::unique_ptr<TVisualLabel> label) {
-  fOwnReadyLabel = std::move(label);
-  ReadyLabelTemplate = fOwnReadyLabel.get();
+  ownReadyLabel_ = std::move(label);
+  ReadyLabelTemplate = ownReadyLabel_.get();
+}
+
+TResult TPrintObject::FillPrintPages(bool setTemplatePrinter, bool dontAbortOnFormulaErrors,
+                                     int copiesPerLabel,
+                                     const std::vector<int>* copiesPerSerialNumberList,
+                                     bool isPreview, const QString& previewSelectedPrinterName,
+                                     TVisualLabel* previewSelectedLabel) {
+  TPageFiller filler(*this, setTemplatePrinter, dontAbortOnFormulaErrors, copiesPerLabel,
+                     copiesPerSerialNumberList, isPreview, previewSelectedPrinterName,
+                     previewSelectedLabel);
+  return filler.Run();
+}
+
+QString TPrintObject::ToJSON() const {
+  Json json = Json::object();
+  ToJSON(json);
+  return JSONCompactText(json);
+}
+
+TPrintResult TPrintObject::Print(TWindowHandle parentWindow) {
+  return TPrintJobRunner(*this, parentWindow).Print();
+}
+
+QString TPrintObject::PrintPagesTo(TAPIPrinterType kind, const QList<int>& pageNumberList,
+                                   QStringList& savedFilePathList) {
+  return TPrintJobRunner::PrintPagesTo(*this, kind, pageNumberList, savedFilePathList);
+}
+
+void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int page, int& printedLabelsCount,
+                            float scale, float offsetX, float offsetY, TColor /*backColor*/,
+                            bool isDrawImagesAsGDI, bool showNonPrintedArea, bool showMargins) {
+  TPageDrawer(*this).DrawPage(graphics, isPreview, page, printedLabelsCount, scale, offsetX,
+                              offsetY, isDrawImagesAsGDI, showNonPrintedArea, showMargins);
 }
 
 QString TPrintObject::FillPdfTemplate() {
@@ -434,7 +317,7 @@ void TPrintObject::FillAllPrintSettingsPageFormats() {
   for (const auto& t : PrintTemplates) {
     if (auto* ps = dynamic_cast<TPrintSettings*>(&t->PrintSettingsForPrint())) {
       try {
-        ps->FillStandartPageFormats();
+        TPrintSettingsDevice(*ps).FillStandartPageFormats();
       } catch (...) {
         AddToLog(QStringLiteral("The page formats of \"%1\" cannot be read: %2")
                      .arg(ps->PrinterName(), CurrentExceptionMessage()),
@@ -485,14 +368,6 @@ QString TPrintObject::NumberedPath(const QString& path, int n, bool isItAPrintCo
   const QChar open = isItAPrintCopy ? u'[' : u'{';
   const QChar close = isItAPrintCopy ? u']' : u'}';
   return parts.folder + name + open + QString::number(n) + close + parts.extension;
-}
-
-QString TPrintObject::PrintPagesTo(TAPIPrinterType kind, const QList<int>& pageNumberList,
-                                   QStringList& savedFilePathList) {
-  const std::shared_ptr<const IPrintOutput> output = PrintOutput(kind);
-  if (!output) return {};
-  TOutputJob view(*this);
-  return output->Print(view, pageNumberList, savedFilePathList);
 }
 
 QString TPrintObject::GetSaveAsFileMessage(const QString& fileType) {

@@ -1,14 +1,11 @@
 #include "print/job/PrintResult.h"
 
 #include "foundation/JsonHelpers.h"
-
-#include <atomic>
+#include "print/PrintContext.h"
 
 namespace kp {
 
 namespace {
-
-std::atomic<bool> keepErrMsgTypeOnClear{false};
 
 Json TimeText(TDateTime time) {
   return time == 0 ? std::string() : FormatDateTimeText(false, true, true, time).toStdString();
@@ -25,12 +22,10 @@ void TPrintJobResult::SetSavedFilePathList(const QStringList* savedFilePathList)
   SavedFilePathList = savedFilePathList ? *savedFilePathList : QStringList();
 }
 
-void TPrintResult::SetKeepErrMsgTypeOnClear(bool keep) { keepErrMsgTypeOnClear = keep; }
-
 void TPrintResult::Clear() {
   PrintJobs.clear();
   SimulatePrint = false;
-  if (!keepErrMsgTypeOnClear) ErrMsgType = 0;
+  if (!PrintContext().KeepErrMsgTypeOnClear) ErrMsgType = 0;
   NonPrintJobError.clear();
 }
 

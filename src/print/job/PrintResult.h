@@ -9,9 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace kp {
+
+class TDataRecords;
 
 struct TPrintJobResult {
   // A printer's name, or "printToPdf", "printToExcel", "printToImages".
@@ -37,9 +40,7 @@ struct TPrintResult {
   int ErrMsgType = 0;  // the error kind of NonPrintJobError, as in TResult
   QString NonPrintJobError;
 
-  // The print server keeps ErrMsgType; set there at start-up.
-  static void SetKeepErrMsgTypeOnClear(bool keep);
-
+  // Keeps ErrMsgType when the print context says so (TPrintContext::KeepErrMsgTypeOnClear).
   void Clear();
   bool IsOK() const;
   // NonPrintJobError when set, else the entries' errors, each after two line feeds once the
@@ -51,5 +52,9 @@ struct TPrintResult {
   // {"printResult": {"isOk", "error", "printJobs": [...]}} indented by 4.
   QString GetReport_JSON() const;
 };
+
+// Called after printing with the print data and what the output did.
+using TOnAfterPrint =
+    std::function<void(TDataRecords* printData, const TPrintJobResult& printJobResult)>;
 
 }  // namespace kp

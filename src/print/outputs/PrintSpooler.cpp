@@ -7,6 +7,7 @@
 #include "print/outputs/ImagesPdfWriter.h"
 #include "print/settings/CupsQueue.h"
 #include "print/settings/PrintSettings.h"
+#include "print/settings/PrintSettingsDevice.h"
 #include "print/settings/PrinterDC.h"
 
 #include <cups/cups.h>
@@ -245,22 +246,23 @@ class TCupsSpooler : public IPrintSpooler {
     printer.reset();
     const QString name = settings.PrinterName();
     std::unique_ptr<TCupsQueue> queue;
-    QString error = settings.Printer_GetPrinterHandle(name, queue);
+    QString error = TPrintSettingsDevice::Printer_GetPrinterHandle(name, queue);
     if (!error.isEmpty()) return error;
     if (kind == sdkRaw) {
       printer = std::make_unique<TCupsSpoolPrinter>(kind, std::move(queue), nullptr, nullptr);
       return {};
     }
-    settings.SetDevModeFieldsSupported(*queue);
+    TPrintSettingsDevice device(settings);
+    device.SetDevModeFieldsSupported(*queue);
     std::unique_ptr<TDevMode> devMode;
-    error = settings.GetACopyOfUserDevMode(*queue, devMode);
+    error = TPrintSettingsDevice::GetACopyOfUserDevMode(*queue, devMode);
     if (!error.isEmpty()) return error;
     if (!devMode) return QStringLiteral("DeviceMode is nil.");
-    settings.SaveParamsToDevMode(*devMode, 0);
-    error = settings.ValidateDevMode(*queue, devMode);
+    device.SaveParamsToDevMode(*devMode, 0);
+    error = TPrintSettingsDevice::ValidateDevMode(*queue, devMode);
     if (!error.isEmpty()) return error;
     std::unique_ptr<TPrinterDC> dc;
-    error = settings.Printer_GetPrinterDC(name, dc, devMode.get());
+    error = TPrintSettingsDevice::Printer_GetPrinterDC(name, dc, devMode.get());
     if (!error.isEmpty()) return error;
     if (!dc) return QStringLiteral("No device context for the printer \"%1\".").arg(name);
     printer = std::make_unique<TCupsSpoolPrinter>(kind, std::move(queue), std::move(devMode),

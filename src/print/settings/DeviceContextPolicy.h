@@ -18,13 +18,15 @@ struct TDeviceContextPolicy {
   using TCreateDC = std::function<QString(const QString& printerName, const TDevMode* devMode,
                                           std::unique_ptr<TPrinterDC>& dc)>;
 
-  // The print server: no busy cursor, contexts made on the calling thread, so no printer is
-  // ever marked offline. The desktop print server (launch mode) also makes them directly.
-  bool PrintServer = false;
+  // Contexts are made directly on the calling thread, so no printer is ever marked offline
+  // (the print server and the desktop print server).
+  bool CreateOnCallingThread = false;
   // Run on every pass of a wait longer than MessagesAfterMs; none: the application's event
   // loop when the caller is on the application's thread.
   std::function<void()> ProcessMessages;
-  // Shows and hides the busy cursor; none: the application's override cursor, on its thread.
+  // Shows and hides the busy cursor while a context is made, unless nobody may be shown
+  // anything (UserInteraction().MayAsk()); none: the application's override cursor, on its
+  // thread.
   std::function<void(bool busy)> BusyCursor;
   // Makes the context; TPrinterDC::Create when none.
   TCreateDC CreateDC;
@@ -33,10 +35,8 @@ struct TDeviceContextPolicy {
   int SlowAfterMs = 5000;  // a slower context marks the printer offline
 };
 
-// Set at start-up, before printing begins.
+// The policy of the print context (TPrintContext::DeviceContexts), set at start-up before
+// printing begins.
 TDeviceContextPolicy DeviceContextPolicy();
-void SetDeviceContextPolicy(const TDeviceContextPolicy& policy);
-// The print server asks nothing and shows nothing: no windows, no data entry, no file names.
-inline bool IsPrintServer() { return DeviceContextPolicy().PrintServer; }
 
 }  // namespace kp

@@ -14,6 +14,8 @@
 #include "model/settings/JsonFile.h"
 #include "print/settings/DefaultPrinterName.h"
 #include "print/settings/PrintSettingsCache.h"
+#include "print/settings/PrintSettingsDevice.h"
+#include "print/settings/PrintSettingsLayout.h"
 #include "render/VisualLabel.h"
 #include "template/Design.h"
 #include "template/LabelFileReader.h"
@@ -57,13 +59,13 @@ Json SingleJson(float value) {
 // Readers of one JSON object: a missing key leaves the field alone.
 class TJsonFields {
  public:
-  explicit TJsonFields(const Json& obj) : obj(obj) {}
+  explicit TJsonFields(const Json& obj) : obj_(obj) {}
 
-  const Json* Object(const char* key) const { return JSONObjectMember(obj, key); }
-  bool Text(const char* key, QString& value) const { return LenientJSONText(obj, key, value); }
-  void StrictInt(const char* key, int& value) const { StrictJSONInt(obj, key, value); }
+  const Json* Object(const char* key) const { return JSONObjectMember(obj_, key); }
+  bool Text(const char* key, QString& value) const { return LenientJSONText(obj_, key, value); }
+  void StrictInt(const char* key, int& value) const { StrictJSONInt(obj_, key, value); }
   bool LenientInt(const char* key, int& value) const {
-    return LenientJSONInt(obj, key, value, jvrText);
+    return LenientJSONInt(obj_, key, value, jvrText);
   }
   void LenientInt(const char* key, qint16& value) const {
     int v = value;
@@ -72,10 +74,10 @@ class TJsonFields {
                                              int(std::numeric_limits<qint16>::max())));
   }
   bool Bool(const char* key, bool& value) const {
-    return LenientJSONBool(obj, key, value, jvrText);
+    return LenientJSONBool(obj_, key, value, jvrText);
   }
   void Single(const char* key, float& value) const {
-    if (double v = 0; LenientJSONDouble(obj, key, v, jvrText)) value = static_cast<float>(v);
+    if (double v = 0; LenientJSONDouble(obj_, key, v, jvrText)) value = static_cast<float>(v);
   }
   // An unreadable value keeps the field.
   void SingleOrKeep(const char* key, float& value) const {
@@ -91,13 +93,13 @@ class TJsonFields {
   }
 
  private:
-  const Json& obj;
+  const Json& obj_;
 };
 
 }  // namespace
 
 TPrintSettings::TPrintSettings(TVisualLabel* owner) : TPrintTargetSettings(owner) {
-  FillStandartPageFormats();
+  TPrintSettingsDevice(*this).FillStandartPageFormats();
   BuiltInPrintersForShow = GetBuiltInPrintersForShow();
   InitParams();
 }
@@ -105,13 +107,13 @@ TPrintSettings::TPrintSettings(TVisualLabel* owner) : TPrintTargetSettings(owner
 TPrintSettings::~TPrintSettings() = default;
 
 void TPrintSettings::SetPrinterName(const QString& value) {
-  if (value == fPrinterName) return;
-  fPrinterName = value;
+  if (value == printerName_) return;
+  printerName_ = value;
   PrinterType = GetPrinterType(value);
 }
 
 void TPrintSettings::InitParams() {
-  fOrientationIsLandscape = false;
+  orientationIsLandscape_ = false;
   LabelSizeX = 0;
   LabelSizeY = 0;
   DrawParams = TDrawParams();
@@ -161,7 +163,7 @@ void TPrintSettings::Assign(const TPrintSettings* source, bool keepPageFormats) 
   DrawParams.Assign(source->DrawParams, false);
   SetPrinterName(source->PrinterName());
   SetDesignName(source->DesignName());
-  fOrientationIsLandscape = source->fOrientationIsLandscape;
+  orientationIsLandscape_ = source->orientationIsLandscape_;
   PrinterType = source->PrinterType;
   PageSize = source->PageSize;
   AutoPageMargins = source->AutoPageMargins;
@@ -207,13 +209,13 @@ void TPrintSettings::ToJSON(Json& json) const {
   const TAppSettings* settings = AppSettings();
   json["version"] =
       settings && settings->ProgramVersion > 0 ? settings->ProgramVersion : ProgramVersionNumber();
-  json["printerName"] = fPrinterName.toStdString();
+  json["printerName"] = printerName_.toStdString();
   json["firstPage"] = firstPage;
   json["lastPage"] = lastPage;
   json["copies"] = copies;
   json["collate"] = collate;
   json["applyCopiesPerLabel"] = applyCopiesPerLabel;
-  json["landscape"] = fOrientationIsLandscape;
+  json["landscape"] = orientationIsLandscape_;
   json["pageSize"] = {{"width", SingleJson(PageSize.X)}, {"height", SingleJson(PageSize.Y)}};
   json["pageMargins"] = {{"left", SingleJson(PageMargins.Left)},
                          {"right", SingleJson(PageMargins.Right)},
@@ -279,10 +281,10 @@ QString TPrintSettings::FromJSON(const Json& json) {
       const TJsonFields p(*page);
       p.Single("width", PageSize.X);
       p.Single("height", PageSize.Y);
-      fOrientationIsLandscape = PageSize.X > PageSize.Y;
+      orientationIsLandscape_ = PageSize.X > PageSize.Y;
     }
     r.Bool(version >= kLandscapeKeyVersion ? "landscape" : "orientationIsLandscape",
-           fOrientationIsLandscape);
+           orientationIsLandscape_);
     if (const Json* margins = r.Object("pageMargins")) {
       AutoPageMargins = false;
       const TJsonFields m(*margins);
@@ -370,13 +372,13 @@ QString TPrintSettings::FromJSON(const QString& jsonData) {
 QString TPrintSettings::GetFileName(const QString& printerName, const QString& templateGuid,
                                     const QString& designName) const {
   if (Owner() == nullptr) return {};
-  const QString printer = SanitizeFileName(printerName.isEmpty() ? fPrinterName : printerName,
+  const QString printer = SanitizeFileName(printerName.isEmpty() ? printerName_ : printerName,
                                            QStringLiteral("@"), true);
   // Every part is a plain name, so no key, design or printer can lead out of the folder.
   QString name = SanitizeFileName(
       templateGuid.isEmpty() ? Owner()->GetGuidOrHashOfNameIfNoGuid() : templateGuid,
       QStringLiteral("-"), true);
-  const QString design = designName.isEmpty() ? fDesignName : designName;
+  const QString design = designName.isEmpty() ? designName_ : designName;
   if (!design.isEmpty()) name += u'_' + SanitizeFileName(design, QStringLiteral("-"), true);
   name += u'_' + printer;
   if (const TUser* user = CurrentUser()) name += user->GetFileNameSuffixIfIndependent();
@@ -397,7 +399,7 @@ QString TPrintSettings::LoadFromFile(const QString& printerName, const QString& 
       if (!error.isEmpty()) throw TException(error);
       result = FromJSON(text);
     } else {
-      result = Printer_ReadDefaultParams();
+      result = TPrintSettingsDevice(*this).Printer_ReadDefaultParams();
     }
   } catch (...) {
     result = CurrentExceptionMessage();
@@ -405,13 +407,13 @@ QString TPrintSettings::LoadFromFile(const QString& printerName, const QString& 
     if (!(user && user->FirstRun))
       AddToLog(QStringLiteral("Error to load print settings: ") + result, lmtError);
   }
-  if (PageSize.X < 1 || PageSize.Y < 1) Printer_ReadDefaultParams();
+  if (PageSize.X < 1 || PageSize.Y < 1) TPrintSettingsDevice(*this).Printer_ReadDefaultParams();
   return result;
 }
 
 QString TPrintSettings::SaveToFile(const QString& printerName, const QString& templateGuid,
                                    const QString& designName, bool refreshCache) {
-  const QString ownPrinter = fPrinterName;
+  const QString ownPrinter = printerName_;
   const TAPIPrinterType ownType = PrinterType;
   QString result;
   try {
@@ -422,7 +424,7 @@ QString TPrintSettings::SaveToFile(const QString& printerName, const QString& te
     if (!printerName.isEmpty()) SetPrinterName(printerName);
     Json json = Json::object();
     ToJSON(json);
-    fPrinterName = ownPrinter;
+    printerName_ = ownPrinter;
     PrinterType = ownType;
     const QString error = SaveJSONFile(fileName, json, jffCompactLine);
     if (!error.isEmpty()) throw TException(error);
@@ -431,11 +433,11 @@ QString TPrintSettings::SaveToFile(const QString& printerName, const QString& te
       // The cache logs its own failure.
       if (IPrintSettingsCache* cache = PrintSettingsCache())
         result = cache->SavePrintSettings(Owner()->Location(),
-                                          designName.isEmpty() ? fDesignName : designName, *this,
-                                          printerName.isEmpty() ? fPrinterName : printerName);
+                                          designName.isEmpty() ? designName_ : designName, *this,
+                                          printerName.isEmpty() ? printerName_ : printerName);
     }
   } catch (...) {
-    fPrinterName = ownPrinter;
+    printerName_ = ownPrinter;
     PrinterType = ownType;
     result = CurrentExceptionMessage();
     AddToLog(QStringLiteral("Error to save print settings: ") + result, lmtError);
@@ -597,7 +599,26 @@ void TPrintSettings::SetPrinterNameOrDefaultPrinterName() {
         break;
     }
   }
-  if (fPrinterName.isEmpty()) SetPrinterName(GetDefaultPrinterName());
+  if (printerName_.isEmpty()) SetPrinterName(GetDefaultPrinterName());
+}
+
+void TPrintSettings::GetPageFormats(TPageFormats& pageFormats) const {
+  TPrintSettingsDevice::GetPageFormats(printerName_, StandartPageFormats, pageFormats);
+}
+
+void TPrintSettings::GetPaperSources(TPaperSources& paperSources) const {
+  TPrintSettingsDevice::GetPaperSources(printerName_, paperSources);
+}
+
+void TPrintSettings::FillDrawParams() {
+  PrinterType = GetPrinterType(printerName_);
+  if (PrinterType == printPrinter) SaveAsImages_DPI_Auto = true;
+  if (SaveAsImages_DPI_Auto) SaveAsImages_DPI = GetDefaultImagesDPI();
+  ErrorUnitStorage.Clear();
+  if (Owner() && Owner()->TemplateType() != ttNormal) return;
+  TPrintSettingsDevice(*this).FillMetrics();
+  if (SaveAsImages_DPI_Auto) SaveAsImages_DPI = GetDefaultImagesDPI();
+  TPrintSettingsLayout(*this).Fill();
 }
 
 int TPrintSettings::GetDefaultImagesDPI() const {

@@ -1,8 +1,8 @@
 // Everything that decides how one design of one label template comes out on one printer: the
 // printer and its kind, paper, margins, the label layout, offsets and bleed, the device-mode
 // values, the options of the built-in PDF, image and Excel outputs, page range and copies; their
-// JSON form and file, the merge with a request's print options, and the device side (device
-// mode, device context and the device metrics in DrawParams).
+// JSON form and file, and the merge with a request's print options. The device side
+// (TPrintSettingsDevice) and the label layout (TPrintSettingsLayout) work on these settings.
 #pragma once
 
 #include "model/requests/APIPrintOptions.h"
@@ -22,12 +22,9 @@
 
 namespace kp {
 
-class TCupsQueue;
 class TDataRec;
 class TLabelPrintSettings;
-class TPrinterDC;
 class TVisualLabel;
-struct TDevMode;
 
 enum TAPIPrinterType : std::uint8_t {
   printPrinter,
@@ -51,12 +48,12 @@ class TPrintSettings : public TPrintTargetSettings, public IPageLayoutSettings {
   ~TPrintSettings() override;
 
   // Setting a different printer name recomputes PrinterType.
-  QString PrinterName() const { return fPrinterName; }
+  QString PrinterName() const { return printerName_; }
   void SetPrinterName(const QString& value);
-  QString DesignName() const { return fDesignName; }
-  void SetDesignName(const QString& value) { fDesignName = value; }
-  bool OrientationIsLandscape() const { return fOrientationIsLandscape; }
-  void SetOrientationIsLandscape(bool value) { fOrientationIsLandscape = value; }
+  QString DesignName() const { return designName_; }
+  void SetDesignName(const QString& value) { designName_ = value; }
+  bool OrientationIsLandscape() const { return orientationIsLandscape_; }
+  void SetOrientationIsLandscape(bool value) { orientationIsLandscape_ = value; }
 
   // Every field with a default back to it; printer and design name, PrinterType, the lists,
   // page range, copies, collate, applyCopiesPerLabel, IsItANetworkPrinter, IsPrintJob and
@@ -101,19 +98,11 @@ class TPrintSettings : public TPrintTargetSettings, public IPageLayoutSettings {
   static TPointF DefaultPaperSize();
   int GetDefaultImagesDPI() const;
 
-  // Layout arithmetic.
-  TPointF GetLabelCount(const TDrawParams& drawParams,
-                        bool calcPrintAreaAndTemplateSizeAspectRatios) const;
-  TPointF SetAutoLabelLayout(bool setGaps);
-  TPointF CalcLabelSize(const TDrawParams& drawParams, TPoint labelCount, bool inMM) const;
-  TPointF GetSizeByPreserveTemplateRatio(float width, float height, bool fitToPage) const;
-  bool SetMarginsByNonPrintFields(bool orientationIsLandscape);
-
   bool IsPrinterTypeBuiltIn() const;
   bool IsSettingsEmpty() const;
   QString GetFileExtensionForPrinterType(bool withoutDot) const;
   QString PrinterNameForShow() const override {
-    return GetPrinterNameForShowFromName(fPrinterName);
+    return GetPrinterNameForShowFromName(printerName_);
   }
 
   // Built-in printers and names.
@@ -137,39 +126,23 @@ class TPrintSettings : public TPrintTargetSettings, public IPageLayoutSettings {
   static QStringList GetOutputFilesSpecifiedInDataRecord(const TDataRec* DR);
   static QString GetOutputFileSpecifiedInDataRecord(const TDataRec* DR, int designIndex);
 
-  // The device side. Each returns an error text, empty on success.
-  QString Printer_GetPrinterHandle(const QString& printerName,
-                                   std::unique_ptr<TCupsQueue>& printerHandle) const;
-  QString Printer_GetPrinterDC(const QString& printerName, std::unique_ptr<TPrinterDC>& printerDC,
-                               const TDevMode* devMode) const;
-  // The queue's device mode, merged with an input mode when given.
-  QString GetACopyOfDefaultDevMode(const TCupsQueue& printerHandle, const TDevMode* devModeIn,
-                                   std::unique_ptr<TDevMode>& devModeOut) const;
-  // The device mode stored with the queue (its defaults and the destination's options).
-  QString GetACopyOfUserDevMode(const TCupsQueue& printerHandle,
-                                std::unique_ptr<TDevMode>& userDevMode) const;
-  QString ValidateDevMode(const TCupsQueue& printerHandle,
-                          std::unique_ptr<TDevMode>& devMode) const;
-  void SetDevModeFieldsSupported(const TCupsQueue& printerHandle);
-  // A mask of 0 means DevModeFieldsSupported.
-  void SaveParamsToDevMode(TDevMode& devMode, quint32 devModeFieldsSupported);
-  void ReadParamsFromDevMode(const TDevMode* devMode, quint32 devModeFieldsSupported,
-                             bool isPrintJob);
-  void SetUnsupportedParamsToZeroUsingDevMode(quint32 devModeFieldsSupported);
-  QString Printer_ReadDefaultParams();
-  void FillStandartPageFormats();
+  // The queue's media (the standard formats for a built-in or a missing printer), and its
+  // paper sources (TPrintSettingsDevice).
   void GetPageFormats(TPageFormats& pageFormats) const;
   void GetPaperSources(TPaperSources& paperSources) const;
-  // Computes DrawParams and checks the layout into ErrorUnitStorage; raises TException with
-  // the text of a printer failure.
+  // Computes DrawParams (TPrintSettingsDevice's metrics, then TPrintSettingsLayout's layout) and
+  // checks the layout into ErrorUnitStorage; raises TException with the text of a printer
+  // failure.
   void FillDrawParams();
+  // The print settings of the owner's current design; none without an owner or design.
+  const TLabelPrintSettings* CurrentDesignPrintSettings() const;
 
   // What a stock layout sets.
   void SetUsePrintOptionsFromTemplate(bool value) override { UsePrintOptionsFromTemplate = value; }
   void SetAutoPageMargins(bool value) override { AutoPageMargins = value; }
   void SetLayoutAutoPlacement(bool value) override { Layout_AutoPlacement = value; }
   void SetOrientationLandscape(bool landscape) override { SetOrientationIsLandscape(landscape); }
-  bool IsOrientationLandscape() const override { return fOrientationIsLandscape; }
+  bool IsOrientationLandscape() const override { return orientationIsLandscape_; }
   void SetPageSize(float xMm, float yMm) override { PageSize = {xMm, yMm}; }
   void SetPageMargins(float leftMm, float topMm, float rightMm, float bottomMm) override {
     PageMargins = {leftMm, topMm, rightMm, bottomMm};
@@ -227,15 +200,9 @@ class TPrintSettings : public TPrintTargetSettings, public IPageLayoutSettings {
   TErrorUnitStorage ErrorUnitStorage;
 
  private:
-  const TLabelPrintSettings* CurrentDesignPrintSettings() const;
-  void SetDefaultMetrics();
-  void SetPageFromPageSize();
-  void FillDeviceMetrics();
-  void CheckLayout();
-
-  QString fPrinterName;
-  QString fDesignName;
-  bool fOrientationIsLandscape = false;
+  QString printerName_;
+  QString designName_;
+  bool orientationIsLandscape_ = false;
 };
 
 // The label's print settings for printing as the print layer's class; raises TException when

@@ -1,20 +1,18 @@
-// The device side of the print settings: the queue's device mode, its device context and the
-// device metrics, and the layout checks that FillDrawParams records.
-#include "print/settings/PrintSettings.h"
+#include "print/settings/PrintSettingsDevice.h"
 
 #include "foundation/Exceptions.h"
 #include "foundation/Geometry.h"
 #include "foundation/LogSaver.h"
 #include "foundation/ProgramCriticalSection.h"
-#include "model/settings/AppSettings.h"
+#include "foundation/UserInteraction.h"
 #include "print/settings/CupsQueue.h"
 #include "print/settings/DeviceContextPolicy.h"
 #include "print/settings/DrawParamsCache.h"
+#include "print/settings/PrintSettings.h"
+#include "print/settings/PrintSettingsLayout.h"
 #include "print/settings/PrinterDC.h"
 #include "print/settings/PrinterList.h"
-#include "render/VisualLabel.h"
 #include "template/Design.h"
-#include "template/LabelElement.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -26,15 +24,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <mutex>
 #include <thread>
 
 namespace kp {
 
 namespace {
-
-std::mutex policyLock;  // guards policy
-TDeviceContextPolicy policy;
 
 struct TStandardFormat {
   const char* name;
@@ -60,55 +54,40 @@ bool OnApplicationThread() {
 class TDeviceBusyCursor {
  public:
   explicit TDeviceBusyCursor(const TDeviceContextPolicy& p) {
-    if (p.PrintServer) return;
+    if (!UserInteraction().MayAsk()) return;
     if (p.BusyCursor) {
-      fSet = p.BusyCursor;
+      set_ = p.BusyCursor;
     } else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
                OnApplicationThread()) {
-      fSet = [](bool busy) {
+      set_ = [](bool busy) {
         if (busy)
           QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         else
           QGuiApplication::restoreOverrideCursor();
       };
     }
-    if (fSet) fSet(true);
+    if (set_) set_(true);
   }
   ~TDeviceBusyCursor() {
-    if (fSet) fSet(false);
+    if (set_) set_(false);
   }
   TDeviceBusyCursor(const TDeviceBusyCursor&) = delete;
   TDeviceBusyCursor& operator=(const TDeviceBusyCursor&) = delete;
 
  private:
-  std::function<void(bool)> fSet;
+  std::function<void(bool)> set_;
 };
 
-float PixelsOf(float mm, int dpi) { return static_cast<float>(mm * dpi * kInchesPerMm); }
-
-bool DesignsHoldABarcode(const TLabelTemplate& label) {
-  for (const TDesign* design : label.Designs()) {
-    if (design->DesignType() != dtLabel) continue;
-    for (const TLabelElement* element : design->Elements())
-      if (element->ElementType() == eltBarcode) return true;
-  }
-  return false;
+QString MakeDeviceContext(const TDeviceContextPolicy& policy, const QString& printerName,
+                          const TDevMode* devMode, std::unique_ptr<TPrinterDC>& dc) {
+  return policy.CreateDC ? policy.CreateDC(printerName, devMode, dc)
+                         : TPrinterDC::Create(printerName, devMode, dc);
 }
 
 }  // namespace
 
-TDeviceContextPolicy DeviceContextPolicy() {
-  std::lock_guard lock(policyLock);
-  return policy;
-}
-
-void SetDeviceContextPolicy(const TDeviceContextPolicy& value) {
-  std::lock_guard lock(policyLock);
-  policy = value;
-}
-
-QString TPrintSettings::Printer_GetPrinterHandle(const QString& printerName,
-                                                 std::unique_ptr<TCupsQueue>& printerHandle) const {
+QString TPrintSettingsDevice::Printer_GetPrinterHandle(const QString& printerName,
+                                                       std::unique_ptr<TCupsQueue>& printerHandle) {
   auto queue = std::make_unique<TCupsQueue>();
   const QString error = TCupsQueue::Open(printerName, *queue);
   if (error.isEmpty())
@@ -118,17 +97,15 @@ QString TPrintSettings::Printer_GetPrinterHandle(const QString& printerName,
   return error;
 }
 
-QString TPrintSettings::Printer_GetPrinterDC(const QString& printerName,
-                                             std::unique_ptr<TPrinterDC>& printerDC,
-                                             const TDevMode* devMode) const {
-  const TDeviceContextPolicy current = DeviceContextPolicy();
-  return current.CreateDC ? current.CreateDC(printerName, devMode, printerDC)
-                          : TPrinterDC::Create(printerName, devMode, printerDC);
+QString TPrintSettingsDevice::Printer_GetPrinterDC(const QString& printerName,
+                                                   std::unique_ptr<TPrinterDC>& printerDC,
+                                                   const TDevMode* devMode) {
+  return MakeDeviceContext(DeviceContextPolicy(), printerName, devMode, printerDC);
 }
 
-QString TPrintSettings::GetACopyOfDefaultDevMode(const TCupsQueue& printerHandle,
-                                                 const TDevMode* devModeIn,
-                                                 std::unique_ptr<TDevMode>& devModeOut) const {
+QString TPrintSettingsDevice::GetACopyOfDefaultDevMode(const TCupsQueue& printerHandle,
+                                                       const TDevMode* devModeIn,
+                                                       std::unique_ptr<TDevMode>& devModeOut) {
   TDevMode mode = printerHandle.DefaultDevMode();
   if (devModeIn) {
     // The input's fields that the queue takes replace the defaults.
@@ -149,14 +126,14 @@ QString TPrintSettings::GetACopyOfDefaultDevMode(const TCupsQueue& printerHandle
   return {};
 }
 
-QString TPrintSettings::GetACopyOfUserDevMode(const TCupsQueue& printerHandle,
-                                              std::unique_ptr<TDevMode>& userDevMode) const {
+QString TPrintSettingsDevice::GetACopyOfUserDevMode(const TCupsQueue& printerHandle,
+                                                    std::unique_ptr<TDevMode>& userDevMode) {
   userDevMode = std::make_unique<TDevMode>(printerHandle.StoredDevMode());
   return {};
 }
 
-QString TPrintSettings::ValidateDevMode(const TCupsQueue& printerHandle,
-                                        std::unique_ptr<TDevMode>& devMode) const {
+QString TPrintSettingsDevice::ValidateDevMode(const TCupsQueue& printerHandle,
+                                              std::unique_ptr<TDevMode>& devMode) {
   if (!devMode) return QStringLiteral("DeviceMode is nil.");
   std::unique_ptr<TDevMode> validated;
   const QString error = GetACopyOfDefaultDevMode(printerHandle, devMode.get(), validated);
@@ -164,30 +141,32 @@ QString TPrintSettings::ValidateDevMode(const TCupsQueue& printerHandle,
   return error;
 }
 
-void TPrintSettings::SetDevModeFieldsSupported(const TCupsQueue& printerHandle) {
-  DevModeFieldsSupported = 0;
-  DevModeFieldsSupported = printerHandle.DefaultDevMode().dmFields;
+void TPrintSettingsDevice::SetDevModeFieldsSupported(const TCupsQueue& printerHandle) {
+  settings_.DevModeFieldsSupported = 0;
+  settings_.DevModeFieldsSupported = printerHandle.DefaultDevMode().dmFields;
 }
 
-void TPrintSettings::SetUnsupportedParamsToZeroUsingDevMode(quint32 mask) {
-  if (!(mask & DM_DEFAULTSOURCE)) Printer_DefaultSource = 0;
-  if (!(mask & DM_PRINTQUALITY)) Printer_PrintQuality = 0;
-  if (!(mask & DM_YRESOLUTION)) Printer_YResolution = 0;
-  if (!(mask & DM_DUPLEX)) Printer_Duplex = 0;
-  if (!(mask & DM_COLOR)) Printer_Color = 0;
+void TPrintSettingsDevice::SetUnsupportedParamsToZeroUsingDevMode(quint32 mask) {
+  if (!(mask & DM_DEFAULTSOURCE)) settings_.Printer_DefaultSource = 0;
+  if (!(mask & DM_PRINTQUALITY)) settings_.Printer_PrintQuality = 0;
+  if (!(mask & DM_YRESOLUTION)) settings_.Printer_YResolution = 0;
+  if (!(mask & DM_DUPLEX)) settings_.Printer_Duplex = 0;
+  if (!(mask & DM_COLOR)) settings_.Printer_Color = 0;
 }
 
-void TPrintSettings::SaveParamsToDevMode(TDevMode& devMode, quint32 devModeFieldsSupported) {
-  const quint32 mask = devModeFieldsSupported ? devModeFieldsSupported : DevModeFieldsSupported;
+void TPrintSettingsDevice::SaveParamsToDevMode(TDevMode& devMode, quint32 devModeFieldsSupported) {
+  const quint32 mask =
+      devModeFieldsSupported ? devModeFieldsSupported : settings_.DevModeFieldsSupported;
   SetUnsupportedParamsToZeroUsingDevMode(mask);
   if (mask & DM_ORIENTATION) {
-    devMode.dmOrientation = fOrientationIsLandscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    devMode.dmOrientation =
+        settings_.OrientationIsLandscape() ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
     devMode.dmFields |= DM_ORIENTATION;
   }
-  const TPageFormat* format =
-      PageFormats.FindPageFormatBySize(QPointF(PageSize.X, PageSize.Y), false, true);
-  devMode.dmPaperWidth = TenthsOfMm(PageSize.X);
-  devMode.dmPaperLength = TenthsOfMm(PageSize.Y);
+  const TPageFormat* format = settings_.PageFormats.FindPageFormatBySize(
+      QPointF(settings_.PageSize.X, settings_.PageSize.Y), false, true);
+  devMode.dmPaperWidth = TenthsOfMm(settings_.PageSize.X);
+  devMode.dmPaperLength = TenthsOfMm(settings_.PageSize.Y);
   // A size of the queue's formats goes by its paper number, the first format's included.
   devMode.dmPaperSize =
       format && format->Index > 0 ? static_cast<qint16>(format->Index) : DMPAPER_USER;
@@ -197,35 +176,38 @@ void TPrintSettings::SaveParamsToDevMode(TDevMode& devMode, quint32 devModeField
     field = value;
     devMode.dmFields |= bit;
   };
-  write(DM_DEFAULTSOURCE, Printer_DefaultSource, devMode.dmDefaultSource);
-  write(DM_PRINTQUALITY, Printer_PrintQuality, devMode.dmPrintQuality);
-  write(DM_YRESOLUTION, Printer_YResolution, devMode.dmYResolution);
-  write(DM_DUPLEX, Printer_Duplex, devMode.dmDuplex);
-  write(DM_COLOR, Printer_Color, devMode.dmColor);
+  write(DM_DEFAULTSOURCE, settings_.Printer_DefaultSource, devMode.dmDefaultSource);
+  write(DM_PRINTQUALITY, settings_.Printer_PrintQuality, devMode.dmPrintQuality);
+  write(DM_YRESOLUTION, settings_.Printer_YResolution, devMode.dmYResolution);
+  write(DM_DUPLEX, settings_.Printer_Duplex, devMode.dmDuplex);
+  write(DM_COLOR, settings_.Printer_Color, devMode.dmColor);
 }
 
-void TPrintSettings::ReadParamsFromDevMode(const TDevMode* devMode, quint32 devModeFieldsSupported,
-                                           bool isPrintJob) {
+void TPrintSettingsDevice::ReadParamsFromDevMode(const TDevMode* devMode,
+                                                 quint32 devModeFieldsSupported, bool isPrintJob) {
   if (devMode == nullptr) return;
-  const quint32 mask = devModeFieldsSupported ? devModeFieldsSupported : DevModeFieldsSupported;
+  const quint32 mask =
+      devModeFieldsSupported ? devModeFieldsSupported : settings_.DevModeFieldsSupported;
   SetUnsupportedParamsToZeroUsingDevMode(mask);
   if (!isPrintJob) {
     if (mask & DM_ORIENTATION)
-      fOrientationIsLandscape = devMode->dmOrientation == DMORIENT_LANDSCAPE;
-    PageSize = {devMode->dmPaperWidth / 10.0f, devMode->dmPaperLength / 10.0f};
+      settings_.SetOrientationIsLandscape(devMode->dmOrientation == DMORIENT_LANDSCAPE);
+    settings_.PageSize = {devMode->dmPaperWidth / 10.0f, devMode->dmPaperLength / 10.0f};
   }
-  if (mask & DM_DEFAULTSOURCE) Printer_DefaultSource = devMode->dmDefaultSource;
-  if (mask & DM_PRINTQUALITY) Printer_PrintQuality = devMode->dmPrintQuality;
-  if (mask & DM_YRESOLUTION) Printer_YResolution = devMode->dmYResolution;
-  if (mask & DM_DUPLEX) Printer_Duplex = devMode->dmDuplex;
-  if (mask & DM_COLOR) Printer_Color = devMode->dmColor;
+  if (mask & DM_DEFAULTSOURCE) settings_.Printer_DefaultSource = devMode->dmDefaultSource;
+  if (mask & DM_PRINTQUALITY) settings_.Printer_PrintQuality = devMode->dmPrintQuality;
+  if (mask & DM_YRESOLUTION) settings_.Printer_YResolution = devMode->dmYResolution;
+  if (mask & DM_DUPLEX) settings_.Printer_Duplex = devMode->dmDuplex;
+  if (mask & DM_COLOR) settings_.Printer_Color = devMode->dmColor;
 }
 
-QString TPrintSettings::Printer_ReadDefaultParams() {
-  if (GetPrinterType(fPrinterName) == printPrinter && IsPrinterInstalledInList(fPrinterName)) {
+QString TPrintSettingsDevice::Printer_ReadDefaultParams() {
+  const QString printerName = settings_.PrinterName();
+  if (TPrintSettings::GetPrinterType(printerName) == printPrinter &&
+      IsPrinterInstalledInList(printerName)) {
     try {
       std::unique_ptr<TCupsQueue> handle;
-      QString error = Printer_GetPrinterHandle(fPrinterName, handle);
+      QString error = Printer_GetPrinterHandle(printerName, handle);
       if (!error.isEmpty()) return error;
       SetDevModeFieldsSupported(*handle);
       std::unique_ptr<TDevMode> devMode;
@@ -238,29 +220,31 @@ QString TPrintSettings::Printer_ReadDefaultParams() {
     }
     return {};
   }
-  PageSize = DefaultPaperSize();
+  settings_.PageSize = TPrintSettings::DefaultPaperSize();
   return {};
 }
 
-void TPrintSettings::FillStandartPageFormats() {
-  StandartPageFormats.Clear();
+void TPrintSettingsDevice::FillStandartPageFormats() {
+  settings_.StandartPageFormats.Clear();
   for (const TStandardFormat& standard : kStandardFormats) {
     auto format = std::make_unique<TPageFormat>();
     format->Name = QString::fromLatin1(standard.name);
     format->SizeMMX = standard.width;
     format->SizeMMY = standard.height;
-    StandartPageFormats.Items.push_back(std::move(format));
+    settings_.StandartPageFormats.Items.push_back(std::move(format));
   }
 }
 
-void TPrintSettings::GetPageFormats(TPageFormats& pageFormats) const {
+void TPrintSettingsDevice::GetPageFormats(const QString& printerName,
+                                          const TPageFormats& standardFormats,
+                                          TPageFormats& pageFormats) {
   pageFormats.Clear();
-  if (IsPrinterBuiltIn(fPrinterName) || !IsPrinterInstalledInList(fPrinterName)) {
-    pageFormats.Assign(StandartPageFormats);
+  if (TPrintSettings::IsPrinterBuiltIn(printerName) || !IsPrinterInstalledInList(printerName)) {
+    pageFormats.Assign(standardFormats);
     return;
   }
   TCupsQueue queue;
-  if (!TCupsQueue::Open(fPrinterName, queue).isEmpty()) return;
+  if (!TCupsQueue::Open(printerName, queue).isEmpty()) return;
   for (const TQueueMedia& media : queue.Media) {
     if (media.Name.trimmed().isEmpty()) continue;
     auto format = std::make_unique<TPageFormat>();
@@ -272,11 +256,13 @@ void TPrintSettings::GetPageFormats(TPageFormats& pageFormats) const {
   }
 }
 
-void TPrintSettings::GetPaperSources(TPaperSources& paperSources) const {
+void TPrintSettingsDevice::GetPaperSources(const QString& printerName,
+                                           TPaperSources& paperSources) {
   paperSources.Clear();
-  if (IsPrinterBuiltIn(fPrinterName) || !IsPrinterInstalledInList(fPrinterName)) return;
+  if (TPrintSettings::IsPrinterBuiltIn(printerName) || !IsPrinterInstalledInList(printerName))
+    return;
   TCupsQueue queue;
-  if (!TCupsQueue::Open(fPrinterName, queue).isEmpty()) return;
+  if (!TCupsQueue::Open(printerName, queue).isEmpty()) return;
   for (const TQueueSource& source : queue.Sources) {
     auto item = std::make_unique<TPaperSource>();
     item->Name = source.Name.trimmed();
@@ -285,14 +271,14 @@ void TPrintSettings::GetPaperSources(TPaperSources& paperSources) const {
   }
 }
 
-void TPrintSettings::SetPageFromPageSize() {
-  TDrawParams& p = DrawParams;
-  if (fOrientationIsLandscape) {
-    p.PageWidth = static_cast<float>(PageSize.Y / 25.4 * p.DpiY);
-    p.PageHeight = static_cast<float>(PageSize.X / 25.4 * p.DpiX);
+void TPrintSettingsDevice::SetPageFromPageSize() {
+  TDrawParams& p = settings_.DrawParams;
+  if (settings_.OrientationIsLandscape()) {
+    p.PageWidth = static_cast<float>(settings_.PageSize.Y / 25.4 * p.DpiY);
+    p.PageHeight = static_cast<float>(settings_.PageSize.X / 25.4 * p.DpiX);
   } else {
-    p.PageWidth = static_cast<float>(PageSize.X / 25.4 * p.DpiX);
-    p.PageHeight = static_cast<float>(PageSize.Y / 25.4 * p.DpiY);
+    p.PageWidth = static_cast<float>(settings_.PageSize.X / 25.4 * p.DpiX);
+    p.PageHeight = static_cast<float>(settings_.PageSize.Y / 25.4 * p.DpiY);
   }
   p.PrintableWidth = p.PageWidth;
   p.PrintableHeight = p.PageHeight;
@@ -300,20 +286,22 @@ void TPrintSettings::SetPageFromPageSize() {
   p.PhysicalOffsetY = 0;
 }
 
-void TPrintSettings::SetDefaultMetrics() {
-  DrawParams.DpiX = 203;
-  DrawParams.DpiY = 203;
+void TPrintSettingsDevice::SetDefaultMetrics() {
+  settings_.DrawParams.DpiX = 203;
+  settings_.DrawParams.DpiY = 203;
   SetPageFromPageSize();
 }
 
-void TPrintSettings::FillDeviceMetrics() {
+void TPrintSettingsDevice::FillDeviceMetrics() {
   const TDeviceContextPolicy current = DeviceContextPolicy();
+  const QString printerName = settings_.PrinterName();
+  TDrawParams& p = settings_.DrawParams;
   {
     const TProgramLock lock(ProgramCriticalSection());
     TDrawParamsCache* cache = DrawParamsCache();
-    if (cache && cache->IsOffline(fPrinterName)) {
-      if (const TDrawParamsCacheItem* item = cache->Get(fPrinterName))
-        DrawParams.Assign(item->DrawParams, false);
+    if (cache && cache->IsOffline(printerName)) {
+      if (const TDrawParamsCacheItem* item = cache->Get(printerName))
+        p.Assign(item->DrawParams, false);
       else
         SetDefaultMetrics();
       return;
@@ -321,9 +309,9 @@ void TPrintSettings::FillDeviceMetrics() {
   }
   const TDeviceBusyCursor busy(current);
   std::unique_ptr<TCupsQueue> handle;
-  QString error = Printer_GetPrinterHandle(fPrinterName, handle);
+  QString error = Printer_GetPrinterHandle(printerName, handle);
   if (!error.isEmpty()) throw TException(error);
-  IsItANetworkPrinter = handle->IsRemote;
+  settings_.IsItANetworkPrinter = handle->IsRemote;
   SetDevModeFieldsSupported(*handle);
   std::unique_ptr<TDevMode> devMode;
   error = GetACopyOfUserDevMode(*handle, devMode);
@@ -334,11 +322,8 @@ void TPrintSettings::FillDeviceMetrics() {
 
   std::unique_ptr<TPrinterDC> dc;
   bool slow = false;
-  const TAppSettings* settings = AppSettings();
-  const bool direct =
-      current.PrintServer || (settings && settings->StartParams.LaunchMode == lmPrintServerDesktop);
-  if (direct) {
-    error = Printer_GetPrinterDC(fPrinterName, dc, devMode.get());
+  if (current.CreateOnCallingThread) {
+    error = MakeDeviceContext(current, printerName, devMode.get(), dc);
   } else {
     struct TTask {
       std::unique_ptr<TPrinterDC> dc;
@@ -347,11 +332,11 @@ void TPrintSettings::FillDeviceMetrics() {
       std::atomic<bool> done{false};
     };
     auto task = std::make_shared<TTask>();
-    const QString name = fPrinterName;
     const TDevMode mode = *devMode;
-    QThreadPool::globalInstance()->start([this, task, name, mode] {
+    // The task reads nothing of the program's context: it gets its own copy of the policy.
+    QThreadPool::globalInstance()->start([current, task, printerName, mode] {
       try {
-        task->error = Printer_GetPrinterDC(name, task->dc, &mode);
+        task->error = MakeDeviceContext(current, printerName, &mode, task->dc);
         task->completed = true;
       } catch (...) {
         task->error = CurrentExceptionMessage();
@@ -380,39 +365,33 @@ void TPrintSettings::FillDeviceMetrics() {
   }
   if (dc) {
     const TDeviceCaps caps = dc->GetDeviceCaps();
-    DrawParams.DpiX = caps.LogPixelsX;
-    DrawParams.DpiY = caps.LogPixelsY;
-    DrawParams.PrintableWidth = caps.HorzRes;
-    DrawParams.PrintableHeight = caps.VertRes;
-    DrawParams.PageWidth = caps.PhysicalWidth;
-    DrawParams.PageHeight = caps.PhysicalHeight;
-    DrawParams.PhysicalOffsetX = caps.PhysicalOffsetX;
-    DrawParams.PhysicalOffsetY = caps.PhysicalOffsetY;
+    p.DpiX = caps.LogPixelsX;
+    p.DpiY = caps.LogPixelsY;
+    p.PrintableWidth = caps.HorzRes;
+    p.PrintableHeight = caps.VertRes;
+    p.PageWidth = caps.PhysicalWidth;
+    p.PageHeight = caps.PhysicalHeight;
+    p.PhysicalOffsetX = caps.PhysicalOffsetX;
+    p.PhysicalOffsetY = caps.PhysicalOffsetY;
   } else {
     if (!error.isEmpty())
-      AddToLog(QStringLiteral("No device context for the printer \"") + fPrinterName +
+      AddToLog(QStringLiteral("No device context for the printer \"") + printerName +
                    QStringLiteral("\": ") + error,
                lmtWarn);
     SetDefaultMetrics();
   }
   if (slow) {
     const TProgramLock lock(ProgramCriticalSection());
-    if (TDrawParamsCache* cache = DrawParamsCache()) cache->Add(fPrinterName, DrawParams, true);
+    if (TDrawParamsCache* cache = DrawParamsCache()) cache->Add(printerName, p, true);
   }
 }
 
-void TPrintSettings::FillDrawParams() {
-  PrinterType = GetPrinterType(fPrinterName);
-  if (PrinterType == printPrinter) SaveAsImages_DPI_Auto = true;
-  if (SaveAsImages_DPI_Auto) SaveAsImages_DPI = GetDefaultImagesDPI();
-  ErrorUnitStorage.Clear();
-  if (Owner() && Owner()->TemplateType() != ttNormal) return;
-
-  const TLabelPrintSettings* label = CurrentDesignPrintSettings();
-  const float templateWidth = label ? label->Width() : LabelSizeX;
-  const float templateHeight = label ? label->Height() : LabelSizeY;
-  TDrawParams& p = DrawParams;
-  switch (PrinterType) {
+void TPrintSettingsDevice::FillMetrics() {
+  const TLabelPrintSettings* label = settings_.CurrentDesignPrintSettings();
+  const float templateWidth = label ? label->Width() : settings_.LabelSizeX;
+  const float templateHeight = label ? label->Height() : settings_.LabelSizeY;
+  TDrawParams& p = settings_.DrawParams;
+  switch (settings_.PrinterType) {
     case printPDF:
     case printExcel:
       p.DpiX = 72;
@@ -420,18 +399,19 @@ void TPrintSettings::FillDrawParams() {
       SetPageFromPageSize();
       break;
     case printImages:
-      p.DpiX = SaveAsImages_DPI;
-      p.DpiY = SaveAsImages_DPI;
-      if (SaveAsImages_EachLabelInASeparateImage) {
-        if (!IsPrintJob) {
-          fOrientationIsLandscape = true;
-          UsePrintOptionsFromTemplate = false;
-          Layout_AutoPlacement = false;
-          Layout_Count = {1, 1};
+      p.DpiX = settings_.SaveAsImages_DPI;
+      p.DpiY = settings_.SaveAsImages_DPI;
+      if (settings_.SaveAsImages_EachLabelInASeparateImage) {
+        // One picture per label: the picture is the label, upright.
+        if (!settings_.IsPrintJob) {
+          settings_.SetOrientationIsLandscape(true);
+          settings_.UsePrintOptionsFromTemplate = false;
+          settings_.Layout_AutoPlacement = false;
+          settings_.Layout_Count = {1, 1};
         }
         SetPageFromPageSize();
-        p.PageWidth = PixelsOf(templateWidth, p.DpiX);
-        p.PageHeight = PixelsOf(templateHeight, p.DpiY);
+        p.PageWidth = TPrintSettingsLayout::MmToDevicePixels(templateWidth, p.DpiX);
+        p.PageHeight = TPrintSettingsLayout::MmToDevicePixels(templateHeight, p.DpiY);
         p.PrintableWidth = p.PageWidth;
         p.PrintableHeight = p.PageHeight;
       } else {
@@ -439,85 +419,12 @@ void TPrintSettings::FillDrawParams() {
       }
       break;
     default:
-      if (IsPrinterInstalledInList(fPrinterName))
+      if (IsPrinterInstalledInList(settings_.PrinterName()))
         FillDeviceMetrics();
       else
         SetDefaultMetrics();
       break;
   }
-  if (SaveAsImages_DPI_Auto) SaveAsImages_DPI = GetDefaultImagesDPI();
-
-  const bool landscape = fOrientationIsLandscape;
-  SetMarginsByNonPrintFields(landscape);
-  // A picture of one label is the label itself: the paper's margins would only push the label
-  // off it. The settings keep their margins for the other outputs.
-  const bool pictureIsTheLabel =
-      PrinterType == printImages && SaveAsImages_EachLabelInASeparateImage;
-  p.SetMargins(pictureIsTheLabel ? TRectF{} : PageMargins, landscape);
-  p.SetGaps(Layout_Gap, landscape);
-
-  if (UsePrintOptionsFromTemplate && label) {
-    LabelSizeX = label->Width();
-    LabelSizeY = label->Height();
-    LabelRadius = {label->HorizontalRadius(), label->VerticalRadius()};
-  } else if (LabelSizeX == 0 && label) {
-    LabelSizeX = label->Width();
-    LabelSizeY = label->Height();
-    LabelRadius = {label->HorizontalRadius(), label->VerticalRadius()};
-  }
-  p.LabelSizePx = {PixelsOf(LabelSizeX, p.DpiX), PixelsOf(LabelSizeY, p.DpiY)};
-  p.LabelRadiusPx = {PixelsOf(LabelRadius.X, p.DpiX), PixelsOf(LabelRadius.Y, p.DpiY)};
-
-  if (Layout_AutoPlacement) {
-    if (PageSize.X < 110 && PageSize.Y < 110) {
-      Layout_Count = {1, 1};
-    } else {
-      const TPointF counts = GetLabelCount(p, false);
-      const TPoint device{static_cast<int>(counts.X), static_cast<int>(counts.Y)};
-      Layout_Count = landscape ? TPoint{device.Y, device.X} : device;
-    }
-  }
-  // A sheet holds no more labels along a side than a page of cells can be filled with.
-  Layout_Count = {std::clamp(Layout_Count.X, 1, kMaxLayoutCount),
-                  std::clamp(Layout_Count.Y, 1, kMaxLayoutCount)};
-  p.LabelCount = landscape ? TPoint{Layout_Count.Y, Layout_Count.X} : Layout_Count;
-
-  SetMarginsByNonPrintFields(landscape);
-  Layout_StartPrintingWith = {std::max(std::min(Layout_StartPrintingWith.X, Layout_Count.X), 1),
-                              std::max(std::min(Layout_StartPrintingWith.Y, Layout_Count.Y), 1)};
-  CheckLayout();
-}
-
-void TPrintSettings::CheckLayout() {
-  const TDrawParams& p = DrawParams;
-  const TLabelPrintSettings* label = CurrentDesignPrintSettings();
-  if (label) {
-    if (IsSizeEqToAnother(LabelSizeX, label->Width(), 0.002, -1) &&
-        IsSizeEqToAnother(LabelSizeY, label->Height(), 0.002, -1))
-      ErrorUnitStorage.Remove(4);
-    else if (DesignsHoldABarcode(*Owner()))
-      ErrorUnitStorage.Add(4);
-  }
-  const auto fit = [this](float margin, float page, int count, float label, float gap,
-                          std::uint8_t manyCode) {
-    if (margin < 0) ErrorUnitStorage.Add(3);
-    if (margin >= page)
-      ErrorUnitStorage.Add(3);
-    else if (page + 1 < margin + count * label + (count - 1) * gap)
-      ErrorUnitStorage.Add(count > 1 ? manyCode : 2);
-  };
-  fit(p.MarginsPx.Left, p.PageWidth, p.LabelCount.X, p.LabelSizePx.X, p.GapPx.X, 0);
-  fit(p.MarginsPx.Top, p.PageHeight, p.LabelCount.Y, p.LabelSizePx.Y, p.GapPx.Y, 1);
-
-  const bool landscape = fOrientationIsLandscape;
-  const double wantedWidth = (landscape ? PageSize.Y * p.DpiY : PageSize.X * p.DpiX) * kInchesPerMm;
-  const double wantedHeight =
-      (landscape ? PageSize.X * p.DpiX : PageSize.Y * p.DpiY) * kInchesPerMm;
-  if (IsSizeEqToAnother(wantedWidth, p.PageWidth, 0.002, 1) &&
-      IsSizeEqToAnother(wantedHeight, p.PageHeight, 0.002, 1))
-    ErrorUnitStorage.Remove(5);
-  else
-    ErrorUnitStorage.Add(5);
 }
 
 }  // namespace kp

@@ -1,7 +1,4 @@
-// Page filling: which template prints which record, how many labels each record yields, where
-// each label sits on the sheet, when a page begins and which file it goes to; then the counting
-// fields, the counter values and the designs' before-print scripts.
-#include "print/job/PrintObject.h"
+#include "print/job/PageFiller.h"
 
 #include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
@@ -18,6 +15,8 @@
 #include "model/data/FieldProps.h"
 #include "model/requests/APIPrintOptions.h"
 #include "model/settings/AppSettings.h"
+#include "print/PrintContext.h"
+#include "print/job/PrintObject.h"
 #include "print/job/TemplateCache.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
@@ -44,7 +43,6 @@ namespace {
 // Every placed label carries a copy of all its template's designs, so the work of a label of
 // many designs grows with the square of their number.
 constexpr int kMaxPrintedDesigns = 1000;
-constexpr int kDesktopServerLimitSec = 300;
 // The values FillCommonDynamicValues gives a record.
 constexpr std::size_t kCommonValues = 6;
 const QString kPathFormulaErrorMark = QStringLiteral("<ErrorToGetPathFromFormula>");
@@ -90,217 +88,138 @@ void SetNumber(TDataRec* DR, TFieldProps* field, qint64 value) {
   if (DR && field) DR->SetValue(field, QString::number(value));
 }
 
-// One call of FillPrintPages.
-class TPageFiller {
- public:
-  TPageFiller(TPrintObject& job, bool setTemplatePrinter, bool dontAbortOnFormulaErrors,
-              int copiesPerLabel, const std::vector<int>* copiesPerSerialNumberList, bool isPreview,
-              const QString& previewSelectedPrinterName, TVisualLabel* previewSelectedLabel)
-      : job(job),
-        fields(AllFieldsMain()),
-        setTemplatePrinter(setTemplatePrinter),
-        dontAbortOnFormulaErrors(dontAbortOnFormulaErrors),
-        copiesPerLabel(std::max(copiesPerLabel, 1)),
-        serialCopies(copiesPerSerialNumberList),
-        isPreview(isPreview),
-        previewPrinter(previewSelectedPrinterName),
-        previewLabel(previewSelectedLabel) {}
+}  // namespace
 
-  TResult Run();
-
- private:
-  void FillPdfJob();
-  void FillLabelJob();
-  void FillTemplate(TVisualLabel& t, const TDataRec* outerRecord);
-  void FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const QString& groupValue);
-  void PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex, const QString& path);
-  void PlaceRecordLabels(TVisualLabel& t, TDataRec& record, int recordIndex, const QString& path);
-  void PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex, int designIndex,
-                  const QString& path);
-  bool CheckLimits();
-  // False when the job holds as many pages as it may: the job is full then.
-  bool AddNewPage(const TVisualLabel* t);
-  void NamePage(const QString& path);
-  bool PageIsFull() const;
-  void Advance();
-  bool PlaceNextLabel();
-  QStringList GetPrintToFilePath(TVisualLabel& t);
-  QStringList CollectGroupingValues(const TVisualLabel& t, const TFieldProps* groupField) const;
-  const TFieldProps* GroupingFieldOf(TVisualLabel& t) const;
-  // False when the printer's metrics could not be read: the job's error says why, and
-  // nothing more is placed.
-  bool GetPrintSettingsForLabel(TVisualLabel& t, const QString& printerName);
-  bool IsPlaced(const TVisualLabel& t, const TDataRec& record, const TFieldProps* groupField,
-                const QString& groupValue, const QString& path, const QStringList& paths) const;
-  void Finish();
-  void WriteCountingFields();
-  void UpdateCounters();
-  TResult MeasureSerialCopies();
-  void RunBeforePrintScripts();
-
-  TPrintObject& job;
-  TAllFieldsMain* fields;
-  const bool setTemplatePrinter;
-  const bool dontAbortOnFormulaErrors;
-  const int copiesPerLabel;
-  const std::vector<int>* serialCopies;
-  const bool isPreview;
-  const QString previewPrinter;
-  TVisualLabel* const previewLabel;
-
-  TResult result;
-  bool stopped = false;  // no further label is placed
-  // The job holds as many pages as it may: the records still to place are counted, not placed.
-  bool full = false;
-  int recordsPlaced = 0;  // by this filling
-  int recordsCut = 0;
-  std::vector<std::pair<const void*, const void*>> placedNow;
-  bool measuring = false;
-  std::chrono::steady_clock::time_point startTime;
-  QString progressText;
-
-  // The template of the page being laid out and the layout cursor.
-  TPrintPage* page = nullptr;
-  const TVisualLabel* pageTemplate = nullptr;
-  TDrawParams params;
-  TPrintDirection direction = pdLeftToRightAndTopToBottom;
-  bool printerLanguage = false;
-  bool imagesOutput = false;
-  QString groupValue;
-  float x = 0, y = 0, startX = 0, startY = 0;
-  int column = 0, row = 0;
-  QString pagePath;
-
-  // What the previous template started a page with.
-  const TVisualLabel* previousTemplate = nullptr;
-  QString previousPrinter;
-  TPointF previousPageSize;
-  bool previousLandscape = false;
-
-  int dataRecordCounter = 0;
-  int recordLabelNumber = 0;
-
-  // How many pages use each output path, and the number a path's next variant is tried from.
-  QHash<QString, int> pathUses;
-  QHash<QString, int> nextNumber;
-};
+TPageFiller::TPageFiller(TPrintObject& job, bool setTemplatePrinter, bool dontAbortOnFormulaErrors,
+                         int copiesPerLabel, const std::vector<int>* copiesPerSerialNumberList,
+                         bool isPreview, const QString& previewSelectedPrinterName,
+                         TVisualLabel* previewSelectedLabel)
+    : job_(job),
+      fields_(AllFieldsMain()),
+      setTemplatePrinter_(setTemplatePrinter),
+      dontAbortOnFormulaErrors_(dontAbortOnFormulaErrors),
+      copiesPerLabel_(std::max(copiesPerLabel, 1)),
+      serialCopies_(copiesPerSerialNumberList),
+      isPreview_(isPreview),
+      previewPrinter_(previewSelectedPrinterName),
+      previewLabel_(previewSelectedLabel) {}
 
 TResult TPageFiller::Run() {
-  result.CLear();
+  result_.CLear();
   ClearProgressCancel();
-  job.CancelFillingPrintPages = false;
-  job.TotalLabels = 0;
-  if (!job.ContinuesEarlierJob) job.PlacedRecords.clear();
-  job.RecordsLeft = 0;
-  if (!job.ContinuesEarlierJob) job.RecordsCut = 0;
-  for (const auto& t : job.PrintTemplates)
+  job_.CancelFillingPrintPages = false;
+  job_.TotalLabels = 0;
+  if (!job_.ContinuesEarlierJob) job_.PlacedRecords.clear();
+  job_.RecordsLeft = 0;
+  if (!job_.ContinuesEarlierJob) job_.RecordsCut = 0;
+  for (const auto& t : job_.PrintTemplates)
     for (TVisualDesign* design : *t->VisualDesigns) design->DesignPrintedCount = 0;
-  for (const auto& counter : job.CounterPool.Items) counter->Values.clear();
-  job.PrintPages.clear();
-  if (job.PrintTemplates.empty()) return result;
+  for (const auto& counter : job_.CounterPool.Items) counter->Values.clear();
+  job_.PrintPages.clear();
+  if (job_.PrintTemplates.empty()) return result_;
 
-  startTime = std::chrono::steady_clock::now();
-  if (job.EnableUI) {
-    progressText = GetLangConst(QStringLiteral("cMsg239"));
-    Progress::SetCaption(progressText);
+  startTime_ = std::chrono::steady_clock::now();
+  if (job_.EnableUI) {
+    progressText_ = GetLangConst(QStringLiteral("cMsg239"));
+    Progress::SetCaption(progressText_);
   }
   try {
-    if (job.ExternalPdf)
+    if (job_.ExternalPdf)
       FillPdfJob();
     else
       FillLabelJob();
   } catch (...) {
-    result.ErrS = CurrentExceptionMessage();
+    result_.ErrS = CurrentExceptionMessage();
   }
   Finish();
-  if (measuring) return MeasureSerialCopies();
-  job.PlacedRecords.insert(placedNow.begin(), placedNow.end());
-  job.RecordsCut += recordsCut;
+  if (measuring_) return MeasureSerialCopies();
+  job_.PlacedRecords.insert(placedNow_.begin(), placedNow_.end());
+  job_.RecordsCut += recordsCut_;
   RunBeforePrintScripts();
-  return result;
+  return result_;
 }
 
 void TPageFiller::FillPdfJob() {
-  TVisualLabel& t = *job.PrintTemplates.front();
+  TVisualLabel& t = *job_.PrintTemplates.front();
   t.IsLabelUsedForPrint = true;
   if (!GetPrintSettingsForLabel(t, GetPrintSettingsForPrint(t).PrinterName())) return;
-  job.PrintData->Clear();
-  job.PrintData->Add(std::make_unique<TDataRec>());
+  job_.PrintData->Clear();
+  job_.PrintData->Add(std::make_unique<TDataRec>());
   const QStringList paths = GetPrintToFilePath(t);
-  job.PrintData->Clear();
-  if (!result.ErrS.isEmpty()) return;
-  params = GetPrintSettingsForPrint(t).DrawParams;
-  const int pageCount = job.ExternalPdf->numPages();
+  job_.PrintData->Clear();
+  if (!result_.ErrS.isEmpty()) return;
+  params_ = GetPrintSettingsForPrint(t).DrawParams;
+  const int pageCount = job_.ExternalPdf->numPages();
   if (pageCount > TPrintObject::kMaxPagesPerJob) {
-    result.ErrS = QStringLiteral("The PDF has %1 pages; at most %2 pages can be printed at once.")
-                      .arg(pageCount)
-                      .arg(TPrintObject::kMaxPagesPerJob);
-    stopped = true;
+    result_.ErrS = QStringLiteral("The PDF has %1 pages; at most %2 pages can be printed at once.")
+                       .arg(pageCount)
+                       .arg(TPrintObject::kMaxPagesPerJob);
+    stopped_ = true;
     return;
   }
   for (int i = 0; i < pageCount; ++i) {
     AddNewPage(&t);
-    page->AddCoordinate(QRectF(startX, startY, params.LabelSizePx.X, params.LabelSizePx.Y));
+    page_->AddCoordinate(QRectF(startX_, startY_, params_.LabelSizePx.X, params_.LabelSizePx.Y));
     if (!paths.isEmpty() && !paths.front().isEmpty()) NamePage(paths.front());
-    page->AddToLabelsAsCopy(&t, 0, nullptr, -1);
+    page_->AddToLabelsAsCopy(&t, 0, nullptr, -1);
   }
 }
 
 void TPageFiller::FillLabelJob() {
-  if (job.ReadyLabelTemplate && job.ReadyLabelTemplate->TemplateType() == ttMeta)
-    job.GroupByLabelTemplate = job.ReadyLabelTemplate->MetaLabelStructure().GroupByTemplate();
-  if (!job.GroupByLabelTemplate) {
+  if (job_.ReadyLabelTemplate && job_.ReadyLabelTemplate->TemplateType() == ttMeta)
+    job_.GroupByLabelTemplate = job_.ReadyLabelTemplate->MetaLabelStructure().GroupByTemplate();
+  if (!job_.GroupByLabelTemplate) {
     // Templates of one location (its designs printing apart) are kept together anyway.
     QStringList seen;
-    for (const auto& t : job.PrintTemplates) {
+    for (const auto& t : job_.PrintTemplates) {
       if (t->TemplateType() == ttMeta) break;
       if (seen.contains(t->Location(), Qt::CaseInsensitive)) {
-        job.GroupByLabelTemplate = true;
+        job_.GroupByLabelTemplate = true;
         break;
       }
       seen << t->Location();
     }
   }
-  if (serialCopies == nullptr)
-    measuring = std::any_of(job.PrintTemplates.begin(), job.PrintTemplates.end(),
-                            [](const std::unique_ptr<TVisualLabel>& t) {
-                              return t->IsThereElementForCopiesPerSerialNumberFeature();
-                            });
+  if (serialCopies_ == nullptr)
+    measuring_ = std::any_of(job_.PrintTemplates.begin(), job_.PrintTemplates.end(),
+                             [](const std::unique_ptr<TVisualLabel>& t) {
+                               return t->IsThereElementForCopiesPerSerialNumberFeature();
+                             });
 
-  if (job.GroupByLabelTemplate) {
-    for (const auto& t : job.PrintTemplates) {
-      if (stopped) break;
+  if (job_.GroupByLabelTemplate) {
+    for (const auto& t : job_.PrintTemplates) {
+      if (stopped_) break;
       FillTemplate(*t, nullptr);
     }
     return;
   }
-  const TFieldProps* labelField = fields ? fields->label : nullptr;
-  for (const auto& record : job.PrintData->Items) {
-    if (stopped) break;
+  const TFieldProps* labelField = fields_ ? fields_->label : nullptr;
+  for (const auto& record : job_.PrintData->Items) {
+    if (stopped_) break;
     const QString location = FieldText(record.get(), labelField);
-    const auto it = std::find_if(job.PrintTemplates.begin(), job.PrintTemplates.end(),
+    const auto it = std::find_if(job_.PrintTemplates.begin(), job_.PrintTemplates.end(),
                                  [&](const std::unique_ptr<TVisualLabel>& t) {
                                    return t->Location().compare(location, Qt::CaseInsensitive) == 0;
                                  });
-    if (it != job.PrintTemplates.end()) FillTemplate(**it, record.get());
+    if (it != job_.PrintTemplates.end()) FillTemplate(**it, record.get());
   }
 }
 
 const TFieldProps* TPageFiller::GroupingFieldOf(TVisualLabel& t) const {
-  const TFieldProps* field = job.GroupingField.get();
+  const TFieldProps* field = job_.GroupingField.get();
   if (field == nullptr)
     if (const TImportSettings* settings = ImportSettingsOf(t))
       field = settings->GetField_GroupPrintedPagesByThisField();
-  if (field == nullptr || fields == nullptr) return nullptr;
-  return fields->GetFieldByTemplateVarName(field->TemplateVarName());
+  if (field == nullptr || fields_ == nullptr) return nullptr;
+  return fields_->GetFieldByTemplateVarName(field->TemplateVarName());
 }
 
 QStringList TPageFiller::CollectGroupingValues(const TVisualLabel& t,
                                                const TFieldProps* groupField) const {
   if (groupField == nullptr) return {QString()};
   QStringList values;
-  const TFieldProps* labelField = fields ? fields->label : nullptr;
-  for (const auto& record : job.PrintData->Items) {
+  const TFieldProps* labelField = fields_ ? fields_->label : nullptr;
+  for (const auto& record : job_.PrintData->Items) {
     const QString location = FieldText(record.get(), labelField);
     if (location.isEmpty() || location != t.Location()) continue;
     const QString value = FieldText(record.get(), groupField);
@@ -312,7 +231,7 @@ QStringList TPageFiller::CollectGroupingValues(const TVisualLabel& t,
 void TPageFiller::FillTemplate(TVisualLabel& t, const TDataRec* outerRecord) {
   const TFieldProps* groupField = GroupingFieldOf(t);
   for (const QString& value : CollectGroupingValues(t, groupField)) {
-    if (stopped) return;
+    if (stopped_) return;
     FillGroup(t, outerRecord, value);
   }
 }
@@ -320,100 +239,100 @@ void TPageFiller::FillTemplate(TVisualLabel& t, const TDataRec* outerRecord) {
 void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const QString& value) {
   if (t.TemplateType() == ttMeta || t.TemplateType() == ttUnknown) return;
   if (t.VisualDesigns->Count() > kMaxPrintedDesigns) {
-    result.ErrS = QStringLiteral(
-                      "The label \"%1\" has %2 designs; a label with more than %3 "
-                      "designs cannot be printed.")
-                      .arg(t.GetName())
-                      .arg(t.VisualDesigns->Count())
-                      .arg(kMaxPrintedDesigns);
-    stopped = true;
+    result_.ErrS = QStringLiteral(
+                       "The label \"%1\" has %2 designs; a label with more than %3 "
+                       "designs cannot be printed.")
+                       .arg(t.GetName())
+                       .arg(t.VisualDesigns->Count())
+                       .arg(kMaxPrintedDesigns);
+    stopped_ = true;
     return;
   }
-  groupValue = value;
+  groupValue_ = value;
   TPrintSettings& ps = GetPrintSettingsForPrint(t);
-  if (setTemplatePrinter) {
+  if (setTemplatePrinter_) {
     const TUserSettings* user = CurrentUserSettings();
     QString printer;
     if ((user && user->IsPrintDifferentTemplatesOnDifferentPrinters) ||
         !t.PrinterNameSpecifiedInDataRecord.isEmpty())
       printer =
-          (previewLabel == &t && !previewPrinter.isEmpty()) ? previewPrinter : ps.PrinterName();
+          (previewLabel_ == &t && !previewPrinter_.isEmpty()) ? previewPrinter_ : ps.PrinterName();
     else
-      printer = !previewPrinter.isEmpty()
-                    ? previewPrinter
-                    : GetPrintSettingsForPrint(*job.PrintTemplates.front()).PrinterName();
+      printer = !previewPrinter_.isEmpty()
+                    ? previewPrinter_
+                    : GetPrintSettingsForPrint(*job_.PrintTemplates.front()).PrinterName();
     if (!GetPrintSettingsForLabel(t, printer)) return;
   }
 
-  printerLanguage = t.TemplateType() == ttPrinterLanguage;
-  imagesOutput = ps.PrinterType == printImages;
+  printerLanguage_ = t.TemplateType() == ttPrinterLanguage;
+  imagesOutput_ = ps.PrinterType == printImages;
   QStringList paths;
-  if (printerLanguage) {
+  if (printerLanguage_) {
     paths << QString();
   } else {
-    params = ps.DrawParams;
-    if (params.DpiX == 0) {
-      stopped = true;
+    params_ = ps.DrawParams;
+    if (params_.DpiX == 0) {
+      stopped_ = true;
       return;
     }
-    direction = ps.PrintDirection;
-    const bool newPage = previousTemplate == nullptr || ps.PrinterName() != previousPrinter ||
-                         !(ps.PageSize == previousPageSize) ||
-                         ps.OrientationIsLandscape() != previousLandscape ||
-                         (job.GroupByLabelTemplate && previousTemplate != &t);
+    direction_ = ps.PrintDirection;
+    const bool newPage = previousTemplate_ == nullptr || ps.PrinterName() != previousPrinter_ ||
+                         !(ps.PageSize == previousPageSize_) ||
+                         ps.OrientationIsLandscape() != previousLandscape_ ||
+                         (job_.GroupByLabelTemplate && previousTemplate_ != &t);
     if (newPage && !AddNewPage(&t)) {
       // The records of the template are counted for the next job.
-      for (const auto& record : job.PrintData->Items) {
+      for (const auto& record : job_.PrintData->Items) {
         if (outerRecord && record.get() != outerRecord) continue;
         if (IsPlaced(t, *record, GroupingFieldOf(t), value, QString(), {}) &&
-            job.PlacedRecords.count({&t, record.get()}) == 0)
-          ++job.RecordsLeft;
+            job_.PlacedRecords.count({&t, record.get()}) == 0)
+          ++job_.RecordsLeft;
       }
       return;
     }
-    previousTemplate = &t;
-    previousPrinter = ps.PrinterName();
-    previousPageSize = ps.PageSize;
-    previousLandscape = ps.OrientationIsLandscape();
-    if (page == nullptr) return;
+    previousTemplate_ = &t;
+    previousPrinter_ = ps.PrinterName();
+    previousPageSize_ = ps.PageSize;
+    previousLandscape_ = ps.OrientationIsLandscape();
+    if (page_ == nullptr) return;
 
     // Only the job's very first page skips positions, before anything stands on it: page
     // drawing counts on them at its start.
     const TPoint start = ps.Layout_StartPrintingWith;
-    if (job.PrintPages.size() == 1 && page->CoordinateCount() == 0 &&
+    if (job_.PrintPages.size() == 1 && page_->CoordinateCount() == 0 &&
         !(start.X == 1 && start.Y == 1)) {
-      const int across = std::max(params.LabelCount.X, 1);
-      const int down = std::max(params.LabelCount.Y, 1);
-      int skip = direction == pdLeftToRightAndTopToBottom ? (start.Y - 1) * across + start.X - 1
-                                                          : (start.X - 1) * down + start.Y - 1;
+      const int across = std::max(params_.LabelCount.X, 1);
+      const int down = std::max(params_.LabelCount.Y, 1);
+      int skip = direction_ == pdLeftToRightAndTopToBottom ? (start.Y - 1) * across + start.X - 1
+                                                           : (start.X - 1) * down + start.Y - 1;
       skip = std::clamp(skip, 0, across * down - 1);
       for (int i = 0; i < skip; ++i) PlaceNextLabel();
     }
     paths = GetPrintToFilePath(t);
-    if (!result.ErrS.isEmpty()) {
-      stopped = true;
+    if (!result_.ErrS.isEmpty()) {
+      stopped_ = true;
       return;
     }
   }
 
   const TFieldProps* groupField = GroupingFieldOf(t);
-  for (int k = 0; k < paths.size() && !stopped; ++k) {
+  for (int k = 0; k < paths.size() && !stopped_; ++k) {
     const QString& path = paths[k];
     // Each path after the first begins a page of its own; the empty one among others (the
     // rows whose name formula failed) too, so that no label lands in another row's file.
-    if (k > 0 && (column != 0 || row != 0)) AddNewPage(&t);
+    if (k > 0 && (column_ != 0 || row_ != 0)) AddNewPage(&t);
     if (!path.isEmpty()) NamePage(path);
-    pagePath = path;
-    for (int i = 0; i < job.PrintData->Count() && !stopped; ++i) {
-      TDataRec& record = *job.PrintData->Items[static_cast<std::size_t>(i)];
+    pagePath_ = path;
+    for (int i = 0; i < job_.PrintData->Count() && !stopped_; ++i) {
+      TDataRec& record = *job_.PrintData->Items[static_cast<std::size_t>(i)];
       if (outerRecord && &record != outerRecord) continue;
       // An earlier filling's records are passed over first: the test is cheap.
-      if (job.ContinuesEarlierJob && job.PlacedRecords.count({&t, &record}) > 0) continue;
+      if (job_.ContinuesEarlierJob && job_.PlacedRecords.count({&t, &record}) > 0) continue;
       if (IsPlaced(t, record, groupField, value, path, paths)) PlaceRecord(t, record, i, path);
     }
   }
-  if (!printerLanguage && job.GroupByLabelTemplate && page && pageTemplate == &t &&
-      result.ErrS.isEmpty())
+  if (!printerLanguage_ && job_.GroupByLabelTemplate && page_ && pageTemplate_ == &t &&
+      result_.ErrS.isEmpty())
     while (PlaceNextLabel()) {
     }
 }
@@ -437,66 +356,66 @@ bool TPageFiller::IsPlaced(const TVisualLabel& t, const TDataRec& record,
 void TPageFiller::PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex,
                               const QString& path) {
   const std::pair<const void*, const void*> key(&t, &record);
-  if (job.PlacedRecords.count(key) > 0) return;
-  if (full) {
-    ++job.RecordsLeft;
+  if (job_.PlacedRecords.count(key) > 0) return;
+  if (full_) {
+    ++job_.RecordsLeft;
     return;
   }
   // Where the filling stood: a record that does not fit in the job whole goes to the next one.
-  const std::size_t pagesBefore = job.PrintPages.size();
-  TPrintPage* const pageBefore = page;
-  const int labelsBefore = page ? page->LabelCount() : 0;
-  const int cellsBefore = page ? page->CoordinateCount() : 0;
-  const TVisualLabel* const pageTemplateBefore = pageTemplate;
-  const float xBefore = x, yBefore = y, startXBefore = startX, startYBefore = startY;
-  const int columnBefore = column, rowBefore = row;
-  const int totalBefore = job.TotalLabels;
-  const int recordsBefore = dataRecordCounter;
+  const std::size_t pagesBefore = job_.PrintPages.size();
+  TPrintPage* const pageBefore = page_;
+  const int labelsBefore = page_ ? page_->LabelCount() : 0;
+  const int cellsBefore = page_ ? page_->CoordinateCount() : 0;
+  const TVisualLabel* const pageTemplateBefore = pageTemplate_;
+  const float xBefore = x_, yBefore = y_, startXBefore = startX_, startYBefore = startY_;
+  const int columnBefore = column_, rowBefore = row_;
+  const int totalBefore = job_.TotalLabels;
+  const int recordsBefore = dataRecordCounter_;
   std::vector<int> printedBefore;
   for (const TVisualDesign* design : *t.VisualDesigns)
     printedBefore.push_back(design->DesignPrintedCount);
 
   PlaceRecordLabels(t, record, recordIndex, path);
-  if (!full) {
-    ++recordsPlaced;
-    placedNow.push_back(key);
+  if (!full_) {
+    ++recordsPlaced_;
+    placedNow_.push_back(key);
     return;
   }
-  if (recordsPlaced == 0) {
+  if (recordsPlaced_ == 0) {
     // Larger than a job: what fitted prints.
-    ++recordsCut;
-    ++recordsPlaced;
-    placedNow.push_back(key);
+    ++recordsCut_;
+    ++recordsPlaced_;
+    placedNow_.push_back(key);
     return;
   }
-  ++job.RecordsLeft;
-  while (job.PrintPages.size() > pagesBefore) {
-    const QString& named = job.PrintPages.back()->PrintToFilePath;
-    auto it = pathUses.find(named);
-    if (it != pathUses.end() && --*it <= 0) pathUses.erase(it);
-    job.PrintPages.pop_back();
+  ++job_.RecordsLeft;
+  while (job_.PrintPages.size() > pagesBefore) {
+    const QString& named = job_.PrintPages.back()->PrintToFilePath;
+    auto it = pathUses_.find(named);
+    if (it != pathUses_.end() && --*it <= 0) pathUses_.erase(it);
+    job_.PrintPages.pop_back();
   }
-  page = pageBefore;
-  if (page) {
-    page->Labels.resize(static_cast<std::size_t>(labelsBefore));
-    page->TrimCoordinates(cellsBefore);
+  page_ = pageBefore;
+  if (page_) {
+    page_->Labels.resize(static_cast<std::size_t>(labelsBefore));
+    page_->TrimCoordinates(cellsBefore);
   }
-  pageTemplate = pageTemplateBefore;
-  x = xBefore;
-  y = yBefore;
-  startX = startXBefore;
-  startY = startYBefore;
-  column = columnBefore;
-  row = rowBefore;
-  job.TotalLabels = totalBefore;
-  dataRecordCounter = recordsBefore;
+  pageTemplate_ = pageTemplateBefore;
+  x_ = xBefore;
+  y_ = yBefore;
+  startX_ = startXBefore;
+  startY_ = startYBefore;
+  column_ = columnBefore;
+  row_ = rowBefore;
+  job_.TotalLabels = totalBefore;
+  dataRecordCounter_ = recordsBefore;
   for (int d = 0; d < t.VisualDesigns->Count() && d < static_cast<int>(printedBefore.size()); ++d)
     t.VisualDesigns->Items(d)->DesignPrintedCount = printedBefore[static_cast<std::size_t>(d)];
 }
 
 void TPageFiller::PlaceRecordLabels(TVisualLabel& t, TDataRec& record, int recordIndex,
                                     const QString& path) {
-  TFieldProps* quantityField = fields ? fields->PrintQuantity : nullptr;
+  TFieldProps* quantityField = fields_ ? fields_->PrintQuantity : nullptr;
   QString quantity = FieldText(&record, quantityField).trimmed();
   if (quantity.isEmpty()) {
     if (const TImportSettings* settings = ImportSettingsOf(t))
@@ -511,7 +430,7 @@ void TPageFiller::PlaceRecordLabels(TVisualLabel& t, TDataRec& record, int recor
   // The record keeps these values: room for them alone, not a doubled list, as records add up.
   record.FieldsValues.reserve(record.FieldsValues.size() + kCommonValues);
   FillCommonDynamicValues(&record, &facts, AppSettings());
-  ++dataRecordCounter;
+  ++dataRecordCounter_;
 
   t.SetDesignsPrintQuantity(quantity);
   // The labels this template places for the record: the quantities of its own designs.
@@ -524,43 +443,42 @@ void TPageFiller::PlaceRecordLabels(TVisualLabel& t, TDataRec& record, int recor
     largest = std::max(largest, q);
   }
   record.TotalLabelsPerRecord = total;
-  recordLabelNumber = 0;
+  recordLabelNumber_ = 0;
 
   if (!t.IsAlternatingPrint) {
     for (const int d : t.PrintDesignIndexes) {
       if (d < 0 || d >= t.VisualDesigns->Count()) continue;
-      for (int n = 0; n < t.VisualDesigns->Items(d)->PrintQuantity && !stopped && !full; ++n)
+      for (int n = 0; n < t.VisualDesigns->Items(d)->PrintQuantity && !stopped_ && !full_; ++n)
         PlaceLabel(t, record, recordIndex, d, path);
     }
     return;
   }
-  for (int pass = 1; pass <= largest && !stopped && !full; ++pass)
+  for (int pass = 1; pass <= largest && !stopped_ && !full_; ++pass)
     for (const int d : t.PrintDesignIndexes)
       if (d >= 0 && d < t.VisualDesigns->Count() &&
-          t.VisualDesigns->Items(d)->PrintQuantity >= pass && !stopped && !full)
+          t.VisualDesigns->Items(d)->PrintQuantity >= pass && !stopped_ && !full_)
         PlaceLabel(t, record, recordIndex, d, path);
 }
 
 bool TPageFiller::CheckLimits() {
-  const TAppSettings* settings = AppSettings();
-  const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime);
-  if (settings && settings->StartParams.LaunchMode == lmPrintServerDesktop &&
-      elapsed.count() > kDesktopServerLimitSec) {
-    result.ErrS = FormatLangText(GetLangConst(QStringLiteral("cMsg261")),
-                                 {QString::number(std::lround(elapsed.count()))});
-    stopped = true;
+  const int limitSec = PrintContext().PageFillingLimitSec;
+  const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime_);
+  if (limitSec > 0 && elapsed.count() > limitSec) {
+    result_.ErrS = FormatLangText(GetLangConst(QStringLiteral("cMsg261")),
+                                  {QString::number(std::lround(elapsed.count()))});
+    stopped_ = true;
     return false;
   }
-  const int pages = static_cast<int>(job.PrintPages.size());
-  if (job.EnableUI && pages > 100 && pages % 20 == 0)
-    Progress::SetCaption(progressText + QStringLiteral("\r\n") + QString::number(pages));
-  if (job.CancelFillingPrintPages) {
-    stopped = true;
+  const int pages = static_cast<int>(job_.PrintPages.size());
+  if (job_.EnableUI && pages > 100 && pages % 20 == 0)
+    Progress::SetCaption(progressText_ + QStringLiteral("\r\n") + QString::number(pages));
+  if (job_.CancelFillingPrintPages) {
+    stopped_ = true;
     return false;
   }
   if (ProgressCancelRequested()) {
-    result.ErrS = GetLangConst(QStringLiteral("cMsg257")) + u'.';
-    stopped = true;
+    result_.ErrS = GetLangConst(QStringLiteral("cMsg257")) + u'.';
+    stopped_ = true;
     return false;
   }
   return true;
@@ -569,132 +487,132 @@ bool TPageFiller::CheckLimits() {
 void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex, int designIndex,
                              const QString& path) {
   int serial = 1;
-  if (serialCopies && job.TotalLabels < static_cast<int>(serialCopies->size()))
-    serial = std::max((*serialCopies)[static_cast<std::size_t>(job.TotalLabels)], 1);
-  const int repeats = serial * (measuring ? 1 : copiesPerLabel);
+  if (serialCopies_ && job_.TotalLabels < static_cast<int>(serialCopies_->size()))
+    serial = std::max((*serialCopies_)[static_cast<std::size_t>(job_.TotalLabels)], 1);
+  const int repeats = serial * (measuring_ ? 1 : copiesPerLabel_);
   const TPlacedLabel* previous = nullptr;
   for (int copy = 0; copy < repeats; ++copy) {
     if (!CheckLimits()) return;
-    if (printerLanguage) {
+    if (printerLanguage_) {
       if (!AddNewPage(&t)) return;
     } else {
       if (PageIsFull()) {
         if (!AddNewPage(&t)) return;
         if (!path.isEmpty()) NamePage(path);
       }
-      page->AddCoordinate(QRectF(x, y, params.LabelSizePx.X, params.LabelSizePx.Y));
+      page_->AddCoordinate(QRectF(x_, y_, params_.LabelSizePx.X, params_.LabelSizePx.Y));
       Advance();
     }
     t.IsLabelUsedForPrint = true;
     TPlacedLabel* placed = nullptr;
     if (previous == nullptr) {
-      ++job.TotalLabels;
-      ++recordLabelNumber;
+      ++job_.TotalLabels;
+      ++recordLabelNumber_;
       ++t.VisualDesigns->Items(designIndex)->DesignPrintedCount;
-      placed = &page->AddToLabelsAsCopy(&t, designIndex, &record, recordIndex);
+      placed = &page_->AddToLabelsAsCopy(&t, designIndex, &record, recordIndex);
     } else {
       std::unique_ptr<TDataRec> shown;
       if (const TDataRec* before = previous->Record()) {
         shown = std::make_unique<TDataRec>();
         shown->Assign(before);
       }
-      page->Labels.emplace_back(&t, designIndex, std::move(shown), recordIndex,
-                                previous->PrintedCount());
-      placed = &page->Labels.back();
+      page_->Labels.emplace_back(&t, designIndex, std::move(shown), recordIndex,
+                                 previous->PrintedCount());
+      placed = &page_->Labels.back();
     }
     previous = placed;
     TDataRec* DR = placed->Record();
-    if (fields && DR) {
-      const int totalRecords = job.PrintData->Count();
-      SetNumber(DR, fields->LabelCounter, job.TotalLabels);
-      SetNumber(DR, fields->TotalLabelsPerRecord, record.TotalLabelsPerRecord);
-      SetNumber(DR, fields->LabelCounterPerRecord, recordLabelNumber);
-      SetNumber(DR, fields->LabelCounterPerRecordDec,
-                record.TotalLabelsPerRecord - recordLabelNumber + 1);
-      SetNumber(DR, fields->TotalDataRecords, totalRecords);
-      SetNumber(DR, fields->DataRecordCounter, dataRecordCounter);
-      SetNumber(DR, fields->DataRecordCounterDec, totalRecords - dataRecordCounter + 1);
+    if (fields_ && DR) {
+      const int totalRecords = job_.PrintData->Count();
+      SetNumber(DR, fields_->LabelCounter, job_.TotalLabels);
+      SetNumber(DR, fields_->TotalLabelsPerRecord, record.TotalLabelsPerRecord);
+      SetNumber(DR, fields_->LabelCounterPerRecord, recordLabelNumber_);
+      SetNumber(DR, fields_->LabelCounterPerRecordDec,
+                record.TotalLabelsPerRecord - recordLabelNumber_ + 1);
+      SetNumber(DR, fields_->TotalDataRecords, totalRecords);
+      SetNumber(DR, fields_->DataRecordCounter, dataRecordCounter_);
+      SetNumber(DR, fields_->DataRecordCounterDec, totalRecords - dataRecordCounter_ + 1);
     }
   }
 }
 
 bool TPageFiller::AddNewPage(const TVisualLabel* t) {
-  if (full) return false;
-  if (static_cast<int>(job.PrintPages.size()) >= TPrintObject::kMaxPagesPerJob) {
-    full = true;
+  if (full_) return false;
+  if (static_cast<int>(job_.PrintPages.size()) >= TPrintObject::kMaxPagesPerJob) {
+    full_ = true;
     return false;
   }
   auto created = std::make_unique<TPrintPage>();
-  created->GroupingFieldValue = groupValue;
-  page = created.get();
-  job.PrintPages.push_back(std::move(created));
-  pageTemplate = t;
+  created->GroupingFieldValue = groupValue_;
+  page_ = created.get();
+  job_.PrintPages.push_back(std::move(created));
+  pageTemplate_ = t;
   if (t && t->TemplateType() == ttNormal) {
-    startX = params.MarginsPx.Left - params.PhysicalOffsetX;
-    startY = params.MarginsPx.Top - params.PhysicalOffsetY;
-    x = startX;
-    y = startY;
-    column = 0;
-    row = 0;
+    startX_ = params_.MarginsPx.Left - params_.PhysicalOffsetX;
+    startY_ = params_.MarginsPx.Top - params_.PhysicalOffsetY;
+    x_ = startX_;
+    y_ = startY_;
+    column_ = 0;
+    row_ = 0;
   } else if (t && t->TemplateType() == ttPrinterLanguage) {
-    startX = startY = x = y = 0;
-    column = row = 1;
+    startX_ = startY_ = x_ = y_ = 0;
+    column_ = row_ = 1;
   }
   return true;
 }
 
 void TPageFiller::NamePage(const QString& path) {
-  if (page == nullptr || full) return;
+  if (page_ == nullptr || full_) return;
   // As GetUniqueSaveToFilePathForPage names it, counting the pages' paths as they are given.
   const auto used = [this](const QString& candidate) {
-    return pathUses.value(candidate) > 0 || job.EarlierPagePaths.contains(candidate);
+    return pathUses_.value(candidate) > 0 || job_.EarlierPagePaths.contains(candidate);
   };
   QString named = path;
-  if (imagesOutput && !path.isEmpty() && used(path)) {
-    int& n = nextNumber[path];
+  if (imagesOutput_ && !path.isEmpty() && used(path)) {
+    int& n = nextNumber_[path];
     n = std::max(n, 2);
     while (used(TPrintObject::NumberedPath(path, n, false))) ++n;
     named = TPrintObject::NumberedPath(path, n, false);
   }
-  if (!page->PrintToFilePath.isEmpty()) {
-    auto it = pathUses.find(page->PrintToFilePath);
-    if (it != pathUses.end() && --*it <= 0) pathUses.erase(it);
+  if (!page_->PrintToFilePath.isEmpty()) {
+    auto it = pathUses_.find(page_->PrintToFilePath);
+    if (it != pathUses_.end() && --*it <= 0) pathUses_.erase(it);
   }
-  page->PrintToFilePath = named;
-  if (!named.isEmpty()) ++pathUses[named];
+  page_->PrintToFilePath = named;
+  if (!named.isEmpty()) ++pathUses_[named];
 }
 
 bool TPageFiller::PageIsFull() const {
-  if (page == nullptr) return true;
-  return direction == pdLeftToRightAndTopToBottom ? row >= std::max(params.LabelCount.Y, 1)
-                                                  : column >= std::max(params.LabelCount.X, 1);
+  if (page_ == nullptr) return true;
+  return direction_ == pdLeftToRightAndTopToBottom ? row_ >= std::max(params_.LabelCount.Y, 1)
+                                                   : column_ >= std::max(params_.LabelCount.X, 1);
 }
 
 void TPageFiller::Advance() {
-  const int across = std::max(params.LabelCount.X, 1);
-  const int down = std::max(params.LabelCount.Y, 1);
-  if (direction == pdLeftToRightAndTopToBottom) {
-    x += params.LabelSizePx.X + params.GapPx.X;
-    if (++column >= across) {
-      column = 0;
-      ++row;
-      x = startX;
-      y += params.LabelSizePx.Y + params.GapPx.Y;
+  const int across = std::max(params_.LabelCount.X, 1);
+  const int down = std::max(params_.LabelCount.Y, 1);
+  if (direction_ == pdLeftToRightAndTopToBottom) {
+    x_ += params_.LabelSizePx.X + params_.GapPx.X;
+    if (++column_ >= across) {
+      column_ = 0;
+      ++row_;
+      x_ = startX_;
+      y_ += params_.LabelSizePx.Y + params_.GapPx.Y;
     }
   } else {
-    y += params.LabelSizePx.Y + params.GapPx.Y;
-    if (++row >= down) {
-      row = 0;
-      ++column;
-      y = startY;
-      x += params.LabelSizePx.X + params.GapPx.X;
+    y_ += params_.LabelSizePx.Y + params_.GapPx.Y;
+    if (++row_ >= down) {
+      row_ = 0;
+      ++column_;
+      y_ = startY_;
+      x_ += params_.LabelSizePx.X + params_.GapPx.X;
     }
   }
 }
 
 bool TPageFiller::PlaceNextLabel() {
   if (PageIsFull()) return false;
-  page->AddCoordinate(QRectF(x, y, params.LabelSizePx.X, params.LabelSizePx.Y));
+  page_->AddCoordinate(QRectF(x_, y_, params_.LabelSizePx.X, params_.LabelSizePx.Y));
   Advance();
   return true;
 }
@@ -702,7 +620,7 @@ bool TPageFiller::PlaceNextLabel() {
 QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
   TPrintSettings& ps = GetPrintSettingsForPrint(t);
   QString source = t.OutputFileSpecifiedInDataRecord;
-  if (source.isEmpty()) source = job.APIOutputFile;
+  if (source.isEmpty()) source = job_.APIOutputFile;
   if (source.isEmpty()) source = ps.PrintToFile_NameFormula;
   if (!ps.IsPrinterTypeBuiltIn() || StripContentTypeMarker(source).trimmed().isEmpty())
     return {QString()};
@@ -715,8 +633,8 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
       !StripContentTypeMarker(source, ctFormula).isEmpty())
     formulaText = source;
   QStringList paths;
-  for (int i = 0; i < job.PrintData->Count(); ++i) {
-    TDataRec& record = *job.PrintData->Items[static_cast<std::size_t>(i)];
+  for (int i = 0; i < job_.PrintData->Count(); ++i) {
+    TDataRec& record = *job_.PrintData->Items[static_cast<std::size_t>(i)];
     QString name;
     bool formulaError = false;
     if (byFormula) {
@@ -736,20 +654,20 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
         formulaError = true;
         message = CurrentExceptionMessage();
       }
-      if (formulaError && !dontAbortOnFormulaErrors) {
-        result.ErrS =
+      if (formulaError && !dontAbortOnFormulaErrors_) {
+        result_.ErrS =
             FormatLangText(GetLangConst(QStringLiteral("cMsg280")),
                            {QString::number(i + 1), StripContentTypeMarker(formulaText)}) +
             QStringLiteral("\r\nError: ") + message;
-        result.Val = kPathFormulaErrorMark;
+        result_.Val = kPathFormulaErrorMark;
         return {};
       }
       name = SanitizeFileName(name, QStringLiteral("-"), false);
     } else {
       name = SanitizeFileName(source, QStringLiteral("-"), false);
       if (FolderOf(name).isEmpty()) {
-        result.ErrS = QStringLiteral("Error to get file path from file name. File name:\r\n") +
-                      job.APIOutputFile;
+        result_.ErrS = QStringLiteral("Error to get file path from file name. File name:\r\n") +
+                       job_.APIOutputFile;
         return {};
       }
     }
@@ -768,7 +686,7 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
     const QString path = folder + fileName + (named ? QString() : extension);
     const QString refusal = OutputPathRefusal(name, path);
     if (!refusal.isEmpty()) {
-      result.ErrS = refusal;
+      result_.ErrS = refusal;
       return {};
     }
     if (!paths.contains(path)) paths << path;
@@ -784,7 +702,7 @@ bool TPageFiller::GetPrintSettingsForLabel(TVisualLabel& t, const QString& print
   const QString designName = design ? design->Source->Name() : QString();
   try {
     const TProgramLock lock(ProgramCriticalSection());
-    const TAPIPrintOptions* options = job.APIPrintOptions.get();
+    const TAPIPrintOptions* options = job_.APIPrintOptions.get();
     const bool fromLabel = options && (!options->PrintSettingsSource.HasValue ||
                                        options->PrintSettingsSource.Value.compare(
                                            QStringLiteral("label"), Qt::CaseInsensitive) == 0);
@@ -814,27 +732,27 @@ bool TPageFiller::GetPrintSettingsForLabel(TVisualLabel& t, const QString& print
   try {
     ps.FillDrawParams();
   } catch (...) {
-    result.ErrS = QStringLiteral("The printer \"%1\" cannot be used: %2")
-                      .arg(ps.PrinterName(), CurrentExceptionMessage());
-    stopped = true;
+    result_.ErrS = QStringLiteral("The printer \"%1\" cannot be used: %2")
+                       .arg(ps.PrinterName(), CurrentExceptionMessage());
+    stopped_ = true;
     return false;
   }
   return true;
 }
 
 void TPageFiller::Finish() {
-  if (job.EnableUI) Progress::CloseForm();
-  if (!job.ExternalPdf) {
-    for (std::size_t i = job.PrintTemplates.size(); i-- > 0;) {
-      TVisualLabel* t = job.PrintTemplates[i].get();
+  if (job_.EnableUI) Progress::CloseForm();
+  if (!job_.ExternalPdf) {
+    for (std::size_t i = job_.PrintTemplates.size(); i-- > 0;) {
+      TVisualLabel* t = job_.PrintTemplates[i].get();
       // A full job keeps the templates that the next job prints.
-      if (t->IsLabelUsedForPrint || full) continue;
-      std::erase_if(job.PrintPages, [t](const std::unique_ptr<TPrintPage>& p) {
+      if (t->IsLabelUsedForPrint || full_) continue;
+      std::erase_if(job_.PrintPages, [t](const std::unique_ptr<TPrintPage>& p) {
         return p->Labels.empty() || p->Labels.front().Source() == t;
       });
-      job.PrintTemplates.erase(job.PrintTemplates.begin() + static_cast<std::ptrdiff_t>(i));
+      job_.PrintTemplates.erase(job_.PrintTemplates.begin() + static_cast<std::ptrdiff_t>(i));
     }
-    std::erase_if(job.PrintPages,
+    std::erase_if(job_.PrintPages,
                   [](const std::unique_ptr<TPrintPage>& p) { return p->Labels.empty(); });
   }
   WriteCountingFields();
@@ -842,38 +760,38 @@ void TPageFiller::Finish() {
 }
 
 void TPageFiller::WriteCountingFields() {
-  if (fields == nullptr) return;
-  for (const auto& p : job.PrintPages) {
+  if (fields_ == nullptr) return;
+  for (const auto& p : job_.PrintPages) {
     const int onPage = p->LabelCount();
     for (int i = 0; i < onPage; ++i) {
       const TPlacedLabel& label = p->Labels[static_cast<std::size_t>(i)];
       TDataRec* DR = label.Record();
       if (DR == nullptr) continue;
-      const qint64 counter = StrToInt64Lenient(FieldText(DR, fields->LabelCounter));
-      SetNumber(DR, fields->TotalLabels, job.TotalLabels);
-      SetNumber(DR, fields->LabelCounterDec, job.TotalLabels - counter + 1);
+      const qint64 counter = StrToInt64Lenient(FieldText(DR, fields_->LabelCounter));
+      SetNumber(DR, fields_->TotalLabels, job_.TotalLabels);
+      SetNumber(DR, fields_->LabelCounterDec, job_.TotalLabels - counter + 1);
       const int d = label.DesignIndex();
       const int perDesign = label.PrintedCount();
       const TVisualLabel* source = label.Source();
       const int designTotal = source && d < source->VisualDesigns->Count()
                                   ? source->VisualDesigns->Items(d)->DesignPrintedCount
                                   : perDesign;
-      SetNumber(DR, fields->TotalLabelsPerDesign, designTotal);
-      SetNumber(DR, fields->LabelCounterPerDesign, perDesign);
-      SetNumber(DR, fields->LabelCounterPerDesignDec, designTotal - perDesign + 1);
-      SetNumber(DR, fields->TotalLabelsPerPage, onPage);
-      SetNumber(DR, fields->LabelCounterPerPage, i + 1);
-      SetNumber(DR, fields->LabelCounterPerPageDec, onPage - i);
+      SetNumber(DR, fields_->TotalLabelsPerDesign, designTotal);
+      SetNumber(DR, fields_->LabelCounterPerDesign, perDesign);
+      SetNumber(DR, fields_->LabelCounterPerDesignDec, designTotal - perDesign + 1);
+      SetNumber(DR, fields_->TotalLabelsPerPage, onPage);
+      SetNumber(DR, fields_->LabelCounterPerPage, i + 1);
+      SetNumber(DR, fields_->LabelCounterPerPageDec, onPage - i);
     }
   }
 }
 
 void TPageFiller::UpdateCounters() {
-  for (const auto& counter : job.CounterPool.Items) {
+  for (const auto& counter : job_.CounterPool.Items) {
     const bool saved = !counter->CounterSettings->UseDefaultStartNumber() &&
                        counter->CounterSettings->StoreLastPrintedNumber();
     std::vector<const TPlacedLabel*> matching;
-    for (const auto& p : job.PrintPages)
+    for (const auto& p : job_.PrintPages)
       for (const TPlacedLabel& label : p->Labels) {
         // The template tells the label and its designs without a copy of the label.
         const TVisualLabel* owner = label.Source() ? label.Source() : label.get();
@@ -884,8 +802,8 @@ void TPageFiller::UpdateCounters() {
         counter->CalculateAndAddValue(label.Record(), saved);
         matching.push_back(&label);
       }
-    if (saved && !measuring) {
-      counter->SetStartNumberFromSaved(isPreview ? 0 : counter->CalculateNextValueFromZeroBase());
+    if (saved && !measuring_) {
+      counter->SetStartNumberFromSaved(isPreview_ ? 0 : counter->CalculateNextValueFromZeroBase());
       counter->AddBaseToValues(counter->StartNumber);
     }
     TFieldProps* field = GetCounterFieldProps(counter->NameOrAutoName());
@@ -895,11 +813,11 @@ void TPageFiller::UpdateCounters() {
 }
 
 TResult TPageFiller::MeasureSerialCopies() {
-  for (const auto& t : job.PrintTemplates)
+  for (const auto& t : job_.PrintTemplates)
     for (TVisualDesign* design : *t->VisualDesigns)
       design->CopiesPerSerialNumberCounter_Value.clear();
   std::vector<int> copies;
-  for (const auto& p : job.PrintPages)
+  for (const auto& p : job_.PrintPages)
     for (const auto& label : p->Labels) {
       label->SetShowDynamicData(true);
       TVisualDesign* design = label->GetDesign();
@@ -921,27 +839,14 @@ TResult TPageFiller::MeasureSerialCopies() {
         copies.push_back(1);
       }
     }
-  return job.FillPrintPages(setTemplatePrinter, dontAbortOnFormulaErrors, copiesPerLabel, &copies,
-                            isPreview);
+  return job_.FillPrintPages(setTemplatePrinter_, dontAbortOnFormulaErrors_, copiesPerLabel_,
+                             &copies, isPreview_);
 }
 
 void TPageFiller::RunBeforePrintScripts() {
-  RunDesignPrintScripts(job, QStringLiteral("OnBeforePrintScript"), &TDesign::OnBeforePrintScript,
+  RunDesignPrintScripts(job_, QStringLiteral("OnBeforePrintScript"), &TDesign::OnBeforePrintScript,
                         nullptr);
-  job.LastPage = std::min(job.LastPage, static_cast<int>(job.PrintPages.size()));
-}
-
-}  // namespace
-
-TResult TPrintObject::FillPrintPages(bool setTemplatePrinter, bool dontAbortOnFormulaErrors,
-                                     int copiesPerLabel,
-                                     const std::vector<int>* copiesPerSerialNumberList,
-                                     bool isPreview, const QString& previewSelectedPrinterName,
-                                     TVisualLabel* previewSelectedLabel) {
-  TPageFiller filler(*this, setTemplatePrinter, dontAbortOnFormulaErrors, copiesPerLabel,
-                     copiesPerSerialNumberList, isPreview, previewSelectedPrinterName,
-                     previewSelectedLabel);
-  return filler.Run();
+  job_.LastPage = std::min(job_.LastPage, static_cast<int>(job_.PrintPages.size()));
 }
 
 }  // namespace kp

@@ -1,7 +1,4 @@
-// Starting one print job: an external PDF opened when one is asked for, the job made (or a
-// ready one taken), the request's options applied, templates and pages filled, then the job
-// printed or handed to the print settings and preview window.
-#include "print/job/PrintHelper.h"
+#include "print/job/PrintJobStarter.h"
 
 #include "foundation/Exceptions.h"
 #include "foundation/HttpClient.h"
@@ -10,16 +7,18 @@
 #include "foundation/MemoryMetrics.h"
 #include "foundation/ProgramCriticalSection.h"
 #include "foundation/TextUtils.h"
+#include "foundation/UserInteraction.h"
 #include "model/data/DataRecords.h"
 #include "model/data/FieldProps.h"
 #include "model/requests/APIParams.h"
 #include "model/requests/APIPrintOptions.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
+#include "print/job/PrintObject.h"
 #include "print/job/PrintPool.h"
 #include "print/job/PrintWindows.h"
+#include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputSupport.h"
-#include "print/settings/DeviceContextPolicy.h"
 #include "print/settings/PrintSettings.h"
 #include "render/VisualLabel.h"
 
@@ -235,7 +234,26 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
 
 }  // namespace
 
-TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
+TPrintJobStart::TPrintJobStart() = default;
+TPrintJobStart::TPrintJobStart(TPrintJobStart&&) noexcept = default;
+TPrintJobStart& TPrintJobStart::operator=(TPrintJobStart&&) noexcept = default;
+TPrintJobStart::~TPrintJobStart() = default;
+
+void TPrintJobStart::GiveRecords(std::unique_ptr<TDataRecords> records) {
+  OwnRecords = std::move(records);
+  Records = OwnRecords.get();
+}
+
+void TPrintJobStart::GiveVisualLabel(std::unique_ptr<TVisualLabel> label) {
+  OwnVisualLabel = std::move(label);
+  VisualLabel = OwnVisualLabel.get();
+}
+
+TPrintJobStarter::TPrintJobStarter(TPrintJobStart start) : start_(std::move(start)) {}
+
+TPrintJobStarter::~TPrintJobStarter() = default;
+
+TPrintResult TPrintJobStarter::Run() {
   TPrintResult result;
   result.Clear();
   TResult refusal;
@@ -243,24 +261,24 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
     result.SetFromTResult(refusal);
     return result;
   }
-  const TAPIParams* request = start.APIParams;
-  const bool preview = start.ShowSettingsBeforePrint;
-  TPrintObject* ready = start.PrintObject;
+  const TAPIParams* request = start_.APIParams;
+  const bool preview = start_.ShowSettingsBeforePrint;
+  TPrintObject* ready = start_.PrintObject;
 
   std::unique_ptr<Poppler::Document> pdf;
   QString pdfFileName;
   if (ready == nullptr) {
     const QString requestPdf = request ? request->PDFFile : QString();
-    if (!start.ExternalPdfFile.isEmpty() || !requestPdf.isEmpty()) {
+    if (!start_.ExternalPdfFile.isEmpty() || !requestPdf.isEmpty()) {
       try {
-        pdf = OpenExternalPdf(requestPdf, start.ExternalPdfFile, pdfFileName);
+        pdf = OpenExternalPdf(requestPdf, start_.ExternalPdfFile, pdfFileName);
       } catch (...) {
         result.NonPrintJobError = CurrentExceptionMessage();
-        if (!IsPrintServer()) result.ErrMsgType = kErrorMsgType;
+        if (UserInteraction().MayAsk()) result.ErrMsgType = kErrorMsgType;
         return result;
       }
     }
-    if (!pdf && (start.Records == nullptr || start.Records->Count() == 0)) {
+    if (!pdf && (start_.Records == nullptr || start_.Records->Count() == 0)) {
       result.NonPrintJobError = LangConst("cMsg256");
       return result;
     }
@@ -272,7 +290,7 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
     return result;
   }
   IPrintWindows* windows = PrintWindows();
-  if (preview && (windows == nullptr || IsPrintServer())) {
+  if (preview && (windows == nullptr || !UserInteraction().MayAsk())) {
     // Nothing can show the job: it is not built.
     result.NonPrintJobError =
         QStringLiteral("The print settings and preview window cannot be shown here.");
@@ -281,10 +299,10 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
 
   TJobHolder holder;
   const auto newJob = [&] {
-    auto job = std::make_unique<TPrintObject>(start.Records, start.VisualLabel, std::move(pdf));
+    auto job = std::make_unique<TPrintObject>(start_.Records, start_.VisualLabel, std::move(pdf));
     job->ExternalPdfFileName = pdfFileName;
-    if (start.OwnRecords) job->TakeOverPrintData(std::move(start.OwnRecords));
-    if (start.OwnVisualLabel) job->TakeOverReadyLabelTemplate(std::move(start.OwnVisualLabel));
+    if (start_.OwnRecords) job->TakeOverPrintData(std::move(start_.OwnRecords));
+    if (start_.OwnVisualLabel) job->TakeOverReadyLabelTemplate(std::move(start_.OwnVisualLabel));
     return job;
   };
   if (preview) {
@@ -353,16 +371,16 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
 
   int askedLastPage = job.LastPage;
   if (ready == nullptr) {
-    job.OnAfterPrint = start.OnAfterPrint;
+    job.OnAfterPrint = start_.OnAfterPrint;
     job.EnableUI = true;
     if (const TUserSettings* user = CurrentUserSettings()) {
       job.GroupByLabelTemplate = user->GroupByLabelTemplate;
       job.PrintSelectedDesignOnly = user->PrintSelectedDesignOnly;
     }
-    job.SimulatePrint = start.SimulatePrint;
-    job.EarlierOutputFiles = start.EarlierOutputFiles;
+    job.SimulatePrint = start_.SimulatePrint;
+    job.EarlierOutputFiles = start_.EarlierOutputFiles;
     if (request) ApplyRequest(job, *request);
-    if (job.EnableUI && !IsPrintServer()) {
+    if (job.EnableUI && UserInteraction().MayAsk()) {
       Progress::Execute(QString(), LangConst(preview ? "cMsg073" : "cMsg072"));
       progressOpen = true;
     }
@@ -377,7 +395,7 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
       return result;
     }
     job.CounterPool.AddAllCounters(job.PrintTemplates);
-    if (HasOldPrintJobData(start.VisualLabel)) ApplyOldPrintJobOptions(job);
+    if (HasOldPrintJobData(start_.VisualLabel)) ApplyOldPrintJobOptions(job);
     // Page filling bounds the range by the job's pages.
     askedLastPage = job.LastPage;
     TResult filled;
@@ -404,7 +422,7 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
     const TUserSettings* user = CurrentUserSettings();
     const double zoom = user ? user->LastPreviewZoom : -1;
     closeProgress();
-    if (start.ShowModal) {
+    if (start_.ShowModal) {
       TPrintResult printed;
       if (windows->ShowPreviewModal(zoom, printed) == mrCancel) {
         result.NonPrintJobError = kOperationCanceledByUser;
@@ -430,7 +448,7 @@ TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {
   } else {
     result = PrintPastPageLimit(job, askedLastPage);
   }
-  if (!result.IsOK() && !IsPrintServer() && job.AnyPrintSettingsErrorsOrWarnings())
+  if (!result.IsOK() && UserInteraction().MayAsk() && job.AnyPrintSettingsErrorsOrWarnings())
     result.ErrMsgType =
         job.GetPrintSettingsMaxErrorType() == esetError ? kErrorMsgType : kWarningMsgType;
   return result;

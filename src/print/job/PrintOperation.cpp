@@ -1,7 +1,4 @@
-// The print operation: the labels of the configuration, each label's print data (the caller's,
-// the request's, the label's embedded data or an import), its prepare script and records
-// mapping, the data entry where it is allowed, and one job per label, record or entry.
-#include "print/job/PrintHelper.h"
+#include "print/job/PrintOperation.h"
 
 #include "foundation/ContentType.h"
 #include "foundation/Conversions.h"
@@ -18,12 +15,14 @@
 #include "model/settings/AppSettings.h"
 #include "model/settings/DataLocations.h"
 #include "model/settings/FolderMacros.h"
+#include "print/job/LabelLocations.h"
 #include "print/job/MetaLabelPrintData.h"
+#include "print/job/PrintJobStarter.h"
+#include "print/job/PrintObject.h"
 #include "print/job/PrintWindows.h"
 #include "print/job/RecordsMappingApply.h"
 #include "print/job/TemplateCache.h"
 #include "print/outputs/PrintOutputSupport.h"
-#include "print/settings/DeviceContextPolicy.h"
 #include "printdata/AfterImportProcessing.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportContext.h"
@@ -44,40 +43,9 @@
 
 namespace kp {
 
-using TPrintConfig = TPrintHelper::TPrintConfig;
-
 namespace {
 
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
-
-// A label of the template cache that was read from its file: a missing file gives one marked
-// missing, or an empty one without a location.
-bool IsLoadedLabel(const TVisualLabel* label) {
-  return label && !label->IsLabelMissing() && !label->Location().isEmpty();
-}
-
-// A copy of the cached template of the file, made under the program-wide critical section.
-// None when the file holds no label: `error` then says why, unless the file is missing.
-std::unique_ptr<TVisualLabel> CopyOfCachedLabel(const QString& path, QString& error) {
-  error.clear();
-  if (QFileInfo(path).isDir()) {
-    error = QStringLiteral("\"%1\" is a folder, not a label file.").arg(path);
-    return nullptr;
-  }
-  const TProgramLock lock(ProgramCriticalSection());
-  TTemplateCache* cache = TemplateCache();
-  const TVisualLabel* master = cache ? cache->GetTemplate(path, nullptr, &error) : nullptr;
-  if (!IsLoadedLabel(master)) return nullptr;
-  auto copy = std::make_unique<TVisualLabel>();
-  copy->Assign(master);
-  return copy;
-}
-
-// The answer for a label that did not come: not found, or the reason it could not be read.
-QString LabelNotLoadedText(const QString& location, const QString& error) {
-  if (error.isEmpty()) return FormatLangText(LangConst("cMsg646"), {location});
-  return QStringLiteral("The label \"%1\" could not be read. %2").arg(location, error);
-}
 
 // The error of a print quantity with a number beyond the count of labels that can be printed;
 // empty for any other. The quantity is one number, or one per design separated by "," or "/".
@@ -93,23 +61,6 @@ QString PrintQuantityError(const QString& quantity) {
   }
   return {};
 }
-
-// A label of the working list, and whether the operation still owns it.
-struct TLabelSlot {
-  TVisualLabel* label = nullptr;
-  std::unique_ptr<TVisualLabel> own;
-};
-
-// A record list that is borrowed or owned.
-struct TRecordList {
-  TDataRecords* records = nullptr;
-  std::unique_ptr<TDataRecords> own;
-
-  void Own(std::unique_ptr<TDataRecords> list) {
-    own = std::move(list);
-    records = own.get();
-  }
-};
 
 std::unique_ptr<TDataRecords> CopyRecords(const TDataRecords& source) {
   auto copy = std::make_unique<TDataRecords>();
@@ -129,24 +80,43 @@ void SetQuantity(TDataRec& record, const QString& quantity) {
 class TPrintBusyCursor {
  public:
   explicit TPrintBusyCursor(bool enabled)
-      : fEnabled(enabled && !IsPrintServer() &&
+      : enabled_(enabled && UserInteraction().MayAsk() &&
                  qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-    if (fEnabled) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (enabled_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   }
   ~TPrintBusyCursor() {
-    if (fEnabled) QGuiApplication::restoreOverrideCursor();
+    if (enabled_) QGuiApplication::restoreOverrideCursor();
   }
   TPrintBusyCursor(const TPrintBusyCursor&) = delete;
   TPrintBusyCursor& operator=(const TPrintBusyCursor&) = delete;
 
  private:
-  const bool fEnabled;
+  const bool enabled_;
+};
+
+}  // namespace
+
+// A label of the working list, and whether the operation still owns it.
+struct TPrintOperation::TLabelSlot {
+  TVisualLabel* label = nullptr;
+  std::unique_ptr<TVisualLabel> own;
+};
+
+// A record list that is borrowed or owned.
+struct TPrintOperation::TRecordList {
+  TDataRecords* records = nullptr;
+  std::unique_ptr<TDataRecords> own;
+
+  void Own(std::unique_ptr<TDataRecords> list) {
+    own = std::move(list);
+    records = own.get();
+  }
 };
 
 // A request's field settings apply to that request only: the catalogue definitions they
 // touch are remembered before the settings go in, and get their own settings back when the
 // operation ends.
-class TRequestFieldSettingsScope {
+class TPrintOperation::TRequestFieldSettingsScope {
  public:
   explicit TRequestFieldSettingsScope(const TDataFieldList& requestFields) {
     TAllFieldsMain* catalogue = AllFieldsMain();
@@ -155,13 +125,13 @@ class TRequestFieldSettingsScope {
       TFieldProps* global =
           catalogue->GetOrAddField(field->TemplateVarName(), field->FieldName,
                                    field->FieldDataType(), field->FieldPurposeType);
-      if (!global || std::any_of(saved.begin(), saved.end(),
+      if (!global || std::any_of(saved_.begin(), saved_.end(),
                                  [global](const TSaved& s) { return s.global == global; }))
         continue;
       auto copy = std::make_unique<TFieldProps>();
       copy->SetFieldSettingsFromAnotherField(*global);
-      saved.push_back({global, std::move(copy), global->TemplateVarType.load(),
-                       global->IsRecordDetails.load()});
+      saved_.push_back({global, std::move(copy), global->TemplateVarType.load(),
+                        global->IsRecordDetails.load()});
     }
   }
   TRequestFieldSettingsScope(const TRequestFieldSettingsScope&) = delete;
@@ -169,7 +139,7 @@ class TRequestFieldSettingsScope {
   ~TRequestFieldSettingsScope() {
     TAllFieldsMain* catalogue = AllFieldsMain();
     if (!catalogue) return;
-    for (TSaved& s : saved) {
+    for (TSaved& s : saved_) {
       catalogue->SetFieldSettingsFromAnotherField(*s.global, *s.settings);
       s.global->TemplateVarType = s.templateVarType;
       s.global->IsRecordDetails = s.isRecordDetails;
@@ -183,48 +153,24 @@ class TRequestFieldSettingsScope {
     TTemplateVarType templateVarType;
     bool isRecordDetails;
   };
-  std::vector<TSaved> saved;
+  std::vector<TSaved> saved_;
 };
 
-class TPrintOperation {
- public:
-  explicit TPrintOperation(TPrintConfig config) : config(std::move(config)) {}
-  TPrintResult Run();
+TPrintOperation::TPrintOperation(TPrintConfig config) : config_(std::move(config)) {}
 
- private:
-  TPrintResult PrintExternalPdf();
-  void TakeRequest();
-  QString ImportRequestData();
-  // Appends the label of the location; error text.
-  QString LoadLabel(const QString& location);
-  TPrintResult PrintLabel(TLabelSlot& slot, TRecordList& list);
-  void RunPrepareScript(TVisualLabel& label, TDataRecords& records);
-  QString ImportLabelData(TVisualLabel& label, TRecordList& list);
-  void ApplyDataRecToRecords(TDataRecords& records, const TDataRec* dataRec) const;
-  TPrintResult PrintRecordByRecord(TLabelSlot& slot, TRecordList& list);
-  TPrintResult PrintWithDataEntry(TLabelSlot& slot, TRecordList& list);
-  TPrintResult PrintDataRecords(TRecordList& list, TLabelSlot* slot, bool forceModal,
-                                bool freeRecords, bool freeVisualLabel);
-  bool EnableUI() const { return config.APIParams == nullptr || config.APIParams->EnableUI; }
+TPrintOperation::~TPrintOperation() = default;
 
-  TPrintConfig config;
-  // The operation's print data: the caller's or the request's records, taken over.
-  std::unique_ptr<TDataRecords> printData;
-  std::vector<TLabelSlot> labels;
-  std::unique_ptr<TAPIParams> ownRequest;  // made when a data-entry form chose a printer
-  // The files the operation's jobs wrote so far: a later job gives its pages other names.
-  QStringList writtenFiles;
-  // Set while a request's field settings are in the catalogue; gives them back at the end.
-  std::unique_ptr<TRequestFieldSettingsScope> requestFieldSettings;
-};
+bool TPrintOperation::EnableUI() const {
+  return config_.APIParams == nullptr || config_.APIParams->EnableUI;
+}
 
 TPrintResult TPrintOperation::Run() {
   TPrintResult result;
   result.Clear();
-  if (config.PrintData) {
-    printData = std::make_unique<TDataRecords>();
-    printData->Items = std::move(config.PrintData->Items);
-    config.PrintData.reset();
+  if (config_.PrintData) {
+    printData_ = std::make_unique<TDataRecords>();
+    printData_->Items = std::move(config_.PrintData->Items);
+    config_.PrintData.reset();
   }
   TResult refusal;
   if (!CurrentUserMayPrint(refusal)) {
@@ -232,32 +178,32 @@ TPrintResult TPrintOperation::Run() {
     return result;
   }
 
-  if (config.PrintObject) {
+  if (config_.PrintObject) {
     TPrintJobStart start;
-    start.PrintObject = config.PrintObject;
-    start.ShowSettingsBeforePrint = config.ShowSettingsBeforePrint;
-    start.ShowModal = config.ShowModal;
-    return TPrintHelper::StartPrintJob(std::move(start));
+    start.PrintObject = config_.PrintObject;
+    start.ShowSettingsBeforePrint = config_.ShowSettingsBeforePrint;
+    start.ShowModal = config_.ShowModal;
+    return TPrintJobStarter(std::move(start)).Run();
   }
-  if (!config.ExternalPdfFile.isEmpty() ||
-      (config.APIParams && !config.APIParams->PDFFile.isEmpty()))
+  if (!config_.ExternalPdfFile.isEmpty() ||
+      (config_.APIParams && !config_.APIParams->PDFFile.isEmpty()))
     return PrintExternalPdf();
 
-  if (config.APIParams) {
+  if (config_.APIParams) {
     TakeRequest();
     ImportRequestData();
   }
-  result.NonPrintJobError = PrintQuantityError(config.PrintQuantity);
+  result.NonPrintJobError = PrintQuantityError(config_.PrintQuantity);
   if (!result.NonPrintJobError.isEmpty()) return result;
 
-  if (config.Labels) {
-    for (TVisualLabel* label : *config.Labels) labels.push_back({label, nullptr});
-  } else if (config.VisualLabel) {
-    labels.push_back({config.VisualLabel, nullptr});
+  if (config_.Labels) {
+    for (TVisualLabel* label : *config_.Labels) labels_.push_back({label, nullptr});
+  } else if (config_.VisualLabel) {
+    labels_.push_back({config_.VisualLabel, nullptr});
   } else {
-    QStringList locations = TPrintHelper::ExpandLabelLocations(config.TemplateLocation);
-    if (locations.isEmpty()) locations = config.Locations;
-    const QString folder = ExpandFolderMacros(config.TemplateLocation.trimmed());
+    QStringList locations = TLabelLocations::Expand(config_.TemplateLocation);
+    if (locations.isEmpty()) locations = config_.Locations;
+    const QString folder = ExpandFolderMacros(config_.TemplateLocation.trimmed());
     if (locations.isEmpty() && !folder.isEmpty() && QFileInfo(folder).isDir()) {
       result.NonPrintJobError =
           QStringLiteral("The folder \"%1\" holds no label files.").arg(folder);
@@ -273,30 +219,30 @@ TPrintResult TPrintOperation::Run() {
   }
 
   TAllFieldsMain* fields = AllFieldsMain();
-  if (labels.empty() && printData && fields) {
-    for (const auto& record : printData->Items) {
+  if (labels_.empty() && printData_ && fields) {
+    for (const auto& record : printData_->Items) {
       const QString location = record->GetValue(fields->label).toString();
       if (location.isEmpty()) continue;
       if (LoadLabel(location).isEmpty()) break;
     }
   }
-  if (labels.empty()) {
+  if (labels_.empty()) {
     AddToLog(QStringLiteral("PrintOperator::Label count is zero."), lmtError);
     result.NonPrintJobError =
         QStringLiteral("No labels were provided, or all specified labels are missing.");
     return result;
   }
 
-  const bool sharedData = printData && labels.size() == 1;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
+  const bool sharedData = printData_ && labels_.size() == 1;
+  for (std::size_t i = 0; i < labels_.size(); ++i) {
     // Only one window opens when it does not wait.
-    if (i > 0 && config.ShowSettingsBeforePrint && !config.ShowModal) break;
+    if (i > 0 && config_.ShowSettingsBeforePrint && !config_.ShowModal) break;
     TRecordList list;
     if (sharedData)
-      list.Own(std::move(printData));
+      list.Own(std::move(printData_));
     else
       list.Own(std::make_unique<TDataRecords>());
-    result = PrintLabel(labels[i], list);
+    result = PrintLabel(labels_[i], list);
     if (!result.IsOK()) break;
   }
   return result;
@@ -304,27 +250,27 @@ TPrintResult TPrintOperation::Run() {
 
 TPrintResult TPrintOperation::PrintExternalPdf() {
   TRecordList list;
-  list.Own(printData ? std::move(printData) : std::make_unique<TDataRecords>());
+  list.Own(printData_ ? std::move(printData_) : std::make_unique<TDataRecords>());
   if (list.records->Count() == 0) AddEmptyRecord(*list.records);
   SetQuantity(*list.records->Items.front(), QStringLiteral("1"));
   return PrintDataRecords(list, nullptr, true, true, true);
 }
 
 void TPrintOperation::TakeRequest() {
-  TAPIParams& request = *config.APIParams;
-  config.TemplateLocation = request.LabelName;
-  if (request.PrintData) printData = std::move(request.PrintData);
-  config.SimulatePrint = request.SimulatePrint;
-  config.EmbeddedPrintDataUsage = request.LabelUsage;
-  config.ImportDataUsage = request.ImportUsage;
-  config.DataEntryUsage = request.DataEntryUsage;
-  config.RepeatDataEntry = request.RepeatDataEntry;
-  config.PrintQuantity = request.PrintQuantity;
+  TAPIParams& request = *config_.APIParams;
+  config_.TemplateLocation = request.LabelName;
+  if (request.PrintData) printData_ = std::move(request.PrintData);
+  config_.SimulatePrint = request.SimulatePrint;
+  config_.EmbeddedPrintDataUsage = request.LabelUsage;
+  config_.ImportDataUsage = request.ImportUsage;
+  config_.DataEntryUsage = request.DataEntryUsage;
+  config_.RepeatDataEntry = request.RepeatDataEntry;
+  config_.PrintQuantity = request.PrintQuantity;
 }
 
 QString TPrintOperation::ImportRequestData() {
-  const TAPIParams& request = *config.APIParams;
-  if (!printData || printData->Count() == 0 || !request.FieldSettings ||
+  const TAPIParams& request = *config_.APIParams;
+  if (!printData_ || printData_->Count() == 0 || !request.FieldSettings ||
       request.FieldSettings->Count() == 0)
     return {};
   TAllImportSettingsTypesMain* kinds = AllImportSettingsTypesMain();
@@ -338,14 +284,14 @@ QString TPrintOperation::ImportRequestData() {
     copy->Assign(*field);
     source->DataFields.push_back(std::move(copy));
   }
-  requestFieldSettings = std::make_unique<TRequestFieldSettingsScope>(*request.FieldSettings);
+  requestFieldSettings_ = std::make_unique<TRequestFieldSettingsScope>(*request.FieldSettings);
   source->SetAllFieldsSettingsFromDataFields(nullptr);
   context.ImportSettings->Items.push_back(std::move(source));
   context.EnableUI = request.EnableUI;
   // The context works on the request's records and gives them back.
-  context.PrintData = std::move(printData);
+  context.PrintData = std::move(printData_);
   const QString error = RunOnAfterImportScript(context, -1, -1, request.EnableUI);
-  printData = std::move(context.PrintData);
+  printData_ = std::move(context.PrintData);
   return error;
 }
 
@@ -355,18 +301,18 @@ QString TPrintOperation::LoadLabel(const QString& location) {
   // A name that only with the label extension names a folder is a folder as well.
   const QString withExtension = AddDefaultExtension(path, kLocationLabelTemplate);
   QString error;
-  std::unique_ptr<TVisualLabel> copy =
-      CopyOfCachedLabel(QFileInfo(withExtension).isDir() ? withExtension : path, error);
+  std::unique_ptr<TVisualLabel> copy = TLabelLocations::CopyOfCachedLabel(
+      QFileInfo(withExtension).isDir() ? withExtension : path, error);
   if (!copy) {
     AddToLog(QStringLiteral("PrintOperator::Label does not exist::location=") + Quoted(location) +
                  (error.isEmpty() ? QString() : QStringLiteral("::error=") + error),
              lmtError);
-    return LabelNotLoadedText(location, error);
+    return TLabelLocations::NotLoadedText(location, error);
   }
   TLabelSlot slot;
   slot.label = copy.get();
   slot.own = std::move(copy);
-  labels.push_back(std::move(slot));
+  labels_.push_back(std::move(slot));
   return {};
 }
 
@@ -387,12 +333,12 @@ TPrintResult TPrintOperation::PrintLabel(TLabelSlot& slot, TRecordList& list) {
       if (record->ImportedFileFolderPath.isEmpty()) record->ImportedFileFolderPath = folder;
     }
   } else {
-    if (printData && list.records != printData.get() && list.records->Count() == 0)
-      list.records->Assign(*printData);
+    if (printData_ && list.records != printData_.get() && list.records->Count() == 0)
+      list.records->Assign(*printData_);
     RunPrepareScript(label, *list.records);
-    const bool embedded = config.EmbeddedPrintDataUsage == dsuForce ||
-                          (config.EmbeddedPrintDataUsage == dsuAuto && list.records->Count() == 0 &&
-                           !label.PrintData().isEmpty());
+    const bool embedded = config_.EmbeddedPrintDataUsage == dsuForce ||
+                          (config_.EmbeddedPrintDataUsage == dsuAuto &&
+                           list.records->Count() == 0 && !label.PrintData().isEmpty());
     if (embedded) {
       TImportContext context;
       context.ImportSettings = std::make_unique<TImportSettings>();
@@ -407,19 +353,20 @@ TPrintResult TPrintOperation::PrintLabel(TLabelSlot& slot, TRecordList& list) {
       if (context.PrintData) list.Own(std::move(context.PrintData));
     }
     const TImportSettings* settings = ImportSettingsOf(label);
-    const bool import = config.ImportDataUsage == dsuForce ||
-                        (config.ImportDataUsage == dsuAuto && list.records->Count() == 0 &&
+    const bool import = config_.ImportDataUsage == dsuForce ||
+                        (config_.ImportDataUsage == dsuAuto && list.records->Count() == 0 &&
                          settings && settings->HasImportSources(false));
     // The import's error is not passed on: the records at hand are printed.
     if (import) ImportLabelData(label, list);
   }
 
   ApplyRecordsMapping(label, *list.records);
-  if (IsPrintServer())
-    return PrintDataRecords(list, &slot, false, true, config.VisualLabel == nullptr);
-  ApplyDataRecToRecords(*list.records, config.DataRec);
+  // Nobody to ask: no data entry, the records print as they are.
+  if (!UserInteraction().MayAsk())
+    return PrintDataRecords(list, &slot, false, true, config_.VisualLabel == nullptr);
+  ApplyDataRecToRecords(*list.records, config_.DataRec);
   if (EnableUI()) return PrintRecordByRecord(slot, list);
-  return PrintDataRecords(list, &slot, false, true, config.VisualLabel == nullptr);
+  return PrintDataRecords(list, &slot, false, true, config_.VisualLabel == nullptr);
 }
 
 void TPrintOperation::RunPrepareScript(TVisualLabel& label, TDataRecords& records) {
@@ -458,7 +405,7 @@ QString TPrintOperation::ImportLabelData(TVisualLabel& label, TRecordList& list)
   if (const TImportSettings* own = ImportSettingsOf(label)) settings.Assign(*own);
   settings.ImportSettingsIndexSelectedByUser = -1;
   ClearProgressCancel();
-  const TAPIParams* request = config.APIParams;
+  const TAPIParams* request = config_.APIParams;
   if (request && request->PrintDataSource == pdsImportLocation && !request->Data.isEmpty())
     settings.LinkedImportSettingsLocation = request->Data;
   if (!settings.LinkedImportSettingsLocation.isEmpty()) {
@@ -472,7 +419,7 @@ QString TPrintOperation::ImportLabelData(TVisualLabel& label, TRecordList& list)
   if (!settings.HasImportSources(false)) return {};
   settings.SetAllFieldsSettingsFromDataFields();
   const bool interactive = request == nullptr || request->EnableUI;
-  const QString error = ImportData(context, config.HostWindowHandle, interactive);
+  const QString error = ImportData(context, config_.HostWindowHandle, interactive);
   if (!error.isEmpty()) return error;
   if (context.PrintData) list.Own(std::move(context.PrintData));
   return {};
@@ -487,7 +434,7 @@ void TPrintOperation::ApplyDataRecToRecords(TDataRecords& records, const TDataRe
 }
 
 TPrintResult TPrintOperation::PrintRecordByRecord(TLabelSlot& slot, TRecordList& list) {
-  if (!config.PauseBeforePrintingEachRecord || !EnableUI()) return PrintWithDataEntry(slot, list);
+  if (!config_.PauseBeforePrintingEachRecord || !EnableUI()) return PrintWithDataEntry(slot, list);
   TPrintResult result;
   const int count = list.records->Count();
   for (int i = 0; i < count;) {
@@ -496,7 +443,7 @@ TPrintResult TPrintOperation::PrintRecordByRecord(TLabelSlot& slot, TRecordList&
         LangConst("cMsg061"),
         {QString::number(i + 1), QString::number(count), QString::number(record.RecordIndex)});
     if (ShowQuestion(ProgramTitle(), text, LangConst("cMsg062"), dbYesCancel, 0, 0, dtQuest, {}, {},
-                     config.HostWindowHandle) != mrOk) {
+                     config_.HostWindowHandle) != mrOk) {
       result.Clear();
       result.NonPrintJobError = kOperationCanceledByUser;
       return result;
@@ -520,18 +467,18 @@ TPrintResult TPrintOperation::PrintRecordByRecord(TLabelSlot& slot, TRecordList&
 
 TPrintResult TPrintOperation::PrintWithDataEntry(TLabelSlot& slot, TRecordList& list) {
   TVisualLabel& label = *slot.label;
-  const bool repeat = config.RepeatDataEntry && !config.PauseBeforePrintingEachRecord;
-  const bool requestWithoutUI = config.APIParams && !config.APIParams->EnableUI;
-  const bool noEntry = config.DataEntryUsage == dsuDeny ||
-                       (config.DataEntryUsage == dsuAuto &&
-                        (list.records->Count() > 0 || requestWithoutUI || config.DataRec));
+  const bool repeat = config_.RepeatDataEntry && !config_.PauseBeforePrintingEachRecord;
+  const bool requestWithoutUI = config_.APIParams && !config_.APIParams->EnableUI;
+  const bool noEntry = config_.DataEntryUsage == dsuDeny ||
+                       (config_.DataEntryUsage == dsuAuto &&
+                        (list.records->Count() > 0 || requestWithoutUI || config_.DataRec));
   const QString defaultQuantity = label.PrintDataEntrySettings().DefaultPrintQuantity();
   if (noEntry) {
-    if (config.DataEntryUsage == dsuDeny && list.records->Count() == 0 &&
-        config.PrintQuantity.isEmpty())
+    if (config_.DataEntryUsage == dsuDeny && list.records->Count() == 0 &&
+        config_.PrintQuantity.isEmpty())
       SetQuantity(*AddEmptyRecord(*list.records), defaultQuantity);
-    return PrintDataRecords(list, &slot, config.PauseBeforePrintingEachRecord, true,
-                            config.VisualLabel == nullptr);
+    return PrintDataRecords(list, &slot, config_.PauseBeforePrintingEachRecord, true,
+                            config_.VisualLabel == nullptr);
   }
 
   TPrintResult result;
@@ -543,7 +490,7 @@ TPrintResult TPrintOperation::PrintWithDataEntry(TLabelSlot& slot, TRecordList& 
   IPrintWindows* windows = PrintWindows();
   TAllFieldsMain* fields = AllFieldsMain();
   const bool showQuantity =
-      label.PrintDataEntrySettings().ShowPrintQuantityField() && config.PrintQuantity.isEmpty();
+      label.PrintDataEntrySettings().ShowPrintQuantityField() && config_.PrintQuantity.isEmpty();
   const TVisualDesign* form = label.GetForm(QString());
   const std::vector<TFieldProps*> asked =
       form ? std::vector<TFieldProps*>() : label.GetAllFieldsUsedInLabel();
@@ -554,30 +501,30 @@ TPrintResult TPrintOperation::PrintWithDataEntry(TLabelSlot& slot, TRecordList& 
       QString printer;
       const TPrintResult formResult = windows->ExecuteDataEntryForm(
           nullptr, *entered, label, form->Source->Name(), showQuantity, defaultQuantity, printer,
-          config.HostWindowHandle);
+          config_.HostWindowHandle);
       if (!formResult.IsOK()) return cancelled();
       if (!printer.isEmpty()) {
-        if (config.APIParams == nullptr) {
-          ownRequest = std::make_unique<TAPIParams>();
-          config.APIParams = ownRequest.get();
+        if (config_.APIParams == nullptr) {
+          ownRequest_ = std::make_unique<TAPIParams>();
+          config_.APIParams = ownRequest_.get();
         }
-        config.APIParams->PrinterName = printer;
-        config.APIParams->EnableUI = true;
+        config_.APIParams->PrinterName = printer;
+        config_.APIParams->EnableUI = true;
       }
       ApplyDataRecToRecords(*list.records, entered.get());
     } else {
       SetQuantity(*entered, defaultQuantity);
       if (list.records->Count() > 0) entered->Assign(list.records->Items.front().get(), true);
-      if (!config.PrintQuantity.isEmpty()) SetQuantity(*entered, config.PrintQuantity);
+      if (!config_.PrintQuantity.isEmpty()) SetQuantity(*entered, config_.PrintQuantity);
       if (!asked.empty()) {
         if (windows == nullptr ||
             windows->ExecutePrintDataEntryWindow(asked, *entered, label, showQuantity,
-                                                 defaultQuantity, config.HostWindowHandle) != mrOk)
+                                                 defaultQuantity, config_.HostWindowHandle) != mrOk)
           return cancelled();
-      } else if (config.PrintQuantity.isEmpty()) {
+      } else if (config_.PrintQuantity.isEmpty()) {
         QString quantity = defaultQuantity.trimmed();
         if (ShowInputQuestion(ProgramTitle(), quantity, LangConst("cMsg551"), dbYesCancel, 0, 0,
-                              dtQuest, {}, false, {}, config.HostWindowHandle) != mrOk ||
+                              dtQuest, {}, false, {}, config_.HostWindowHandle) != mrOk ||
             quantity.trimmed().isEmpty())
           return cancelled();
         SetQuantity(*entered, quantity.trimmed());
@@ -586,7 +533,7 @@ TPrintResult TPrintOperation::PrintWithDataEntry(TLabelSlot& slot, TRecordList& 
         list.records->Add(std::move(entered));
       } else {
         const bool takeQuantity =
-            !(config.PrintQuantity.isEmpty() && !asked.empty() && !showQuantity);
+            !(config_.PrintQuantity.isEmpty() && !asked.empty() && !showQuantity);
         for (const auto& record : list.records->Items) {
           for (TFieldProps* field : asked) record->SetValue(field, entered->GetValue(field));
           if (takeQuantity && fields)
@@ -600,7 +547,7 @@ TPrintResult TPrintOperation::PrintWithDataEntry(TLabelSlot& slot, TRecordList& 
       pass.Own(CopyRecords(*list.records));
     else
       pass = std::move(list);
-    result = PrintDataRecords(pass, &slot, true, true, !(repeat || config.VisualLabel));
+    result = PrintDataRecords(pass, &slot, true, true, !(repeat || config_.VisualLabel));
     if (!repeat || !result.IsOK()) return result;
   } while (true);
 }
@@ -609,8 +556,8 @@ TPrintResult TPrintOperation::PrintDataRecords(TRecordList& list, TLabelSlot* sl
                                                bool freeRecords, bool freeVisualLabel) {
   TPrintResult result;
   result.Clear();
-  if (list.records->Count() == 0 && !config.PrintQuantity.isEmpty())
-    SetQuantity(*AddEmptyRecord(*list.records), config.PrintQuantity);
+  if (list.records->Count() == 0 && !config_.PrintQuantity.isEmpty())
+    SetQuantity(*AddEmptyRecord(*list.records), config_.PrintQuantity);
   TVisualLabel* label = slot ? slot->label : nullptr;
   if (label && label->TemplateType() == ttMeta) {
     // A meta label prints the records its structure makes of a copy of the records.
@@ -632,81 +579,23 @@ TPrintResult TPrintOperation::PrintDataRecords(TRecordList& list, TLabelSlot* sl
     start.GiveVisualLabel(std::move(slot->own));
   else
     start.VisualLabel = label;
-  start.ShowSettingsBeforePrint = config.ShowSettingsBeforePrint;
-  start.APIParams = config.APIParams;
-  start.ExternalPdfFile = config.ExternalPdfFile;
-  start.ShowModal = config.ShowModal || forceModal;
-  start.OnAfterPrint = config.OnAfterPrint;
-  start.SimulatePrint = config.SimulatePrint;
-  start.EarlierOutputFiles = writtenFiles;
+  start.ShowSettingsBeforePrint = config_.ShowSettingsBeforePrint;
+  start.APIParams = config_.APIParams;
+  start.ExternalPdfFile = config_.ExternalPdfFile;
+  start.ShowModal = config_.ShowModal || forceModal;
+  start.OnAfterPrint = config_.OnAfterPrint;
+  start.SimulatePrint = config_.SimulatePrint;
+  start.EarlierOutputFiles = writtenFiles_;
   try {
-    result = TPrintHelper::StartPrintJob(std::move(start));
+    result = TPrintJobStarter(std::move(start)).Run();
   } catch (...) {
     result.Clear();
     result.NonPrintJobError = CurrentExceptionMessage();
   }
   for (const TPrintJobResult& entry : result.PrintJobs)
     for (const QString& file : entry.SavedFilePathList)
-      if (!writtenFiles.contains(file)) writtenFiles << file;
+      if (!writtenFiles_.contains(file)) writtenFiles_ << file;
   return result;
-}
-
-}  // namespace
-
-TPrintResult TPrintHelper::RunPrintOperation(TPrintConfig config) {
-  try {
-    return TPrintOperation(std::move(config)).Run();
-  } catch (...) {
-    TPrintResult result;
-    result.Clear();
-    result.NonPrintJobError = CurrentExceptionMessage();
-    return result;
-  }
-}
-
-QStringList TPrintHelper::ExpandLabelLocations(const QString& locationText) {
-  QStringList paths;
-  for (const QString& rawPart : locationText.split(u'|')) {
-    QString part = rawPart.trimmed();
-    if (part.isEmpty()) continue;
-    if (part.contains(QStringLiteral("[Labels]"), Qt::CaseInsensitive))
-      part = ExpandFolderMacros(part);
-    if (part.contains(u'?') || part.contains(u'*')) {
-      const qsizetype slash = std::max(part.lastIndexOf(u'/'), part.lastIndexOf(u'\\'));
-      const QString folder = part.left(slash + 1);
-      QString mask = part.mid(slash + 1);
-      if (!mask.contains(QStringLiteral(".ktpl"), Qt::CaseInsensitive)) {
-        if (!mask.endsWith(u'*')) mask += u'*';
-        mask += QStringLiteral(".ktpl");
-      }
-      const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-      for (const QString& name : dir.entryList({mask}, QDir::Files, QDir::Name))
-        paths << folder + name;
-    } else if (QFileInfo(part).isDir()) {
-      const QDir dir(part);
-      for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
-        paths << dir.filePath(name);
-    } else {
-      paths << part;
-    }
-  }
-  return paths;
-}
-
-void TPrintHelper::LoadVisualLabels(const QString& locationText,
-                                    std::vector<std::unique_ptr<TVisualLabel>>& labels,
-                                    TResult& result) {
-  result.CLear();
-  for (const QString& path : ExpandLabelLocations(locationText)) {
-    QString error;
-    std::unique_ptr<TVisualLabel> copy = CopyOfCachedLabel(path, error);
-    if (!copy) {
-      AddToLog(QStringLiteral("Label does not exist::location=") + Quoted(path), lmtError);
-      result.ErrS = LabelNotLoadedText(path, error);
-      return;
-    }
-    labels.push_back(std::move(copy));
-  }
 }
 
 }  // namespace kp

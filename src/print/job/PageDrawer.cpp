@@ -1,9 +1,4 @@
-// Drawing one page of placed labels on any surface: the page's cells in order, each label in
-// its rectangle with the template's print offset (turned by half a turn when the settings ask
-// for it), the pages of an external PDF in place of labels, and a preview's guides. The labels
-// are prepared first, all on the job's thread; the painting of a prepared page may run on
-// another.
-#include "print/job/PrintObject.h"
+#include "print/job/PageDrawer.h"
 
 #include "foundation/Exceptions.h"
 #include "foundation/Geometry.h"
@@ -12,8 +7,10 @@
 #include "foundation/UserInteraction.h"
 #include "model/settings/AppSettings.h"
 #include "print/job/PreparedPage.h"
+#include "print/job/PrintObject.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
+#include "print/settings/PrintSettingsLayout.h"
 #include "render/VisualLabel.h"
 #include "template/Design.h"
 
@@ -98,41 +95,17 @@ void DrawGuides(QPainter& graphics, const TDrawParams& p, float scale, bool show
 
 }  // namespace
 
-void TPreparedPage::Paint(QPainter& graphics) const {
-  for (const TPreparedCell& cell : Cells) {
-    TVisualLabel& label = *cell.Label;
-    try {
-      label.DrawLabelBorder = cell.DrawLabelBorder;
-      label.DrawBackgroundColor = cell.DrawBackgroundColor;
-      label.DrawEmpty = cell.DrawEmpty;
-      label.IsTransparentDrawEmpty = cell.IsTransparentDrawEmpty;
-      label.IsDrawImagesAsGDI = cell.IsDrawImagesAsGDI;
-      const QString error = label.Print(graphics, cell.Rect, cell.TemplateOffset,
-                                        label.DynamicData(), IsPreview, cell.PageOffset, cell.Turn);
-      // The label has logged its own failure.
-      if (!error.isEmpty() && DetailedLog)
-        AddToLog(QStringLiteral("debug::drawPage::error=") + error, lmtError);
-    } catch (...) {
-      AddToLog((DetailedLog ? QStringLiteral("debug::drawPage::error=")
-                            : QStringLiteral("Error drawing the page: ")) +
-                   CurrentExceptionMessage(),
-               lmtError);
-    }
-  }
-}
-
-void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
-                            int& printedLabelsCount, float scale, float offsetX, float offsetY,
-                            TColor /*backColor*/, bool isDrawImagesAsGDI, bool showNonPrintedArea,
-                            bool showMargins) {
+void TPageDrawer::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
+                           int& printedLabelsCount, float scale, float offsetX, float offsetY,
+                           bool isDrawImagesAsGDI, bool showNonPrintedArea, bool showMargins) {
   const QPaintDevice& device = *graphics.device();
   TPreparedPage prepared;
-  PreparePageCells(&graphics, prepared, isPreview, pageIndex, printedLabelsCount, scale, offsetX,
-                   offsetY, isDrawImagesAsGDI, TDpi(device.logicalDpiX(), device.logicalDpiY()));
+  PrepareCells(&graphics, prepared, isPreview, pageIndex, printedLabelsCount, scale, offsetX,
+               offsetY, isDrawImagesAsGDI, TDpi(device.logicalDpiX(), device.logicalDpiY()));
   prepared.Paint(graphics);
-  if (isPreview && !PrintPages.empty()) {
-    const TPrintPage& page = *PrintPages[static_cast<std::size_t>(
-        std::clamp(pageIndex, 0, static_cast<int>(PrintPages.size()) - 1))];
+  if (isPreview && !job_.PrintPages.empty()) {
+    const TPrintPage& page = *job_.PrintPages[static_cast<std::size_t>(
+        std::clamp(pageIndex, 0, static_cast<int>(job_.PrintPages.size()) - 1))];
     if (TVisualLabel* source = PageTemplate(page))
       DrawGuides(graphics, GetPrintSettingsForPrint(*source).DrawParams, scale, showNonPrintedArea,
                  showMargins);
@@ -140,32 +113,32 @@ void TPrintObject::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
   if (!isPreview) ReleasePageLabels(pageIndex);
 }
 
-void TPrintObject::ReleasePageLabels(int pageIndex) {
-  if (ExternalPdf || pageIndex < 0 || pageIndex >= static_cast<int>(PrintPages.size())) return;
-  for (TPlacedLabel& placed : PrintPages[static_cast<std::size_t>(pageIndex)]->Labels)
+void TPageDrawer::ReleasePageLabels(int pageIndex) {
+  if (job_.ExternalPdf || pageIndex < 0 || pageIndex >= static_cast<int>(job_.PrintPages.size()))
+    return;
+  for (TPlacedLabel& placed : job_.PrintPages[static_cast<std::size_t>(pageIndex)]->Labels)
     placed.Release();
 }
 
-std::unique_ptr<TPreparedPage> TPrintObject::PreparePage(int pageIndex, int& printedLabelsCount,
-                                                         float scale, float offsetX, float offsetY,
-                                                         bool isDrawImagesAsGDI,
-                                                         const TDpi& surfaceDpi) {
+std::unique_ptr<TPreparedPage> TPageDrawer::PreparePage(int pageIndex, int& printedLabelsCount,
+                                                        float scale, float offsetX, float offsetY,
+                                                        bool isDrawImagesAsGDI,
+                                                        const TDpi& surfaceDpi) {
   // The pages of an external PDF are drawn by one shared document.
-  if (ExternalPdf) return nullptr;
+  if (job_.ExternalPdf) return nullptr;
   auto prepared = std::make_unique<TPreparedPage>();
-  PreparePageCells(nullptr, *prepared, false, pageIndex, printedLabelsCount, scale, offsetX,
-                   offsetY, isDrawImagesAsGDI, surfaceDpi);
+  PrepareCells(nullptr, *prepared, false, pageIndex, printedLabelsCount, scale, offsetX, offsetY,
+               isDrawImagesAsGDI, surfaceDpi);
   return prepared;
 }
 
-void TPrintObject::PreparePageCells(QPainter* graphics, TPreparedPage& prepared, bool isPreview,
-                                    int pageIndex, int& printedLabelsCount, float scale,
-                                    float offsetX, float offsetY, bool isDrawImagesAsGDI,
-                                    const TDpi& surfaceDpi) {
-  CancelDrawPage = false;
-  if (PrintPages.empty()) return;
-  pageIndex = std::clamp(pageIndex, 0, static_cast<int>(PrintPages.size()) - 1);
-  TPrintPage& page = *PrintPages[static_cast<std::size_t>(pageIndex)];
+void TPageDrawer::PrepareCells(QPainter* graphics, TPreparedPage& prepared, bool isPreview,
+                               int pageIndex, int& printedLabelsCount, float scale, float offsetX,
+                               float offsetY, bool isDrawImagesAsGDI, const TDpi& surfaceDpi) {
+  job_.CancelDrawPage = false;
+  if (job_.PrintPages.empty()) return;
+  pageIndex = std::clamp(pageIndex, 0, static_cast<int>(job_.PrintPages.size()) - 1);
+  TPrintPage& page = *job_.PrintPages[static_cast<std::size_t>(pageIndex)];
   TVisualLabel* source = PageTemplate(page);
   if (source == nullptr || source->TemplateType() == ttPrinterLanguage) return;
   TPrintSettings& ps = GetPrintSettingsForPrint(*source);
@@ -195,11 +168,11 @@ void TPrintObject::PreparePageCells(QPainter* graphics, TPreparedPage& prepared,
   TVisualLabel* label = nullptr;
   std::vector<const TVisualLabel*> labelsPrepared;
   for (int i = 0; i < cells; ++i) {
-    if (ProgressCancelRequested() || CancelDrawPage) break;
+    if (ProgressCancelRequested() || job_.CancelDrawPage) break;
     const int labelIndex = i - skip;
     const bool hasLabel = labelIndex >= 0 && labelIndex < labelsOnPage;
     // Skipped cells show the page's first label, empty cells after the labels the one before.
-    if (ExternalPdf || labelIndex < 0)
+    if (job_.ExternalPdf || labelIndex < 0)
       label = page.Labels.front().get();
     else if (hasLabel)
       label = page.Labels[static_cast<std::size_t>(labelIndex)].get();
@@ -210,9 +183,9 @@ void TPrintObject::PreparePageCells(QPainter* graphics, TPreparedPage& prepared,
         scaleX = ps.GetLabelSizeX() != 0 ? actual.Width() / ps.GetLabelSizeX() : 1;
         scaleY = ps.GetLabelSizeY() != 0 ? actual.Height() / ps.GetLabelSizeY() : 1;
       }
-      if (CurrentLabelLocationOld.compare(label->Location(), Qt::CaseInsensitive) != 0 ||
-          CurrentLabelLocationOld.isEmpty())
-        CurrentLabelLocationOld = label->Location();
+      if (job_.CurrentLabelLocationOld.compare(label->Location(), Qt::CaseInsensitive) != 0 ||
+          job_.CurrentLabelLocationOld.isEmpty())
+        job_.CurrentLabelLocationOld = label->Location();
     }
 
     QRectF rect = page.GetCoordinate(i);
@@ -225,7 +198,7 @@ void TPrintObject::PreparePageCells(QPainter* graphics, TPreparedPage& prepared,
       // Each label is prepared once, at the surface's resolution, for all the cells it shows in.
       const bool firstUse =
           std::find(labelsPrepared.begin(), labelsPrepared.end(), label) == labelsPrepared.end();
-      if (firstUse && !ExternalPdf) {
+      if (firstUse && !job_.ExternalPdf) {
         labelsPrepared.push_back(label);
         label->Dpi = surfaceDpi;
         label->PrinterDPI = static_cast<float>(p.DpiX);
@@ -253,11 +226,14 @@ void TPrintObject::PreparePageCells(QPainter* graphics, TPreparedPage& prepared,
                  QStringLiteral("::rect.Bottom=") + LogNumber(rect.bottom()));
         LogMemoryMetrics();
       }
-      if (ExternalPdf) {
+      if (job_.ExternalPdf) {
         if (graphics == nullptr) continue;
-        const TPointF size = GetPrintSettingsForPrint(*label).GetSizeByPreserveTemplateRatio(
-            static_cast<float>(rect.width()), static_cast<float>(rect.height()), true);
-        DrawExternalPdfPage(*graphics, *ExternalPdf, pageIndex, rect.topLeft() + pageOffset, size);
+        const TPointF size =
+            TPrintSettingsLayout(GetPrintSettingsForPrint(*label))
+                .GetSizeByPreserveTemplateRatio(static_cast<float>(rect.width()),
+                                                static_cast<float>(rect.height()), true);
+        DrawExternalPdfPage(*graphics, *job_.ExternalPdf, pageIndex, rect.topLeft() + pageOffset,
+                            size);
         continue;
       }
       TPreparedCell cell;
@@ -279,10 +255,7 @@ void TPrintObject::PreparePageCells(QPainter* graphics, TPreparedPage& prepared,
       prepared.Cells.push_back(cell);
       if (!isPreview) ++printedLabelsCount;
     } catch (...) {
-      AddToLog((detailedLog ? QStringLiteral("debug::drawPage::error=")
-                            : QStringLiteral("Error drawing the page: ")) +
-                   CurrentExceptionMessage(),
-               lmtError);
+      TPreparedPage::LogDrawingFailure(detailedLog);
     }
   }
 }

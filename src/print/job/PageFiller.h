@@ -1,0 +1,117 @@
+// Page filling: which template prints which record, how many labels each record yields, where
+// each label sits on the sheet, when a page begins and which file it goes to; then the counting
+// fields, the counter values and the designs' before-print scripts.
+#pragma once
+
+#include "foundation/Result.h"
+#include "render/DrawParams.h"
+#include "template/TemplateTypes.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+namespace kp {
+
+class TAllFieldsMain;
+class TDataRec;
+class TFieldProps;
+class TPrintObject;
+class TPrintPage;
+class TVisualLabel;
+
+// One filling of a job's pages (TPrintObject::FillPrintPages): the job's earlier pages go, and
+// its records are laid out anew, or only those an earlier filling left when the job
+// ContinuesEarlierJob.
+class TPageFiller {
+ public:
+  TPageFiller(TPrintObject& job, bool setTemplatePrinter, bool dontAbortOnFormulaErrors,
+              int copiesPerLabel, const std::vector<int>* copiesPerSerialNumberList, bool isPreview,
+              const QString& previewSelectedPrinterName, TVisualLabel* previewSelectedLabel);
+
+  // Fills the job's pages; the error text of a stop in the result (a name formula that failed
+  // gives Val "<ErrorToGetPathFromFormula>").
+  TResult Run();
+
+ private:
+  void FillPdfJob();
+  void FillLabelJob();
+  void FillTemplate(TVisualLabel& t, const TDataRec* outerRecord);
+  void FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const QString& groupValue);
+  void PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex, const QString& path);
+  void PlaceRecordLabels(TVisualLabel& t, TDataRec& record, int recordIndex, const QString& path);
+  void PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex, int designIndex,
+                  const QString& path);
+  bool CheckLimits();
+  // False when the job holds as many pages as it may: the job is full then.
+  bool AddNewPage(const TVisualLabel* t);
+  void NamePage(const QString& path);
+  bool PageIsFull() const;
+  void Advance();
+  bool PlaceNextLabel();
+  QStringList GetPrintToFilePath(TVisualLabel& t);
+  QStringList CollectGroupingValues(const TVisualLabel& t, const TFieldProps* groupField) const;
+  const TFieldProps* GroupingFieldOf(TVisualLabel& t) const;
+  // False when the printer's metrics could not be read: the job's error says why, and
+  // nothing more is placed.
+  bool GetPrintSettingsForLabel(TVisualLabel& t, const QString& printerName);
+  bool IsPlaced(const TVisualLabel& t, const TDataRec& record, const TFieldProps* groupField,
+                const QString& groupValue, const QString& path, const QStringList& paths) const;
+  void Finish();
+  void WriteCountingFields();
+  void UpdateCounters();
+  TResult MeasureSerialCopies();
+  void RunBeforePrintScripts();
+
+  TPrintObject& job_;
+  TAllFieldsMain* fields_;
+  const bool setTemplatePrinter_;
+  const bool dontAbortOnFormulaErrors_;
+  const int copiesPerLabel_;
+  const std::vector<int>* serialCopies_;
+  const bool isPreview_;
+  const QString previewPrinter_;
+  TVisualLabel* const previewLabel_;
+
+  TResult result_;
+  bool stopped_ = false;  // no further label is placed
+  // The job holds as many pages as it may: the records still to place are counted, not placed.
+  bool full_ = false;
+  int recordsPlaced_ = 0;  // by this filling
+  int recordsCut_ = 0;
+  std::vector<std::pair<const void*, const void*>> placedNow_;
+  bool measuring_ = false;
+  std::chrono::steady_clock::time_point startTime_;
+  QString progressText_;
+
+  // The template of the page being laid out and the layout cursor.
+  TPrintPage* page_ = nullptr;
+  const TVisualLabel* pageTemplate_ = nullptr;
+  TDrawParams params_;
+  TPrintDirection direction_ = pdLeftToRightAndTopToBottom;
+  bool printerLanguage_ = false;
+  bool imagesOutput_ = false;
+  QString groupValue_;
+  float x_ = 0, y_ = 0, startX_ = 0, startY_ = 0;
+  int column_ = 0, row_ = 0;
+  QString pagePath_;
+
+  // What the previous template started a page with.
+  const TVisualLabel* previousTemplate_ = nullptr;
+  QString previousPrinter_;
+  TPointF previousPageSize_;
+  bool previousLandscape_ = false;
+
+  int dataRecordCounter_ = 0;
+  int recordLabelNumber_ = 0;
+
+  // How many pages use each output path, and the number a path's next variant is tried from.
+  QHash<QString, int> pathUses_;
+  QHash<QString, int> nextNumber_;
+};
+
+}  // namespace kp

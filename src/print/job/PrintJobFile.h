@@ -1,0 +1,39 @@
+// Print job files (".kpjb", JSON): a job's templates with their print settings and resolution,
+// its pages with the values their labels showed and the label rectangles measured from the
+// sheet corner, the page range and copies; written and read back.
+#pragma once
+
+#include "foundation/JsonHelpers.h"
+
+#include <QString>
+
+namespace kp {
+
+class TPrintObject;
+class TVisualLabel;
+
+class TPrintJobFile {
+ public:
+  TPrintJobFile() = delete;
+
+  static constexpr const char* kOldPrintJobFormat = "<OldPrintJobFormat>";
+
+  // Adds the job's keys to the object; the result is always empty. Raises as
+  // TLabelTemplate::ToJSON does.
+  static QString ToJSON(const TPrintObject& job, Json& json);
+  // One line of compact JSON, UTF-8 with a byte-order mark and CR LF, written through a
+  // temporary file renamed into place; the name is used as it is. Error text.
+  static QString SaveToFile(const TPrintObject& job, const QString& fileName);
+  // A read job is a print job (IsPrintJob): its labels show the stored values. Appends to the
+  // job's lists. Error text "Error reading print object: ...", or kOldPrintJobFormat for a
+  // label file of the older form (nothing read then). What was read before a failure stays.
+  static QString FromJSON(TPrintObject& job, const Json& json);
+  static QString FromJSON(TPrintObject& job, const QString& jsonData);
+  // The name with its folder macros expanded. Error text.
+  static QString LoadFromFile(TPrintObject& job, const QString& fileName);
+
+  // What the elements of the label's design show, as a print job file keeps it.
+  static Json ShownElementsToJSON(const TVisualLabel& label);
+};
+
+}  // namespace kp

@@ -1,0 +1,67 @@
+#include "print/job/PrintPage.h"
+
+#include "model/data/DataRec.h"
+#include "print/settings/PrintSettings.h"
+#include "render/VisualLabel.h"
+
+namespace kp {
+
+namespace {
+
+// The values that page filling gives a placed label's record: its label's common values and
+// the job's counting fields.
+constexpr std::size_t kPlacedLabelValues = 24;
+
+}  // namespace
+
+TPrintPage::TPrintPage() = default;
+TPrintPage::~TPrintPage() = default;
+
+TPlacedLabel& TPrintPage::AddToLabelsAsCopy(TVisualLabel* visualLabel, int designIndex,
+                                            const TDataRec* dynamicData, int indexInPrintData) {
+  int printedCount = 0;
+  if (designIndex >= 0 && designIndex < visualLabel->VisualDesigns->Count()) {
+    printedCount = visualLabel->VisualDesigns->Items(designIndex)->DesignPrintedCount;
+    auto& actual = visualLabel->ActualDesignIndexesToPrint;
+    if (std::find(actual.begin(), actual.end(), designIndex) == actual.end())
+      actual.push_back(designIndex);
+  }
+  std::unique_ptr<TDataRec> record;
+  if (dynamicData) {
+    record = std::make_unique<TDataRec>();
+    // Room for the common values and the job's counting values that filling adds.
+    record->FieldsValues.reserve(dynamicData->FieldsValues.size() + kPlacedLabelValues);
+    record->Assign(dynamicData);
+    visualLabel->FillCommonDynamicValuesOf(*record, designIndex);
+  }
+  Labels.emplace_back(visualLabel, designIndex, std::move(record), indexInPrintData, printedCount);
+  return Labels.back();
+}
+
+QRectF TPrintPage::GetCoordinate(int index) const {
+  QRectF rect = coordinates_.at(static_cast<std::size_t>(index));
+  if (Labels.empty()) return rect;
+  // Without making a copy of the first label: its template tells what a copy would.
+  const TPlacedLabel& front = Labels.front();
+  const TVisualLabel* made = front.Made();
+  TVisualLabel* owner = made ? made->LabelTemplateSource : front.Source();
+  const bool printJob = made ? made->IsPrintJob : owner && owner->IsPrintJob;
+  if (!printJob || owner == nullptr) return rect;
+  const TPrintSettings& ps = GetPrintSettingsForPrint(*owner);
+  const TDrawParams& p = ps.DrawParams;
+  rect.translate(-p.PhysicalOffsetX, -p.PhysicalOffsetY);
+  const int jobDpiX = std::max(ps.PrintJobDpi.X, 1);
+  const int jobDpiY = std::max(ps.PrintJobDpi.Y, 1);
+  if (p.DpiX != jobDpiX || p.DpiY != jobDpiY) {
+    const double sx = double(p.DpiX) / jobDpiX;
+    const double sy = double(p.DpiY) / jobDpiY;
+    rect = QRectF(rect.left() * sx, rect.top() * sy, rect.width() * sx, rect.height() * sy);
+  }
+  return rect;
+}
+
+void TPrintPage::SetCoordinate(int index, const QRectF& value) {
+  coordinates_.at(static_cast<std::size_t>(index)) = value;
+}
+
+}  // namespace kp

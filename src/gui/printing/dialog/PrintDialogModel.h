@@ -23,7 +23,7 @@ namespace kp {
 
 class TPrintObject;
 class TVisualLabel;
-struct TDrawParams;
+class TDrawParams;
 
 // What the next apply step must compute again.
 enum TWhatChanged : std::uint8_t {

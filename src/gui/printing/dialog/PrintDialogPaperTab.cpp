@@ -42,10 +42,10 @@ void TPrintDialogPaperTab::ShowOwnValues() {
 void TPrintDialogPaperTab::ShowStates(const TPrintDialogStates& states) {
   pcPrintOpt->setTabIcon(0, TPrintDialogMarkButton::Picture(style(), states.pageTabMark));
   pcPrintOpt->setTabIcon(1, TPrintDialogMarkButton::Picture(style(), states.arrangementTabMark));
-  toggleswitchUseLabelsLayoutFromTemplate->setVisible(!states.printJob);
   tsPrintOpt_Page->ShowStates(states);
   tsPrintOpt_LabelArrangement->ShowStates(states);
   tsPrintOpt_Bleed->ShowStates(states);
+  toggleswitchUseLabelsLayoutFromTemplate->setVisible(!states.printJob);
 }
 
 }  // namespace kp

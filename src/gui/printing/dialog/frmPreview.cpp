@@ -411,6 +411,8 @@ void TfrmPreview::UpdateCaption() {
                                            : QStringLiteral("Kestrelpad \u00b7 ") + caption_);
 }
 
+// The tabs' own states come before the tab icons: setting an icon lays the current tab out at
+// once, and a control hidden after that keeps its space until the next layout pass.
 void TfrmPreview::UpdateControlStates() {
   const TPrintDialogStates states = model_.States(TemplateType);
   tsPaper->setEnabled(states.mayChangeSettings);
@@ -419,20 +421,20 @@ void TfrmPreview::UpdateControlStates() {
   memoTemplatePreview->setVisible(!states.normalTemplate);
   pcMain->setTabVisible(pcMain->indexOf(tsPaper), states.paperTabShown);
   pcMain->setTabVisible(pcMain->indexOf(tsParameters), states.parametersTabShown);
-  pcMain->setTabIcon(pcMain->indexOf(tsPaper),
-                     TPrintDialogMarkButton::Picture(style(), states.paperTabMark));
   // "Print" waits for the pending apply and a valid range.
   btnPrint->setEnabled(btnPrint->isVisible() || !isVisible()
                            ? !timerApplyChanges->isActive() && states.rangeValid
                            : false);
+  tsGeneral->ShowStates(states);
+  tsParameters->ShowStates(states);
   chbLegendNonPrintable->setVisible(states.legendNonPrintableShown);
   chbLegendMargins->setVisible(states.legendMarginsShown);
   panLegend->setVisible(states.legendShown);
   lblPathToFile->setVisible(states.writesFiles);
   panZoom->setVisible(states.normalTemplate);
-  tsGeneral->ShowStates(states);
+  pcMain->setTabIcon(pcMain->indexOf(tsPaper),
+                     TPrintDialogMarkButton::Picture(style(), states.paperTabMark));
   tsPaper->ShowStates(states);
-  tsParameters->ShowStates(states);
 }
 
 QString TfrmPreview::ShowFillingPrintPagesErrors(bool DontShowMessage) {

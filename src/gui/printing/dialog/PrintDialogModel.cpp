@@ -24,6 +24,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -34,7 +35,85 @@ namespace {
 using F = TPrintDialogField;
 
 const QString kInvalidPageRange = QStringLiteral("Invalid page range.");
-constexpr double kLengthLimit = 100000;
+constexpr int kLengthLimit = 100000;
+
+// One row per field, in the order of TPrintDialogField: its kind, its range as its control takes
+// it, the value the control starts with, and the items of a list (item i stands for the value i
+// of the settings' field; duplex: Printer_Duplex - 1).
+struct TFieldRow {
+  F field;
+  TPrintDialogFieldKind kind;
+  int minimum;
+  int maximum;
+  double start;
+  std::array<const char*, 4> choices;
+};
+
+constexpr TFieldRow Flag(F field, bool on = false) {
+  return {field, TPrintDialogFieldKind::Flag, 0, 1, on ? 1.0 : 0.0, {}};
+}
+constexpr TFieldRow Length(F field) {
+  return {field, TPrintDialogFieldKind::Length, -kLengthLimit, kLengthLimit, 0, {}};
+}
+constexpr TFieldRow Whole(F field, int maximum) {
+  return {field, TPrintDialogFieldKind::Whole, 1, maximum, 1, {}};
+}
+constexpr TFieldRow Choice(F field, std::array<const char*, 4> items) {
+  int count = 0;
+  while (count < 4 && items[std::size_t(count)]) ++count;
+  return {field, TPrintDialogFieldKind::Choice, 0, count - 1, 0, items};
+}
+
+constexpr TFieldRow kFields[] = {
+    Flag(F::PDFPagesAsImages),
+    Flag(F::PrintToPrnFile),
+    Flag(F::PrintDifferentTemplatesOnDifferentPrinters),
+    Choice(F::PaperOrientation, {"Portrait", "Landscape"}),
+    Length(F::PaperWidth),
+    Length(F::PaperHeight),
+    Choice(F::Duplex, {"Simplex (one-sided)", "Duplex (long edge)", "Duplex (short edge)"}),
+    Flag(F::PrintBlackAndWhite),
+    Length(F::MarginLeft),
+    Length(F::MarginRight),
+    Length(F::MarginTop),
+    Length(F::MarginBottom),
+    Flag(F::AutoPageMargins),
+    Flag(F::AutoPlacement),
+    Whole(F::CountAcross, TPrintSettings::kMaxLayoutCount),
+    Whole(F::CountDown, TPrintSettings::kMaxLayoutCount),
+    Length(F::GapAcross),
+    Length(F::GapDown),
+    Choice(F::PrintDirection,
+           {"From left to right and from top to bottom", "Top to bottom and left to right"}),
+    Whole(F::StartRow, 999),
+    Whole(F::StartColumn, 999),
+    Length(F::OffsetLeft),
+    Length(F::OffsetTop),
+    Length(F::LabelWidth),
+    Length(F::LabelHeight),
+    Length(F::RadiusAcross),
+    Length(F::RadiusDown),
+    Flag(F::EqualRounding, true),
+    Flag(F::Rotate180),
+    Length(F::BleedLeft),
+    Length(F::BleedRight),
+    Length(F::BleedTop),
+    Length(F::BleedBottom),
+    Flag(F::BleedSameOnAllSides, true),
+    Flag(F::UseLabelPrintSettings, true),
+    Choice(F::ImageFormat, {"PNG", "JPEG", "BMP", "EMF"}),
+    Flag(F::EachLabelInASeparateImage),
+    Flag(F::DPIAuto),
+    Whole(F::DPI, 9999),
+};
+
+constexpr bool OneRowPerFieldInOrder() {
+  int row = 0;
+  for (const TFieldRow& field : kFields)
+    if (static_cast<int>(field.field) != row++) return false;
+  return row == kPrintDialogFieldCount;
+}
+static_assert(OneRowPerFieldInOrder(), "kFields has one row per field, in the order of the enum");
 
 bool UserMayChangePrintSettings() {
   const TUser* user = CurrentUser();
@@ -74,11 +153,7 @@ QString DesignName(const TVisualLabel& label) {
 }  // namespace
 
 TPrintDialogModel::TPrintDialogModel() {
-  // As the controls start: one label across and down from the first cell, equal rounding and
-  // the same bleed on all sides, the label's own print settings.
-  for (F field : {F::CountAcross, F::CountDown, F::StartRow, F::StartColumn, F::DPI,
-                  F::EqualRounding, F::BleedSameOnAllSides, F::UseLabelPrintSettings})
-    At(field) = 1;
+  for (int i = 0; i < kPrintDialogFieldCount; ++i) values_[std::size_t(i)] = kFields[i].start;
 }
 
 TPrintDialogModel::~TPrintDialogModel() = default;
@@ -91,93 +166,18 @@ void TPrintDialogModel::SetJob(TPrintObject* job) {
 // ---- the fields ----
 
 TPrintDialogFieldKind TPrintDialogModel::Kind(TPrintDialogField field) {
-  switch (field) {
-    case F::PaperOrientation:
-    case F::Duplex:
-    case F::PrintDirection:
-    case F::ImageFormat:
-      return TPrintDialogFieldKind::Choice;
-    case F::CountAcross:
-    case F::CountDown:
-    case F::StartRow:
-    case F::StartColumn:
-    case F::DPI:
-      return TPrintDialogFieldKind::Whole;
-    case F::PaperWidth:
-    case F::PaperHeight:
-    case F::MarginLeft:
-    case F::MarginRight:
-    case F::MarginTop:
-    case F::MarginBottom:
-    case F::GapAcross:
-    case F::GapDown:
-    case F::OffsetLeft:
-    case F::OffsetTop:
-    case F::LabelWidth:
-    case F::LabelHeight:
-    case F::RadiusAcross:
-    case F::RadiusDown:
-    case F::BleedLeft:
-    case F::BleedRight:
-    case F::BleedTop:
-    case F::BleedBottom:
-      return TPrintDialogFieldKind::Length;
-    default:
-      return TPrintDialogFieldKind::Flag;
-  }
+  return kFields[Index(field)].kind;
 }
 
-int TPrintDialogModel::Minimum(TPrintDialogField field) {
-  switch (Kind(field)) {
-    case TPrintDialogFieldKind::Whole:
-      return 1;
-    case TPrintDialogFieldKind::Length:
-      return -static_cast<int>(kLengthLimit);
-    default:
-      return 0;
-  }
-}
+int TPrintDialogModel::Minimum(TPrintDialogField field) { return kFields[Index(field)].minimum; }
 
-int TPrintDialogModel::Maximum(TPrintDialogField field) {
-  switch (field) {
-    case F::CountAcross:
-    case F::CountDown:
-      return TPrintSettings::kMaxLayoutCount;
-    case F::StartRow:
-    case F::StartColumn:
-      return 999;
-    case F::DPI:
-      return 9999;
-    default:
-      break;
-  }
-  switch (Kind(field)) {
-    case TPrintDialogFieldKind::Choice:
-      return static_cast<int>(Choices(field).size()) - 1;
-    case TPrintDialogFieldKind::Length:
-      return static_cast<int>(kLengthLimit);
-    default:
-      return 1;
-  }
-}
+int TPrintDialogModel::Maximum(TPrintDialogField field) { return kFields[Index(field)].maximum; }
 
-// Item i of each list is the value i of its settings field (duplex: Printer_Duplex - 1).
 QStringList TPrintDialogModel::Choices(TPrintDialogField field) {
-  switch (field) {
-    case F::PaperOrientation:
-      return {QStringLiteral("Portrait"), QStringLiteral("Landscape")};
-    case F::Duplex:
-      return {QStringLiteral("Simplex (one-sided)"), QStringLiteral("Duplex (long edge)"),
-              QStringLiteral("Duplex (short edge)")};
-    case F::PrintDirection:
-      return {QStringLiteral("From left to right and from top to bottom"),
-              QStringLiteral("Top to bottom and left to right")};
-    case F::ImageFormat:
-      return {QStringLiteral("PNG"), QStringLiteral("JPEG"), QStringLiteral("BMP"),
-              QStringLiteral("EMF")};
-    default:
-      return {};
-  }
+  QStringList items;
+  for (const char* item : kFields[Index(field)].choices)
+    if (item) items << QString::fromUtf8(item);
+  return items;
 }
 
 // The page size keeps three decimals and a step of 1 in every unit.
@@ -205,7 +205,7 @@ double TPrintDialogModel::Shown(TPrintDialogField field, double value) const {
       break;
   }
   const double rounded = QString::number(value, 'f', Decimals(field)).toDouble();
-  return std::clamp(rounded, -kLengthLimit, kLengthLimit);
+  return std::clamp(rounded, double(-kLengthLimit), double(kLengthLimit));
 }
 
 void TPrintDialogModel::PutLength(TPrintDialogField field, double mm) {

@@ -1,7 +1,6 @@
-// The print dialog's rules without its widgets: what it loads from the print settings of the
-// job's selected template, what each edit changes and checks, what it writes back, the marks, the
-// caption, which controls the printer and the settings enable, and when the pages are laid out
-// again. The dialog's tabs show the model and hand it the user's edits; a test drives it alone.
+// The print dialog's rules without its widgets: what it loads from the selected template's print
+// settings, what each edit changes and checks, what it writes back, the marks and control states,
+// the caption and when the pages are laid out again. The tabs show it; a test drives it alone.
 #pragma once
 
 #include "foundation/Result.h"

@@ -5,37 +5,13 @@
 
 #include "gui/printing/dialog/PrintDialogModel.h"
 #include "model/users/User.h"
-#include "print/job/PrintHelper.h"
-#include "print/job/PrintWindows.h"
+#include "print/job/PrintObject.h"
 
 namespace kp {
 
 namespace {
 
 using F = TPrintDialogField;
-
-// Keeps the job that the print operation hands to the dialog, and shows nothing.
-class TKeptJobWindows : public IPrintWindows {
- public:
-  bool PreviewIsShowing() override { return false; }
-  void PreviewBringToFront() override {}
-  TPrintObject* PreviewPrintObject() override { return job.get(); }
-  void SetPreviewPrintObject(std::unique_ptr<TPrintObject> given) override {
-    job = std::move(given);
-  }
-  int ShowPreviewModal(double, TPrintResult&) override { return mrCancel; }
-  QString ShowPreview(double) override { return {}; }
-  TPrintResult ExecuteDataEntryForm(TAPIParams*, TDataRec&, TVisualLabel&, const QString&, bool,
-                                    const QString&, QString&, TWindowHandle) override {
-    return {};
-  }
-  int ExecutePrintDataEntryWindow(const std::vector<TFieldProps*>&, TDataRec&, TVisualLabel&, bool,
-                                  const QString&, TWindowHandle) override {
-    return mrCancel;
-  }
-
-  std::unique_ptr<TPrintObject> job;
-};
 
 // Keeps every message the model shows.
 class TKeptMessages : public THeadlessUserInteraction {
@@ -57,51 +33,45 @@ class PrintDialogModelTest : public OutputTest {
     auto owned = std::make_unique<TKeptMessages>();
     interaction = owned.get();
     objects.UserInteraction(std::move(owned));
-    auto windows = std::make_unique<TKeptJobWindows>();
-    kept = windows.get();
-    objects.PrintWindows(std::move(windows));
   }
   void TearDown() override {
     settings->Users.CurrentUser = nullptr;
-    objects.PrintWindows(nullptr);
+    job.reset();
     OutputTest::TearDown();
   }
 
-  // The job of a 100 × 50 mm label with one page per record, as the print operation gives it
-  // to the dialog.
-  TPrintObject* Job(int records) {
-    auto data = std::make_unique<TDataRecords>();
+  // The job of a 100 × 50 mm label with one page per record, filled as the print operation
+  // fills it for the dialog.
+  void FillJob(int count) {
     QStringList names;
-    for (int i = 0; i < records; ++i) names << QStringLiteral("N%1").arg(i + 1);
-    NameRecords(*data, SaveNameLabel(QStringLiteral("Model")), names);
-    TPrintJobStart start;
-    start.GiveRecords(std::move(data));
-    start.ShowSettingsBeforePrint = true;
-    const TPrintResult shown = TPrintHelper::StartPrintJob(std::move(start));
-    EXPECT_TRUE(shown.IsOK()) << shown.ErrS().toStdString();
-    return kept->job.get();
+    for (int i = 0; i < count; ++i) names << QStringLiteral("N%1").arg(i + 1);
+    NameRecords(records, SaveNameLabel(QStringLiteral("Model")), names);
+    job = std::make_unique<TPrintObject>(&records, nullptr);
+    EXPECT_EQ(job->FillPrintTemplates(), QString());
+    job->FillAllPrintSettingsPageFormats();
+    EXPECT_EQ(Fill(*job, true).ErrS, QString());
   }
   // A model on the job as first activation leaves it, counting what it asks of its window.
-  std::unique_ptr<TPrintDialogModel> Model(TPrintObject& job) {
+  std::unique_ptr<TPrintDialogModel> Model() {
     auto model = std::make_unique<TPrintDialogModel>();
     TPrintDialogModel::THooks hooks;
     hooks.applyScheduled = [this] { ++applies; };
     model->SetHooks(std::move(hooks));
-    model->SetJob(&job);
+    model->SetJob(job.get());
     model->Start();
     model->ChooseTemplate(model->TemplateIndex());
     applies = 0;
     return model;
   }
 
-  TKeptJobWindows* kept = nullptr;
+  TDataRecords records;
+  std::unique_ptr<TPrintObject> job;
   TKeptMessages* interaction = nullptr;
   int applies = 0;
 };
 
 TEST_F(PrintDialogModelTest, EachEditSwitchesOffMarksAndSchedulesAsItsRuleSays) {
-  TPrintObject* job = Job(2);
-  ASSERT_NE(job, nullptr);
+  FillJob(2);
   struct Case {
     F field;
     double value;
@@ -132,7 +102,7 @@ TEST_F(PrintDialogModelTest, EachEditSwitchesOffMarksAndSchedulesAsItsRuleSays) 
       {F::BleedSameOnAllSides, 0, false, 0, false, F::BleedSameOnAllSides, 0},
   };
   for (const Case& c : cases) {
-    const auto model = Model(*job);
+    const auto model = Model();
     ASSERT_TRUE(model->Flag(F::UseLabelPrintSettings));
     model->Edit(c.field, c.value);
     const int row = static_cast<int>(&c - cases);
@@ -144,9 +114,8 @@ TEST_F(PrintDialogModelTest, EachEditSwitchesOffMarksAndSchedulesAsItsRuleSays) 
 }
 
 TEST_F(PrintDialogModelTest, ThePageRangeIsCheckedAgainstThePages) {
-  TPrintObject* job = Job(6);
-  ASSERT_NE(job, nullptr);
-  const auto model = Model(*job);
+  FillJob(6);
+  const auto model = Model();
   EXPECT_FALSE(job->IsPrintingOfPagesRange);
   EXPECT_EQ(job->FirstPage, 1);
   EXPECT_EQ(job->LastPage, 6);
@@ -181,9 +150,8 @@ TEST_F(PrintDialogModelTest, ThePageRangeIsCheckedAgainstThePages) {
 }
 
 TEST_F(PrintDialogModelTest, ACountAcrossThatDoesNotFitMarksTheCountAndBothTabs) {
-  TPrintObject* job = Job(3);
-  ASSERT_NE(job, nullptr);
-  const auto model = Model(*job);
+  FillJob(3);
+  const auto model = Model();
   EXPECT_FALSE(model->States(ttNormal).countMark.Shown());
   model->Edit(F::CountAcross, 5);
   const int runs = model->LayoutRuns();
@@ -202,8 +170,7 @@ TEST_F(PrintDialogModelTest, ACountAcrossThatDoesNotFitMarksTheCountAndBothTabs)
 }
 
 TEST_F(PrintDialogModelTest, TheLabelPrintSettingsAndTheUsersRightsDecideWhatAnApplyWrites) {
-  TPrintObject* job = Job(2);
-  ASSERT_NE(job, nullptr);
+  FillJob(2);
   TPrintSettings& s = GetPrintSettingsForPrint(*job->PrintTemplates[0]);
   struct Case {
     const char* what;
@@ -222,7 +189,8 @@ TEST_F(PrintDialogModelTest, TheLabelPrintSettingsAndTheUsersRightsDecideWhatAnA
     user.AllowUserToOverrideLabelPrintSettings = c.mayOverride;
     settings->Users.CurrentUser = &user;
     interaction->messages.clear();
-    const auto model = Model(*job);
+    interaction->types.clear();
+    const auto model = Model();
     s.UsePrintOptionsFromTemplate = false;  // custom settings kept from before
     model->Edit(F::LabelWidth, 60);
     if (c.labelSettingsBack && c.mayOverride) model->Edit(F::UseLabelPrintSettings, 1);
@@ -237,12 +205,14 @@ TEST_F(PrintDialogModelTest, TheLabelPrintSettingsAndTheUsersRightsDecideWhatAnA
                   ? QStringList()
                   : QStringList{QStringLiteral("Custom print settings are not allowed for you.")})
         << c.what;
+    EXPECT_EQ(interaction->types, c.mayOverride ? QList<TDlgType>() : QList<TDlgType>{dtWarn})
+        << c.what;
   }
   // Without the print settings right the settings tabs and the printer take no input.
   TUser printOnly;
   printOnly.Roles = RoleBit(urPrint);
   settings->Users.CurrentUser = &printOnly;
-  const auto model = Model(*job);
+  const auto model = Model();
   const TPrintDialogStates states = model->States(ttNormal);
   EXPECT_FALSE(states.mayChangeSettings);
   EXPECT_EQ(states.printerListEnabled, std::optional<bool>(false));

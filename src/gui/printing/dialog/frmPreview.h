@@ -1,53 +1,38 @@
-// The print dialog with its live page preview: it holds one print job, edits the print settings
-// of the job's templates, lays the pages out again after a pause in the edits, draws the current
-// page on demand and prints the job or saves it as a print job file.
+// The print dialog with its live page preview: it holds one print job, shows its model
+// (PrintDialogModel.h) in one tab class per tab, lays the pages out again after a pause in the
+// edits, draws the current page on demand and prints the job or saves it as a print job file.
 #pragma once
 
 #include "foundation/UserInteraction.h"
+#include "gui/printing/dialog/PrintDialogModel.h"
 #include "print/job/PrintResult.h"
-#include "print/settings/PrintSettings.h"
 #include "template/TemplateTypes.h"
 
 #include <QDialog>
-#include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QString>
-#include <QStringList>
 
-#include <cstdint>
 #include <memory>
 
 class QAction;
 class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
 class QScrollBar;
-class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QToolButton;
 
 namespace kp {
 
-class TPrintObject;
-class TVisualLabel;
-
-enum TWhatChanged : std::uint8_t {
-  wchPageSize = 1,
-  wchPrinter = 2,
-  wchUseLabelsLayoutFromTemplate = 4,
-  wchSaveAsImages_EachLabelInASeparateImage = 8,
-};
-using TWhatChangedSet = std::uint8_t;
-
 class TPreviewPageBox;
+class TPrintDialogGeneralTab;
+class TPrintDialogPaperTab;
+class TPrintDialogParametersTab;
+class TPrintObject;
 
 // Lives in form slot 3. Main thread only; the job is freed under the program-wide critical
 // section.
@@ -64,9 +49,10 @@ class TfrmPreview : public QDialog {
 
   // Takes the job over (freeing the one held) and marks the next activation as the first.
   void SetPrintObject(std::unique_ptr<TPrintObject> job);
-  TPrintObject* PrintObject() const { return fPrintObject.get(); }
+  TPrintObject* PrintObject() const { return printObject_.get(); }
+  const TPrintDialogModel& Model() const { return model_; }
   void ProcessFirstActivate();
-  double Zoom() const { return fZoom; }
+  double Zoom() const { return zoom_; }
   void SetZoom(double value);
   double EffectiveZoom() const;
   QString ShowFillingPrintPagesErrors(bool DontShowMessage);
@@ -78,7 +64,7 @@ class TfrmPreview : public QDialog {
   void PreviousPage();
   // Schedules the apply step, as every settings control does.
   void ScheduleApplyChanges();
-  // Runs a pending apply at once (tests and the bench wait for the timer otherwise).
+  // An apply waits for its pause (tests and the bench wait for it).
   bool ApplyPending() const;
   void UpdateCaption();
   void UpdateControlStates();
@@ -96,81 +82,16 @@ class TfrmPreview : public QDialog {
 
   // What tests and the bench look at.
   int CurrentPage = 0;
-  int PageLayoutRuns() const { return fPageLayoutRuns; }
-  int PageDrawings() const { return fPageDrawings; }
+  int PageLayoutRuns() const { return model_.LayoutRuns(); }
+  int PageDrawings() const { return pageDrawings_; }
   TTemplateType TemplateType = ttNormal;
-  TAPIPrinterType CurrentPrintType = printUnknown;
-  QString CaptionText() const { return fCaption; }
+  QString CaptionText() const { return caption_; }
 
-  // The controls, named as the design names them.
+  // The controls, named as the design names them; each tab holds its own.
   QTabWidget* pcMain = nullptr;
-  QWidget* tsGeneral = nullptr;
-  QWidget* tsPaper = nullptr;
-  QWidget* tsParameters = nullptr;
-  QTabWidget* pcPrintOpt = nullptr;
-  QComboBox* cboxTemplate = nullptr;
-  QCheckBox* chbIsPrintDifferentTemplatesOnDifferentPrinters = nullptr;
-  QGroupBox* gbLabel = nullptr;
-  QGroupBox* gbPrinter = nullptr;
-  QComboBox* cboxPrinter = nullptr;
-  QCheckBox* chbPDFPagesAsImages = nullptr;
-  QCheckBox* chbPrintToPrnFile = nullptr;
-  QRadioButton* rbPrintAll = nullptr;
-  QRadioButton* rbPrintPages = nullptr;
-  QSpinBox* sedFirstPage = nullptr;
-  QSpinBox* sedLastPage = nullptr;
-  QToolButton* btnRange_Error = nullptr;
-  QSpinBox* sedCopies = nullptr;
-  QCheckBox* chboxCollate = nullptr;
-  QCheckBox* chbApplyCopiesPerLabel = nullptr;
-
-  QComboBox* cboxLayout_PaperOrientation = nullptr;
-  QComboBox* edLayout_PaperSize = nullptr;
-  QDoubleSpinBox* sedLayout_PaperSize_Width = nullptr;
-  QDoubleSpinBox* sedLayout_PaperSize_Height = nullptr;
-  QToolButton* btnPageSize_Error = nullptr;
-  QComboBox* cboxPaperSource = nullptr;
-  QComboBox* cboxLayout_Duplex = nullptr;
-  QCheckBox* chbPrintBlackAndWhite = nullptr;
-  QDoubleSpinBox* sedLabelLayout_Margins_Left = nullptr;
-  QDoubleSpinBox* sedLabelLayout_Margins_Right = nullptr;
-  QDoubleSpinBox* sedLabelLayout_Margins_Top = nullptr;
-  QDoubleSpinBox* sedLabelLayout_Margins_Bottom = nullptr;
-  QCheckBox* chboxAutoPageMargins = nullptr;
-  QToolButton* btnMargins_Error = nullptr;
-
-  QCheckBox* chboxLabelLayout_Auto = nullptr;
-  QSpinBox* sedLabelLayout_HCount = nullptr;
-  QSpinBox* sedLabelLayout_VCount = nullptr;
-  QToolButton* btnLabelCount_Error = nullptr;
-  QDoubleSpinBox* sedLabelLayout_HGap = nullptr;
-  QDoubleSpinBox* sedLabelLayout_VGap = nullptr;
-  QComboBox* cboxPrintDirection = nullptr;
-  QSpinBox* sedLabelLayout_StartPrintingWith_Row = nullptr;
-  QSpinBox* sedLabelLayout_StartPrintingWith_Column = nullptr;
-  QDoubleSpinBox* sedPrintOffsetLeft = nullptr;
-  QDoubleSpinBox* sedPrintOffsetTop = nullptr;
-  QDoubleSpinBox* sedTemplateSizeX = nullptr;
-  QDoubleSpinBox* sedTemplateSizeY = nullptr;
-  QToolButton* btnLabelSize_Warning = nullptr;
-  QDoubleSpinBox* sedLabelLayout_HRadius = nullptr;
-  QDoubleSpinBox* sedLabelLayout_VRadius = nullptr;
-  QCheckBox* chbEqualRounding = nullptr;
-  QCheckBox* chbRotate180 = nullptr;
-  QDoubleSpinBox* sedLabelLayout_Bleed_Left = nullptr;
-  QDoubleSpinBox* sedLabelLayout_Bleed_Right = nullptr;
-  QDoubleSpinBox* sedLabelLayout_Bleed_Top = nullptr;
-  QDoubleSpinBox* sedLabelLayout_Bleed_Bottom = nullptr;
-  QCheckBox* chbBleed_SameOnAllSides = nullptr;
-  QCheckBox* toggleswitchUseLabelsLayoutFromTemplate = nullptr;
-
-  QWidget* panFileNameFormula = nullptr;
-  QLineEdit* edFileNameFormula = nullptr;
-  QWidget* panSaveAsImages = nullptr;
-  QComboBox* cboxSaveAsImages_Format = nullptr;
-  QCheckBox* chboxSaveAsImages_EachLabelInASeparateImage = nullptr;
-  QCheckBox* chboxSaveAsImages_DPI_Auto = nullptr;
-  QSpinBox* sedSaveAsImages_DPI = nullptr;
+  TPrintDialogGeneralTab* tsGeneral = nullptr;
+  TPrintDialogPaperTab* tsPaper = nullptr;
+  TPrintDialogParametersTab* tsParameters = nullptr;
 
   QPushButton* btnApply = nullptr;
   QPushButton* btnCancel = nullptr;
@@ -212,61 +133,24 @@ class TfrmPreview : public QDialog {
 
  private:
   void BuildControls();
-  QWidget* BuildGeneralTab();
-  QWidget* BuildPaperTab();
-  QWidget* BuildParametersTab();
   QWidget* BuildPreviewArea();
   void ConnectHandlers();
-
-  // Settings of the template at the index; -1: the one selected. None past the end.
-  TPrintSettings* GetTemplatePrintSettings(int index = -1) const;
-  TVisualLabel* CurrentTemplate() const;
-  TTemplateType PageTemplateType(int page) const;
-  TVisualLabel* PageTemplate(int page) const;
-  const TDrawParams* PageDrawParams(int page) const;
-
-  void SuspendControlEvents();
-  void ResumeControlEvents();
-  void FillTemplateList();
-  void TemplateChanged();
-  void FillPrinterList();
-  void PrinterChanged();
-  void ApplyPrinterSelection(bool dontMarkPrinterChange);
-  void FillPaperSources(int bin);
-  void SettingsToControls();
-  void ControlsToSettings();
+  void HookModel();
+  // The model's values, states and caption in the window.
+  void ShowModel();
   void ApplyChanges();
-  void FollowSelectedTemplate();
-  void SaveCurrentPrintSettings();
-  void UpdateRangeAndCopies();
-  void ApplyCopiesPerLabelChanged();
   void PlacePreviewPage();
   void ScrollPreview();
-  void SetLength(QDoubleSpinBox* box, double mm);
-  double Length(const QDoubleSpinBox* box) const;
-  // For the settings controls: the toggle goes off (without its handler), then the change
-  // schedules an apply.
-  void ToggleOffAndSchedule(TWhatChangedSet add = 0);
-  void ShowMarkHint(QToolButton* mark, TDlgType type);
-  bool IsRangeValid() const;
-  int PageCount() const;
 
-  std::unique_ptr<TPrintObject> fPrintObject;
-  TWhatChangedSet WhatChanged = 0;
-  int fSuspended = 0;
-  bool fIsCloseOnPrintButton = false;
-  bool fIsShowingCurrentPage = false;
-  double fZoom = -1;
-  QPointF fPreviewPageSize;
-  QPointF fPreviewPageOffset;
-  QString OldPrinterName;
-  QString FileNameFormula;
-  QStringList PrintersOffline;
-  TPageFormats PageFormats;
-  TPaperSources PaperSources;
-  int fPageLayoutRuns = 0;
-  int fPageDrawings = 0;
-  QString fCaption;
+  TPrintDialogModel model_;
+  std::unique_ptr<TPrintObject> printObject_;
+  bool isCloseOnPrintButton_ = false;
+  bool isShowingCurrentPage_ = false;
+  double zoom_ = -1;
+  QPointF previewPageSize_;
+  QPointF previewPageOffset_;
+  int pageDrawings_ = 0;
+  QString caption_;
 };
 
 }  // namespace kp

@@ -7,16 +7,21 @@
 #include "foundation/LangConst.h"
 #include "foundation/SafeFile.h"
 #include "foundation/SqliteDatabase.h"
+#include "gui/printing/dialog/PreviewPageBox.h"
+#include "gui/printing/dialog/PrintDialogArrangementTab.h"
+#include "gui/printing/dialog/PrintDialogGeneralTab.h"
+#include "gui/printing/dialog/PrintDialogMarkButton.h"
+#include "gui/printing/dialog/PrintDialogPaperTab.h"
+#include "gui/printing/dialog/PrintDialogParametersTab.h"
+#include "gui/printing/dialog/PrintDialogWindows.h"
+#include "gui/printing/dialog/frmPreview.h"
+#include "gui/shell/ProgramForms.h"
 #include "model/data/AllTablesMain.h"
 #include "model/data/FieldProps.h"
 #include "model/settings/FolderMacros.h"
 #include "print/job/PrintHelper.h"
 #include "print/job/PrintLogDatabase.h"
 #include "printdata/AllImportSettingsTypesMain.h"
-#include "gui/printing/dialog/PreviewPageBox.h"
-#include "gui/printing/dialog/PrintDialogWindows.h"
-#include "gui/printing/dialog/frmPreview.h"
-#include "gui/shell/ProgramForms.h"
 #include "support/Screenshot.h"
 
 #include <QAction>
@@ -116,9 +121,9 @@ class PrintDialogTest : public OutputTest {
     return dialog;
   }
   static void ChoosePrinter(TfrmPreview& dialog, const QString& shown) {
-    const int index = dialog.cboxPrinter->findText(shown);
+    const int index = dialog.tsGeneral->cboxPrinter->findText(shown);
     ASSERT_GE(index, 0) << shown.toStdString();
-    dialog.cboxPrinter->setCurrentIndex(index);
+    dialog.tsGeneral->cboxPrinter->setCurrentIndex(index);
     ASSERT_TRUE(WaitFor([&] {
       return !dialog.timerPrinterChange->isActive() && !dialog.ApplyPending() &&
              dialog.btnPrint->isEnabled();
@@ -265,8 +270,9 @@ TEST_F(PrintDialogTest, EditsWithinHalfASecondLayThePagesOutOnce) {
   TfrmPreview* dialog = Open(3);
   ASSERT_NE(dialog, nullptr);
   const int before = dialog->PageLayoutRuns();
-  QDoubleSpinBox* fields[] = {dialog->sedLabelLayout_HGap, dialog->sedLabelLayout_VGap,
-                              dialog->sedPrintOffsetLeft, dialog->sedPrintOffsetTop};
+  const TPrintDialogArrangementTab* arrangement = dialog->tsPaper->tsPrintOpt_LabelArrangement;
+  QDoubleSpinBox* fields[] = {arrangement->sedLabelLayout_HGap, arrangement->sedLabelLayout_VGap,
+                              arrangement->sedPrintOffsetLeft, arrangement->sedPrintOffsetTop};
   for (QDoubleSpinBox* field : fields) {
     field->setValue(field->value() + 1);
     QTest::qWait(100);
@@ -288,21 +294,22 @@ TEST_F(PrintDialogTest, EditsWithinHalfASecondLayThePagesOutOnce) {
 TEST_F(PrintDialogTest, ACountAcrossThatDoesNotFitShowsTheCountMark) {
   TfrmPreview* dialog = Open(3);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(dialog->btnLabelCount_Error->isHidden());
-  dialog->sedLabelLayout_HCount->setValue(5);
+  const TPrintDialogArrangementTab* arrangement = dialog->tsPaper->tsPrintOpt_LabelArrangement;
+  EXPECT_TRUE(arrangement->btnLabelCount_Error->isHidden());
+  arrangement->sedLabelLayout_HCount->setValue(5);
   ASSERT_TRUE(WaitFor([dialog] { return !dialog->ApplyPending(); }));
-  EXPECT_FALSE(dialog->btnLabelCount_Error->isHidden());
-  EXPECT_EQ(dialog->btnLabelCount_Error->toolTip(),
+  EXPECT_FALSE(arrangement->btnLabelCount_Error->isHidden());
+  EXPECT_EQ(arrangement->btnLabelCount_Error->toolTip(),
             QStringLiteral("The specified number of labels across exceeds the page capacity."));
   EXPECT_FALSE(dialog->pcMain->tabIcon(1).isNull());
-  EXPECT_FALSE(dialog->pcPrintOpt->tabIcon(1).isNull());
-  EXPECT_FALSE(dialog->chboxLabelLayout_Auto->isChecked());
+  EXPECT_FALSE(dialog->tsPaper->pcPrintOpt->tabIcon(1).isNull());
+  EXPECT_FALSE(arrangement->chboxLabelLayout_Auto->isChecked());
   dialog->pcMain->setCurrentIndex(1);
-  dialog->pcPrintOpt->setCurrentIndex(1);
+  dialog->tsPaper->pcPrintOpt->setCurrentIndex(1);
   test::SaveScreenshot(*dialog, QStringLiteral("PrintDialogCountMark"));
   // Clicking the mark shows its text as an error.
   interaction->messages.clear();
-  QTest::mouseClick(dialog->btnLabelCount_Error, Qt::LeftButton);
+  QTest::mouseClick(arrangement->btnLabelCount_Error, Qt::LeftButton);
   EXPECT_EQ(interaction->messages,
             QStringList{QStringLiteral(
                 "The specified number of labels across exceeds the page capacity.")});
@@ -310,10 +317,10 @@ TEST_F(PrintDialogTest, ACountAcrossThatDoesNotFitShowsTheCountMark) {
   // Beside the count error, a scaled label is only a warning, shown as one.
   GetPrintSettingsForPrint(*dialog->PrintObject()->PrintTemplates[0]).ErrorUnitStorage.Add(4);
   dialog->UpdateControlStates();
-  ASSERT_FALSE(dialog->btnLabelSize_Warning->isHidden());
+  ASSERT_FALSE(arrangement->btnLabelSize_Warning->isHidden());
   interaction->messages.clear();
   interaction->types.clear();
-  QTest::mouseClick(dialog->btnLabelSize_Warning, Qt::LeftButton);
+  QTest::mouseClick(arrangement->btnLabelSize_Warning, Qt::LeftButton);
   ASSERT_EQ(interaction->messages.size(), 1);
   EXPECT_TRUE(interaction->messages[0].startsWith(
       QStringLiteral("The selected size does not match the size in Label properties")))
@@ -324,9 +331,9 @@ TEST_F(PrintDialogTest, ACountAcrossThatDoesNotFitShowsTheCountMark) {
 TEST_F(PrintDialogTest, ThePageRangeGatesPrint) {
   TfrmPreview* dialog = Open(6);
   ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(dialog->rbPrintAll->isChecked());
-  EXPECT_EQ(dialog->sedFirstPage->value(), 1);
-  EXPECT_EQ(dialog->sedLastPage->value(), 6);
+  EXPECT_TRUE(dialog->tsGeneral->rbPrintAll->isChecked());
+  EXPECT_EQ(dialog->tsGeneral->sedFirstPage->value(), 1);
+  EXPECT_EQ(dialog->tsGeneral->sedLastPage->value(), 6);
   struct Case {
     int first;
     int last;
@@ -335,28 +342,28 @@ TEST_F(PrintDialogTest, ThePageRangeGatesPrint) {
   const Case cases[] = {{5, 3, false}, {3, 5, true}, {2, 7, false}, {4, 4, true}};
   dialog->pcMain->setCurrentWidget(dialog->tsGeneral);
   for (const Case& c : cases) {
-    dialog->sedFirstPage->setValue(c.first);
-    dialog->sedLastPage->setValue(c.last);
-    EXPECT_TRUE(dialog->rbPrintPages->isChecked());
+    dialog->tsGeneral->sedFirstPage->setValue(c.first);
+    dialog->tsGeneral->sedLastPage->setValue(c.last);
+    EXPECT_TRUE(dialog->tsGeneral->rbPrintPages->isChecked());
     EXPECT_EQ(dialog->btnPrint->isEnabled(), c.valid) << c.first << "-" << c.last;
-    EXPECT_EQ(dialog->btnRange_Error->isHidden(), c.valid) << c.first << "-" << c.last;
+    EXPECT_EQ(dialog->tsGeneral->btnRange_Error->isHidden(), c.valid) << c.first << "-" << c.last;
     if (c.first == 5) test::SaveScreenshot(*dialog, QStringLiteral("PrintDialogInvalidRange"));
   }
-  EXPECT_EQ(dialog->btnRange_Error->toolTip(), QStringLiteral("Invalid page range."));
+  EXPECT_EQ(dialog->tsGeneral->btnRange_Error->toolTip(), QStringLiteral("Invalid page range."));
   // "All pages" puts the whole range back.
-  dialog->rbPrintAll->setChecked(true);
-  EXPECT_EQ(dialog->sedFirstPage->value(), 1);
-  EXPECT_EQ(dialog->sedLastPage->value(), 6);
+  dialog->tsGeneral->rbPrintAll->setChecked(true);
+  EXPECT_EQ(dialog->tsGeneral->sedFirstPage->value(), 1);
+  EXPECT_EQ(dialog->tsGeneral->sedLastPage->value(), 6);
   EXPECT_TRUE(dialog->btnPrint->isEnabled());
 
   // One copy leaves collation and copies per label off.
-  EXPECT_FALSE(dialog->chboxCollate->isEnabled());
-  EXPECT_FALSE(dialog->chbApplyCopiesPerLabel->isEnabled());
-  dialog->sedCopies->setValue(2);
-  EXPECT_TRUE(dialog->chboxCollate->isEnabled());
-  EXPECT_TRUE(dialog->chbApplyCopiesPerLabel->isEnabled());
-  dialog->chbApplyCopiesPerLabel->setChecked(true);
-  EXPECT_FALSE(dialog->chboxCollate->isEnabled());
+  EXPECT_FALSE(dialog->tsGeneral->chboxCollate->isEnabled());
+  EXPECT_FALSE(dialog->tsGeneral->chbApplyCopiesPerLabel->isEnabled());
+  dialog->tsGeneral->sedCopies->setValue(2);
+  EXPECT_TRUE(dialog->tsGeneral->chboxCollate->isEnabled());
+  EXPECT_TRUE(dialog->tsGeneral->chbApplyCopiesPerLabel->isEnabled());
+  dialog->tsGeneral->chbApplyCopiesPerLabel->setChecked(true);
+  EXPECT_FALSE(dialog->tsGeneral->chboxCollate->isEnabled());
   EXPECT_EQ(dialog->PrintObject()->PrintPages.size(), 12u);
 }
 
@@ -364,13 +371,13 @@ TEST_F(PrintDialogTest, PrintWritesThePdfOfTheBuiltInPrinter) {
   TfrmPreview* dialog = Open(5);
   ASSERT_NE(dialog, nullptr);
   ChoosePrinter(*dialog, TPrintSettings::GetBuiltInPrinterNameForShow(printPDF));
-  EXPECT_EQ(dialog->CurrentPrintType, printPDF);
-  EXPECT_FALSE(dialog->panFileNameFormula->isHidden());
-  EXPECT_TRUE(dialog->chbPrintToPrnFile->isHidden());
+  EXPECT_EQ(dialog->Model().CurrentPrintType(), printPDF);
+  EXPECT_FALSE(dialog->tsParameters->panFileNameFormula->isHidden());
+  EXPECT_TRUE(dialog->tsGeneral->chbPrintToPrnFile->isHidden());
   dialog->pcMain->setCurrentWidget(dialog->tsGeneral);
   test::SaveScreenshot(*dialog, QStringLiteral("PrintDialogPdfPrinter"));
   dialog->pcMain->setCurrentWidget(dialog->tsPaper);
-  dialog->pcPrintOpt->setCurrentIndex(0);
+  dialog->tsPaper->pcPrintOpt->setCurrentIndex(0);
   test::SaveScreenshot(*dialog, QStringLiteral("PrintDialogPdfPage"));
   const QString file = out + QStringLiteral("dialog.pdf");
   interaction->saveAs = file;
@@ -413,7 +420,7 @@ TEST_F(PrintDialogTest, ASavedPrintJobOpensAgainAsPrintJob) {
     WaitFor([shown] { return shown->PageDrawings() > 0; });
     caption = shown->CaptionText();
     pages = static_cast<int>(shown->PrintObject()->PrintPages.size());
-    toggleHidden = shown->toggleswitchUseLabelsLayoutFromTemplate->isHidden();
+    toggleHidden = shown->tsPaper->toggleswitchUseLabelsLayoutFromTemplate->isHidden();
     test::SaveScreenshot(*shown, QStringLiteral("PrintDialogPrintJob"));
     shown->btnCancel->click();
   });
@@ -454,8 +461,8 @@ TEST_F(PrintDialogTest, PrintReachesTheCupsQueueWithItsPages) {
   TfrmPreview* dialog = Open(3);
   ASSERT_NE(dialog, nullptr);
   ChoosePrinter(*dialog, QString::fromLatin1(kLabelQueue));
-  EXPECT_EQ(dialog->CurrentPrintType, printPrinter);
-  EXPECT_FALSE(dialog->chbPrintToPrnFile->isHidden());
+  EXPECT_EQ(dialog->Model().CurrentPrintType(), printPrinter);
+  EXPECT_FALSE(dialog->tsGeneral->chbPrintToPrnFile->isHidden());
   QFile::remove(QString::fromStdString(TestCupsServer()->Output(kLabelQueue)));
   QTest::mouseClick(dialog->btnPrint, Qt::LeftButton);
   const auto idle = [] {

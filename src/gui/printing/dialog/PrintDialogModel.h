@@ -1,0 +1,314 @@
+// The print dialog's rules without its widgets: what it loads from the selected template's print
+// settings, what each edit changes and checks, what it writes back, the marks and control states,
+// the caption and when the pages are laid out again. The tabs show it; a test drives it alone.
+#pragma once
+
+#include "foundation/Result.h"
+#include "model/settings/PageFormat.h"
+#include "model/settings/PaperSource.h"
+#include "print/settings/PrintSettings.h"
+#include "template/TemplateTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace kp {
+
+class TPrintObject;
+class TVisualLabel;
+class TDrawParams;
+
+// What the next apply step must compute again.
+enum TWhatChanged : std::uint8_t {
+  wchPageSize = 1,
+  wchPrinter = 2,
+  wchUseLabelsLayoutFromTemplate = 4,
+  wchSaveAsImages_EachLabelInASeparateImage = 8,
+};
+using TWhatChangedSet = std::uint8_t;
+
+// The settings fields that one control each shows, in the order of the tabs.
+enum class TPrintDialogField : std::uint8_t {
+  // "General", group "Printer"
+  PDFPagesAsImages,
+  PrintToPrnFile,
+  PrintDifferentTemplatesOnDifferentPrinters,
+  // "Page"
+  PaperOrientation,
+  PaperWidth,
+  PaperHeight,
+  Duplex,
+  PrintBlackAndWhite,
+  MarginLeft,
+  MarginRight,
+  MarginTop,
+  MarginBottom,
+  AutoPageMargins,
+  // "Label arrangement"
+  AutoPlacement,
+  CountAcross,
+  CountDown,
+  GapAcross,
+  GapDown,
+  PrintDirection,
+  StartRow,
+  StartColumn,
+  OffsetLeft,
+  OffsetTop,
+  LabelWidth,
+  LabelHeight,
+  RadiusAcross,
+  RadiusDown,
+  EqualRounding,
+  Rotate180,
+  // "Bleed"
+  BleedLeft,
+  BleedRight,
+  BleedTop,
+  BleedBottom,
+  BleedSameOnAllSides,
+  // below the inner tabs of "Print settings"
+  UseLabelPrintSettings,
+  // "Other"
+  ImageFormat,
+  EachLabelInASeparateImage,
+  DPIAuto,
+  DPI,
+};
+inline constexpr int kPrintDialogFieldCount = static_cast<int>(TPrintDialogField::DPI) + 1;
+
+// A flag is a check box, a choice the item of a list, a whole number and a length spin boxes;
+// lengths are held in the user's unit of length, rounded as their fields show them.
+enum class TPrintDialogFieldKind : std::uint8_t { Flag, Choice, Whole, Length };
+
+enum class TPrintDialogMarkKind : std::uint8_t { None, Warning, Error };
+
+// An error or warning mark beside a field: shown unless None, with its hint.
+struct TPrintDialogMark {
+  TPrintDialogMarkKind kind = TPrintDialogMarkKind::None;
+  QString hint;
+  bool Shown() const { return kind != TPrintDialogMarkKind::None; }
+};
+
+// How the printer's name stands in the printer list.
+enum class TPrinterEntryState : std::uint8_t { Listed, Unlisted, Offline };
+
+// The tab that first activation opens for the problems of the selected settings.
+enum class TPrintDialogStartTab : std::uint8_t { General, Page, LabelArrangement };
+
+// Which controls show and take input for the current printer, template and settings.
+struct TPrintDialogStates {
+  bool mayChangeSettings = true;  // the tabs but "General", and its groups "Label" and "Printer"
+  bool normalTemplate = true;     // the page box and the zoom; else the printer-language text
+  bool paperTabShown = true;
+  bool parametersTabShown = true;
+  bool writesFiles = false;  // PDF, Excel, images: file name formula, file path and DPI
+  bool imageOptionsShown = false;
+  bool pdfPagesAsImagesShown = false;
+  bool printToPrnFileShown = false;
+  bool printDifferentTemplatesShown = false;
+  bool legendShown = false;
+  bool legendNonPrintableShown = false;
+  bool legendMarginsShown = false;
+  // None: the list keeps its state (image output).
+  std::optional<bool> printerListEnabled;
+  bool duplexShown = false;
+  bool blackAndWhiteShown = false;
+  // A saved print job: no label print settings, no own printer per label, no copies per label.
+  bool printJob = false;
+  bool collateEnabled = false;
+  bool copiesPerLabelEnabled = false;
+  bool radiusDownEnabled = false;
+  bool bleedSidesEnabled = false;
+  bool rangeValid = false;
+  TPrintDialogMarkKind paperTabMark = TPrintDialogMarkKind::None;
+  TPrintDialogMarkKind pageTabMark = TPrintDialogMarkKind::None;
+  TPrintDialogMarkKind arrangementTabMark = TPrintDialogMarkKind::None;
+  TPrintDialogMark rangeMark, countMark, marginsMark, labelSizeMark, pageSizeMark;
+};
+
+// Main thread only. The job is the dialog's; the model only edits it.
+class TPrintDialogModel {
+ public:
+  // What the model asks of the window that shows it; each may be empty.
+  struct THooks {
+    std::function<void()> changed;           // values, states and caption to show again
+    std::function<void()> applyScheduled;    // an edit restarts the pause before the apply
+    std::function<void()> printerChangeDue;  // the printer list's own short pause
+    std::function<void(bool followSelectedTemplate)> pageDue;  // the current page to show
+    std::function<void(bool on, bool blockInput)> busy;        // the print layer works
+  };
+
+  TPrintDialogModel();
+  ~TPrintDialogModel();
+  TPrintDialogModel(const TPrintDialogModel&) = delete;
+  TPrintDialogModel& operator=(const TPrintDialogModel&) = delete;
+
+  void SetHooks(THooks hooks) { hooks_ = std::move(hooks); }
+  // A new job (not owned): nothing pending for it.
+  void SetJob(TPrintObject* job);
+  TPrintObject* Job() const { return job_; }
+
+  // First activation: the template list, the printer's lists emptied, the length fields in the
+  // user's unit; then the first template with its printer, as choosing it does.
+  void Start();
+  TPrintDialogStartTab StartTab() const;
+
+  // The settings of the template at the index; -1: the one selected. None past the end.
+  TPrintSettings* Settings(int index = -1) const;
+  TVisualLabel* SelectedTemplate() const;
+  const QStringList& TemplateNames() const { return templateNames_; }
+  int TemplateIndex() const { return templateIndex_; }
+  // The user chose a template: its printer is taken and its page shown.
+  void ChooseTemplate(int index);
+  // The page shown belongs to another template, which the list selects; the page stays.
+  void TakeTemplateOfPage(int page);
+
+  int PageCount() const;
+  TVisualLabel* PageTemplate(int page) const;
+  TTemplateType PageTemplateType(int page) const;
+  const TDrawParams* PageDrawParams(int page) const;
+  // The page to show so that it holds the selected template: the page itself when its first
+  // label is of that template, else the first page with a label of it, else the page.
+  int PageOfSelectedTemplate(int page) const;
+  // The template of the page when the list should select it instead of the selected one; -1.
+  int TemplateOfPageToSelect(int page) const;
+  QString GroupingFieldText(int page) const;
+  QString PathToFileText(int page) const;
+  // The printer-language commands of the page's first label, or the error of evaluating them.
+  QString PrinterLanguageText(int page) const;
+
+  // The printer list: its entries, the text shown and the entry selected (-1 for none).
+  const QStringList& PrinterNames() const { return printerNames_; }
+  const QString& PrinterText() const { return printerText_; }
+  int PrinterIndex() const { return printerIndex_; }
+  TPrinterEntryState PrinterEntryState() const { return printerEntryState_; }
+  // The list's text or entry changed; changeDue when the user chose or finished typing.
+  void EditPrinter(const QString& text, int index, bool changeDue);
+  // After the printer list's pause: a typed name not in the list is asked for, then the
+  // printer is taken into the settings and the pages are due again.
+  void PrinterChanged();
+  TAPIPrinterType CurrentPrintType() const { return currentPrintType_; }
+  void ForgetOfflinePrinters() { printersOffline_.clear(); }
+
+  // The fields.
+  static TPrintDialogFieldKind Kind(TPrintDialogField field);
+  static int Minimum(TPrintDialogField field);
+  static int Maximum(TPrintDialogField field);
+  static QStringList Choices(TPrintDialogField field);
+  int Decimals(TPrintDialogField field) const;
+  double Step(TPrintDialogField field) const;
+  double Value(TPrintDialogField field) const { return values_[Index(field)]; }
+  bool Flag(TPrintDialogField field) const { return Value(field) != 0; }
+  int Whole(TPrintDialogField field) const { return static_cast<int>(Value(field)); }
+  // The user set the field; keepLabelAspectRatio for the label size (Shift not held).
+  void Edit(TPrintDialogField field, double value, bool keepLabelAspectRatio = true);
+
+  // The page size list: the printer's formats and "Custom size" when none matches.
+  const QStringList& PageFormatNames() const { return pageFormatNames_; }
+  int PageFormatIndex() const { return pageFormatIndex_; }
+  void ChoosePageFormat(int index);
+  // The paper source list: "Default" and the printer's sources; a bin can also be typed.
+  const QStringList& PaperSourceNames() const { return paperSourceNames_; }
+  int PaperSourceIndex() const { return paperSourceIndex_; }
+  const QString& PaperSourceText() const { return paperSourceText_; }
+  // chosen: an entry was chosen (an apply is due); else the text was typed.
+  void EditPaperSource(int index, const QString& text, bool chosen);
+  const QString& FileNameFormula() const { return fileNameFormula_; }
+  void EditFileNameFormula(const QString& text);
+
+  // Range and copies, kept on the job; "all pages" spans the job's pages.
+  static constexpr int kMaxPage = 9999;
+  static constexpr int kMaxCopies = 9999;
+  void SetPrintPageRange(bool on);
+  void SetFirstPage(int page);
+  void SetLastPage(int page);
+  void SetCopies(int copies);
+  void SetCollate(bool on);
+  void SetApplyCopiesPerLabel(bool on);
+  void SetSimulatePrint(bool on);
+  bool SimulatePrint() const;
+  bool RangeValid() const;
+
+  // The apply cycle: edits schedule it, the window's pause runs it.
+  void ScheduleApply();
+  TWhatChangedSet WhatChanged() const { return whatChanged_; }
+  void Apply();
+  int LayoutRuns() const { return layoutRuns_; }
+  // A job whose counters keep saved start numbers is laid out again before it prints; the
+  // result of that layout, none when none was due.
+  std::optional<TResult> LayOutForPrint();
+
+  TPrintDialogStates States(TTemplateType templateType) const;
+  QString Caption(int currentPage) const;
+
+  // Print job files: the name proposed from the templates, and the job saved; error text.
+  QString ProposedPrintJobName() const;
+  QString SavePrintJob(const QString& fileName);
+
+ private:
+  static int Index(TPrintDialogField field) { return static_cast<int>(field); }
+  double& At(TPrintDialogField field) { return values_[Index(field)]; }
+  // What the field shows for the value: clamped, rounded and listed as its control would.
+  double Shown(TPrintDialogField field, double value) const;
+  void Put(TPrintDialogField field, double value) { At(field) = Shown(field, value); }
+  // A length from millimetres; a value the field already holds within 0.001 % stays.
+  void PutLength(TPrintDialogField field, double mm);
+  double Millimetres(TPrintDialogField field) const;
+
+  void Changed();
+  void Schedule(TWhatChangedSet add = 0);
+  // "Use label print settings" off without writing the settings, then an apply.
+  void ToggleOffAndSchedule(TWhatChangedSet add = 0);
+  // For a saved job the fields reach the settings at once: its apply step reads none.
+  void WriteBackForSavedJobAndSchedule();
+  void FillTemplateList();
+  void FillPrinterList();
+  void ApplyPrinterSelection(bool dontMarkPrinterChange);
+  void FillPaperSources(int bin);
+  void Load();
+  void WriteBack();
+  void SaveCurrentPrintSettings();
+  void NormalizeRange();
+  void RangeChanged();
+  void LayOutCopiesPerLabel();
+  // The pages laid out again with the job's copies per label; failures in the result.
+  TResult LayOut(bool setTemplatePrinter, bool isPreview, const QString& printerName = QString(),
+                 TVisualLabel* selected = nullptr);
+
+  THooks hooks_;
+  TPrintObject* job_ = nullptr;
+  std::array<double, kPrintDialogFieldCount> values_{};
+  TWhatChangedSet whatChanged_ = 0;
+  int lengthDecimals_ = 2;
+  double lengthStep_ = 1;
+  // Follows only the user's clicks on "Same on all sides", not the loaded settings.
+  bool bleedSidesEnabled_ = false;
+  QStringList templateNames_;
+  int templateIndex_ = -1;
+  QStringList printerNames_;
+  QString printerText_;
+  int printerIndex_ = -1;
+  TPrinterEntryState printerEntryState_ = TPrinterEntryState::Listed;
+  QString oldPrinterName_;
+  QStringList printersOffline_;
+  TAPIPrinterType currentPrintType_ = printUnknown;
+  TPageFormats pageFormats_;
+  QStringList pageFormatNames_;
+  int pageFormatIndex_ = -1;
+  TPaperSources paperSources_;
+  QStringList paperSourceNames_;
+  QList<int> paperSourceBins_;
+  int paperSourceIndex_ = -1;
+  QString paperSourceText_;
+  QString fileNameFormula_;
+  int layoutRuns_ = 0;
+};
+
+}  // namespace kp

@@ -1,0 +1,42 @@
+// The inner tab "Page" of the print dialog's print settings: orientation, page size, paper
+// source, duplex and colour, and the page margins.
+#pragma once
+
+#include "gui/printing/dialog/PrintDialogTab.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+
+namespace kp {
+
+class TPrintDialogPageTab : public TPrintDialogTab {
+ public:
+  TPrintDialogPageTab(TPrintDialogModel& model, QWidget* parent);
+
+  void ShowStates(const TPrintDialogStates& states) override;
+
+  QComboBox* cboxLayout_PaperOrientation = nullptr;
+  QComboBox* edLayout_PaperSize = nullptr;
+  QDoubleSpinBox* sedLayout_PaperSize_Width = nullptr;
+  QDoubleSpinBox* sedLayout_PaperSize_Height = nullptr;
+  TPrintDialogMarkButton* btnPageSize_Error = nullptr;
+  QComboBox* cboxPaperSource = nullptr;
+  QComboBox* cboxLayout_Duplex = nullptr;
+  QCheckBox* chbPrintBlackAndWhite = nullptr;
+  QDoubleSpinBox* sedLabelLayout_Margins_Left = nullptr;
+  QDoubleSpinBox* sedLabelLayout_Margins_Right = nullptr;
+  QDoubleSpinBox* sedLabelLayout_Margins_Top = nullptr;
+  QDoubleSpinBox* sedLabelLayout_Margins_Bottom = nullptr;
+  QCheckBox* chboxAutoPageMargins = nullptr;
+  TPrintDialogMarkButton* btnMargins_Error = nullptr;
+
+ protected:
+  void ShowOwnValues() override;
+
+ private:
+  QGroupBox* duplex_ = nullptr;
+};
+
+}  // namespace kp

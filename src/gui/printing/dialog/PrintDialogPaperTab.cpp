@@ -1,0 +1,51 @@
+#include "gui/printing/dialog/PrintDialogPaperTab.h"
+
+#include "gui/printing/dialog/PrintDialogArrangementTab.h"
+#include "gui/printing/dialog/PrintDialogBleedTab.h"
+#include "gui/printing/dialog/PrintDialogMarkButton.h"
+#include "gui/printing/dialog/PrintDialogPageTab.h"
+
+#include <QCheckBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace kp {
+
+TPrintDialogPaperTab::TPrintDialogPaperTab(TPrintDialogModel& model, QWidget* parent)
+    : TPrintDialogTab(model, parent) {
+  setObjectName(QStringLiteral("tsPaper"));
+  auto* layout = new QVBoxLayout(this);
+  pcPrintOpt = new QTabWidget(this);
+  pcPrintOpt->setObjectName(QStringLiteral("pcPrintOpt"));
+  layout->addWidget(pcPrintOpt, 1);
+  tsPrintOpt_Page = new TPrintDialogPageTab(model, pcPrintOpt);
+  pcPrintOpt->addTab(tsPrintOpt_Page, QStringLiteral("Page"));
+  tsPrintOpt_LabelArrangement = new TPrintDialogArrangementTab(model, pcPrintOpt);
+  pcPrintOpt->addTab(tsPrintOpt_LabelArrangement, QStringLiteral("Label arrangement"));
+  tsPrintOpt_Bleed = new TPrintDialogBleedTab(model, pcPrintOpt);
+  pcPrintOpt->addTab(tsPrintOpt_Bleed, QStringLiteral("Bleed"));
+
+  toggleswitchUseLabelsLayoutFromTemplate =
+      NewFlag(QStringLiteral("Use label print settings"), this,
+              TPrintDialogField::UseLabelPrintSettings, "toggleswitchUseLabelsLayoutFromTemplate");
+  toggleswitchUseLabelsLayoutFromTemplate->setToolTip(
+      QStringLiteral("Label print settings are defined in Label properties."));
+  layout->addWidget(toggleswitchUseLabelsLayoutFromTemplate);
+}
+
+void TPrintDialogPaperTab::ShowOwnValues() {
+  tsPrintOpt_Page->ShowValues();
+  tsPrintOpt_LabelArrangement->ShowValues();
+  tsPrintOpt_Bleed->ShowValues();
+}
+
+void TPrintDialogPaperTab::ShowStates(const TPrintDialogStates& states) {
+  pcPrintOpt->setTabIcon(0, TPrintDialogMarkButton::Picture(style(), states.pageTabMark));
+  pcPrintOpt->setTabIcon(1, TPrintDialogMarkButton::Picture(style(), states.arrangementTabMark));
+  tsPrintOpt_Page->ShowStates(states);
+  tsPrintOpt_LabelArrangement->ShowStates(states);
+  tsPrintOpt_Bleed->ShowStates(states);
+  toggleswitchUseLabelsLayoutFromTemplate->setVisible(!states.printJob);
+}
+
+}  // namespace kp

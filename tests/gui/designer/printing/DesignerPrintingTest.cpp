@@ -5,6 +5,7 @@
 // printer resolution box.
 #include "gui/datawindows/KestrelpadGrid.h"
 #include "designer/DesignerTemplateList.h"
+#include "gui/designer/DesignerProgram.h"
 #include "gui/designer/printing/DesignerPrinting.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 #include "foundation/Fonts.h"
@@ -26,7 +27,6 @@
 #include "printdata/ImportContext.h"
 #include "gui/printing/dialog/PrintDialogWindows.h"
 #include "gui/printing/dialog/frmPreview.h"
-#include "gui/printing/windows/DesignerPrintWindows.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "gui/shell/ProgramForms.h"
@@ -155,8 +155,6 @@ std::vector<QStringList> HistoryRows() {
 class DesignerPrintingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool installed = (InstallDesignerPrinting(), true);
-    Q_UNUSED(installed);
     ASSERT_TRUE(dir.isValid());
     SetDefaultFontName(kFont);
     SetDefaultFontFamily(kFont);
@@ -226,7 +224,7 @@ class DesignerPrintingTest : public ::testing::Test {
 
   // The window after its first show, with the labels open and the last one current.
   TfrmLabelDesigner* Open(const QString& labels) {
-    TfrmLabelDesigner::Execute(labels);
+    ExecuteDesignerWindow(labels);
     TfrmLabelDesigner* window = TfrmLabelDesigner::Instance();
     EXPECT_NE(window, nullptr);
     if (!window) return nullptr;
@@ -521,9 +519,9 @@ TEST_F(DesignerPrintingTest, ThePrintOptionsToggleTheUserSettingsAndTheOptionsWi
 }
 
 TEST_F(DesignerPrintingTest, AnExternalPdfAndASavedPrintJobOpenInThePrintDialog) {
-  objects.PrintWindows(MakePrintDialogWindows());
   // The print windows as the program installs them for its windows.
-  RunWithDesignerPrintWindows([&] {
+  objects.PrintWindows(MakePrintDialogWindows());
+  {
     TfrmLabelDesigner* window = Open(Path("A"));
     ASSERT_NE(window, nullptr);
     User().ClearMarksForPrintingAfterPrinting = false;
@@ -579,7 +577,7 @@ TEST_F(DesignerPrintingTest, AnExternalPdfAndASavedPrintJobOpenInThePrintDialog)
     window->findChild<QAction*>(QStringLiteral("actPrintPrintJob"))->trigger();
     ASSERT_EQ(ui->Texts.size(), 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  });
+  }
 }
 
 TEST_F(DesignerPrintingTest, CtrlPPrintsAfterEveryWayOfLeavingThePrintDialogOfPreview) {

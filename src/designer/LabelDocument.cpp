@@ -257,8 +257,9 @@ void TLabelDocument::GiveNewGuid(TVisualLabel& label) {
 }
 
 void TLabelDocument::CheckIdentity(TVisualLabel& label) {
-  if (label.IsLabelMissing() || ExpandFolderMacros(label.Location())
-                                    .contains(QStringLiteral("Predefined labels"), Qt::CaseInsensitive))
+  if (label.IsLabelMissing() ||
+      ExpandFolderMacros(label.Location())
+          .contains(QStringLiteral("Predefined labels"), Qt::CaseInsensitive))
     return;
   // A label that stores no location of its own (older files) cannot have been copied.
   if (!label.LocationOnLoad().trimmed().isEmpty() &&

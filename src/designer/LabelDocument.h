@@ -166,7 +166,7 @@ class TLabelDocument {
   std::unique_ptr<TDesignerTemplateList> ownLabels_;  // without the program's list
   TDesignerTemplateList* labels_;
   ILabelDocumentObserver* observer_;
-  TImportContext* currentImportContext_ = nullptr;                // with print data per label
+  TImportContext* currentImportContext_ = nullptr;               // with print data per label
   mutable std::unique_ptr<TImportContext> sharedImportContext_;  // without a program context
 };
 

@@ -10,8 +10,6 @@ TDesignerContext installedDesignerContext;
 
 const TDesignerContext& DesignerContext() { return installedDesignerContext; }
 
-void InstallDesignerContext(const TDesignerContext& context) {
-  installedDesignerContext = context;
-}
+void InstallDesignerContext(const TDesignerContext& context) { installedDesignerContext = context; }
 
 }  // namespace kp

@@ -1,9 +1,9 @@
 #include "gui/designer/fieldtree/DesignerDataFieldTree.h"
 
+#include "foundation/UserInteraction.h"
 #include "gui/designer/DesignerContext.h"
 #include "gui/designer/fieldtree/DataFieldsTreeWidget.h"
 #include "gui/designer/fieldtree/DropDataField.h"
-#include "foundation/UserInteraction.h"
 #include "model/data/FieldProps.h"
 #include "render/VisualLabel.h"
 

@@ -1,11 +1,11 @@
 #include "gui/designer/fieldtree/FormulaInsertion.h"
 
-#include "gui/designer/DesignerContext.h"
-#include "gui/designer/fieldtree/DataFieldSelect.h"
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
 #include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
+#include "gui/designer/DesignerContext.h"
+#include "gui/designer/fieldtree/DataFieldSelect.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/AllTablesMain.h"
 #include "model/data/DataFieldHelpers.h"

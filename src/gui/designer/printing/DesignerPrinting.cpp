@@ -1,14 +1,17 @@
 #include "gui/designer/printing/DesignerPrinting.h"
 
-#include "gui/datawindows/KestrelpadGrid.h"
 #include "designer/LabelDocument.h"
-#include "gui/designer/window/DesignerWindow.h"
-#include "gui/designer/surface/LabelDesigner.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "foundation/ProgramCriticalSection.h"
 #include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
+#include "gui/datawindows/KestrelpadGrid.h"
+#include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/window/DesignerWindow.h"
+#include "gui/printing/dialog/frmPreview.h"
+#include "gui/printing/windows/frmPrintOptionsWindow.h"
+#include "gui/shell/DialogParent.h"
 #include "model/ModelContext.h"
 #include "model/data/DataRecords.h"
 #include "model/settings/UserSettings.h"
@@ -17,11 +20,8 @@
 #include "print/settings/PrintSettings.h"
 #include "printdata/ImportContext.h"
 #include "printdata/TemplateImportSettings.h"
-#include "gui/printing/dialog/frmPreview.h"
-#include "gui/printing/windows/frmPrintOptionsWindow.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
-#include "gui/shell/DialogParent.h"
 #include "template/Design.h"
 #include "template/PrintDataEntrySettings.h"
 
@@ -110,7 +110,7 @@ TDesignerPrinting::TDesignerPrinting(IDesignerWindow& window)
 
 TDesignerPrinting* TDesignerPrinting::Of(const IDesignerWindow& window) {
   return window.Widget()->findChild<TDesignerPrinting*>(QStringLiteral("DesignerPrinting"),
-                                              Qt::FindDirectChildrenOnly);
+                                                        Qt::FindDirectChildrenOnly);
 }
 
 QAction* TDesignerPrinting::NewOption(const QString& name, const QString& caption) {
@@ -362,7 +362,8 @@ void TDesignerPrinting::PrintLabels(bool ShowSettingsBeforePrint) {
     if (error != kOperationCanceledByUser) {
       TResult shown = result.GetTResult();
       shown.ErrMsgType = dtError;
-      ShowResultQuestion(QString(), shown, {}, dbYes, 0, 0, {}, {}, HandleOfWindow(window_.Widget()));
+      ShowResultQuestion(QString(), shown, {}, dbYes, 0, 0, {}, {},
+                         HandleOfWindow(window_.Widget()));
     } else if (!ShowSettingsBeforePrint || printAll) {
       ShowQuestion(QString(), LangConst("cMsg257"), {}, dbYes, 0, 0, dtInfo, {}, {},
                    HandleOfWindow(window_.Widget()));
@@ -440,7 +441,8 @@ void TDesignerPrinting::RefreshPrintDataTable() {
 }
 
 void TDesignerPrinting::ExecutePrintMenu() {
-  const int answer = TfrmPrintOptionsWindow::Execute(window_.CurrentLabel(), window_.Widget()->window());
+  const int answer =
+      TfrmPrintOptionsWindow::Execute(window_.CurrentLabel(), window_.Widget()->window());
   window_.UpdateDynamicDataNotice();
   UpdatePrintOptionImages();
   if (answer == TfrmPrintOptionsWindow::mrPrintKestrelpadPrintJob)
@@ -475,7 +477,8 @@ void TDesignerPrinting::PrintPrintJob() {
     return;
   const QString error = TfrmPreview::OpenPrintJob(file, HandleOfWindow(window_.Widget()));
   if (!error.isEmpty())
-    ShowQuestion(QString(), error, {}, dbYes, 0, 0, dtError, {}, {}, HandleOfWindow(window_.Widget()));
+    ShowQuestion(QString(), error, {}, dbYes, 0, 0, dtError, {}, {},
+                 HandleOfWindow(window_.Widget()));
 }
 
 void TDesignerPrinting::ScheduleApplyPrinterDPI() {

@@ -1,13 +1,13 @@
 #include "gui/designer/window/DesignerPanels.h"
 
 #include "designer/LabelDocument.h"
-#include "gui/designer/window/DesignerWindow.h"
+#include "gui/designer/fieldtree/DesignerDataFieldTree.h"
+#include "gui/designer/fieldtree/DropDataField.h"
 #include "gui/designer/panels/DesignTabs.h"
 #include "gui/designer/panels/ElementList.h"
 #include "gui/designer/panels/LayerBox.h"
 #include "gui/designer/surface/LabelDesigner.h"
-#include "gui/designer/fieldtree/DesignerDataFieldTree.h"
-#include "gui/designer/fieldtree/DropDataField.h"
+#include "gui/designer/window/DesignerWindow.h"
 #include "render/VisualLabel.h"
 
 #include <QDropEvent>

@@ -2,8 +2,8 @@
 // with its layer boxes and the data field tree, with the drops of data fields on the label.
 #pragma once
 
-#include "gui/designer/panels/DesignerPanelHost.h"
 #include "gui/designer/fieldtree/DataFieldsTree.h"
+#include "gui/designer/panels/DesignerPanelHost.h"
 #include "template/TemplateTypes.h"
 
 class QLabel;

@@ -115,8 +115,7 @@ void TLabelFileCommands::BuildCommands() {
   w.SetActionHandler(QStringLiteral("actOpenTemplate"), [this] { OpenTemplate(); });
   w.SetActionHandler(QStringLiteral("actRecentLabels"), [this] { OpenRecentTemplate(); });
   w.SetActionHandler(QStringLiteral("actCopyTemplate"), [this] { CopyTemplate(); });
-  w.SetActionHandler(QStringLiteral("actLoadTemplateFromFile"),
-                     [this] { LoadTemplateFromFile(); });
+  w.SetActionHandler(QStringLiteral("actLoadTemplateFromFile"), [this] { LoadTemplateFromFile(); });
   w.SetActionHandler(QStringLiteral("actPasteTemplateFromClipboard"),
                      [this] { PasteTemplateFromClipboard(); });
   w.SetActionHandler(QStringLiteral("actRestoreTemplateFromHistory"),
@@ -133,9 +132,9 @@ void TLabelFileCommands::SaveUnder(TSaveAsType kind) {
   TLabelDocument& document = window_.Document();
   const TVisualLabel* label = document.CurrentLabel();
   if (!label) return;
-  const QString error = document.SaveTemplateToFile(
-      label->Location(), true, false, kind,
-      QFileInfo(ExpandFolderMacros(label->Location())).absolutePath());
+  const QString error =
+      document.SaveTemplateToFile(label->Location(), true, false, kind,
+                                  QFileInfo(ExpandFolderMacros(label->Location())).absolutePath());
   if (!error.isEmpty() && error != kOperationCanceledByUser)
     ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError);
   window_.RefreshAfterChange();

@@ -435,7 +435,6 @@ QAction* TfrmLabelDesigner::NewAction(const QString& name, const QString& captio
   return action;
 }
 
-
 void TfrmLabelDesigner::BuildActions() {
   struct Item {
     const char* name;
@@ -674,9 +673,7 @@ QString TfrmLabelDesigner::LabelTabCaption(int index) const {
   return QStringLiteral("  ") + caption + QStringLiteral("  ");
 }
 
-bool TfrmLabelDesigner::IsLabelTabModified(int index) const {
-  return document_->IsModified(index);
-}
+bool TfrmLabelDesigner::IsLabelTabModified(int index) const { return document_->IsModified(index); }
 
 void TfrmLabelDesigner::RefreshLabelTabs(bool All) {
   const TDesignerTemplateList& list = Templates();

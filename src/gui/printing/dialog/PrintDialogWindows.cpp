@@ -1,8 +1,8 @@
 #include "gui/printing/dialog/PrintDialogWindows.h"
 
-#include "print/job/PrintObject.h"
 #include "gui/printing/dialog/frmPreview.h"
 #include "gui/shell/ProgramForms.h"
+#include "print/job/PrintObject.h"
 
 #include <QApplication>
 

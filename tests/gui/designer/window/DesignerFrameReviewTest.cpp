@@ -5,8 +5,8 @@
 #include "FixtureLabels.h"
 
 #include "designer/DesignerTemplateList.h"
-#include "gui/designer/window/frmLabelDesigner.h"
 #include "foundation/LangConst.h"
+#include "gui/designer/window/frmLabelDesigner.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
 #include "print/job/MetaLabelPrintData.h"

@@ -19,7 +19,6 @@
 #include "template/LabelElement.h"
 #include "template/LabelElements.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -34,10 +33,10 @@
 namespace kp {
 namespace {
 
-QByteArray Sha256Of(const QString& path) {
+// The file's bytes; none for a file that cannot be read.
+QByteArray ContentOf(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Hidden ones too (a cleaned GUID may start with a dot), but the filler of a full disk.
@@ -229,7 +228,7 @@ TEST_F(LabelDocumentTest, AFileThatAnotherLabelHoldsGoesThroughTheSaveDialog) {
   };
   for (const Case& c : {Case{"new label", taken}, Case{"older form", oldTaken}}) {
     SCOPED_TRACE(c.name);
-    const QByteArray before = Sha256Of(c.held);
+    const QByteArray before = ContentOf(c.held);
     if (c.held == taken) {
       document->Add(std::make_unique<TVisualLabel>(nullptr, QStringLiteral("Box")));
       EXPECT_EQ(document->CurrentLabel()->Location(), QStringLiteral("Box.ktpl"));
@@ -239,7 +238,7 @@ TEST_F(LabelDocumentTest, AFileThatAnotherLabelHoldsGoesThroughTheSaveDialog) {
     }
     ui->FilesToSave.clear();
     EXPECT_FALSE(document->SaveCurrentLabel());
-    EXPECT_EQ(Sha256Of(c.held), before) << "replaced unasked";
+    EXPECT_EQ(ContentOf(c.held), before) << "replaced unasked";
     EXPECT_TRUE(document->IsModified(document->CurrentIndex()));
     const QString chosen = Labels() + QStringLiteral("Chosen %1.ktpl").arg(c.name);
     ui->FilesToSave = {chosen};
@@ -247,7 +246,7 @@ TEST_F(LabelDocumentTest, AFileThatAnotherLabelHoldsGoesThroughTheSaveDialog) {
     EXPECT_TRUE(QFileInfo(chosen).isFile());
     EXPECT_EQ(document->CurrentLabel()->Location(), chosen);
     EXPECT_FALSE(document->IsModified(document->CurrentIndex()));
-    EXPECT_EQ(Sha256Of(c.held), before);
+    EXPECT_EQ(ContentOf(c.held), before);
     document->Clear();
   }
 }
@@ -301,7 +300,7 @@ TEST_F(LabelDocumentTest, AFailedSaveKeepsTheFileAndTheLabelChanged) {
   if (!disk.IsMounted()) GTEST_SKIP() << disk.Reason().toStdString();
   const QString path = disk.Folder() + QStringLiteral("/Kept.ktpl");
   WriteLabel(path);
-  const QByteArray hash = Sha256Of(path);
+  const QByteArray content = ContentOf(path);
   Open(path);
   Change(QStringLiteral("changed"));
   ASSERT_TRUE(disk.Fill());
@@ -309,7 +308,7 @@ TEST_F(LabelDocumentTest, AFailedSaveKeepsTheFileAndTheLabelChanged) {
   EXPECT_FALSE(document->SaveCurrentLabel());
   // The user is told once; the file keeps its bytes and no temporary file stays beside it.
   EXPECT_EQ(ui->Texts.size(), 1) << ui->Texts.join(u'|').toStdString();
-  EXPECT_EQ(Sha256Of(path), hash);
+  EXPECT_EQ(ContentOf(path), content);
   EXPECT_EQ(FilesIn(disk.Folder()), QStringList{QStringLiteral("Kept.ktpl")});
   EXPECT_TRUE(FilesIn(dir.path() + QStringLiteral("/History/Labels")).isEmpty());
   EXPECT_TRUE(document->IsModified(0));

@@ -53,10 +53,10 @@ void RunMainWindow(TCoreObjects& objects) {
 
 TfrmLabelDesigner* MakeDesignerWindow() {
   auto* window = new TfrmLabelDesigner;
+  new TDesignerPrinting(*window);
   auto* edits = new TElementEditCommands(*window);
   auto* inserts = new TElementInsertCommands(*window, edits);
   AddElementCommands(*window, *inserts, *edits);
-  new TDesignerPrinting(*window);
   return window;
 }
 

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QTabBar>
 
+class QLabel;
 class QMenu;
 class QTimer;
 class QToolButton;
@@ -116,7 +117,7 @@ class TfrmNotBuiltPage : public QWidget {
   void SetText(const QString& text);
 
  private:
-  class QLabel* lblText_ = nullptr;
+  QLabel* lblText_ = nullptr;
 };
 
 }  // namespace kp

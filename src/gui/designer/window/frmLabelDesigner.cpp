@@ -24,6 +24,7 @@
 #include "render/VisualLabel.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "template/Design.h"
+#include "template/LabelFileReader.h"
 #include "template/LabelPrintSettings.h"
 
 #include <QAction>

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 

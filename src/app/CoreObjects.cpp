@@ -1,6 +1,6 @@
 #include "app/CoreObjects.h"
 
-#include "app/WindowModeHooks.h"
+#include "app/AppContext.h"
 #include "barcode/AllBarcodes.h"
 #include "barcode/AllEci.h"
 #include "designer/DesignerTemplateList.h"
@@ -254,7 +254,7 @@ void TCoreObjects::MakeCoreObjects() {
   print_.TemplateCache = templateCache_.get();
   print_.PrintSettingsCache = templateCache_.get();
   print_.PrintPool = printPool_.get();
-  if (WindowModeHooks().MakePrintWindows) printWindows_ = WindowModeHooks().MakePrintWindows();
+  if (AppContext().MakePrintWindows) printWindows_ = AppContext().MakePrintWindows();
   print_.PrintWindows = printWindows_.get();
   Install();
   OnExit("the printer list, caches and print pool", [this] {
@@ -345,7 +345,7 @@ void TCoreObjects::MakeCoreObjects() {
     s.Users.CurrentUser = admin;
     AddToLog(QStringLiteral("User: \"") + admin->Name() + u'"');
   } else if (s.StartParams.LaunchMode != lmLabels) {
-    const TWindowModeHooks& hooks = WindowModeHooks();
+    const TAppContext& hooks = AppContext();
     const TLaunchMode mode = s.StartParams.LaunchMode;
     const bool windowMode =
         mode == lmMainWindow || mode == lmDesigner || mode == lmPrintServerManager;

@@ -1,10 +1,10 @@
 #include "app/ProgramRun.h"
 
+#include "app/AppContext.h"
 #include "app/CoreObjects.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "app/StopSignals.h"
-#include "app/WindowModeHooks.h"
 #include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/Conversions.h"
@@ -64,14 +64,8 @@ void ReportToConsole(const QString& text) {
 
 namespace {
 
-TWindowModeHooks installedHooks;
-
-}  // namespace
-
-void InstallWindowModeHooks(const TWindowModeHooks& hooks) { installedHooks = hooks; }
-
-const TWindowModeHooks& WindowModeHooks() { return installedHooks; }
-
+// The launch mode of the command line is one of the window modes, or the preview or the desktop
+// print server, whose print dialog needs the same application object.
 bool IsWindowModeCommandLine(int argc, char** argv) {
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
@@ -81,8 +75,6 @@ bool IsWindowModeCommandLine(int argc, char** argv) {
   return mode == lmMainWindow || mode == lmDesigner || mode == lmPrintServerManager ||
          mode == lmPreview || mode == lmPrintServerDesktop;
 }
-
-namespace {
 
 constexpr char kCollectInfoForSupport[] = "CollectInfoForSupport";
 
@@ -213,7 +205,7 @@ class TMainThreadPreviews {
           try {
             const TRequestUserScope requestUser(user);
             // A dialog shown before is hidden, and its window events run, before the next.
-            if (WindowModeHooks().HidePreview) WindowModeHooks().HidePreview();
+            if (AppContext().HidePreview) AppContext().HidePreview();
             QCoreApplication::processEvents();
             TPrintResult result =
                 TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init()
@@ -337,7 +329,7 @@ void RunPass(TCoreObjects& objects) {
     RunPrintServerDesktopMode(objects);
     return;
   }
-  const TWindowModeHooks& hooks = WindowModeHooks();
+  const TAppContext& hooks = AppContext();
   const bool windowMode =
       mode == lmMainWindow || mode == lmDesigner || mode == lmPrintServerManager;
   if (windowMode && hooks.ShowSplash) hooks.ShowSplash(GetLangConst(QStringLiteral("cMsg262")));
@@ -552,9 +544,9 @@ bool HandleProgramExit(TCoreObjects& objects, int& exitCode) {
     if (!ExitProgramSaved(objects, false)) exitCode = 1;
     return false;
   }
-  if (const TWindowModeHooks& hooks = WindowModeHooks(); hooks.CloseSplash) hooks.CloseSplash();
+  if (const TAppContext& hooks = AppContext(); hooks.CloseSplash) hooks.CloseSplash();
   if (run.RestartRequested) {
-    const TWindowModeHooks& hooks = WindowModeHooks();
+    const TAppContext& hooks = AppContext();
     if (operation.isEmpty() && hooks.ShowSplash && hooks.CloseSplash) {
       hooks.ShowSplash(GetLangConst(QStringLiteral("cMsg263")));
       QDeadlineTimer shown(2000);
@@ -621,7 +613,7 @@ int RunProgram(int& argc, char** argv, const TUserInteractionFactory& makeUserIn
     bool repeat = false;
     {
       // The windows need an application object with widgets; a hook's null keeps the one there.
-      const TWindowModeHooks& hooks = WindowModeHooks();
+      const TAppContext& hooks = AppContext();
       std::unique_ptr<QGuiApplication> app;
       if (hooks.MakeApplication && IsWindowModeCommandLine(argc, argv))
         app = hooks.MakeApplication(argc, argv);

@@ -1,18 +1,34 @@
-// The shell's seams: the start-up splash that progress reports go to while it shows, and the
-// lookup of the window that owns a new dialog. Whoever makes the splash installs it (a test's
-// helper a fake); Splash() and GetDialogParentHandle() read them.
+// The shell's seams: the start-up splash that progress reports go to while it shows, the
+// lookup of the window that owns a new dialog, and the designer window that the main window
+// opens and asks before the program ends. The program's composition installs the splash and
+// the designer window (a test's helper fakes), the window modes the lookup; Splash(),
+// GetDialogParentHandle() and the main window read them.
 #pragma once
 
 #include "gui/shell/DialogParent.h"
+
+#include <QString>
+
+#include <functional>
 
 namespace kp {
 
 class ISplashHook;
 
+// Opens the label designer window docked in the main window (a non-empty location names the
+// labels to open first).
+using TDesignerWindowExecute = std::function<void(const QString& initLocation)>;
+// The designer window's checks before the program ends: its labels, then (when they allow it or
+// the end is forced) its print data; true when both allow ending.
+using TDesignerSavedCheck = std::function<bool(bool forced)>;
+
 struct TShellContext {
   ISplashHook* Splash = nullptr;  // not owned; none while no splash window exists
-  // Installed by the main window, which comes later; the active window decides when empty.
+  // Installed by the window modes, which come later; the active window decides when empty.
   TDialogParentLookup DialogParentLookup;
+  // None: the designer pages say the designer is not built yet, and nothing is asked.
+  TDesignerWindowExecute DesignerWindowExecute;
+  TDesignerSavedCheck DesignerSavedCheck;
 };
 
 // Installed on the user-interface thread, which alone reads it.

@@ -4,6 +4,7 @@
 #include "gui/shell/FormPlacement.h"
 #include "gui/shell/InterfaceIcons.h"
 #include "gui/shell/ProgramForms.h"
+#include "gui/shell/ShellContext.h"
 #include "gui/shell/ShellPass.h"
 #include "gui/shell/WindowRoutines.h"
 
@@ -56,25 +57,7 @@ int EnvironmentValue(const char* name, int fallback) {
   return ok && value > 0 ? value : fallback;
 }
 
-TDesignerWindowExecute& DesignerWindowExecute() {
-  static TDesignerWindowExecute execute;
-  return execute;
-}
-
-TDesignerSavedCheck& DesignerSavedCheck() {
-  static TDesignerSavedCheck check;
-  return check;
-}
-
 }  // namespace
-
-void InstallDesignerWindowExecute(TDesignerWindowExecute execute) {
-  DesignerWindowExecute() = std::move(execute);
-}
-
-void InstallDesignerSavedCheck(TDesignerSavedCheck check) {
-  DesignerSavedCheck() = std::move(check);
-}
 
 TMainTheme MainThemeOf(int theme) {
   switch (theme) {
@@ -340,7 +323,7 @@ void TfrmMain::NotBuiltYet(const QString& what) {
 
 void TfrmMain::EndPassWith(const QString& operation, bool restart) {
   // The designer's labels and print data are offered for saving; the answers do not stop it.
-  if (const TDesignerSavedCheck& check = DesignerSavedCheck()) check(true);
+  if (const TDesignerSavedCheck& check = ShellContext().DesignerSavedCheck) check(true);
   ShellPass().ExitCodeText = operation;
   ShellPass().RestartRequested = restart;
   QCoreApplication::exit(0);
@@ -444,7 +427,7 @@ void TfrmMain::OpenTab(int index) {
     const bool editMode = index == tabDesigner;
     const bool changed = settings && settings->UserSettings.Designer_EditMode != editMode;
     if (settings) settings->UserSettings.Designer_EditMode = editMode;
-    if (const TDesignerWindowExecute& execute = DesignerWindowExecute()) {
+    if (const TDesignerWindowExecute& execute = ShellContext().DesignerWindowExecute) {
       execute(ShellPass().LaunchMode == lmDesigner && settings ? settings->StartParams.LabelName
                                                                : QString());
       if (changed) {
@@ -560,8 +543,8 @@ bool TfrmMain::CloseQuery() {
   const bool forced = pass.SessionEnding || pass.RestartRequested || pass.UpdateInstallerStarted ||
                       pass.LaunchMode == lmPrintServerDesktop;
   try {
-    if (const TDesignerSavedCheck& check = DesignerSavedCheck(); check && !check(forced) && !forced)
-      return false;
+    const TDesignerSavedCheck& check = ShellContext().DesignerSavedCheck;
+    if (check && !check(forced) && !forced) return false;
     if (forced) return true;
     return ShowQuestion(QString(), GetLangConst(QStringLiteral("cMsg009")), QString(), dbYesNo, 0,
                         0, dtQuest, {}, {}, HandleOfWindow(this)) == mrOk;

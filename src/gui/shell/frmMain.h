@@ -1,14 +1,14 @@
 // The frame of the designer program's window modes: a top bar whose tabs open the main menu,
-// the label designer (design or printing mode) or the print-server manager, docked below the
-// bar; the main menu and its languages, and the check for an administrator's shutdown request.
+// the label designer (design or printing mode, through the shell context) or the print-server
+// manager, docked below the bar; the main menu and its languages, and the check for an
+// administrator's shutdown request.
 #pragma once
 
 #include <QColor>
 #include <QMainWindow>
 #include <QTabBar>
 
-#include <functional>
-
+class QLabel;
 class QMenu;
 class QTimer;
 class QToolButton;
@@ -25,16 +25,6 @@ struct TMainTheme {
   QColor disabledText;
 };
 TMainTheme MainThemeOf(int theme);
-
-// Opens the label designer window docked in the main window (a non-empty location names the
-// labels to open first). The designer window's library installs it; without it the designer
-// pages say the designer is not built yet.
-using TDesignerWindowExecute = std::function<void(const QString& initLocation)>;
-void InstallDesignerWindowExecute(TDesignerWindowExecute execute);
-// The designer window's checks before the program ends: its labels, then (when they allow it or
-// the end is forced) its print data; true when both allow ending. Installed with the window.
-using TDesignerSavedCheck = std::function<bool(bool forced)>;
-void InstallDesignerSavedCheck(TDesignerSavedCheck check);
 
 // The tab bar of the top bar: the selected tab in the button colour with a bar along its
 // bottom, the others in the bar colour, all captions white.
@@ -127,7 +117,7 @@ class TfrmNotBuiltPage : public QWidget {
   void SetText(const QString& text);
 
  private:
-  class QLabel* lblText_ = nullptr;
+  QLabel* lblText_ = nullptr;
 };
 
 }  // namespace kp

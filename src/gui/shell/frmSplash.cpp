@@ -2,7 +2,6 @@
 
 #include "gui/shell/InterfaceIcons.h"
 #include "gui/shell/ProgramForms.h"
-#include "gui/shell/ShellContext.h"
 #include "gui/shell/SplashHook.h"
 
 #include "model/settings/AppSettings.h"
@@ -47,11 +46,7 @@ TSplashHook splashHook;
 
 }  // namespace
 
-void InstallSplashHook() {
-  TShellContext context = ShellContext();
-  context.Splash = &splashHook;
-  InstallShellContext(context);
-}
+ISplashHook* SplashWindowHook() { return &splashHook; }
 
 TfrmSplash::TfrmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
   setAttribute(Qt::WA_DeleteOnClose, false);

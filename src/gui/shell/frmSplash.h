@@ -12,6 +12,8 @@ class QTimer;
 
 namespace kp {
 
+class ISplashHook;
+
 class TfrmSplash : public QWidget {
  public:
   // Shows the splash with a text, making it first when missing. With a title (kept unless
@@ -42,7 +44,8 @@ class TfrmSplash : public QWidget {
   QString aFirstText_;
 };
 
-// Registers the splash with the shell context, so that the progress window reports to it.
-void InstallSplashHook();
+// The splash window as the progress window sees it; the shell context takes it (Splash), so that
+// progress reports go to the splash while it shows.
+ISplashHook* SplashWindowHook();
 
 }  // namespace kp

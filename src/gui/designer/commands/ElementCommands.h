@@ -1,19 +1,19 @@
-// The element commands of the designer window: installed once at start, made for every window.
+// The element commands of a designer window joined to it: the element property dialog, the
+// surface's edit icon, and the tool bars of element kinds and tools under the label tool bar.
 #pragma once
 
 namespace kp {
 
+class IDesignerWindow;
 class TElementEditCommands;
 class TElementInsertCommands;
-class TfrmLabelDesigner;
 
-// Gives every designer window made from now on its insertion and edit commands; once per run.
-void InstallElementCommands();
-// Makes the commands of one window (what InstallElementCommands runs for each window).
-void AddElementCommands(TfrmLabelDesigner& window);
+// Joins the commands made for the window (its children) to it; once per window.
+void AddElementCommands(IDesignerWindow& window, TElementInsertCommands& inserts,
+                        TElementEditCommands& edits);
 
-// The commands of a window; none before they were added to it.
-TElementInsertCommands* InsertCommandsOf(const TfrmLabelDesigner& window);
-TElementEditCommands* EditCommandsOf(const TfrmLabelDesigner& window);
+// The commands of a window; none for a window composed without them.
+TElementInsertCommands* InsertCommandsOf(const IDesignerWindow& window);
+TElementEditCommands* EditCommandsOf(const IDesignerWindow& window);
 
 }  // namespace kp

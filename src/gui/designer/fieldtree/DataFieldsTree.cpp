@@ -1,5 +1,7 @@
 #include "gui/designer/fieldtree/DataFieldsTree.h"
 
+#include "gui/designer/DesignerContext.h"
+
 #include "foundation/LangConst.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/AllTablesMain.h"
@@ -34,12 +36,6 @@ constexpr int kKeyRole = Qt::UserRole;
 constexpr int kIconNameRole = Qt::UserRole + 1;
 // Records searched for detail records when the print data has records.
 constexpr int kRecordsSearchedForDetails = 11;
-
-const TDesignerFieldsSource* gOpenDesigner = nullptr;
-std::function<TGlobalData*()>& GlobalDataFunction() {
-  static std::function<TGlobalData*()> function;
-  return function;
-}
 
 bool Contains(const std::vector<TFieldProps*>& list, const TFieldProps* field) {
   return std::find(list.begin(), list.end(), field) != list.end();
@@ -83,7 +79,7 @@ void AddCatalogueFields(std::vector<TFieldProps*>& output) {
 
 std::vector<TFieldProps*> GlobalDataFields() {
   std::vector<TFieldProps*> fields;
-  const auto& function = GlobalDataFunction();
+  const auto& function = DesignerContext().FieldTreeGlobalData;
   TGlobalData* globalData = function ? function() : nullptr;
   if (!globalData) return fields;
   for (const TDataRec* scope : {&globalData->Persistent, &globalData->Session})
@@ -124,12 +120,6 @@ QTreeWidgetItem* FindNodeByKey(QTreeWidget& tree, int key) {
   for (QTreeWidgetItemIterator it(&tree); *it; ++it)
     if (NodeKey(*it) == key) return *it;
   return nullptr;
-}
-
-void SetOpenDesignerFieldsSource(const TDesignerFieldsSource* source) { gOpenDesigner = source; }
-const TDesignerFieldsSource* OpenDesignerFieldsSource() { return gOpenDesigner; }
-void SetFieldTreeGlobalData(std::function<TGlobalData*()> globalData) {
-  GlobalDataFunction() = std::move(globalData);
 }
 
 std::vector<TFieldProps*> GetAllFieldsFromImportSettingsOrPrintData(
@@ -244,7 +234,7 @@ void FillDataFieldsTree(QTreeWidget& tree, std::vector<TFieldProps*>& output,
   const bool onlySourceFields = candidates && kinds == TTemplateVarTypeSet{tvtDataField};
   if (!onlySourceFields && Allows(kinds, {tvtDataField, tvtVirtualDataField})) {
     std::vector<TFieldProps*> sourceFields;
-    if (const TDesignerFieldsSource* designer = OpenDesignerFieldsSource())
+    if (const TDesignerFieldsSource* designer = DesignerContext().OpenDesignerFieldsSource)
       sourceFields = GetAllFieldsFromImportSettingsOrPrintData(*designer, false);
     if (!sourceFields.empty()) {
       AppendMissing(output, sourceFields);

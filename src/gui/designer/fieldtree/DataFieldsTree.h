@@ -1,5 +1,6 @@
 // The tree of the data fields a label can use, grouped by kind, with the node keys that
-// consumers read back, and where the tree builder asks the open designer window for fields.
+// consumers read back; the tree builder asks the open designer window for fields through the
+// designer context (DesignerContext.h).
 #pragma once
 
 #include "model/data/FieldTypes.h"
@@ -15,7 +16,6 @@ class QTreeWidgetItem;
 namespace kp {
 
 class TFieldProps;
-class TGlobalData;
 class TImportContext;
 class TVisualDesign;
 class TVisualLabel;
@@ -35,17 +35,12 @@ inline bool IsFieldNodeKey(int key) { return key >= 0 && key < 1000; }
 QTreeWidgetItem* FindNodeByKey(QTreeWidget& tree, int key);
 
 // What the tree builder and the field tree panel ask of the designer window: each function may
-// be empty, and each may answer none (no label open, no import context).
+// be empty, and each may answer none (no label open, no import context). The designer window's
+// field tree puts its source in the designer context while it exists.
 struct TDesignerFieldsSource {
   std::function<TVisualLabel*()> CurrentLabel;
   std::function<TImportContext*()> CurrentImportContext;
 };
-
-// The designer window registers its source while it exists (none: no designer open); the
-// program registers its global data. Main thread only.
-void SetOpenDesignerFieldsSource(const TDesignerFieldsSource* source);
-const TDesignerFieldsSource* OpenDesignerFieldsSource();
-void SetFieldTreeGlobalData(std::function<TGlobalData*()> globalData);
 
 // The fields of the current label's print data (see the definition for the order of the
 // sources). The fields are the shared definitions, not copies; IsRecordDetails is set on them.

@@ -1,8 +1,9 @@
 #include "gui/designer/fieldtree/DesignerDataFieldTree.h"
 
+#include "foundation/UserInteraction.h"
+#include "gui/designer/DesignerContext.h"
 #include "gui/designer/fieldtree/DataFieldsTreeWidget.h"
 #include "gui/designer/fieldtree/DropDataField.h"
-#include "foundation/UserInteraction.h"
 #include "model/data/FieldProps.h"
 #include "render/VisualLabel.h"
 
@@ -22,7 +23,9 @@ namespace kp {
 TDesignerDataFieldTree::TDesignerDataFieldTree(const TDesignerFieldsSource& source, QWidget* parent)
     : QWidget(parent), fSource(source) {
   // The tree builder asks the designer for the print data's fields through this source.
-  SetOpenDesignerFieldsSource(&fSource);
+  TDesignerContext context = DesignerContext();
+  context.OpenDesignerFieldsSource = &fSource;
+  InstallDesignerContext(context);
   setObjectName(QStringLiteral("panDataSourceFields"));
   fCaption = new QLabel(QStringLiteral("Data fields"), this);
   QFont bold = fCaption->font();
@@ -72,7 +75,10 @@ TDesignerDataFieldTree::TDesignerDataFieldTree(const TDesignerFieldsSource& sour
 }
 
 TDesignerDataFieldTree::~TDesignerDataFieldTree() {
-  if (OpenDesignerFieldsSource() == &fSource) SetOpenDesignerFieldsSource(nullptr);
+  if (DesignerContext().OpenDesignerFieldsSource != &fSource) return;
+  TDesignerContext context = DesignerContext();
+  context.OpenDesignerFieldsSource = nullptr;
+  InstallDesignerContext(context);
 }
 
 QTreeWidget* TDesignerDataFieldTree::Tree() const { return fTree; }

@@ -28,7 +28,7 @@ class TVisualLabelElement;
 class TDesignerDataFieldTree : public QWidget {
  public:
   // The source stays the caller's and outlives the panel; while the panel lives it is the open
-  // designer's source that every field tree asks (SetOpenDesignerFieldsSource).
+  // designer's source that every field tree asks (in the designer context).
   explicit TDesignerDataFieldTree(const TDesignerFieldsSource& source, QWidget* parent = nullptr);
   ~TDesignerDataFieldTree() override;
 

@@ -1,10 +1,11 @@
 #include "gui/designer/fieldtree/FormulaInsertion.h"
 
-#include "gui/designer/fieldtree/DataFieldSelect.h"
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
 #include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
+#include "gui/designer/DesignerContext.h"
+#include "gui/designer/fieldtree/DataFieldSelect.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/AllTablesMain.h"
 #include "model/data/DataFieldHelpers.h"
@@ -30,11 +31,6 @@ namespace {
 constexpr int kMaxFieldsCollected = 10;
 constexpr int kImageEditPencil = 19;
 constexpr int kImageAddSign = 0;
-
-TCurrencySymbolPicker& CurrencySymbolPicker() {
-  static TCurrencySymbolPicker picker;
-  return picker;
-}
 
 QString FieldReference(const QString& name) {
   return u'[' + TFormula::ReplaceSpecChars(name, ptParam) + u']';
@@ -193,10 +189,6 @@ QString ReplaceDataFieldInMixedText(const QString& text, const TFieldProps* repl
       ctTextWithFormulas, true);
 }
 
-void SetCurrencySymbolPicker(TCurrencySymbolPicker picker) {
-  CurrencySymbolPicker() = std::move(picker);
-}
-
 QString AddPartToFormula(QString& formulaText, TFormulaPartKind kind, QString& currencyFontName) {
   formulaText = formulaText.trimmed();
   QString part;
@@ -219,7 +211,7 @@ QString AddPartToFormula(QString& formulaText, TFormulaPartKind kind, QString& c
     }
     case fpkCurrencySymbol: {
       QString symbol;
-      const TCurrencySymbolPicker& picker = CurrencySymbolPicker();
+      const TCurrencySymbolPicker& picker = DesignerContext().CurrencySymbolPicker;
       if (!picker || !picker(currencyFontName, symbol)) return kOperationCanceledByUser;
       part = QuoteFormulaString(symbol);
       break;

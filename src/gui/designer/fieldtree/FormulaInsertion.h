@@ -47,12 +47,9 @@ QString ReplaceDataFieldInMixedText(const QString& text, const TFieldProps* repl
                                     TVisualDesign* design);
 
 enum TFormulaPartKind { fpkDataField = 0, fpkText = 1, fpkCurrencySymbol = 2 };
-// Picks a currency symbol in a font (the insert-icon dialog's currency page): true with the
-// symbol, the font possibly changed; false when cancelled.
-using TCurrencySymbolPicker = std::function<bool(QString& fontName, QString& symbol)>;
-void SetCurrencySymbolPicker(TCurrencySymbolPicker picker);
 
-// Asks for the part and where to put it: on the right formula + " + " + part, on the left
+// Asks for the part and where to put it (a currency symbol through the designer context's
+// picker): on the right formula + " + " + part, on the left
 // part + " + (" + formula + ")". Cancelling where to put it changes nothing without an error.
 // Error text ("OperationCanceledByUser" for a cancelled part).
 QString AddPartToFormula(QString& formulaText, TFormulaPartKind kind, QString& currencyFontName);

@@ -1,14 +1,17 @@
 #include "gui/designer/printing/DesignerPrinting.h"
 
-#include "gui/datawindows/KestrelpadGrid.h"
-#include "designer/DesignerTemplateList.h"
-#include "gui/designer/window/frmLabelDesigner.h"
-#include "gui/designer/surface/LabelDesigner.h"
+#include "designer/LabelDocument.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "foundation/ProgramCriticalSection.h"
 #include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
+#include "gui/datawindows/KestrelpadGrid.h"
+#include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/window/DesignerWindow.h"
+#include "gui/printing/dialog/frmPreview.h"
+#include "gui/printing/windows/frmPrintOptionsWindow.h"
+#include "gui/shell/DialogParent.h"
 #include "model/ModelContext.h"
 #include "model/data/DataRecords.h"
 #include "model/settings/UserSettings.h"
@@ -17,11 +20,8 @@
 #include "print/settings/PrintSettings.h"
 #include "printdata/ImportContext.h"
 #include "printdata/TemplateImportSettings.h"
-#include "gui/printing/dialog/frmPreview.h"
-#include "gui/printing/windows/frmPrintOptionsWindow.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
-#include "gui/shell/DialogParent.h"
 #include "template/Design.h"
 #include "template/PrintDataEntrySettings.h"
 
@@ -87,8 +87,8 @@ std::vector<TDataRec*> RecordsInGridOrder(TKestrelpadGrid& grid, TDataRecords& d
 
 }  // namespace
 
-TDesignerPrinting::TDesignerPrinting(TfrmLabelDesigner& window)
-    : QObject(&window), window_(window) {
+TDesignerPrinting::TDesignerPrinting(IDesignerWindow& window)
+    : QObject(window.Widget()), window_(window) {
   setObjectName(QStringLiteral("DesignerPrinting"));
   timerSetPrinterDPI = new QTimer(this);
   timerSetPrinterDPI->setSingleShot(true);
@@ -108,16 +108,16 @@ TDesignerPrinting::TDesignerPrinting(TfrmLabelDesigner& window)
   ScheduleApplyPrinterDPI();
 }
 
-TDesignerPrinting* TDesignerPrinting::Of(const TfrmLabelDesigner& window) {
-  return window.findChild<TDesignerPrinting*>(QStringLiteral("DesignerPrinting"),
-                                              Qt::FindDirectChildrenOnly);
+TDesignerPrinting* TDesignerPrinting::Of(const IDesignerWindow& window) {
+  return window.Widget()->findChild<TDesignerPrinting*>(QStringLiteral("DesignerPrinting"),
+                                                        Qt::FindDirectChildrenOnly);
 }
 
 QAction* TDesignerPrinting::NewOption(const QString& name, const QString& caption) {
-  auto* action = new QAction(caption, &window_);
+  auto* action = new QAction(caption, window_.Widget());
   action->setObjectName(name);
   action->setCheckable(true);
-  window_.addAction(action);
+  window_.Widget()->addAction(action);
   return action;
 }
 
@@ -141,16 +141,16 @@ void TDesignerPrinting::BuildCommands() {
   connect(actGroupByLabelTemplate, &QAction::triggered, this,
           [this] { ToggleOption(&TUserSettings::GroupByLabelTemplate); });
 
-  actPrintExtPdf = new QAction(QStringLiteral("Print external PDF file..."), &window_);
+  actPrintExtPdf = new QAction(QStringLiteral("Print external PDF file..."), window_.Widget());
   actPrintExtPdf->setObjectName(QStringLiteral("actPrintExtPdf"));
-  window_.addAction(actPrintExtPdf);
+  window_.Widget()->addAction(actPrintExtPdf);
   connect(actPrintExtPdf, &QAction::triggered, this, [this] { PrintExternalPdfFile(); });
-  actPrintPrintJob = new QAction(QStringLiteral("Print Kestrelpad print job..."), &window_);
+  actPrintPrintJob = new QAction(QStringLiteral("Print Kestrelpad print job..."), window_.Widget());
   actPrintPrintJob->setObjectName(QStringLiteral("actPrintPrintJob"));
-  window_.addAction(actPrintPrintJob);
+  window_.Widget()->addAction(actPrintPrintJob);
   connect(actPrintPrintJob, &QAction::triggered, this, [this] { PrintPrintJob(); });
 
-  pmenuPrintMenu = new QMenu(&window_);
+  pmenuPrintMenu = new QMenu(window_.Widget());
   pmenuPrintMenu->setObjectName(QStringLiteral("pmenuPrintMenu"));
   pmenuPrintMenu->addAction(actPrintAllOpenLabels);
   pmenuPrintMenu->addAction(actClearMarksForPrintingAfterPrinting);
@@ -196,7 +196,7 @@ void TDesignerPrinting::UpdatePrintCommandStates() {
 }
 
 void TDesignerPrinting::BuildPrinterDpiBox() {
-  cboxPrinterDPI = new QComboBox(&window_);
+  cboxPrinterDPI = new QComboBox(window_.Widget());
   cboxPrinterDPI->setObjectName(QStringLiteral("cboxPrinterDPI"));
   cboxPrinterDPI->setEditable(true);
   cboxPrinterDPI->addItems({QStringLiteral("203"), QStringLiteral("300"), QStringLiteral("600"),
@@ -206,8 +206,8 @@ void TDesignerPrinting::BuildPrinterDpiBox() {
   cboxPrinterDPI->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   cboxPrinterDPI->setMinimumContentsLength(7);
   // Beside the zoom tool bar, when the window has one.
-  auto* zoom = window_.findChild<QWidget*>(QStringLiteral("panZoomToolbar"));
-  auto* box = new QWidget(zoom && zoom->layout() ? zoom : &window_);
+  auto* zoom = window_.Widget()->findChild<QWidget*>(QStringLiteral("panZoomToolbar"));
+  auto* box = new QWidget(zoom && zoom->layout() ? zoom : window_.Widget());
   box->setObjectName(QStringLiteral("panPrinterDPI"));
   auto* layout = new QHBoxLayout(box);
   layout->setContentsMargins(4, 0, 4, 0);
@@ -230,11 +230,11 @@ void TDesignerPrinting::BuildPrinterDpiBox() {
 }
 
 void TDesignerPrinting::WatchPrintDataGrid() {
-  btnPrintOnEnter = new QAction(QStringLiteral("Print on Enter"), &window_);
+  btnPrintOnEnter = new QAction(QStringLiteral("Print on Enter"), window_.Widget());
   btnPrintOnEnter->setObjectName(QStringLiteral("btnPrintOnEnter"));
   btnPrintOnEnter->setCheckable(true);
   btnPrintOnEnter->setToolTip(QStringLiteral("Print when pressing [Enter]"));
-  window_.addAction(btnPrintOnEnter);
+  window_.Widget()->addAction(btnPrintOnEnter);
   TKestrelpadGrid* grid = window_.PrintDataGrid();
   // Above the table, in the print-data panel.
   QWidget* panel = grid->parentWidget() ? grid->parentWidget()->parentWidget() : nullptr;
@@ -298,7 +298,7 @@ void TDesignerPrinting::PrintLabels(bool ShowSettingsBeforePrint) {
     int selected = 0;
     const QStringList items = {LangConst("cMsg699"), LangConst("cMsg700"), LangConst("cMsg701")};
     if (ShowSelectQuestion(QString(), LangConst("cMsg702") + u':', items, selected, dbYesCancel, 0,
-                           0, dtNoIcon, {}, {}, HandleOfWindow(&window_)) != mrOk)
+                           0, dtNoIcon, {}, {}, HandleOfWindow(window_.Widget())) != mrOk)
       return;
     if (selected == 2) {
       user->PrintAllOpenLabels = false;
@@ -308,17 +308,17 @@ void TDesignerPrinting::PrintLabels(bool ShowSettingsBeforePrint) {
     printAll = selected == 0;
   }
 
-  TDesignerTemplateList& list = window_.Templates();
-  const int remembered = list.CurrentIndex;
+  const TLabelDocument& document = window_.Document();
+  const int remembered = document.CurrentIndex();
   std::vector<int> indexes;
   if (printAll)
-    for (int i = 0; i < list.Count(); ++i) indexes.push_back(i);
+    for (int i = 0; i < document.Count(); ++i) indexes.push_back(i);
   else
     indexes.push_back(remembered);
 
   TPrintResult result;
   for (std::size_t n = 0; n < indexes.size(); ++n) {
-    if (list.CurrentIndex != indexes[n]) window_.ShowOpenLabel(indexes[n]);
+    if (document.CurrentIndex() != indexes[n]) window_.ShowLabel(indexes[n]);
     TVisualLabel* label = window_.CurrentLabel();
     if (!label) break;
     const TImportSettings* labelImport = ImportSettingsOf(*label);
@@ -346,7 +346,7 @@ void TDesignerPrinting::PrintLabels(bool ShowSettingsBeforePrint) {
             .WithDataEntryUsage(label->DataEntryUsage())
             .WithRepeatDataEntry(label->PrintDataEntrySettings().RepeatDataEntry())
             .WithPauseBeforePrintingEachRecord(user->PauseBeforePrintingEachRecord)
-            .WithHostWindowHandle(HandleOfWindow(&window_))
+            .WithHostWindowHandle(HandleOfWindow(window_.Widget()))
             .WithOnAfterPrint([this](TDataRecords* printData, const TPrintJobResult& job) {
               DoAfterPrint(printData, job);
             });
@@ -355,17 +355,18 @@ void TDesignerPrinting::PrintLabels(bool ShowSettingsBeforePrint) {
   }
 
   const QString error = result.ErrS();
-  if (list.CurrentIndex != remembered && error.isEmpty() && remembered >= 0 &&
-      remembered < list.Count())
-    window_.ShowOpenLabel(remembered);
+  if (document.CurrentIndex() != remembered && error.isEmpty() && remembered >= 0 &&
+      remembered < document.Count())
+    window_.ShowLabel(remembered);
   if (!error.isEmpty()) {
     if (error != kOperationCanceledByUser) {
       TResult shown = result.GetTResult();
       shown.ErrMsgType = dtError;
-      ShowResultQuestion(QString(), shown, {}, dbYes, 0, 0, {}, {}, HandleOfWindow(&window_));
+      ShowResultQuestion(QString(), shown, {}, dbYes, 0, 0, {}, {},
+                         HandleOfWindow(window_.Widget()));
     } else if (!ShowSettingsBeforePrint || printAll) {
       ShowQuestion(QString(), LangConst("cMsg257"), {}, dbYes, 0, 0, dtInfo, {}, {},
-                   HandleOfWindow(&window_));
+                   HandleOfWindow(window_.Widget()));
     }
   }
   DPIIsSetManual = false;
@@ -391,7 +392,7 @@ void TDesignerPrinting::GetRecordsToPrint(TDataRecords& Records, QString& ErrorT
     ClearProgressCancel();
     if (showProgress) {
       Progress::Execute(QString(), LangConst("cMsg072"), true, -1, false, 0,
-                        HandleOfWindow(&window_));
+                        HandleOfWindow(window_.Widget()));
       Progress::SetMaxMinPos(marked - 1, 0, true);
     }
     for (TDataRec* record : RecordsInGridOrder(grid, *data)) {
@@ -440,7 +441,8 @@ void TDesignerPrinting::RefreshPrintDataTable() {
 }
 
 void TDesignerPrinting::ExecutePrintMenu() {
-  const int answer = TfrmPrintOptionsWindow::Execute(window_.CurrentLabel(), window_.window());
+  const int answer =
+      TfrmPrintOptionsWindow::Execute(window_.CurrentLabel(), window_.Widget()->window());
   window_.UpdateDynamicDataNotice();
   UpdatePrintOptionImages();
   if (answer == TfrmPrintOptionsWindow::mrPrintKestrelpadPrintJob)
@@ -452,7 +454,7 @@ void TDesignerPrinting::ExecutePrintMenu() {
 void TDesignerPrinting::PrintExternalPdfFile() {
   QString file;
   if (!UserInteraction().SelectFileToOpen(QString(), QString(), QStringLiteral("PDF|*.pdf"),
-                                          HandleOfWindow(&window_), file) ||
+                                          HandleOfWindow(window_.Widget()), file) ||
       file.isEmpty())
     return;
   const TPrintResult result = TPrintHelper::RunPrintOperation(
@@ -462,7 +464,7 @@ void TDesignerPrinting::PrintExternalPdfFile() {
   const QString error = result.ErrS();
   if (!error.isEmpty() && error != kOperationCanceledByUser)
     ShowResultQuestion(QString(), result.GetTResult(), {}, dbYes, 0, 0, {}, {},
-                       HandleOfWindow(&window_));
+                       HandleOfWindow(window_.Widget()));
   RefreshPrintDataTable();
 }
 
@@ -470,17 +472,18 @@ void TDesignerPrinting::PrintPrintJob() {
   QString file;
   if (!UserInteraction().SelectFileToOpen(QString(), QString(),
                                           LangConst("cMsg106") + QStringLiteral("|*.kpjb"),
-                                          HandleOfWindow(&window_), file) ||
+                                          HandleOfWindow(window_.Widget()), file) ||
       file.isEmpty())
     return;
-  const QString error = TfrmPreview::OpenPrintJob(file, HandleOfWindow(&window_));
+  const QString error = TfrmPreview::OpenPrintJob(file, HandleOfWindow(window_.Widget()));
   if (!error.isEmpty())
-    ShowQuestion(QString(), error, {}, dbYes, 0, 0, dtError, {}, {}, HandleOfWindow(&window_));
+    ShowQuestion(QString(), error, {}, dbYes, 0, 0, dtError, {}, {},
+                 HandleOfWindow(window_.Widget()));
 }
 
 void TDesignerPrinting::ScheduleApplyPrinterDPI() {
   timerSetPrinterDPI->stop();
-  if (!window_.AreTemplatesLoadingAtProgramActivate) timerSetPrinterDPI->start();
+  if (!window_.IsOpeningStartLabels()) timerSetPrinterDPI->start();
 }
 
 void TDesignerPrinting::ApplyPrinterDPI(bool FromPrinter) {
@@ -527,10 +530,6 @@ void TDesignerPrinting::ApplyPrinterDPI(bool FromPrinter) {
   }
   label->PrinterDPI = static_cast<float>(dpi);
   if (TLabelDesigner* surface = window_.Surface()) surface->DoOnExternalChanges();
-}
-
-void InstallDesignerPrinting() {
-  TfrmLabelDesigner::AddExtension([](TfrmLabelDesigner& window) { new TDesignerPrinting(window); });
 }
 
 }  // namespace kp

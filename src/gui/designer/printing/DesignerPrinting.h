@@ -15,19 +15,19 @@ class QTimer;
 
 namespace kp {
 
+class IDesignerWindow;
 class TDataRecords;
-class TfrmLabelDesigner;
 class TUserSettings;
 struct TPrintJobResult;
 
-// One per designer window, its child; made by the window extension of InstallDesignerPrinting.
-// Main thread only.
+// One per designer window, its child; made where the designer window is composed. Main thread
+// only.
 class TDesignerPrinting : public QObject {
  public:
-  explicit TDesignerPrinting(TfrmLabelDesigner& window);
+  explicit TDesignerPrinting(IDesignerWindow& window);
 
-  // The window's printing side; none before the extension ran.
-  static TDesignerPrinting* Of(const TfrmLabelDesigner& window);
+  // The window's printing side; none for a window composed without it.
+  static TDesignerPrinting* Of(const IDesignerWindow& window);
 
   // The print run of the current label, or of every open label with PrintAllOpenLabels: one
   // print request per label with copies of its records; stops at the first error or cancel.
@@ -73,15 +73,12 @@ class TDesignerPrinting : public QObject {
   void UpdatePrintCommandStates();
   void RefreshPrintDataTable();
 
-  TfrmLabelDesigner& window_;
+  IDesignerWindow& window_;
   QAction* actPrintAllOpenLabels = nullptr;
   QAction* actClearMarksForPrintingAfterPrinting = nullptr;
   QAction* actGroupByLabelTemplate = nullptr;
   QAction* actPrintExtPdf = nullptr;
   QAction* actPrintPrintJob = nullptr;
 };
-
-// Gives every designer window made from now on its printing side; called once at start.
-void InstallDesignerPrinting();
 
 }  // namespace kp

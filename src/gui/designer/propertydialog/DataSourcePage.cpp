@@ -258,7 +258,7 @@ void TDataSourcePage::UpdateControls() {
   fAddFormula->setVisible(type == ctTextWithFormulas);
   fChangeFormulaLabel->setVisible(isFormula || IsCounter());
   fDataFieldFormatPanel->setVisible(isFormula || IsCounter());
-  fCustomizeFormat->setVisible(static_cast<bool>(TElementProperties::Editors().EditDisplayFormat));
+  fCustomizeFormat->setVisible(static_cast<bool>(DesignerContext().Editors.EditDisplayFormat));
   fRemoveFormat->setVisible((isFormula || IsCounter()) && HasDisplayFormat());
 }
 
@@ -314,7 +314,7 @@ void TDataSourcePage::ChangeFormula() {
 }
 
 void TDataSourcePage::CustomizeDisplayFormat() {
-  const auto& edit = TElementProperties::Editors().EditDisplayFormat;
+  const auto& edit = DesignerContext().Editors.EditDisplayFormat;
   if (!edit) return;
   const QString text = IsCounter() ? TVisualLabelElement::AddCounterValueField(EditorText())
                                    : EditorText().trimmed();

@@ -115,21 +115,10 @@ QString ColorHex(TColor color) {
   return QStringLiteral("%1").arg(static_cast<quint32>(color), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-TPropertyDialogEditors& InstalledEditors() {
-  static TPropertyDialogEditors editors;
-  return editors;
-}
-
 }  // namespace
 
-void TElementProperties::SetEditors(TPropertyDialogEditors editors) {
-  InstalledEditors() = std::move(editors);
-}
-
-const TPropertyDialogEditors& TElementProperties::Editors() { return InstalledEditors(); }
-
 bool TElementProperties::EditFormula(QString& text, TContentType type) {
-  if (const auto& edit = Editors().EditFormula)
+  if (const auto& edit = DesignerContext().Editors.EditFormula)
     return edit(text, type, *fSelectedElement, fDynamicData.get());
   bool ok = false;
   const QString result =

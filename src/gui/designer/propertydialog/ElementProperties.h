@@ -3,6 +3,7 @@
 // routines every page shares.
 #pragma once
 
+#include "gui/designer/DesignerContext.h"
 #include "gui/designer/surface/InsertElementParams.h"
 #include "foundation/ContentType.h"
 #include "template/ElementTypes.h"
@@ -25,22 +26,8 @@ class TElementPropertyPage;
 class TUnitOfLengthClass;
 class TVisualLabelElement;
 
-// The sub-editors the dialog opens; the designer installs the formula and script designers.
-struct TPropertyDialogEditors {
-  // Edits a formula or script of the type (ctUnknown: from its marker) for the element: true
-  // with the new text. Without one a plain multi-line input is used.
-  std::function<bool(QString& text, TContentType type, TVisualLabelElement& element,
-                     TDataRec* dynamicData)>
-      EditFormula;
-  // The display-format editor on a formula: the new formula (unchanged on cancel). Without one
-  // "Customize display format" is hidden.
-  std::function<QString(const QString& formula)> EditDisplayFormat;
-};
-
 class TElementProperties : public QDialog {
  public:
-  static void SetEditors(TPropertyDialogEditors editors);
-  static const TPropertyDialogEditors& Editors();
   // Runs the formula editor for the selected element; true with a changed text.
   bool EditFormula(QString& text, TContentType type);
 

@@ -1,12 +1,13 @@
 #include "gui/designer/window/DesignerPanels.h"
 
-#include "gui/designer/window/frmLabelDesigner.h"
+#include "designer/LabelDocument.h"
+#include "gui/designer/fieldtree/DesignerDataFieldTree.h"
+#include "gui/designer/fieldtree/DropDataField.h"
 #include "gui/designer/panels/DesignTabs.h"
 #include "gui/designer/panels/ElementList.h"
 #include "gui/designer/panels/LayerBox.h"
 #include "gui/designer/surface/LabelDesigner.h"
-#include "gui/designer/fieldtree/DesignerDataFieldTree.h"
-#include "gui/designer/fieldtree/DropDataField.h"
+#include "gui/designer/window/DesignerWindow.h"
 #include "render/VisualLabel.h"
 
 #include <QDropEvent>
@@ -16,38 +17,39 @@
 
 namespace kp {
 
-TDesignerPanels::TDesignerPanels(TfrmLabelDesigner& window) : fWindow(window) {
-  fSource.CurrentLabel = [this] { return fWindow.CurrentLabel(); };
-  fSource.CurrentImportContext = [this] { return fWindow.CurrentImportContext(); };
+TDesignerPanels::TDesignerPanels(IDesignerWindow& window, const TDesignerPanelPlaces& places)
+    : window_(window), places_(places) {
+  source_.CurrentLabel = [this] { return window_.CurrentLabel(); };
+  source_.CurrentImportContext = [this] { return window_.CurrentImportContext(); };
 
-  fDesignTabs = new TDesignTabs(this, fWindow.DesignsPanel());
-  fDesignTabs->setObjectName(QStringLiteral("DesignTabs"));
-  fWindow.DesignsPanel()->layout()->addWidget(fDesignTabs);
+  designTabs_ = new TDesignTabs(this, places_.Designs);
+  designTabs_->setObjectName(QStringLiteral("DesignTabs"));
+  places_.Designs->layout()->addWidget(designTabs_);
 
-  fElementList = new TElementList(this, fWindow.ElementListPanel());
-  fElementList->setObjectName(QStringLiteral("ElementList"));
-  fElementList->setMinimumWidth(260);  // the search box, the layer filter and three columns
-  fWindow.ElementListPanel()->layout()->addWidget(fElementList);
-  fLayerBox = new TLayerBox(this, fWindow.QuickPropertiesPanel());
-  fWindow.QuickPropertiesPanel()->layout()->addWidget(fLayerBox);
-  fElementList->SetLayerBox(fLayerBox);
+  elementList_ = new TElementList(this, places_.ElementList);
+  elementList_->setObjectName(QStringLiteral("ElementList"));
+  elementList_->setMinimumWidth(260);  // the search box, the layer filter and three columns
+  places_.ElementList->layout()->addWidget(elementList_);
+  layerBox_ = new TLayerBox(this, places_.QuickProperties);
+  places_.QuickProperties->layout()->addWidget(layerBox_);
+  elementList_->SetLayerBox(layerBox_);
 
-  fFieldTree = new TDesignerDataFieldTree(fSource, fWindow.DataSourceFieldsPanel());
-  fFieldTree->setObjectName(QStringLiteral("DataFieldTree"));
-  fWindow.DataSourceFieldsPanel()->layout()->addWidget(fFieldTree);
+  fieldTree_ = new TDesignerDataFieldTree(source_, places_.DataSourceFields);
+  fieldTree_->setObjectName(QStringLiteral("DataFieldTree"));
+  places_.DataSourceFields->layout()->addWidget(fieldTree_);
   ModeChanged();
-  fFieldTree->CurrentDesign = [this] { return fWindow.CurrentDesign(); };
-  fFieldTree->OnFieldDoubleClick = [this](TFieldProps& field) {
+  fieldTree_->CurrentDesign = [this] { return window_.CurrentDesign(); };
+  fieldTree_->OnFieldDoubleClick = [this](TFieldProps& field) {
     if (Surface()) InsertDataFieldIntoSelection(*Surface(), CurrentLabel(), field);
   };
 
-  fElementList->OnDeleteSelected = [this] {
+  elementList_->OnDeleteSelected = [this] {
     if (Surface()) Surface()->DeleteSelected();
   };
-  fElementList->OnCanDropDataField = [this](const QMimeData* data) {
+  elementList_->OnCanDropDataField = [this](const QMimeData* data) {
     return DraggedField(data) != nullptr;
   };
-  fElementList->OnDropDataField = [this](const QMimeData* data, TVisualLabelElement* target) {
+  elementList_->OnDropDataField = [this](const QMimeData* data, TVisualLabelElement* target) {
     DropField(data, target, QPoint(-1, -1));
   };
   if (TLabelDesigner* surface = Surface()) {
@@ -67,52 +69,52 @@ TDesignerPanels::~TDesignerPanels() {
   }
 }
 
-TVisualLabel* TDesignerPanels::CurrentLabel() const { return fWindow.CurrentLabel(); }
-TLabelDesigner* TDesignerPanels::Surface() const { return fWindow.Surface(); }
-bool TDesignerPanels::CanDesign() const { return fWindow.CanDesign(); }
-bool TDesignerPanels::IsEditMode() const { return fWindow.IsEditMode(); }
+TVisualLabel* TDesignerPanels::CurrentLabel() const { return window_.CurrentLabel(); }
+TLabelDesigner* TDesignerPanels::Surface() const { return window_.Surface(); }
+bool TDesignerPanels::CanDesign() const { return window_.CanDesign(); }
+bool TDesignerPanels::IsEditMode() const { return window_.IsEditMode(); }
 
 void TDesignerPanels::ReplaceCurrentLabel(const TVisualLabel& source) {
-  // A panel's new content for the label is one undo step, which the window records.
+  // A panel's new content for the label is one undo step, which the document records.
   TVisualLabel content;
   content.Assign(&source);
-  fWindow.ReplaceCurrentLabelContent(content);
+  window_.Document().ReplaceCurrentLabelContent(content);
 }
 
-void TDesignerPanels::CurrentDesignChanged() { fWindow.CurrentDesignChanged(); }
+void TDesignerPanels::CurrentDesignChanged() { window_.CurrentDesignChanged(); }
 
 void TDesignerPanels::LabelShown() {
-  fDesignTabs->FillDesignTabs();
-  fElementList->LabelReplaced();
-  fFieldTree->FillDataFieldList();
+  designTabs_->FillDesignTabs();
+  elementList_->LabelReplaced();
+  fieldTree_->FillDataFieldList();
 }
 
 void TDesignerPanels::LabelChanged(TLabelChangeTypes changes) {
-  fElementList->LabelChanged(changes);
-  fFieldTree->FillDataFieldList();
+  elementList_->LabelChanged(changes);
+  fieldTree_->FillDataFieldList();
 }
 
 void TDesignerPanels::DesignShown() {
-  fElementList->LabelReplaced();
-  fFieldTree->FillDataFieldList();
-  if (!IsEditMode()) fDesignTabs->RefreshDesignsPreview();
+  elementList_->LabelReplaced();
+  fieldTree_->FillDataFieldList();
+  if (!IsEditMode()) designTabs_->RefreshDesignsPreview();
 }
 
 void TDesignerPanels::ModeChanged() {
   // View mode shows the designs as a list beside their own picture in place of the window's.
   const bool edit = IsEditMode();
-  QWidget* home = edit ? fWindow.DesignsPanel() : fWindow.TemplatePreview()->parentWidget();
-  if (fDesignTabs->parentWidget() != home) {
-    fDesignTabs->setParent(home);
-    home->layout()->addWidget(fDesignTabs);
-    fDesignTabs->show();
+  QWidget* home = edit ? places_.Designs : places_.TemplatePreview->parentWidget();
+  if (designTabs_->parentWidget() != home) {
+    designTabs_->setParent(home);
+    home->layout()->addWidget(designTabs_);
+    designTabs_->show();
   }
-  fWindow.TemplatePreview()->setVisible(edit);
-  fDesignTabs->SetEditMode(edit);
+  places_.TemplatePreview->setVisible(edit);
+  designTabs_->SetEditMode(edit);
 }
 
 TFieldProps* TDesignerPanels::DraggedField(const QMimeData* data) const {
-  return data ? fFieldTree->FieldFromMimeData(data) : nullptr;
+  return data ? fieldTree_->FieldFromMimeData(data) : nullptr;
 }
 
 void TDesignerPanels::DropField(const QMimeData* data, TVisualLabelElement* target,

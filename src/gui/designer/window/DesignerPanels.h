@@ -2,12 +2,14 @@
 // with its layer boxes and the data field tree, with the drops of data fields on the label.
 #pragma once
 
-#include "gui/designer/panels/DesignerPanelHost.h"
 #include "gui/designer/fieldtree/DataFieldsTree.h"
+#include "gui/designer/panels/DesignerPanelHost.h"
 #include "template/TemplateTypes.h"
 
+class QLabel;
 class QMimeData;
 class QPoint;
+class QWidget;
 
 namespace kp {
 
@@ -16,13 +18,23 @@ class TDesignerDataFieldTree;
 class TElementList;
 class TLayerBox;
 class TVisualLabelElement;
-class TfrmLabelDesigner;
+class IDesignerWindow;
+
+// Where the panels go in the window: empty panels with a vertical layout to fill, and the
+// picture of view mode, beside which the designs show in that mode.
+struct TDesignerPanelPlaces {
+  QWidget* Designs = nullptr;
+  QWidget* ElementList = nullptr;
+  QWidget* QuickProperties = nullptr;
+  QWidget* DataSourceFields = nullptr;
+  QLabel* TemplatePreview = nullptr;
+};
 
 // Owned by the window, made after its surface; the window tells it when another label is
 // shown, when the shown one changes and when the mode changes.
 class TDesignerPanels : public IDesignerPanelHost {
  public:
-  explicit TDesignerPanels(TfrmLabelDesigner& window);
+  TDesignerPanels(IDesignerWindow& window, const TDesignerPanelPlaces& places);
   ~TDesignerPanels() override;
   TDesignerPanels(const TDesignerPanels&) = delete;
   TDesignerPanels& operator=(const TDesignerPanels&) = delete;
@@ -42,22 +54,23 @@ class TDesignerPanels : public IDesignerPanelHost {
   void DesignShown();
   void ModeChanged();
 
-  TDesignTabs* DesignTabs() const { return fDesignTabs; }
-  TElementList* ElementList() const { return fElementList; }
-  TLayerBox* LayerBox() const { return fLayerBox; }
-  TDesignerDataFieldTree* FieldTree() const { return fFieldTree; }
+  TDesignTabs* DesignTabs() const { return designTabs_; }
+  TElementList* ElementList() const { return elementList_; }
+  TLayerBox* LayerBox() const { return layerBox_; }
+  TDesignerDataFieldTree* FieldTree() const { return fieldTree_; }
 
  private:
   // The field a drag of the field tree carries; none for any other drag.
   TFieldProps* DraggedField(const QMimeData* data) const;
   void DropField(const QMimeData* data, TVisualLabelElement* target, const QPoint& at);
 
-  TfrmLabelDesigner& fWindow;
-  TDesignerFieldsSource fSource;
-  TDesignTabs* fDesignTabs = nullptr;            // owned by its panel
-  TElementList* fElementList = nullptr;          // owned by its panel
-  TLayerBox* fLayerBox = nullptr;                // owned by its panel
-  TDesignerDataFieldTree* fFieldTree = nullptr;  // owned by its panel
+  IDesignerWindow& window_;
+  TDesignerPanelPlaces places_;
+  TDesignerFieldsSource source_;
+  TDesignTabs* designTabs_ = nullptr;            // owned by its panel
+  TElementList* elementList_ = nullptr;          // owned by its panel
+  TLayerBox* layerBox_ = nullptr;                // owned by its panel
+  TDesignerDataFieldTree* fieldTree_ = nullptr;  // owned by its panel
 };
 
 }  // namespace kp

@@ -1,9 +1,8 @@
-// The designer window's label file commands (new, open, copy, load, paste, restore, properties,
-// show in the file manager) and the undo history that records every change of the current label.
-#include "gui/designer/window/frmLabelDesigner.h"
+#include "gui/designer/window/LabelFileCommands.h"
 
-#include "designer/DesignerTemplateList.h"
-#include "designer/TemplateUndo.h"
+#include "gui/designer/window/DesignerWindow.h"
+
+#include "designer/LabelDocument.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/JsonHelpers.h"
@@ -27,6 +26,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QToolBar>
+#include <QWidget>
 
 #include <exception>
 
@@ -61,35 +61,37 @@ QString LabelFilesFilter() {
   return Lang("cCatalogCaption_Labels") + QStringLiteral("|*.ktpl;*.ktpj;*.ktpz;*.ktoz");
 }
 
-// A user who may not design is told so and logged; false then.
-bool CheckDesignRight(const TfrmLabelDesigner& window) {
-  if (window.CanDesign()) return true;
-  TResult result;
-  ReportInsufficientRights(false, result);
-  return false;
-}
-
 // Without an answer that changes it, a question asked again would repeat for ever.
 constexpr int kMaxNameQuestions = 20;
 
 }  // namespace labelfiles
 
-void TfrmLabelDesigner::BuildFileCommands() {
-  QAction* saveAs =
-      NewAction(QStringLiteral("actSaveAs"), QStringLiteral("Save as..."),
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), false, ActionListEditor());
-  QAction* saveCopy = NewAction(QStringLiteral("actSaveACopy"), QStringLiteral("Save a copy..."),
-                                {}, false, ActionListEditor());
-  QAction* load = NewAction(QStringLiteral("actLoadTemplateFromFile"),
-                            QStringLiteral("Load from a file..."), {}, true, ActionListEditor());
-  QAction* paste = NewAction(QStringLiteral("actPasteTemplateFromClipboard"),
-                             QStringLiteral("Paste from clipboard"), {}, true, ActionListEditor());
-  QAction* restore =
-      NewAction(QStringLiteral("actRestoreTemplateFromHistory"),
-                QStringLiteral("Restore from history..."), {}, true, ActionListEditor());
-  QAction* show = NewAction(QStringLiteral("actShowInExplorer"),
-                            QStringLiteral("Show in File Explorer"), {}, false, ActionListEditor());
-  auto* menu = new QMenu(this);
+TLabelFileCommands::TLabelFileCommands(IDesignerWindow& window) : window_(window) {
+  BuildCommands();
+}
+
+bool TLabelFileCommands::CheckDesignRight() const {
+  if (window_.CanDesign()) return true;
+  TResult result;
+  ReportInsufficientRights(false, result);
+  return false;
+}
+
+void TLabelFileCommands::BuildCommands() {
+  IDesignerWindow& w = window_;
+  QAction* saveAs = w.AddAction(QStringLiteral("actSaveAs"), QStringLiteral("Save as..."),
+                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), false);
+  QAction* saveCopy =
+      w.AddAction(QStringLiteral("actSaveACopy"), QStringLiteral("Save a copy..."), {}, false);
+  QAction* load = w.AddAction(QStringLiteral("actLoadTemplateFromFile"),
+                              QStringLiteral("Load from a file..."), {}, true);
+  QAction* paste = w.AddAction(QStringLiteral("actPasteTemplateFromClipboard"),
+                               QStringLiteral("Paste from clipboard"), {}, true);
+  QAction* restore = w.AddAction(QStringLiteral("actRestoreTemplateFromHistory"),
+                                 QStringLiteral("Restore from history..."), {}, true);
+  QAction* show = w.AddAction(QStringLiteral("actShowInExplorer"),
+                              QStringLiteral("Show in File Explorer"), {}, false);
+  auto* menu = new QMenu(w.Widget());
   menu->setObjectName(QStringLiteral("pmenuTemplateActions"));
   menu->addAction(restore);
   menu->addSeparator();
@@ -101,45 +103,52 @@ void TfrmLabelDesigner::BuildFileCommands() {
   menu->addSeparator();
   menu->addAction(show);
 
-  const auto saveUnder = [this](TSaveAsType kind) {
-    const TVisualLabel* label = CurrentLabel();
-    if (!label) return;
-    const QString error =
-        SaveTemplateToFile(label->Location(), true, false, kind,
-                           QFileInfo(ExpandFolderMacros(label->Location())).absolutePath());
-    if (!error.isEmpty() && error != kOperationCanceledByUser)
-      ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError);
-    RefreshLabelTabs(false);
-  };
-  SetActionHandler(QStringLiteral("actSaveAs"), [saveUnder] { saveUnder(satSaveAs); });
-  SetActionHandler(QStringLiteral("actSaveACopy"), [saveUnder] { saveUnder(satSaveCopy); });
-  SetActionHandler(QStringLiteral("actNewTemplate"), [this] { NewTemplate(); });
-  SetActionHandler(QStringLiteral("actOpenTemplate"), [this] { OpenTemplate(); });
-  SetActionHandler(QStringLiteral("actRecentLabels"), [this] { OpenRecentTemplate(); });
-  SetActionHandler(QStringLiteral("actCopyTemplate"), [this] { CopyTemplate(); });
-  SetActionHandler(QStringLiteral("actLoadTemplateFromFile"), [this] { LoadTemplateFromFile(); });
-  SetActionHandler(QStringLiteral("actPasteTemplateFromClipboard"),
-                   [this] { PasteTemplateFromClipboard(); });
-  SetActionHandler(QStringLiteral("actRestoreTemplateFromHistory"),
-                   [this] { RestoreTemplateFromHistory(); });
-  SetActionHandler(QStringLiteral("actShowInExplorer"), [this] { ShowInFileManager(); });
-  SetActionHandler(QStringLiteral("actTemplateActions"), [this, menu] {
-    QAction* action = Action(QStringLiteral("actTemplateActions"));
-    QWidget* button = LabelToolBar()->widgetForAction(action);
+  w.SetActionHandler(QStringLiteral("actSaveTemplate"), [this] {
+    window_.Document().SaveCurrentLabel();
+    window_.RefreshAfterChange();
+  });
+  w.SetActionHandler(QStringLiteral("actUndo"), [this] { window_.Document().Undo(); });
+  w.SetActionHandler(QStringLiteral("actRedo"), [this] { window_.Document().Redo(); });
+  w.SetActionHandler(QStringLiteral("actSaveAs"), [this] { SaveUnder(satSaveAs); });
+  w.SetActionHandler(QStringLiteral("actSaveACopy"), [this] { SaveUnder(satSaveCopy); });
+  w.SetActionHandler(QStringLiteral("actNewTemplate"), [this] { NewTemplate(); });
+  w.SetActionHandler(QStringLiteral("actOpenTemplate"), [this] { OpenTemplate(); });
+  w.SetActionHandler(QStringLiteral("actRecentLabels"), [this] { OpenRecentTemplate(); });
+  w.SetActionHandler(QStringLiteral("actCopyTemplate"), [this] { CopyTemplate(); });
+  w.SetActionHandler(QStringLiteral("actLoadTemplateFromFile"), [this] { LoadTemplateFromFile(); });
+  w.SetActionHandler(QStringLiteral("actPasteTemplateFromClipboard"),
+                     [this] { PasteTemplateFromClipboard(); });
+  w.SetActionHandler(QStringLiteral("actRestoreTemplateFromHistory"),
+                     [this] { RestoreTemplateFromHistory(); });
+  w.SetActionHandler(QStringLiteral("actShowInExplorer"), [this] { ShowInFileManager(); });
+  w.SetActionHandler(QStringLiteral("actTemplateActions"), [this, menu] {
+    QAction* action = window_.Action(QStringLiteral("actTemplateActions"));
+    QWidget* button = window_.LabelToolBar()->widgetForAction(action);
     menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
   });
-  OnLocateLabel = [this] { LoadTemplateFromFile(); };
 }
 
-void TfrmLabelDesigner::UpdateFileCommandStates() {
-  const TVisualLabel* label = CurrentLabel();
-  const TTemplateUndo* history = CurrentUndo();
+void TLabelFileCommands::SaveUnder(TSaveAsType kind) {
+  TLabelDocument& document = window_.Document();
+  const TVisualLabel* label = document.CurrentLabel();
+  if (!label) return;
+  const QString error =
+      document.SaveTemplateToFile(label->Location(), true, false, kind,
+                                  QFileInfo(ExpandFolderMacros(label->Location())).absolutePath());
+  if (!error.isEmpty() && error != kOperationCanceledByUser)
+    ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError);
+  window_.RefreshAfterChange();
+}
+
+void TLabelFileCommands::UpdateStates() {
+  const TLabelDocument& document = window_.Document();
+  const TVisualLabel* label = document.CurrentLabel();
   const auto enable = [this](const char* name, bool value) {
-    if (QAction* action = Action(QString::fromLatin1(name))) action->setEnabled(value);
+    if (QAction* action = window_.Action(QString::fromLatin1(name))) action->setEnabled(value);
   };
-  enable("actSaveTemplate", label && IsLabelTabModified(Templates().CurrentIndex));
-  enable("actUndo", label && history && history->CanUndo(label->ModifiedDate()));
-  enable("actRedo", label && history && history->CanRedo(label->ModifiedDate()));
+  enable("actSaveTemplate", label && document.IsModified(document.CurrentIndex()));
+  enable("actUndo", document.CanUndo());
+  enable("actRedo", document.CanRedo());
   for (const char* name :
        {"actCopyTemplate", "actLoadTemplateFromFile", "actSaveAs", "actSaveACopy",
         "actRestoreTemplateFromHistory", "actShowInExplorer", "actTemplateActions"})
@@ -147,56 +156,10 @@ void TfrmLabelDesigner::UpdateFileCommandStates() {
   enable("actLabelProperties", label && !label->IsLabelMissing());
 }
 
-// Undo history.
-
-void TfrmLabelDesigner::AddUndoSnapshot() {
-  TVisualLabel* label = CurrentLabel();
-  TTemplateUndo* history = CurrentUndo();
-  if (!label || !history) return;
-  // A change after an undo cuts the redo branch.
-  history->DeleteNewerThan(label->PrevModifiedDate());
-  // Changes within one millisecond share a time stamp and make one step: its snapshot holds the
-  // last of them, so that redo brings all of them back.
-  if (!history->Snapshots.empty() &&
-      history->Snapshots.back()->ModifiedDate() == label->ModifiedDate())
-    history->Snapshots.pop_back();
-  history->Add(*label);
-  label->SetModified(false);
-}
-
-void TfrmLabelDesigner::SyncDesignNamesToUndoHistory(TVisualLabel& Label) {
-  TTemplateUndo* history = CurrentUndo();
-  const int index = Label.DesignIndex();
-  if (!history || index < 0 || index >= Label.Designs().Count()) return;
-  const TDesign& source = *Label.Designs().Items(index);
-  for (const auto& snapshot : history->Snapshots) {
-    if (!snapshot || index >= snapshot->Designs().Count()) continue;
-    TDesign& design = *snapshot->Designs().Items(index);
-    // Inside a batch that reports nothing, so the snapshot keeps its time stamp.
-    snapshot->BeginUpdate();
-    design.SetName(source.Name());
-    design.SetDescription(source.Description());
-    snapshot->EndUpdateWithoutCallOnChange();
-    snapshot->SetModified(false);
-  }
-}
-
-void TfrmLabelDesigner::ReplaceCurrentLabelContent(TVisualLabel& Replacement) {
-  const TVisualLabel* label = CurrentLabel();
-  if (!label || label == &Replacement) return;
-  // A reported change stamps PrevModifiedDate with the current state and ModifiedDate with now.
-  Replacement.SetModifiedDate(label->ModifiedDate());
-  Replacement.SimulateChange({});
-  ReplaceCurrentLabel(Replacement);
-  AddUndoSnapshot();
-  if (TVisualLabel* current = CurrentLabel()) SyncDesignNamesToUndoHistory(*current);
-  RefreshLabelTabs(false);
-}
-
 // New labels.
 
-QString TfrmLabelDesigner::AskNewLabelName(const QString& caption, const QString& question,
-                                           QString name) {
+QString TLabelFileCommands::AskNewLabelName(const QString& caption, const QString& question,
+                                            QString name) {
   for (int round = 0; round < labelfiles::kMaxNameQuestions; ++round) {
     if (ShowInputQuestion(caption, name, question) != mrOk) return {};
     name = name.trimmed();
@@ -209,18 +172,8 @@ QString TfrmLabelDesigner::AskNewLabelName(const QString& caption, const QString
   return {};
 }
 
-void TfrmLabelDesigner::ShowNewLabel(std::unique_ptr<TVisualLabel> label) {
-  TDesignerTemplateList& list = Templates();
-  if (!CurrentLabel()) ApplyEditMode(false);
-  const int index = list.Add(std::move(label), true);
-  list.CurrentIndex = index;
-  SelectCurrentLabelTab();
-  // Not a file just read: the history starts empty, so the first change cannot be undone.
-  ShowOpenLabel(index);
-}
-
-void TfrmLabelDesigner::NewTemplate() {
-  if (!labelfiles::CheckDesignRight(*this)) return;
+void TLabelFileCommands::NewTemplate() {
+  if (!CheckDesignRight()) return;
   int selected = 0;
   if (ShowSelectQuestionFromText(labelfiles::Lang("cMsg728"), QString(),
                                  labelfiles::Lang("cMsg293") + u'\n' + labelfiles::Lang("cMsg294"),
@@ -233,12 +186,12 @@ void TfrmLabelDesigner::NewTemplate() {
     NewTemplateFromCatalog();
 }
 
-void TfrmLabelDesigner::NewBlankTemplate() {
+void TLabelFileCommands::NewBlankTemplate() {
   RegisterUsage(QStringLiteral("newBlankTemplate::begin"));
   const QString name =
       AskNewLabelName(labelfiles::Lang("cMsg145"), labelfiles::Lang("cMsg146"), QString());
   if (name.isEmpty()) return;
-  const TVisualLabel* previous = CurrentLabel();
+  const TVisualLabel* previous = window_.CurrentLabel();
   const bool copyImport = previous && ShowQuestion(QString(), labelfiles::Lang("cMsg624"),
                                                    QString(), dbYesNo, 0, 0, dtQuest) == mrOk;
   auto label = std::make_unique<TVisualLabel>(nullptr, name);
@@ -265,17 +218,17 @@ void TfrmLabelDesigner::NewBlankTemplate() {
       print.SetVerticalCount(1);
     }
   }
-  ShowNewLabel(std::move(label));
+  window_.ShowNewLabel(std::move(label));
   RegisterUsage(QStringLiteral("newBlankTemplate::done::templateName=") + name);
   ShowLabelProperties(true);
-  const TVisualLabel* shown = CurrentLabel();
+  const TVisualLabel* shown = window_.CurrentLabel();
   const auto* import =
       shown ? dynamic_cast<const TImportSettings*>(&shown->ImportSettings()) : nullptr;
   if (shown && !(import && import->HasImportSources(true)))
     ShowQuestion(QString(), labelfiles::Lang("cMsg544"), QString(), dbYes, 0, 0, dtAuto);
 }
 
-void TfrmLabelDesigner::NewTemplateFromCatalog() {
+void TLabelFileCommands::NewTemplateFromCatalog() {
   QString chosen;
   if (!UserInteraction().SelectFileToOpen(ExpandFolderMacros(QStringLiteral("[PredefinedLabels]")),
                                           QString(), labelfiles::LabelFilesFilter(), 0, chosen) ||
@@ -299,13 +252,13 @@ void TfrmLabelDesigner::NewTemplateFromCatalog() {
     label = std::make_unique<TVisualLabel>(nullptr, name);
     label->SetIsLabelMissing(true);
   }
-  ShowNewLabel(std::move(label));
+  window_.ShowNewLabel(std::move(label));
   RegisterUsage(QStringLiteral("newTemplateFromCatalog::done::templateName=") + name);
 }
 
-void TfrmLabelDesigner::CopyTemplate() {
-  if (!labelfiles::CheckDesignRight(*this)) return;
-  const TVisualLabel* label = CurrentLabel();
+void TLabelFileCommands::CopyTemplate() {
+  if (!CheckDesignRight()) return;
+  const TVisualLabel* label = window_.CurrentLabel();
   if (!label) return;
   RegisterUsage(QStringLiteral("copyLabel::begin::CurrentLabel=") +
                 labelfiles::Quoted(label->GetName()));
@@ -314,13 +267,13 @@ void TfrmLabelDesigner::CopyTemplate() {
       label->GetName() + QStringLiteral(" - ") + labelfiles::Lang("cMsg069"));
   if (name.isEmpty()) return;
   // New, with a new GUID, new dates and the location name plus ".ktpl".
-  ShowNewLabel(std::make_unique<TVisualLabel>(CurrentLabel(), name));
+  window_.ShowNewLabel(std::make_unique<TVisualLabel>(window_.CurrentLabel(), name));
   RegisterUsage(QStringLiteral("copyLabel::done::newLabel=") + labelfiles::Quoted(name));
 }
 
 // Opening.
 
-void TfrmLabelDesigner::OpenTemplate() {
+void TLabelFileCommands::OpenTemplate() {
   TUserSettings* user = labelfiles::User();
   const QString last = user ? user->OpenLabelPath : QString();
   const QString folder = last.isEmpty() ? labelfiles::LabelsFolder()
@@ -330,11 +283,11 @@ void TfrmLabelDesigner::OpenTemplate() {
                                           chosen) ||
       chosen.isEmpty())
     return;
-  OpenLabelLocation(chosen);
+  window_.OpenLabel(chosen);
   if (user) user->OpenLabelPath = chosen;
 }
 
-void TfrmLabelDesigner::OpenRecentTemplate() {
+void TLabelFileCommands::OpenRecentTemplate() {
   const TUserSettings* user = labelfiles::User();
   if (!user || user->RecentTemplateLocations.isEmpty()) return;
   const QStringList recent = user->RecentTemplateLocations;
@@ -345,14 +298,14 @@ void TfrmLabelDesigner::OpenRecentTemplate() {
                          selected) != mrOk ||
       selected < 0 || selected >= recent.size())
     return;
-  OpenLabelLocation(recent[selected]);
+  window_.OpenLabel(recent[selected]);
 }
 
 // Content replacements.
 
-void TfrmLabelDesigner::LoadTemplateFromFile() {
-  if (!labelfiles::CheckDesignRight(*this)) return;
-  const TVisualLabel* label = CurrentLabel();
+void TLabelFileCommands::LoadTemplateFromFile() {
+  if (!CheckDesignRight()) return;
+  const TVisualLabel* label = window_.CurrentLabel();
   if (!label) return;
   RegisterUsage(QStringLiteral("loadTemplateFromFile::begin"));
   const bool missing = label->IsLabelMissing();
@@ -377,14 +330,14 @@ void TfrmLabelDesigner::LoadTemplateFromFile() {
     loaded.SetLocation(location);
     loaded.SetGuid(guid);
   }
-  ReplaceCurrentLabelContent(loaded);
+  window_.Document().ReplaceCurrentLabelContent(loaded);
   RegisterUsage(QStringLiteral("loadTemplateFromFile::done::fileName=") + chosen);
-  if (missing) ShowOpenLabel(Templates().CurrentIndex);
+  if (missing) window_.ShowLabel(window_.Document().CurrentIndex());
 }
 
-void TfrmLabelDesigner::PasteTemplateFromClipboard() {
-  if (!labelfiles::CheckDesignRight(*this)) return;
-  const TVisualLabel* label = CurrentLabel();
+void TLabelFileCommands::PasteTemplateFromClipboard() {
+  if (!CheckDesignRight()) return;
+  const TVisualLabel* label = window_.CurrentLabel();
   if (!label) return;
   RegisterUsage(QStringLiteral("pasteTemplateFromClipboard::begin"));
   TLabelTemplate pasted;
@@ -411,13 +364,13 @@ void TfrmLabelDesigner::PasteTemplateFromClipboard() {
   TVisualLabel replacement(&pasted);
   replacement.SetLocation(label->Location());
   replacement.SetGuid(label->Guid());
-  ReplaceCurrentLabelContent(replacement);
+  window_.Document().ReplaceCurrentLabelContent(replacement);
   RegisterUsage(QStringLiteral("pasteTemplateFromClipboard::done"));
 }
 
-void TfrmLabelDesigner::RestoreTemplateFromHistory() {
-  if (!labelfiles::CheckDesignRight(*this)) return;
-  const TVisualLabel* label = CurrentLabel();
+void TLabelFileCommands::RestoreTemplateFromHistory() {
+  if (!CheckDesignRight()) return;
+  const TVisualLabel* label = window_.CurrentLabel();
   const TAppSettings* settings = AppSettings();
   if (!label || !settings) return;
   RegisterUsage(QStringLiteral("restoreTemplateFromHistory::begin"));
@@ -439,36 +392,25 @@ void TfrmLabelDesigner::RestoreTemplateFromHistory() {
     restored.SetLocation(label->Location());
     restored.SetGuid(label->Guid());
   }
-  ReplaceCurrentLabelContent(restored);
+  window_.Document().ReplaceCurrentLabelContent(restored);
   RegisterUsage(QStringLiteral("restoreTemplateFromHistory::done::fileName=") + chosen);
 }
 
-void TfrmLabelDesigner::ShowLabelProperties(bool NewBlankLabel) {
-  if (!labelfiles::CheckDesignRight(*this)) return;
-  TVisualLabel* label = CurrentLabel();
+void TLabelFileCommands::ShowLabelProperties(bool newBlankLabel) {
+  if (!CheckDesignRight()) return;
+  TVisualLabel* label = window_.CurrentLabel();
   if (!label || !OnEditLabelProperties) return;
   TVisualLabel copy;
   copy.Assign(label);
-  if (!OnEditLabelProperties(copy, NewBlankLabel)) return;
-  if (copy.StorePrintDataInLabel() != CurrentLabel()->StorePrintDataInLabel())
-    if (TImportContext* context = CurrentImportContext()) context->PrintDataChanged = true;
-  copy.SetDesignIndex(CurrentLabel()->DesignIndex());
-  ApplyLabelProperties(copy);
+  if (!OnEditLabelProperties(copy, newBlankLabel)) return;
+  if (copy.StorePrintDataInLabel() != window_.CurrentLabel()->StorePrintDataInLabel())
+    if (TImportContext* context = window_.CurrentImportContext()) context->PrintDataChanged = true;
+  copy.SetDesignIndex(window_.CurrentLabel()->DesignIndex());
+  window_.Document().ApplyLabelProperties(copy);
 }
 
-void TfrmLabelDesigner::ApplyLabelProperties(const TVisualLabel& Copy) {
-  if (!CurrentLabel()) return;
-  const bool modified = Copy.Modified();
-  TVisualLabel content;
-  content.Assign(&Copy);
-  if (modified)
-    ReplaceCurrentLabelContent(content);
-  else
-    ReplaceCurrentLabel(content);
-}
-
-void TfrmLabelDesigner::ShowInFileManager() {
-  const TVisualLabel* label = CurrentLabel();
+void TLabelFileCommands::ShowInFileManager() {
+  const TVisualLabel* label = window_.CurrentLabel();
   if (!label) return;
   // The desktop's file manager opens the label's folder; a label never saved has none yet.
   const QString location = ExpandFolderMacros(label->Location());

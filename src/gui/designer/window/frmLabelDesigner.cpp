@@ -1,36 +1,31 @@
 #include "gui/designer/window/frmLabelDesigner.h"
 
 #include "gui/designer/window/DesignerPanels.h"
+#include "gui/designer/window/LabelFileCommands.h"
 
-#include "gui/datawindows/KestrelpadGrid.h"
 #include "designer/DesignerTemplateList.h"
 #include "designer/TemplateUndo.h"
-#include "gui/designer/surface/LabelDesigner.h"
 #include "foundation/ContentType.h"
 #include "foundation/Conversions.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
-#include "model/data/DataRec.h"
-#include "model/settings/AppSettings.h"
-#include "model/settings/FolderMacros.h"
-#include "model/settings/UsageInfo.h"
-#include "model/users/Users.h"
-#include "print/job/MetaLabelPrintData.h"
-#include "printdata/ImportContext.h"
-#include "printdata/PrintDataFile.h"
-#include "printdata/TemplateImportSettings.h"
-#include "render/VisualLabel.h"
-#include "scripthost/Script.h"
-#include "scripting/content/ContentEvaluation.h"
+#include "gui/datawindows/KestrelpadGrid.h"
+#include "gui/designer/surface/LabelDesigner.h"
 #include "gui/shell/ProgramForms.h"
 #include "gui/shell/ShellPass.h"
 #include "gui/shell/WindowRoutines.h"
 #include "gui/shell/frmMain.h"
+#include "model/data/DataRec.h"
+#include "model/settings/AppSettings.h"
+#include "model/settings/FolderMacros.h"
+#include "print/job/MetaLabelPrintData.h"
+#include "printdata/ImportContext.h"
+#include "render/VisualLabel.h"
+#include "scripting/content/ContentEvaluation.h"
 #include "template/Design.h"
 #include "template/LabelFileReader.h"
 #include "template/LabelPrintSettings.h"
-#include "template/TemplateServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,19 +55,10 @@ namespace {
 constexpr int kEditModeOnlyTag = 100;
 const char* const kTagProperty = "kpTag";
 const char* const kBuiltProperty = "kpBuilt";
-const char* const kShortcutProperty = "kpShortcut";
-
-TAppSettings* Settings() { return AppSettings(); }
 
 TUserSettings* User() {
-  TAppSettings* settings = Settings();
+  TAppSettings* settings = AppSettings();
   return settings ? &settings->UserSettings : nullptr;
-}
-
-bool UserHasRole(TUserRole role) {
-  const TAppSettings* settings = Settings();
-  const TUser* user = settings ? settings->Users.CurrentUser : nullptr;
-  return user && (user->HasRole(urAllRights) || user->HasRole(role));
 }
 
 bool TraceOn() {
@@ -82,19 +68,6 @@ bool TraceOn() {
 
 void Trace(const char* line) {
   if (TraceOn()) AddToLog(QString::fromLatin1(line));
-}
-
-QString Quoted(const QString& text) { return u'"' + text + u'"'; }
-
-QString ExpandedPath(const QString& location) {
-  return QFileInfo(ExpandFolderMacros(location)).absoluteFilePath();
-}
-
-// The question dialog's three-button form: Save (default), Don't save, Cancel.
-int AskSaveQuestion(const QString& text, const QString& question, int seconds) {
-  return ShowQuestion(QString(), text, question, dbYesNoCancel, seconds, 0, dtWarn, {}, {}, 0,
-                      nullptr, false, false, GetLangConst(QStringLiteral("cMsg021")),
-                      GetLangConst(QStringLiteral("cMsg022")));
 }
 
 QWidget* NewPanel(const QString& name, QWidget* parent, bool vertical = true) {
@@ -121,62 +94,32 @@ QIcon ModifiedMark(const QColor& colour) {
 
 }  // namespace
 
-// Action lists.
-
-void TDesignerActionList::Add(QAction* action) {
-  action->setProperty(kShortcutProperty, QVariant::fromValue(action->shortcut()));
-  if (!fActive) action->setShortcut(QKeySequence());
-  fActions.push_back(action);
-}
-
-void TDesignerActionList::SetActive(bool value) {
-  fActive = value;
-  for (QAction* action : fActions)
-    action->setShortcut(value ? action->property(kShortcutProperty).value<QKeySequence>()
-                              : QKeySequence());
-}
-
 // Creation.
-
-namespace {
-
-std::vector<std::function<void(TfrmLabelDesigner&)>>& Extensions() {
-  static std::vector<std::function<void(TfrmLabelDesigner&)>> extensions;
-  return extensions;
-}
-
-}  // namespace
-
-void InstallDesignerWindow() {
-  InstallDesignerWindowExecute(
-      [](const QString& initLocation) { TfrmLabelDesigner::Execute(initLocation); });
-  InstallDesignerSavedCheck([](bool forced) {
-    TfrmLabelDesigner* window = TfrmLabelDesigner::Instance();
-    if (!window) return true;
-    const bool labelsSaved = window->IsLabelSaved(false, false);
-    if (!labelsSaved && !forced) return false;
-    return window->CheckAndSaveDataToPrint(false) && labelsSaved;
-  });
-}
-
-void TfrmLabelDesigner::AddExtension(std::function<void(TfrmLabelDesigner&)> extension) {
-  Extensions().push_back(std::move(extension));
-}
 
 TfrmLabelDesigner* TfrmLabelDesigner::Instance() {
   return dynamic_cast<TfrmLabelDesigner*>(ProgramForm(pfDesigner));
 }
 
-QString TfrmLabelDesigner::Execute(const QString& AInitTemplateLocation) {
+bool TfrmLabelDesigner::AllowsProgramEnd(bool forced) {
+  TfrmLabelDesigner* window = Instance();
+  if (!window) return true;
+  const bool labelsSaved = window->IsLabelSaved(false, false);
+  if (!labelsSaved && !forced) return false;
+  return window->Document().CheckAndSaveDataToPrint(false) && labelsSaved;
+}
+
+QString TfrmLabelDesigner::Execute(const QString& AInitTemplateLocation,
+                                   const std::function<TfrmLabelDesigner*()>& make) {
   TfrmLabelDesigner* window = Instance();
   if (!window) {
+    const auto create = [&make] { return make ? make() : new TfrmLabelDesigner; };
     try {
-      window = new TfrmLabelDesigner;
+      window = create();
     } catch (const std::exception& e) {
       if (TraceOn())
         AddToLog(QStringLiteral("TemplateEditorForm_001_ce:") + QString::fromUtf8(e.what()),
                  lmtError);
-      window = new TfrmLabelDesigner;
+      window = create();
     }
     SetProgramForm(pfDesigner, window);
   }
@@ -209,7 +152,11 @@ QString TfrmLabelDesigner::Execute(const QString& AInitTemplateLocation) {
   return {};
 }
 
-TfrmLabelDesigner::TfrmLabelDesigner(QWidget* parent) : QWidget(parent) {
+TfrmLabelDesigner::TfrmLabelDesigner(QWidget* parent)
+    : QWidget(parent),
+      document_(std::make_unique<TLabelDocument>(
+          dynamic_cast<TDesignerTemplateList*>(DesignerTemplateList()),
+          static_cast<ILabelDocumentObserver*>(this))) {
   setObjectName(QStringLiteral("frmLabelDesigner"));
   setWindowTitle(QStringLiteral("Label designer"));
   FormCreate();
@@ -237,26 +184,23 @@ void TfrmLabelDesigner::FormCreate() {
   timer(timerEnablePrintDataActions, 200, &TfrmLabelDesigner::ActivatePrintDataActions);
   BuildLayout();
   BuildActions();
-  BuildFileCommands();
+  fileCommands_ = std::make_unique<TLabelFileCommands>(*this);
+  OnLocateLabel = [this] { fileCommands_->LoadTemplateFromFile(); };
   Trace("TE_002_2");
   CreateControls();
-  fPanels = std::make_unique<TDesignerPanels>(*this);
+  panels_ = std::make_unique<TDesignerPanels>(
+      *this, TDesignerPanelPlaces{panDesigns, panElementList, panObjectEdit, panDataSourceFields,
+                                  imgTemplatePreview});
   Trace("TE_002_3");
   connect(qApp, &QApplication::focusChanged, this,
           [this](QWidget*, QWidget* now) { ShowFocusAreaOf(now); });
   if (QWidget* main = ProgramForm(pfMain); main && main != this) setParent(main, Qt::Window);
   UpdateLabelAreaVisibility();
-  for (const auto& extension : Extensions()) extension(*this);
 }
 
 void TfrmLabelDesigner::FormDestroy() {
   SaveBottomPanelHeight();
-  fPanels.reset();
-  // The labels outlive the window in the program's list: none may call back into it.
-  TDesignerTemplateList& list = Templates();
-  for (auto* labels : {&list.Templates, &list.RemovedTemplates})
-    for (const auto& label : *labels)
-      if (label) label->RemoveOnChangeHandler(this, &TfrmLabelDesigner::CurrentLabelChanged);
+  panels_.reset();
   try {
     delete LabelDesigner;
   } catch (...) {
@@ -279,36 +223,19 @@ void TfrmLabelDesigner::CreateControls() {
   Trace("TE_002_3_2");
 }
 
-TDesignerTemplateList& TfrmLabelDesigner::Templates() const {
-  if (auto* list = dynamic_cast<TDesignerTemplateList*>(DesignerTemplateList())) return *list;
-  // A window without the program's core objects keeps a list of its own.
-  static TDesignerTemplateList own;
-  return own;
-}
+TDesignerTemplateList& TfrmLabelDesigner::Templates() const { return document_->Labels(); }
 
-TVisualLabel* TfrmLabelDesigner::CurrentLabel() const { return Templates().GetCurrentLabel(); }
+TVisualLabel* TfrmLabelDesigner::CurrentLabel() const { return document_->CurrentLabel(); }
 
-void TfrmLabelDesigner::SetCurrentLabel(std::unique_ptr<TVisualLabel> label) {
-  Templates().SetCurrentLabel(std::move(label));
-}
+TVisualDesign* TfrmLabelDesigner::CurrentDesign() const { return document_->CurrentDesign(); }
 
-TVisualDesign* TfrmLabelDesigner::CurrentDesign() const {
-  TVisualLabel* label = CurrentLabel();
-  return label ? label->GetDesign() : nullptr;
-}
-
-TTemplateUndo* TfrmLabelDesigner::CurrentUndo() const { return Templates().GetCurrentUndo(); }
+TTemplateUndo* TfrmLabelDesigner::CurrentUndo() const { return document_->CurrentUndo(); }
 
 TImportContext* TfrmLabelDesigner::CurrentImportContext() const {
-  const TUserSettings* user = User();
-  if (user && user->UseDifferentPrintDataForEachTemplate) return fCurrentImportContext;
-  if (TImportContext* shared = TScript::ProgramImportContext()) return shared;
-  if (!fSharedImportContext) fSharedImportContext = std::make_unique<TImportContext>();
-  return fSharedImportContext.get();
+  return document_->CurrentImportContext();
 }
 
-bool TfrmLabelDesigner::CanDesign() const { return UserHasRole(urDesigner); }
-bool TfrmLabelDesigner::CanChangeData() const { return UserHasRole(urDataChange); }
+bool TfrmLabelDesigner::CanDesign() const { return document_->CanDesign(); }
 
 bool TfrmLabelDesigner::IsEditMode() const {
   const TUserSettings* user = User();
@@ -475,12 +402,12 @@ void TfrmLabelDesigner::BuildLayout() {
   panBottom = NewPanel(QStringLiteral("panBottom"), panMain);
   panBottom->installEventFilter(this);
   panDataGrid = NewPanel(QStringLiteral("panDataGrid"), panBottom, false);
-  fGrid = new TKestrelpadGrid(panDataGrid);
-  fGrid->setObjectName(QStringLiteral("gridPrintData"));
-  fGrid->NoDataNote = GetLangConst(QStringLiteral("cMsg691"));
-  fGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  fGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
-  panDataGrid->layout()->addWidget(fGrid);
+  grid_ = new TKestrelpadGrid(panDataGrid);
+  grid_->setObjectName(QStringLiteral("gridPrintData"));
+  grid_->NoDataNote = GetLangConst(QStringLiteral("cMsg691"));
+  grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
+  panDataGrid->layout()->addWidget(grid_);
   panBottom->layout()->addWidget(panDataGrid);
 
   panMain->addWidget(panLabelArea);
@@ -540,30 +467,28 @@ void TfrmLabelDesigner::BuildActions() {
       continue;
     }
     QAction* action = NewAction(QString::fromLatin1(item.name), QString::fromLatin1(item.caption),
-                                item.shortcut, item.editModeOnly, fActionListEditor);
+                                item.shortcut, item.editModeOnly, actionListEditor_);
     actmainmenubarTemplate->addAction(action);
   }
   // The welcome bar shows the same commands as the label tool bar.
   for (const char* name : {"actOpenTemplate", "actRecentLabels", "actNewTemplate"})
     atbWelcome->addAction(Action(QString::fromLatin1(name)));
   QAction* close = NewAction(QStringLiteral("actCloseTemplateListTab"), QStringLiteral("Close"),
-                             QKeySequence(Qt::CTRL | Qt::Key_W), false, fActionListEditor);
-
+                             QKeySequence(Qt::CTRL | Qt::Key_W), false, actionListEditor_);
   SetActionHandler(QStringLiteral("actCloseTemplateListTab"), [this] { CloseCurrentLabel(); });
   // A shortcut only: no tool bar shows it, and a hidden action would take no shortcut.
   close->setVisible(true);
-  SetActionHandler(QStringLiteral("actSaveTemplate"), [this] {
-    SaveCurrentLabel();
-    RefreshLabelTabs(false);
-  });
-  SetActionHandler(QStringLiteral("actUndo"), [this] { StepUndoHistory(true); });
-  SetActionHandler(QStringLiteral("actRedo"), [this] { StepUndoHistory(false); });
 }
 
 QAction* TfrmLabelDesigner::Action(const QString& name) const {
   for (QAction* action : actions())
     if (action->objectName() == name) return action;
   return nullptr;
+}
+
+QAction* TfrmLabelDesigner::AddAction(const QString& name, const QString& caption,
+                                      const QKeySequence& shortcut, bool editModeOnly) {
+  return NewAction(name, caption, shortcut, editModeOnly, actionListEditor_);
 }
 
 void TfrmLabelDesigner::SetActionHandler(const QString& name, std::function<void()> handler) {
@@ -594,11 +519,9 @@ void TfrmLabelDesigner::ProcessFirstShow() {
   setWindowTitle(ProgramTitle());
 
   AreTemplatesLoadingAtProgramActivate = true;
-  TDesignerTemplateList& list = Templates();
-  fGrid->CreatePrintDataTable(nullptr, {}, false, false);
-  list.Clear();
-  fCurrentImportContext = nullptr;
-  const QStringList locations = list.LocationsToOpen();
+  grid_->CreatePrintDataTable(nullptr, {}, false, false);
+  document_->Clear();
+  const QStringList locations = Templates().LocationsToOpen();
   for (const QString& location : locations) OpenLabelLocation(location, true);
 
   UpdateLabelTabCloseButton();
@@ -611,7 +534,8 @@ void TfrmLabelDesigner::ProcessFirstShow() {
 
 void TfrmLabelDesigner::AfterMainFormActivate() {
   timerAfterMainFormActivate->stop();
-  TDesignerTemplateList& list = Templates();
+  TLabelDocument& document = *document_;
+  const TDesignerTemplateList& list = document.Labels();
   int target = 0;
   if (const TUserSettings* user = User())
     for (int i = 0; i < list.Count(); ++i)
@@ -621,11 +545,11 @@ void TfrmLabelDesigner::AfterMainFormActivate() {
         break;
       }
   // The print data saved at the last exit comes back before the target label shows it.
-  if (User() && User()->UseDifferentPrintDataForEachTemplate) {
+  if (document.PrintDataPerLabel()) {
     for (int i = 0; i < list.Count(); ++i)
-      LoadSavedPrintData(*list.Templates[i], *list.ImportContexts[i]);
+      document.LoadSavedPrintData(*list.Templates[i], *list.ImportContexts[i]);
   } else if (TImportContext* shared = CurrentImportContext(); shared && list.Count() > 0) {
-    LoadSavedPrintData(*list.Templates[target], *shared);
+    document.LoadSavedPrintData(*list.Templates[target], *shared);
   }
   if (list.Count() == 0)
     RefreshLabelTabs(true);
@@ -640,89 +564,52 @@ void TfrmLabelDesigner::AfterMainFormActivate() {
 // Opening and switching.
 
 void TfrmLabelDesigner::OpenLabelLocation(const QString& Location, bool AtStart) {
-  if (Location.trimmed().isEmpty()) return;
-  TDesignerTemplateList& list = Templates();
-  QString resolved = ResolveTemplateLocation(Location, lkLabelTemplate, QString(), true);
-  const bool exists = !resolved.isEmpty() && QFileInfo(resolved).isFile();
-  if (!exists) resolved = ExpandFolderMacros(Location);
-  if (CurrentLabel()) {
-    const int open = list.IndexOfLocation(resolved);
-    if (open >= 0) {
-      if (!AreTemplatesLoadingAtProgramActivate)
-        ShowQuestion(
-            QString(),
-            FormatLangConst(QStringLiteral("cMsg135"), {Quoted(list.Templates[open]->GetName())}),
-            QString(), dbYes, 0, 0, dtInfo);
-      ShowOpenLabel(open);
-      return;
-    }
-  }
-  std::unique_ptr<TVisualLabel> label;
-  try {
-    label = std::make_unique<TVisualLabel>();
-    label->SetLocation(resolved);
-    if (exists) {
-      label->LoadFromLocation(resolved);
-      if (!AtStart) AddToRecentLabels(resolved);
-    } else {
-      label->SetIsLabelMissing(true);
-    }
-  } catch (const std::exception& e) {
-    AddToLog(QStringLiteral("The label \"") + Location +
-                 QStringLiteral("\" could not be opened: ") + QString::fromUtf8(e.what()),
-             lmtError);
+  TLabelDocument::TReadLabel read =
+      document_->ReadLabel(Location, AtStart, AreTemplatesLoadingAtProgramActivate);
+  if (read.OpenIndex >= 0) {
+    ShowOpenLabel(read.OpenIndex);
     return;
   }
+  if (!read.Label) return;
   if (!CurrentLabel()) ApplyEditMode(false);
-  const TUserSettings* user = User();
-  const bool perLabel = user && user->UseDifferentPrintDataForEachTemplate;
-  const int index = list.Add(std::move(label), true);
-  list.CurrentIndex = index;
+  const int index = document_->Add(std::move(read.Label));
   SelectCurrentLabelTab();
-  ShowOpenLabel(index, true, AtStart, ActivationCompleted && perLabel);
+  ShowOpenLabel(index, true, AtStart, ActivationCompleted && document_->PrintDataPerLabel());
+}
+
+void TfrmLabelDesigner::ShowNewLabel(std::unique_ptr<TVisualLabel> label) {
+  if (!CurrentLabel()) ApplyEditMode(false);
+  const int index = document_->Add(std::move(label));
+  SelectCurrentLabelTab();
+  // Not a file just read: the history starts empty, so the first change cannot be undone.
+  ShowOpenLabel(index);
 }
 
 void TfrmLabelDesigner::ShowOpenLabel(int Index, bool JustOpened, bool AtStart,
                                       bool LoadSavedData) {
-  TDesignerTemplateList& list = Templates();
-  if (list.Count() == 0) {
-    fShownIndex = -1;
+  TLabelDocument& document = *document_;
+  if (document.Count() == 0) {
+    shownIndex_ = -1;
     UpdateLabelAreaVisibility();
-    if (fPanels) fPanels->LabelShown();
+    if (panels_) panels_->LabelShown();
     return;
   }
-  Index = std::clamp(Index, 0, list.Count() - 1);
-  list.CurrentIndex = Index;
-  fShownIndex = Index;
-  TVisualLabel* label = list.Templates[Index].get();
-  TTemplateUndo* undo = list.Undos[Index].get();
-  TUserSettings* user = User();
-  const bool perLabel = user && user->UseDifferentPrintDataForEachTemplate;
-  if (perLabel) {
-    fCurrentImportContext = list.ImportContexts[Index].get();
-    fCurrentImportContext->PrintDataFileKey = label->GetGuidOrHashOfNameIfNoGuid();
-  }
-  if (JustOpened) {
-    label->SetModified(false);
-    undo->DeleteNewerThan(-1);
-    undo->SavedModifiedDate = label->ModifiedDate();
-    undo->Add(*label);
-  }
-  // The window takes the snapshots (CurrentLabelChanged); the surface records none itself.
+  TVisualLabel* label = document.MakeCurrent(Index);
+  shownIndex_ = document.CurrentIndex();
+  if (JustOpened) document.StartHistory(shownIndex_);
+  // The document takes the snapshots (its change handler); the surface records none itself.
   if (LabelDesigner) {
     LabelDesigner->SetUndoHistory(nullptr);
     LabelDesigner->SetVisualLabel(label);
   }
-  if (perLabel && LoadSavedData && fCurrentImportContext) {
-    LoadSavedPrintData(*label, *fCurrentImportContext);
-  } else if (TImportContext* context = CurrentImportContext(); context && context->ImportSettings) {
-    const QString error = CopyLabelImportSettings(*label, *context->ImportSettings);
-    if (!error.isEmpty()) AddToLog(error, lmtWarn);
-  }
+  TImportContext* context = CurrentImportContext();
+  if (document.PrintDataPerLabel() && LoadSavedData && context)
+    document.LoadSavedPrintData(*label, *context);
+  else
+    document.ApplyImportSettings();
   if (ActivationCompleted || !AreTemplatesLoadingAtProgramActivate) {
-    TImportContext* context = CurrentImportContext();
     if (context && context->PrintData)
-      fGrid->CreatePrintDataTable(context->PrintData.get(), context->PrintData->GetAllFields(),
+      grid_->CreatePrintDataTable(context->PrintData.get(), context->PrintData->GetAllFields(),
                                   false, false);
   }
   RefreshActionLists();
@@ -731,126 +618,38 @@ void TfrmLabelDesigner::ShowOpenLabel(int Index, bool JustOpened, bool AtStart,
   if (!panNoRealData->isHidden()) timerRefreshTemplateView->start();
   SelectCurrentLabelTab();
   RefreshLabelTabs(false);
-  if (!AtStart) {
-    RememberCurrentLabelLocation();
-    if (JustOpened && user) user->SaveToFile(false);
-  }
+  if (!AtStart) document.RememberCurrentLabelLocation(JustOpened);
   UpdateLabelAreaVisibility();
-  label->AddOnChangeHandler(this, &TfrmLabelDesigner::CurrentLabelChanged);
-  if (fPanels) fPanels->LabelShown();
-  if (JustOpened && !label->IsLabelMissing() &&
-      !ExpandFolderMacros(label->Location())
-           .contains(QStringLiteral("Predefined labels"), Qt::CaseInsensitive))
-    CheckLabelIdentity(*label);
-}
-
-void TfrmLabelDesigner::LoadSavedPrintData(TVisualLabel& label, TImportContext& context) {
-  if (!context.ImportSettings) context.ImportSettings = std::make_unique<TImportSettings>();
-  QString error = CopyLabelImportSettings(label, *context.ImportSettings);
-  if (!error.isEmpty()) AddToLog(error, lmtWarn);
-  context.PrintDataFileKey = label.GetGuidOrHashOfNameIfNoGuid();
-  // The progress window closes after the load: nothing else here closes it.
-  error = label.StorePrintDataInLabel() ? LoadPrintDataFromLabel(label, context, false)
-                                        : LoadPrintDataFromFile(context, false);
-  if (!error.isEmpty()) AddToLog(error, lmtWarn);
-  // Loading is no change.
-  context.PrintDataChanged = false;
-}
-
-void TfrmLabelDesigner::GiveNewGuid(TVisualLabel& label) {
-  // The reported change is recorded as one undo step after the opened state.
-  label.CreateGuid();
-  label.SetModifiedDate(NowDateTime());
-  label.SimulateChange(lctData);
-  RefreshLabelTabs(false);
-}
-
-void TfrmLabelDesigner::CheckLabelIdentity(TVisualLabel& label) {
-  // A label that stores no location of its own (older files) cannot have been copied.
-  if (!label.LocationOnLoad().trimmed().isEmpty() &&
-      ExpandedPath(label.Location())
-              .compare(ExpandedPath(label.LocationOnLoad()), Qt::CaseInsensitive) != 0) {
-    if (ShowQuestion(QString(), FormatLangConst(QStringLiteral("cMsg716"), {label.GetName()}),
-                     QString(), dbYesNo, 0, 0, dtQuest) == mrOk) {
-      GiveNewGuid(label);
-      return;
-    }
-  }
-  if (label.Guid().isEmpty()) return;
-  const TDesignerTemplateList& list = Templates();
-  for (const auto& other : list.Templates) {
-    if (other.get() == &label || other->Guid().compare(label.Guid(), Qt::CaseInsensitive) != 0)
-      continue;
-    if (ShowQuestion(
-            QString(),
-            FormatLangConst(QStringLiteral("cMsg717"), {label.GetName(), other->GetName()}),
-            QString(), dbYesNo, 0, 0, dtQuest) == mrOk)
-      GiveNewGuid(label);
-    return;
-  }
-}
-
-void TfrmLabelDesigner::ReplaceCurrentLabel(const TVisualLabel& Source) {
-  TVisualLabel* previous = CurrentLabel();
-  if (!previous || previous == &Source) return;
-  auto copy = std::make_unique<TVisualLabel>();
-  copy->Assign(&Source);
-  copy->SetDynamicData(previous->DynamicData());
-  const bool wasInside = previous->StorePrintDataInLabel();
-  previous->RemoveOnChangeHandler(this, &TfrmLabelDesigner::CurrentLabelChanged);
-  Templates().SetCurrentLabel(std::move(copy));
-  TVisualLabel* label = CurrentLabel();
-  label->AddOnChangeHandler(this, &TfrmLabelDesigner::CurrentLabelChanged);
-  if (LabelDesigner) LabelDesigner->SetVisualLabel(label);
-  if (TImportContext* context = CurrentImportContext(); context && context->ImportSettings) {
-    const QString error = CopyLabelImportSettings(*label, *context->ImportSettings);
-    if (!error.isEmpty()) AddToLog(error, lmtWarn);
-  }
-  RefreshLabelTabs(false);
-  UpdateLabelKindLayout();
-  if (wasInside != label->StorePrintDataInLabel()) {
-    if (TImportContext* context = CurrentImportContext()) context->PrintDataChanged = true;
-    RefreshActionLists();
-  }
-  UpdateLabelAreaVisibility();
-  if (fPanels) fPanels->LabelShown();
-}
-
-void TfrmLabelDesigner::StepUndoHistory(bool back) {
-  TVisualLabel* label = CurrentLabel();
-  TTemplateUndo* history = CurrentUndo();
-  if (!label || !history) return;
-  // The snapshot's copy brings its ModifiedDate, the position in the history, and no Modified.
-  const TVisualLabel* snapshot =
-      back ? history->Undo(label->ModifiedDate()) : history->Redo(label->ModifiedDate());
-  if (snapshot) ReplaceCurrentLabel(*snapshot);
+  document.Watch(*label);
+  if (panels_) panels_->LabelShown();
+  if (JustOpened) document.CheckIdentity(*label);
 }
 
 void TfrmLabelDesigner::CurrentDesignChanged() {
   if (LabelDesigner) LabelDesigner->update();
-  if (fPanels) fPanels->DesignShown();
+  if (panels_) panels_->DesignShown();
   RefreshLabelTabs(false);
   RefreshLabelView();
 }
 
-void TfrmLabelDesigner::CurrentLabelChanged(TLabelTemplate* sender, TLabelChangeTypes changes) {
-  if (!sender || sender != CurrentLabel()) return;
+void TfrmLabelDesigner::LabelChanged(TLabelChangeTypes changes) {
   if (changes.testFlag(lctData)) {
-    AddUndoSnapshot();
     ActivateEditorActions();
     UpdateDynamicDataNotice();
   }
-  if (fPanels) fPanels->LabelChanged(changes);
+  if (panels_) panels_->LabelChanged(changes);
   RefreshLabelTabs(false);
   if (!IsEditMode()) RefreshLabelView();
 }
 
-void TfrmLabelDesigner::RememberCurrentLabelLocation() {
-  TUserSettings* user = User();
-  const TVisualLabel* label = CurrentLabel();
-  if (!user || !label) return;
-  if (user->CurrentLabelLocation.compare(label->Location(), Qt::CaseInsensitive) != 0)
-    user->CurrentLabelLocation = label->Location();
+void TfrmLabelDesigner::LabelReplaced(bool printDataPlaceChanged) {
+  TVisualLabel* label = CurrentLabel();
+  if (LabelDesigner) LabelDesigner->SetVisualLabel(label);
+  RefreshLabelTabs(false);
+  UpdateLabelKindLayout();
+  if (printDataPlaceChanged) RefreshActionLists();
+  UpdateLabelAreaVisibility();
+  if (panels_) panels_->LabelShown();
 }
 
 // Label tabs.
@@ -875,13 +674,7 @@ QString TfrmLabelDesigner::LabelTabCaption(int index) const {
   return QStringLiteral("  ") + caption + QStringLiteral("  ");
 }
 
-bool TfrmLabelDesigner::IsLabelTabModified(int index) const {
-  const TDesignerTemplateList& list = Templates();
-  if (index < 0 || index >= list.Count()) return false;
-  const TVisualLabel& label = *list.Templates[index];
-  return label.IsNew() || label.Modified() ||
-         label.ModifiedDate() != list.Undos[index]->SavedModifiedDate;
-}
+bool TfrmLabelDesigner::IsLabelTabModified(int index) const { return document_->IsModified(index); }
 
 void TfrmLabelDesigner::RefreshLabelTabs(bool All) {
   const TDesignerTemplateList& list = Templates();
@@ -897,12 +690,12 @@ void TfrmLabelDesigner::RefreshLabelTabs(bool All) {
     tabctrlTemplates->setTabData(i, modified);
     tabctrlTemplates->setTabIcon(i, modified ? mark : QIcon());
   }
-  UpdateFileCommandStates();
+  if (fileCommands_) fileCommands_->UpdateStates();
 }
 
 void TfrmLabelDesigner::SelectCurrentLabelTab() {
   const TDesignerTemplateList& list = Templates();
-  fTabEventsOff = true;
+  tabEventsOff_ = true;
   while (list.CurrentIndex >= tabctrlTemplates->count() &&
          tabctrlTemplates->count() < list.Count()) {
     UpdateLabelTabCloseButton();
@@ -910,12 +703,12 @@ void TfrmLabelDesigner::SelectCurrentLabelTab() {
     tabctrlTemplates->setTabText(added, LabelTabCaption(added));
   }
   if (list.CurrentIndex >= 0) tabctrlTemplates->setCurrentIndex(list.CurrentIndex);
-  fTabEventsOff = false;
+  tabEventsOff_ = false;
   UpdateLabelTabCloseButton();
 }
 
 void TfrmLabelDesigner::UpdateLabelTabCloseButton() {
-  const bool anyOpen = Templates().Count() > 0;
+  const bool anyOpen = document_->Count() > 0;
   const QString hint = GetLangConst(QStringLiteral("cMsg556")) + QStringLiteral(" (Ctrl+W)");
   for (int i = 0; i < tabctrlTemplates->count(); ++i)
     for (const auto side : {QTabBar::LeftSide, QTabBar::RightSide})
@@ -926,28 +719,18 @@ void TfrmLabelDesigner::UpdateLabelTabCloseButton() {
 }
 
 void TfrmLabelDesigner::TabChanged(int index) {
-  if (fTabEventsOff) return;
+  if (tabEventsOff_) return;
   const bool dragged = isTabDragging;
   isTabDragging = false;
   UpdateLabelTabCloseButton();
-  if (dragged || index < 0 || index >= Templates().Count() || index == fShownIndex) return;
+  if (dragged || index < 0 || index >= document_->Count() || index == shownIndex_) return;
   ShowOpenLabel(index);
 }
 
 void TfrmLabelDesigner::TabMoved(int from, int to) {
-  TDesignerTemplateList& list = Templates();
-  if (from < 0 || to < 0 || from >= list.Count() || to >= list.Count()) return;
-  const auto move = [from, to](auto& items) {
-    auto item = std::move(items[from]);
-    items.erase(items.begin() + from);
-    items.insert(items.begin() + to, std::move(item));
-  };
-  move(list.Templates);
-  move(list.Undos);
-  move(list.ImportContexts);
-  list.CurrentIndex = tabctrlTemplates->currentIndex();
-  fShownIndex = list.CurrentIndex;
-  list.Changed = true;
+  if (from < 0 || to < 0 || from >= document_->Count() || to >= document_->Count()) return;
+  document_->Move(from, to);
+  shownIndex_ = document_->CurrentIndex();
   isTabDragging = true;
   // A drag that ends without a tab change leaves no marker behind.
   QTimer::singleShot(0, this, [this] { isTabDragging = false; });
@@ -956,38 +739,31 @@ void TfrmLabelDesigner::TabMoved(int from, int to) {
 void TfrmLabelDesigner::CloseCurrentLabel(bool fromCloseButton) {
   if (tabctrlTemplates->count() == 0 || !CurrentLabel()) return;
   if (!IsLabelSaved(true, false)) return;
-  const TUserSettings* user = User();
-  if (fromCloseButton && user && user->UseDifferentPrintDataForEachTemplate &&
-      !CheckAndSaveDataToPrint(true))
+  if (fromCloseButton && document_->PrintDataPerLabel() &&
+      !document_->CheckAndSaveDataToPrint(true))
     return;
   timerAfterRemoveTemplate->start();
 }
 
 void TfrmLabelDesigner::AfterRemoveTemplate() {
   timerAfterRemoveTemplate->stop();
-  TDesignerTemplateList& list = Templates();
   const int index = tabctrlTemplates->currentIndex();
-  if (index < 0 || index >= list.Count()) return;
-  list.Templates[index]->RemoveOnChangeHandler(this, &TfrmLabelDesigner::CurrentLabelChanged);
+  if (index < 0 || index >= document_->Count()) return;
   // The label's import context goes with it: the grid lets go of its records first.
-  fGrid->CreatePrintDataTable(nullptr, {}, false, false);
-  list.Delete(index);
-  const int newIndex = index < list.Count() ? index : index - 1;
-  list.CurrentIndex = newIndex;
+  grid_->CreatePrintDataTable(nullptr, {}, false, false);
+  const int newIndex = document_->Close(index);
   DeleteLabelTab(index, newIndex);
   UpdateLabelTabCloseButton();
-  const TUserSettings* user = User();
-  if (user && user->UseDifferentPrintDataForEachTemplate) fCurrentImportContext = nullptr;
-  fShownIndex = -1;
+  shownIndex_ = -1;
   ShowOpenLabel(newIndex);
   RefreshLabelTabs(false);
 }
 
 void TfrmLabelDesigner::DeleteLabelTab(int index, int newIndex) {
-  fTabEventsOff = true;
+  tabEventsOff_ = true;
   tabctrlTemplates->removeTab(index);
   if (newIndex >= 0) tabctrlTemplates->setCurrentIndex(newIndex);
-  fTabEventsOff = false;
+  tabEventsOff_ = false;
 }
 
 void TfrmLabelDesigner::LocateLabel() {
@@ -995,7 +771,7 @@ void TfrmLabelDesigner::LocateLabel() {
     OnLocateLabel();
     return;
   }
-  TVisualLabel* label = CurrentLabel();
+  const TVisualLabel* label = CurrentLabel();
   if (!label) return;
   QString chosen;
   if (!UserInteraction().SelectFileToOpen(
@@ -1003,166 +779,24 @@ void TfrmLabelDesigner::LocateLabel() {
           QStringLiteral("Labels (*.ktpl);;All files (*)"), 0, chosen) ||
       chosen.isEmpty())
     return;
-  TVisualLabel loaded;
-  if (!loaded.LoadFromLocation(chosen).isEmpty()) return;
-  ReplaceCurrentLabel(loaded);
-  if (TTemplateUndo* undo = CurrentUndo()) {
-    undo->DeleteNewerThan(-1);
-    undo->SavedModifiedDate = CurrentLabel()->ModifiedDate();
-    undo->Add(*CurrentLabel());
-  }
-  RememberCurrentLabelLocation();
-  RefreshLabelTabs(false);
+  document_->ReplaceMissingLabel(chosen);
 }
 
 // Saved state.
 
-bool TfrmLabelDesigner::IsVisualLabelPrintDataSaved(const TVisualLabel* VisualLabel) const {
-  const TUserSettings* user = User();
-  if (!VisualLabel || !user || !user->UseDifferentPrintDataForEachTemplate) return true;
-  const TDesignerTemplateList& list = Templates();
-  const int index = list.IndexOfLocation(VisualLabel->Location());
-  if (index < 0 || !VisualLabel->StorePrintDataInLabel()) return true;
-  return !list.ImportContexts[index]->PrintDataChanged;
-}
-
-bool TfrmLabelDesigner::IsLabelSavedAt(int index) const {
-  const TDesignerTemplateList& list = Templates();
-  const TVisualLabel& label = *list.Templates[index];
-  return !label.IsNew() && !label.Modified() &&
-         label.ModifiedDate() == list.Undos[index]->SavedModifiedDate &&
-         IsVisualLabelPrintDataSaved(&label);
-}
-
-bool TfrmLabelDesigner::AskToSaveCurrentLabel(bool WithoutMessage) {
-  TDesignerTemplateList& list = Templates();
-  TVisualLabel* label = CurrentLabel();
-  if (!label || IsLabelSavedAt(list.CurrentIndex)) return true;
-  if (WithoutMessage) return false;
-  ActivateEditorActions();
-  TImportContext* context = CurrentImportContext();
-  const bool insideUnsaved = label->StorePrintDataInLabel() && !IsVisualLabelPrintDataSaved(label);
-  QString text = FormatLangConst(QStringLiteral("cMsg134"), {Quoted(label->GetName())});
-  if (insideUnsaved) text += QStringLiteral("\r\n") + GetLangConst(QStringLiteral("cMsg051"));
-  const int answer = AskSaveQuestion(text, GetLangConst(QStringLiteral("cMsg161")), 30);
-  bool result = false;
-  QString word;
-  if (answer == mrOk) {
-    word = QStringLiteral("Yes");
-    if (insideUnsaved && context) {
-      SavePrintDataToLabel(*label, *context, true);
-      context->PrintDataChanged = false;
-    }
-    result = SaveCurrentLabel() && IsLabelSavedAt(list.CurrentIndex);
-  } else if (answer == mrNo) {
-    word = QStringLiteral("No");
-    label->SetModified(false);
-    AddToLog(QStringLiteral("User chose not to save the label ") + Quoted(label->GetName()) +
-                 QStringLiteral(". Location: ") + Quoted(label->Location()) + u'.',
-             lmtWarn);
-    result = true;
-  } else {
-    word = QStringLiteral("Cancel");
-  }
-  label = CurrentLabel();
-  RegisterUsage(QStringLiteral("templateWasChanged::saveTemplate?=") + word +
-                    QStringLiteral("::Name=") + label->GetName() + QStringLiteral("::Location=") +
-                    Quoted(label->Location()),
-                true);
-  RefreshLabelTabs(false);
-  return result;
-}
-
 bool TfrmLabelDesigner::IsLabelSaved(bool OnlyCurrent, bool WithoutMessage) {
+  TLabelDocument& document = *document_;
   if (!CurrentLabel() || !CanDesign()) return true;
-  if (OnlyCurrent) return AskToSaveCurrentLabel(WithoutMessage);
-  TDesignerTemplateList& list = Templates();
-  for (int i = 0; i < list.Count(); ++i) {
-    if (IsLabelSavedAt(i)) continue;
+  if (OnlyCurrent) return document.AskToSaveCurrentLabel(WithoutMessage);
+  for (int i = 0; i < document.Count(); ++i) {
+    if (document.IsSaved(i)) continue;
     if (WithoutMessage) return false;
     ShowOpenLabel(i);
-    const bool answered = AskToSaveCurrentLabel(false);
+    const bool answered = document.AskToSaveCurrentLabel(false);
     RefreshActionLists();
     if (!answered) return false;
   }
   return true;
-}
-
-bool TfrmLabelDesigner::AnyOfDataToPrintWasModified(QStringList& LabelNameList) const {
-  LabelNameList.clear();
-  const TUserSettings* user = User();
-  const TDesignerTemplateList& list = Templates();
-  if (!user || !user->UseDifferentPrintDataForEachTemplate) {
-    const TVisualLabel* label = CurrentLabel();
-    if (label && label->StorePrintDataInLabel()) return false;
-    const TImportContext* context = CurrentImportContext();
-    return context && context->PrintDataChanged;
-  }
-  for (int i = 0; i < list.Count(); ++i)
-    if (!list.Templates[i]->StorePrintDataInLabel() && list.ImportContexts[i]->PrintDataChanged)
-      LabelNameList.append(list.Templates[i]->GetName());
-  return !LabelNameList.isEmpty();
-}
-
-bool TfrmLabelDesigner::DataToPrintWasModified() const {
-  const TImportContext* context = CurrentImportContext();
-  return context && context->PrintDataChanged;
-}
-
-QString TfrmLabelDesigner::SaveModifiedDataToPrint() {
-  const TUserSettings* user = User();
-  TDesignerTemplateList& list = Templates();
-  if (user && user->UseDifferentPrintDataForEachTemplate) {
-    for (int i = 0; i < list.Count(); ++i) {
-      TImportContext& context = *list.ImportContexts[i];
-      if (list.Templates[i]->StorePrintDataInLabel() || !context.PrintDataChanged) continue;
-      const QString error = SavePrintDataToFile(context, true);
-      if (!error.isEmpty()) return error;
-      context.PrintDataChanged = false;
-    }
-    return {};
-  }
-  TImportContext* context = CurrentImportContext();
-  if (!context || !context->PrintDataChanged) return {};
-  const QString error = SavePrintDataToFile(*context, true);
-  if (error.isEmpty()) context->PrintDataChanged = false;
-  return error;
-}
-
-bool TfrmLabelDesigner::CheckAndSaveDataToPrint(bool OnlyCurrent) {
-  const TUserSettings* user = User();
-  if (!CanChangeData() || !user || !user->SaveDataToPrint) return true;
-  QStringList names;
-  TImportContext* context = CurrentImportContext();
-  const TVisualLabel* label = CurrentLabel();
-  const bool ask =
-      OnlyCurrent ? label && !label->StorePrintDataInLabel() && context && context->PrintDataChanged
-                  : AnyOfDataToPrintWasModified(names);
-  if (!ask) return true;
-  QString text = GetLangConst(QStringLiteral("cMsg051"));
-  QStringList quoted;
-  for (const QString& name : names) quoted.append(Quoted(name));
-  if (!names.isEmpty())
-    text += QStringLiteral("\r\n\r\n") + GetLangConst(QStringLiteral("cMsg237")) +
-            QStringLiteral(": ") + quoted.join(QStringLiteral(", "));
-  const int answer = AskSaveQuestion(text, GetLangConst(QStringLiteral("cMsg109")), 60);
-  if (answer == mrOk) {
-    if (OnlyCurrent) {
-      SavePrintDataToFile(*context, true);
-      context->PrintDataChanged = false;
-      RegisterUsage(QStringLiteral("SaveDataToPrintToFile:SaveOnYesAnswer"));
-    } else {
-      SaveModifiedDataToPrint();
-    }
-    return true;
-  }
-  if (answer == mrNo) {
-    AddToLog(QStringLiteral("User chose not to save label print data. Labels: ") +
-                 quoted.join(QStringLiteral(", ")),
-             lmtWarn);
-    return true;
-  }
-  return false;
 }
 
 // Modes and layout.
@@ -1173,7 +807,7 @@ void TfrmLabelDesigner::ApplyEditMode(bool RefreshView) {
   panTemplateShow->setVisible(!edit);
   UpdatePanelConstraints();
   RestoreBottomPanelHeight();
-  if (fPanels) fPanels->ModeChanged();
+  if (panels_) panels_->ModeChanged();
   if (RefreshView) RefreshLabelView();
   for (QAction* action : actmainmenubarTemplate->actions()) {
     const bool editOnly = action->property(kTagProperty).toInt() == kEditModeOnlyTag;
@@ -1336,19 +970,19 @@ void TfrmLabelDesigner::resizeEvent(QResizeEvent* event) {
 
 void TfrmLabelDesigner::ActivateEditorActions() {
   timerEnableEditorActions->stop();
-  fActionListEditor.SetActive(true);
-  fActionListPrintData.SetActive(false);
+  actionListEditor_.SetActive(true);
+  actionListPrintData_.SetActive(false);
 }
 
 void TfrmLabelDesigner::ActivatePrintDataActions() {
   timerEnablePrintDataActions->stop();
-  fActionListPrintData.SetActive(true);
-  fActionListEditor.SetActive(false);
+  actionListPrintData_.SetActive(true);
+  actionListEditor_.SetActive(false);
 }
 
 void TfrmLabelDesigner::RefreshActionLists() {
   // Each list is active once, ending in the present state.
-  const bool editorSuspended = !fActionListEditor.Active();
+  const bool editorSuspended = !actionListEditor_.Active();
   timerEnableEditorActions->setInterval(editorSuspended ? 100 : 200);
   timerEnablePrintDataActions->setInterval(editorSuspended ? 200 : 100);
   timerEnableEditorActions->start();

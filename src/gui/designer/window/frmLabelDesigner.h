@@ -1,8 +1,11 @@
 // The label designer window: the labels open in tabs, the design surface of the current one and
-// its print data below, edit and view modes, and the saved state of labels and print data.
+// its print data below, edit and view modes. It shows the label document, which holds the open
+// labels and their rules, and follows its changes.
 #pragma once
 
-#include "model/settings/CatalogItem.h"
+#include "designer/LabelDocument.h"
+#include "gui/designer/window/DesignerActionList.h"
+#include "gui/designer/window/DesignerWindow.h"
 #include "template/TemplateTypes.h"
 
 #include <QString>
@@ -11,7 +14,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QAction;
 class QLabel;
@@ -26,113 +28,68 @@ namespace kp {
 
 class TDesignerPanels;
 class TDesignerTemplateList;
-class TImportContext;
-class TKestrelpadGrid;
-class TLabelDesigner;
-class TLabelTemplate;
+class TLabelFileCommands;
 class TTemplateUndo;
-class TVisualDesign;
-class TVisualLabel;
-
-// A set of commands whose shortcuts answer only while the set is active, so that one key
-// (Ctrl+C, Delete) reaches only the area the user works in.
-class TDesignerActionList {
- public:
-  void Add(QAction* action);
-  void SetActive(bool value);
-  bool Active() const { return fActive; }
-  const std::vector<QAction*>& Actions() const { return fActions; }
-
- private:
-  std::vector<QAction*> fActions;
-  bool fActive = true;
-};
 
 // The singleton in form slot 2, docked into the main window's designer and printing pages. The
-// open labels live in the program's TDesignerTemplateList. Main thread only.
-class TfrmLabelDesigner : public QWidget {
+// open labels live in the program's TDesignerTemplateList, which the window's document wraps.
+// Main thread only.
+class TfrmLabelDesigner : public QWidget, public IDesignerWindow, private ILabelDocumentObserver {
  public:
-  // Creates the window when slot 2 is empty (one retry after a logged failure), docks it into
-  // the main window and shows it; the first call opens the start labels. A non-empty location
-  // ("|" between several) replaces the labels to open. Always empty.
-  static QString Execute(const QString& AInitTemplateLocation = QString());
+  // Creates the window with `make` (none: the window alone) when slot 2 is empty (one retry
+  // after a logged failure), docks it into the main window and shows it; the first call opens
+  // the start labels. A non-empty location ("|" between several) replaces the labels to open.
+  // Always empty.
+  static QString Execute(const QString& AInitTemplateLocation = QString(),
+                         const std::function<TfrmLabelDesigner*()>& make = {});
   // The window of slot 2, or none.
   static TfrmLabelDesigner* Instance();
-  // Runs for every window made from now on, at the end of its creation: the commands of other
-  // libraries give the window's actions their handlers here.
-  static void AddExtension(std::function<void(TfrmLabelDesigner&)> extension);
+  // The check before the program ends: the labels of the window of slot 2, then (when they
+  // allow it or the end is forced) its print data; true when both allow ending.
+  static bool AllowsProgramEnd(bool forced);
 
   explicit TfrmLabelDesigner(QWidget* parent = nullptr);
   ~TfrmLabelDesigner() override;
 
-  // None without a current label.
-  TVisualLabel* CurrentLabel() const;
-  // The label takes the current slot; the previous one goes to the removed labels.
-  void SetCurrentLabel(std::unique_ptr<TVisualLabel> label);
-  TVisualDesign* CurrentDesign() const;
-  TTemplateUndo* CurrentUndo() const;
+  // IDesignerWindow.
+  TLabelDocument& Document() const override { return *document_; }
+  TVisualLabel* CurrentLabel() const override;
+  TVisualDesign* CurrentDesign() const override;
   // The print data the grid shows: the current label's own with print data per label, else the
   // shared one.
-  TImportContext* CurrentImportContext() const;
+  TImportContext* CurrentImportContext() const override;
+  TLabelDesigner* Surface() const override { return LabelDesigner; }
+  TKestrelpadGrid* PrintDataGrid() const override { return grid_; }
+  bool CanDesign() const override;
+  bool IsEditMode() const override;
+  bool IsOpeningStartLabels() const override { return AreTemplatesLoadingAtProgramActivate; }
+  void OpenLabel(const QString& location) override { OpenLabelLocation(location); }
+  void ShowLabel(int index) override { ShowOpenLabel(index); }
+  // A label made in the window (new, copy) as the current open label in a new tab.
+  void ShowNewLabel(std::unique_ptr<TVisualLabel> label) override;
+  // Commands that later parts supply exist hidden until they get a handler.
+  QAction* Action(const QString& name) const override;
+  QAction* AddAction(const QString& name, const QString& caption, const QKeySequence& shortcut,
+                     bool editModeOnly) override;
+  void SetActionHandler(const QString& name, std::function<void()> handler) override;
+  QToolBar* LabelToolBar() const override { return actmainmenubarTemplate; }
+  QTabBar* LabelTabs() const override { return tabctrlTemplates; }
+  void ActivatePrintDataActions() override;
+  void RefreshAfterChange() override { RefreshLabelTabs(false); }
+  void UpdateLabelKindLayout() override;
+  // The dynamic-data notice above the surface: shown while the label uses data fields and no
+  // record gives them values, until the user hides it for the rest of the run.
+  void UpdateDynamicDataNotice() override;
+  // The current design changed: the surface and the panels show it.
+  void CurrentDesignChanged() override;
+  QWidget* Widget() const override { return const_cast<TfrmLabelDesigner*>(this); }
+
+  TTemplateUndo* CurrentUndo() const;
   TDesignerTemplateList& Templates() const;
 
-  // Saved state: true when the caller may go on (saved, or answered Save or Don't save).
+  // Saved state: true when the caller may go on (saved, or answered Save or Don't save). All
+  // labels: each unsaved one is shown and asked about, up to the first Cancel.
   bool IsLabelSaved(bool OnlyCurrent, bool WithoutMessage);
-  bool IsVisualLabelPrintDataSaved(const TVisualLabel* VisualLabel) const;
-  // False when the user cancelled.
-  bool CheckAndSaveDataToPrint(bool OnlyCurrent);
-  bool AnyOfDataToPrintWasModified(QStringList& LabelNameList) const;
-  bool DataToPrintWasModified() const;
-  // The first error text; empty on success.
-  QString SaveModifiedDataToPrint();
-  // The Save command: in place, or into the Labels folder for a label never saved or one from
-  // the predefined labels; shows its own errors. True when the label counts as saved after it.
-  bool SaveCurrentLabel();
-  // The one save routine behind Save, Save as and Save a copy. Error text: empty,
-  // kOperationCanceledByUser or why it failed; on failure the label's file is left as it was.
-  QString SaveTemplateToFile(const QString& Location, bool WithDialog, bool NewGuid,
-                             TSaveAsType SaveAs, const QString& DialogFolder);
-  // The chosen file, or kOperationCanceledByUser (also when no window can ask).
-  QString ExecuteLabelSaveDialog(const QString& Location, const QString& Folder,
-                                 TSaveAsType SaveAs);
-  // The History/Labels copy of the current label; errors are only logged.
-  void SaveLabelToHistory();
-  // Newest first, no path twice, at most 99 paths.
-  void AddToRecentLabels(const QString& Location);
-  bool IsInPredefinedLabelsFolder(const QString& Location) const;
-  // Set for the run by the main window's service command; off: predefined labels are saved
-  // into the Labels folder instead.
-  static bool AllowToSaveInPredefinedLabels;
-
-  // Label file commands; the ones that change a label report missing rights.
-  void NewTemplate();
-  void NewBlankTemplate();
-  void NewTemplateFromCatalog();
-  void OpenTemplate();
-  void OpenRecentTemplate();
-  void CopyTemplate();
-  void LoadTemplateFromFile();
-  void PasteTemplateFromClipboard();
-  void RestoreTemplateFromHistory();
-  void ShowInFileManager();
-  // Runs OnEditLabelProperties on a working copy; an accepted copy replaces the label.
-  void ShowLabelProperties(bool NewBlankLabel);
-  // The callback of the properties dialog for changes applied while it stays open.
-  void ApplyLabelProperties(const TVisualLabel& Copy);
-  // The label properties dialog on the working copy; true on OK. Its installer gives
-  // actLabelProperties its handler; until then the command stays hidden.
-  std::function<bool(TVisualLabel& copy, bool newBlankLabel)> OnEditLabelProperties;
-
-  // Undo history. A snapshot of the current label after each reported data change; one step
-  // per change report.
-  void AddUndoSnapshot();
-  // The current design's name and description into the same design of every snapshot.
-  void SyncDesignNamesToUndoHistory(TVisualLabel& Label);
-  // A command's new content for the current label as one undo step: stamped as a change that
-  // follows the current state, put in place, recorded, design names kept in the history.
-  void ReplaceCurrentLabelContent(TVisualLabel& Replacement);
-  // Enabled states of Save, Undo and Redo and the file commands.
-  void UpdateFileCommandStates();
 
   // Creates the design surface in panEdit once.
   void CreateControls();
@@ -140,8 +97,6 @@ class TfrmLabelDesigner : public QWidget {
   void OpenLabelLocation(const QString& Location, bool AtStart = false);
   void ShowOpenLabel(int Index, bool JustOpened = false, bool AtStart = false,
                      bool LoadSavedData = false);
-  // A copy of the source takes the current label's place (undo, load, paste, properties).
-  void ReplaceCurrentLabel(const TVisualLabel& Source);
   // The close button and Ctrl+W: the label closes after the save question, through a timer.
   void CloseCurrentLabel(bool fromCloseButton = false);
   // Captions, hints and modified marks; only the current tab unless all.
@@ -150,29 +105,15 @@ class TfrmLabelDesigner : public QWidget {
   bool IsLabelTabModified(int index) const;
 
   // Layout and modes.
-  bool IsEditMode() const;
   void ApplyEditMode(bool RefreshView);
   void UpdateLabelAreaVisibility();
-  void UpdateLabelKindLayout();
   void RefreshLabelView();
-  // The dynamic-data notice above the surface: shown while the label uses data fields and no
-  // record gives them values, until the user hides it for the rest of the run.
-  void UpdateDynamicDataNotice();
   void UpdatePanelConstraints();
   void RestoreBottomPanelHeight();
   void ActivateEditorActions();
-  void ActivatePrintDataActions();
   void RefreshActionLists();
-  bool CanDesign() const;
-  bool CanChangeData() const;
-  // The current design changed: the surface and the panels show it.
-  void CurrentDesignChanged();
 
   // Controls for the panels that plug in and for tests.
-  TLabelDesigner* Surface() const { return LabelDesigner; }
-  TKestrelpadGrid* PrintDataGrid() const { return fGrid; }
-  QTabBar* LabelTabs() const { return tabctrlTemplates; }
-  QToolBar* LabelToolBar() const { return actmainmenubarTemplate; }
   QToolBar* WelcomeBar() const { return atbWelcome; }
   // The designs tabs under the edit area, the element list and layers (right panel), the data
   // field tree (left of the edit area): empty panels with a vertical layout to fill.
@@ -181,14 +122,11 @@ class TfrmLabelDesigner : public QWidget {
   QWidget* DataSourceFieldsPanel() const { return panDataSourceFields; }
   QWidget* QuickPropertiesPanel() const { return panObjectEdit; }
   // The designs tabs, element list, layer boxes and data field tree in those panels.
-  TDesignerPanels* Panels() const { return fPanels.get(); }
-  // A command of the window by its name ("actUndo"); none for an unknown name. Commands that
-  // later parts supply exist hidden until they get a handler (SetActionHandler).
-  QAction* Action(const QString& name) const;
-  // Gives the command its handler and shows it where the mode allows.
-  void SetActionHandler(const QString& name, std::function<void()> handler);
-  TDesignerActionList& ActionListEditor() { return fActionListEditor; }
-  TDesignerActionList& ActionListPrintData() { return fActionListPrintData; }
+  TDesignerPanels* Panels() const { return panels_.get(); }
+  // The label file commands of the tool bars and the label actions menu.
+  TLabelFileCommands& FileCommands() const { return *fileCommands_; }
+  TDesignerActionList& ActionListEditor() { return actionListEditor_; }
+  TDesignerActionList& ActionListPrintData() { return actionListPrintData_; }
   // The "Locate label…" button's command (the load-from-file command); none: a file dialog
   // whose choice opens in place of the missing label.
   std::function<void()> OnLocateLabel;
@@ -214,6 +152,12 @@ class TfrmLabelDesigner : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // ILabelDocumentObserver.
+  void LabelChanged(TLabelChangeTypes changes) override;
+  void LabelReplaced(bool printDataPlaceChanged) override;
+  void LabelStateChanged() override { RefreshLabelTabs(false); }
+  void BeforeQuestion() override { ActivateEditorActions(); }
+
   void FormCreate();
   void FormDestroy();
   void BuildLayout();
@@ -226,37 +170,21 @@ class TfrmLabelDesigner : public QWidget {
   void SelectCurrentLabelTab();
   void UpdateLabelTabCloseButton();
   void DeleteLabelTab(int index, int newIndex);
-  void RememberCurrentLabelLocation();
-  void CheckLabelIdentity(TVisualLabel& label);
-  void GiveNewGuid(TVisualLabel& label);
-  // The label's import settings become the context's, then its saved print data is loaded.
-  void LoadSavedPrintData(TVisualLabel& label, TImportContext& context);
-  bool AskToSaveCurrentLabel(bool WithoutMessage);
-  bool IsLabelSavedAt(int index) const;
-  void CurrentLabelChanged(TLabelTemplate* sender, TLabelChangeTypes changes);
   void TabChanged(int index);
   void TabMoved(int from, int to);
   void LocateLabel();
-  // Undo (back) or redo: a copy of the neighbouring snapshot replaces the current label.
-  void StepUndoHistory(bool back);
   void SaveBottomPanelHeight();
   void ShowFocusAreaOf(QWidget* widget);
-  void BuildFileCommands();
-  // A label made in the window (new, copy) as the current open label in a new tab.
-  void ShowNewLabel(std::unique_ptr<TVisualLabel> label);
-  // The name for a new label: trimmed, asked again while empty or not a valid file name.
-  // Empty when cancelled.
-  QString AskNewLabelName(const QString& caption, const QString& question, QString name);
 
   TLabelDesigner* LabelDesigner = nullptr;
-  TKestrelpadGrid* fGrid = nullptr;
-  std::unique_ptr<TDesignerPanels> fPanels;
-  mutable std::unique_ptr<TImportContext> fSharedImportContext;  // without a program context
-  TImportContext* fCurrentImportContext = nullptr;
-  TDesignerActionList fActionListEditor;
-  TDesignerActionList fActionListPrintData;
-  bool fTabEventsOff = false;
-  int fShownIndex = -1;
+  TKestrelpadGrid* grid_ = nullptr;
+  std::unique_ptr<TLabelDocument> document_;
+  std::unique_ptr<TLabelFileCommands> fileCommands_;
+  std::unique_ptr<TDesignerPanels> panels_;
+  TDesignerActionList actionListEditor_;
+  TDesignerActionList actionListPrintData_;
+  bool tabEventsOff_ = false;
+  int shownIndex_ = -1;
 
   QWidget* panTemplateList = nullptr;
   QTabBar* tabctrlTemplates = nullptr;
@@ -289,8 +217,5 @@ class TfrmLabelDesigner : public QWidget {
   QWidget* panElementList = nullptr;
   QLabel* imgTemplatePreview = nullptr;
 };
-
-// Lets the main window open this window on its designer and printing pages.
-void InstallDesignerWindow();
 
 }  // namespace kp

@@ -1,9 +1,8 @@
 #include "gui/printing/dialog/PrintDialogWindows.h"
 
-#include "foundation/UserInteraction.h"
-#include "print/job/PrintObject.h"
 #include "gui/printing/dialog/frmPreview.h"
 #include "gui/shell/ProgramForms.h"
+#include "print/job/PrintObject.h"
 
 #include <QApplication>
 
@@ -14,11 +13,6 @@ namespace {
 TfrmPreview* ShownDialog() { return dynamic_cast<TfrmPreview*>(ProgramForm(pfPreview)); }
 
 }  // namespace
-
-TPrintDialogWindows::TPrintDialogWindows(std::unique_ptr<IPrintWindows> dataEntry)
-    : fDataEntry(std::move(dataEntry)) {}
-
-TPrintDialogWindows::~TPrintDialogWindows() = default;
 
 bool TPrintDialogWindows::PreviewIsShowing() {
   const TfrmPreview* dialog = ShownDialog();
@@ -62,38 +56,12 @@ QString TPrintDialogWindows::ShowPreview(double zoom) {
   return {};
 }
 
-TPrintResult TPrintDialogWindows::ExecuteDataEntryForm(TAPIParams* request, TDataRec& record,
-                                                       TVisualLabel& label, const QString& formName,
-                                                       bool showPrintQuantityField,
-                                                       const QString& defaultPrintQuantity,
-                                                       QString& selectedPrinterName,
-                                                       TWindowHandle hostWindow) {
-  if (fDataEntry)
-    return fDataEntry->ExecuteDataEntryForm(request, record, label, formName,
-                                            showPrintQuantityField, defaultPrintQuantity,
-                                            selectedPrinterName, hostWindow);
-  TPrintResult cancelled;
-  cancelled.NonPrintJobError = kOperationCanceledByUser;
-  return cancelled;
-}
-
-int TPrintDialogWindows::ExecutePrintDataEntryWindow(const std::vector<TFieldProps*>& fields,
-                                                     TDataRec& record, TVisualLabel& label,
-                                                     bool showPrintQuantityField,
-                                                     const QString& defaultPrintQuantity,
-                                                     TWindowHandle hostWindow) {
-  if (fDataEntry)
-    return fDataEntry->ExecutePrintDataEntryWindow(fields, record, label, showPrintQuantityField,
-                                                   defaultPrintQuantity, hostWindow);
-  return mrCancel;
-}
-
 void HidePrintDialog() {
   if (TfrmPreview* dialog = ShownDialog(); dialog && dialog->isVisible()) dialog->hide();
 }
 
-std::unique_ptr<IPrintWindows> MakePrintDialogWindows(std::unique_ptr<IPrintWindows> dataEntry) {
-  return std::make_unique<TPrintDialogWindows>(std::move(dataEntry));
+std::unique_ptr<IPrintWindows> MakePrintDialogWindows() {
+  return std::make_unique<TPrintDialogWindows>();
 }
 
 }  // namespace kp

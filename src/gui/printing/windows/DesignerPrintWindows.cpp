@@ -15,36 +15,24 @@ const QString kNoPreview =
 
 }  // namespace
 
-bool TDesignerPrintWindows::PreviewIsShowing() { return next_ && next_->PreviewIsShowing(); }
+bool TDesignerPrintWindows::PreviewIsShowing() { return false; }
 
-void TDesignerPrintWindows::PreviewBringToFront() {
-  if (next_) next_->PreviewBringToFront();
-}
+void TDesignerPrintWindows::PreviewBringToFront() {}
 
-TPrintObject* TDesignerPrintWindows::PreviewPrintObject() {
-  return next_ ? next_->PreviewPrintObject() : nullptr;
-}
+TPrintObject* TDesignerPrintWindows::PreviewPrintObject() { return nullptr; }
 
 void TDesignerPrintWindows::SetPreviewPrintObject(std::unique_ptr<TPrintObject> job) {
   // Without a preview window nobody takes the job: it is freed here.
-  if (next_) next_->SetPreviewPrintObject(std::move(job));
+  job.reset();
 }
 
-int TDesignerPrintWindows::ShowPreviewModal(double zoom, TPrintResult& printed) {
-  return next_ ? next_->ShowPreviewModal(zoom, printed) : mrCancel;
-}
+int TDesignerPrintWindows::ShowPreviewModal(double, TPrintResult&) { return mrCancel; }
 
-QString TDesignerPrintWindows::ShowPreview(double zoom) {
-  return next_ ? next_->ShowPreview(zoom) : kNoPreview;
-}
+QString TDesignerPrintWindows::ShowPreview(double) { return kNoPreview; }
 
-TPrintResult TDesignerPrintWindows::ExecuteDataEntryForm(
-    TAPIParams* request, TDataRec& record, TVisualLabel& label, const QString& formName,
-    bool showPrintQuantityField, const QString& defaultPrintQuantity, QString& selectedPrinterName,
-    TWindowHandle hostWindow) {
-  if (next_)
-    return next_->ExecuteDataEntryForm(request, record, label, formName, showPrintQuantityField,
-                                       defaultPrintQuantity, selectedPrinterName, hostWindow);
+TPrintResult TDesignerPrintWindows::ExecuteDataEntryForm(TAPIParams*, TDataRec&, TVisualLabel&,
+                                                         const QString&, bool, const QString&,
+                                                         QString&, TWindowHandle) {
   TPrintResult result;
   result.NonPrintJobError =
       QStringLiteral("A form design cannot be shown as a data entry window here.");
@@ -62,7 +50,7 @@ int TDesignerPrintWindows::ExecutePrintDataEntryWindow(const std::vector<TFieldP
 
 void RunWithDesignerPrintWindows(const std::function<void()>& run) {
   const TPrintContext before = PrintContext();
-  TDesignerPrintWindows windows(before.PrintWindows);
+  TDesignerPrintWindows windows;
   TPrintContext context = before;
   context.PrintWindows = &windows;
   InstallPrintContext(context);

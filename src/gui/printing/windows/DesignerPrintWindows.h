@@ -1,6 +1,6 @@
-// The print operation's windows in the designer program: the data entry window of this folder,
-// with the preview and the form data entry passed on to the windows installed before (the print
-// dialog's), or headless answers when there are none.
+// The print operation's windows of this folder: the data entry window for the print-data entry
+// asks, no form design as a data entry window, and the headless answers of a program without a
+// preview window. The print dialog's windows (PrintDialogWindows.h) add the preview to them.
 #pragma once
 
 #include "print/job/PrintWindows.h"
@@ -11,15 +11,14 @@ namespace kp {
 
 class TDesignerPrintWindows : public IPrintWindows {
  public:
-  // next: the print windows that were installed before; not owned, may be none.
-  explicit TDesignerPrintWindows(IPrintWindows* next = nullptr) : next_(next) {}
-
+  // No preview: none shows, a job handed over is freed, a preview answers with its error.
   bool PreviewIsShowing() override;
   void PreviewBringToFront() override;
   TPrintObject* PreviewPrintObject() override;
   void SetPreviewPrintObject(std::unique_ptr<TPrintObject> job) override;
   int ShowPreviewModal(double zoom, TPrintResult& printed) override;
   QString ShowPreview(double zoom) override;
+  // Refused with its error: the designer shows no form design as a data entry window.
   TPrintResult ExecuteDataEntryForm(TAPIParams* request, TDataRec& record, TVisualLabel& label,
                                     const QString& formName, bool showPrintQuantityField,
                                     const QString& defaultPrintQuantity,
@@ -30,13 +29,10 @@ class TDesignerPrintWindows : public IPrintWindows {
                                   TVisualLabel& label, bool showPrintQuantityField,
                                   const QString& defaultPrintQuantity,
                                   TWindowHandle hostWindow) override;
-
- private:
-  IPrintWindows* next_;
 };
 
-// Runs `run` with the designer's print windows installed in the print context over the ones
-// installed then; the previous ones are put back after.
+// Runs `run` with these print windows installed in the print context in place of the ones
+// installed then, which are put back after.
 void RunWithDesignerPrintWindows(const std::function<void()>& run);
 
 }  // namespace kp

@@ -4,6 +4,7 @@
 // picture of the window with the element tool bars.
 #include "ElementFixture.h"
 
+#include "gui/designer/DesignerProgram.h"
 #include "gui/designer/commands/ElementCommands.h"
 #include "gui/designer/commands/ElementEditCommands.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
@@ -15,6 +16,7 @@
 #include "model/settings/AppSettings.h"
 #include "model/users/Users.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
+#include "gui/designer/propertypages/TextPropertyPages.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
@@ -62,7 +64,7 @@ class ElementCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    static const bool installed = (InstallElementCommands(), true);
+    static const bool installed = (RegisterTextPropertyPages(), true);
     (void)installed;
     SetDefaultFontName(test::kFixtureFont);
     SetDefaultFontFamily(test::kFixtureFont);
@@ -99,7 +101,7 @@ class ElementCommandsTest : public ::testing::Test {
   QString Path(const QString& name) const { return dir.path() + u'/' + name + ".ktpl"; }
 
   TfrmLabelDesigner* Open(const QString& labels) {
-    TfrmLabelDesigner::Execute(labels);
+    ExecuteDesignerWindow(labels);
     TfrmLabelDesigner* w = TfrmLabelDesigner::Instance();
     if (!w) return nullptr;
     w->resize(1200, 760);

@@ -1,16 +1,17 @@
 // The data field trees, the picker, the designer's field panel and field drops, driven through
 // their widgets and a user-interaction seam that answers from a script.
 #include "designer/TemplateUndo.h"
-#include "gui/designer/surface/LabelDesigner.h"
+#include "foundation/ContentType.h"
+#include "foundation/Fonts.h"
+#include "foundation/Result.h"
+#include "foundation/UserInteraction.h"
+#include "gui/designer/DesignerContext.h"
 #include "gui/designer/fieldtree/DataFieldSelect.h"
 #include "gui/designer/fieldtree/DataFieldsTree.h"
 #include "gui/designer/fieldtree/DesignerDataFieldTree.h"
 #include "gui/designer/fieldtree/DropDataField.h"
 #include "gui/designer/fieldtree/FormulaInsertion.h"
-#include "foundation/ContentType.h"
-#include "foundation/Fonts.h"
-#include "foundation/Result.h"
-#include "foundation/UserInteraction.h"
+#include "gui/designer/surface/LabelDesigner.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
 #include "model/data/DataRecords.h"
@@ -135,9 +136,14 @@ class FieldTreeTest : public ::testing::Test {
     source.CurrentLabel = [this] { return label.get(); };
     source.CurrentImportContext = [this] { return importContext.get(); };
   }
-  void TearDown() override {
-    SetOpenDesignerFieldsSource(nullptr);
-    SetFieldTreeGlobalData({});
+  void TearDown() override { InstallDesignerContext({}); }
+
+  // One entry of the designer context, as the program or the designer window sets it.
+  template <typename TEntry, typename TValue>
+  static void SetInContext(TEntry TDesignerContext::*entry, TValue value) {
+    TDesignerContext context = DesignerContext();
+    context.*entry = std::move(value);
+    InstallDesignerContext(context);
   }
 
   TVisualLabelElement* AddText(const QString& name, const QString& text, float left = 10,
@@ -189,7 +195,7 @@ TEST_F(FieldTreeTest, GroupsKeysAndNamedElementTexts) {
   AddText(QString(), QStringLiteral("#formula#[Lot]"), 10, 30);
   TGlobalData globalData;
   globalData.SetValue(QStringLiteral("LastBatch"), 7, TGlobalData::kPersistent);
-  SetFieldTreeGlobalData([&globalData] { return &globalData; });
+  SetInContext(&TDesignerContext::FieldTreeGlobalData, [&globalData] { return &globalData; });
 
   QTreeWidget tree;
   std::vector<TFieldProps*> fields;
@@ -201,7 +207,7 @@ TEST_F(FieldTreeTest, GroupsKeysAndNamedElementTexts) {
   EXPECT_EQ(Children(tree, QStringLiteral("Label variables")), QStringList{QStringLiteral("Lot")});
 
   ImportOneRecord();
-  SetOpenDesignerFieldsSource(&source);
+  SetInContext(&TDesignerContext::OpenDesignerFieldsSource, &source);
   FillDataFieldsTree(tree, fields, lot, true, nullptr, label->GetDesign(), {});
   const QStringList roots = Children(tree);
   const QStringList groups{
@@ -246,7 +252,7 @@ TEST_F(FieldTreeTest, GroupsKeysAndNamedElementTexts) {
 }
 
 TEST_F(FieldTreeTest, PrintDataFieldsBySource) {
-  SetOpenDesignerFieldsSource(&source);
+  SetInContext(&TDesignerContext::OpenDesignerFieldsSource, &source);
   // No import context: nothing.
   EXPECT_TRUE(GetAllFieldsFromImportSettingsOrPrintData(source, true).empty());
   // No records: the print-data table's definition without its two service fields.

@@ -3,14 +3,19 @@
 // marks cleared only after a job that succeeded, the focused record when none is marked, all open
 // labels and the question before them, printing on Enter, the print dialog of Preview, and the
 // printer resolution box.
-#include "gui/datawindows/KestrelpadGrid.h"
 #include "designer/DesignerTemplateList.h"
-#include "gui/designer/printing/DesignerPrinting.h"
-#include "gui/designer/window/frmLabelDesigner.h"
 #include "foundation/Fonts.h"
 #include "foundation/SafeFile.h"
 #include "foundation/SqliteDatabase.h"
 #include "foundation/UserInteraction.h"
+#include "gui/datawindows/KestrelpadGrid.h"
+#include "gui/designer/DesignerProgram.h"
+#include "gui/designer/printing/DesignerPrinting.h"
+#include "gui/designer/window/frmLabelDesigner.h"
+#include "gui/printing/dialog/PrintDialogWindows.h"
+#include "gui/printing/dialog/frmPreview.h"
+#include "gui/shell/ProgramForms.h"
+#include "gui/shell/ShellPass.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/AllTablesMain.h"
 #include "model/data/DataRecords.h"
@@ -24,13 +29,8 @@
 #include "print/settings/PrintSettings.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportContext.h"
-#include "gui/printing/dialog/PrintDialogWindows.h"
-#include "gui/printing/dialog/frmPreview.h"
-#include "gui/printing/windows/DesignerPrintWindows.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
-#include "gui/shell/ProgramForms.h"
-#include "gui/shell/ShellPass.h"
 #include "support/DataFolder.h"
 #include "support/PlainLabel.h"
 #include "support/Screenshot.h"
@@ -155,8 +155,6 @@ std::vector<QStringList> HistoryRows() {
 class DesignerPrintingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool installed = (InstallDesignerPrinting(), true);
-    Q_UNUSED(installed);
     ASSERT_TRUE(dir.isValid());
     SetDefaultFontName(kFont);
     SetDefaultFontFamily(kFont);
@@ -226,7 +224,7 @@ class DesignerPrintingTest : public ::testing::Test {
 
   // The window after its first show, with the labels open and the last one current.
   TfrmLabelDesigner* Open(const QString& labels) {
-    TfrmLabelDesigner::Execute(labels);
+    ExecuteDesignerWindow(labels);
     TfrmLabelDesigner* window = TfrmLabelDesigner::Instance();
     EXPECT_NE(window, nullptr);
     if (!window) return nullptr;
@@ -521,9 +519,9 @@ TEST_F(DesignerPrintingTest, ThePrintOptionsToggleTheUserSettingsAndTheOptionsWi
 }
 
 TEST_F(DesignerPrintingTest, AnExternalPdfAndASavedPrintJobOpenInThePrintDialog) {
-  objects.PrintWindows(MakePrintDialogWindows());
   // The print windows as the program installs them for its windows.
-  RunWithDesignerPrintWindows([&] {
+  objects.PrintWindows(MakePrintDialogWindows());
+  {
     TfrmLabelDesigner* window = Open(Path("A"));
     ASSERT_NE(window, nullptr);
     User().ClearMarksForPrintingAfterPrinting = false;
@@ -579,7 +577,7 @@ TEST_F(DesignerPrintingTest, AnExternalPdfAndASavedPrintJobOpenInThePrintDialog)
     window->findChild<QAction*>(QStringLiteral("actPrintPrintJob"))->trigger();
     ASSERT_EQ(ui->Texts.size(), 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  });
+  }
 }
 
 TEST_F(DesignerPrintingTest, CtrlPPrintsAfterEveryWayOfLeavingThePrintDialogOfPreview) {

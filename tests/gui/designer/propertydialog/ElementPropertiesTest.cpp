@@ -70,7 +70,7 @@ class ElementPropertiesTest : public ::testing::Test {
     settings.SetHeight(50);
     label->CreateVisualDesigns();
   }
-  void TearDown() override { TElementProperties::SetEditors({}); }
+  void TearDown() override { InstallDesignerContext({}); }
 
   TVisualLabelElement* Add(TElementType type = eltPolygon, const QString& text = {}) {
     TVisualDesign& design = *label->GetDesign();
@@ -302,12 +302,12 @@ TEST_F(ElementPropertiesTest, FormulaEditorResultAppliesAtOnceAndCancelKeepsEdit
   TVisualLabelElement* element = Add(eltPolygon, QStringLiteral("#formula#[A]"));
   QString answer;
   bool accept = false;
-  TElementProperties::SetEditors(
-      {[&](QString& text, TContentType, TVisualLabelElement&, TDataRec*) {
-         if (accept) text = answer;
-         return accept;
-       },
-       {}});
+  InstallDesignerContext(
+      {.Editors = {[&](QString& text, TContentType, TVisualLabelElement&, TDataRec*) {
+                     if (accept) text = answer;
+                     return accept;
+                   },
+                   {}}});
   auto dialog = Open(element);
   const QString title = dialog->windowTitle();
   auto* details = PageOf<TDetailsPage>(*dialog, PropertyPageIds::Info);
@@ -531,12 +531,12 @@ TEST_F(ElementPropertiesTest, VisibilityItemsRoundTrip) {
     EXPECT_TRUE(Visibility(*dialog)->ConditionsPanel()->isHidden());
 
     // Item 1 takes its formula from the formula editor, which applies at once.
-    TElementProperties::SetEditors(
-        {[](QString& text, TContentType, TVisualLabelElement&, TDataRec*) {
-           text = QStringLiteral("#formula#[Qty] > 0");
-           return true;
-         },
-         {}});
+    InstallDesignerContext(
+        {.Editors = {[](QString& text, TContentType, TVisualLabelElement&, TDataRec*) {
+                       text = QStringLiteral("#formula#[Qty] > 0");
+                       return true;
+                     },
+                     {}}});
     Visibility(*dialog)->SetVisibleItem(1);
     EXPECT_FALSE(Visibility(*dialog)->ConditionsPanel()->isHidden());
     Visibility(*dialog)->ChangeFormula();

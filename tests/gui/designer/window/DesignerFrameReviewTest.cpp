@@ -5,8 +5,8 @@
 #include "FixtureLabels.h"
 
 #include "designer/DesignerTemplateList.h"
-#include "gui/designer/window/frmLabelDesigner.h"
 #include "foundation/LangConst.h"
+#include "gui/designer/window/frmLabelDesigner.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
 #include "print/job/MetaLabelPrintData.h"
@@ -76,9 +76,9 @@ TEST_F(DesignerFrameReviewTest, SavedPrintDataIsBackAfterTheStart) {
     }
     EXPECT_EQ(Records(window->CurrentImportContext()), 1);
     // Loading is no change: nothing asks to save it over the file.
-    EXPECT_FALSE(window->DataToPrintWasModified());
+    EXPECT_FALSE(window->Document().DataToPrintWasModified());
     QStringList names;
-    EXPECT_FALSE(window->AnyOfDataToPrintWasModified(names));
+    EXPECT_FALSE(window->Document().AnyOfDataToPrintWasModified(names));
     window->CurrentImportContext()->PrintData->Clear();
   }
 }
@@ -109,7 +109,7 @@ TEST_F(DesignerFrameReviewTest, TheImportContextTakesTheCurrentLabelsImportSetti
     TVisualLabel changed;
     changed.Assign(window->CurrentLabel());
     ImportSettingsOf(changed)->PrintDataSettings->PrintDataMergeRules = ralpdUpdateOnly;
-    window->ReplaceCurrentLabel(changed);
+    window->Document().ReplaceCurrentLabel(changed);
     EXPECT_EQ(mergeRule(window->CurrentImportContext()), ralpdUpdateOnly);
   }
 }

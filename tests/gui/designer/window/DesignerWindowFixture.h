@@ -5,13 +5,14 @@
 #include "FixtureLabels.h"
 
 #include "designer/DesignerTemplateList.h"
-#include "gui/designer/window/frmLabelDesigner.h"
 #include "foundation/Fonts.h"
 #include "foundation/UserInteraction.h"
+#include "gui/designer/window/frmLabelDesigner.h"
+#include "gui/shell/ProgramForms.h"
+#include "gui/shell/ShellContext.h"
+#include "gui/shell/ShellPass.h"
 #include "model/settings/AppSettings.h"
 #include "model/users/Users.h"
-#include "gui/shell/ProgramForms.h"
-#include "gui/shell/ShellPass.h"
 #include "support/DataFolder.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestCoreObjects.h"
@@ -29,6 +30,26 @@
 #include <functional>
 
 namespace kp {
+
+// The shell's designer seams filled with this window, as the program's composition fills them,
+// while the object lives.
+class TDesignerWindowInShell {
+ public:
+  TDesignerWindowInShell() {
+    TShellContext shell = before_;
+    shell.DesignerWindowExecute = [](const QString& location) {
+      TfrmLabelDesigner::Execute(location);
+    };
+    shell.DesignerSavedCheck = &TfrmLabelDesigner::AllowsProgramEnd;
+    InstallShellContext(shell);
+  }
+  ~TDesignerWindowInShell() { InstallShellContext(before_); }
+  TDesignerWindowInShell(const TDesignerWindowInShell&) = delete;
+  TDesignerWindowInShell& operator=(const TDesignerWindowInShell&) = delete;
+
+ private:
+  TShellContext before_ = ShellContext();
+};
 
 class LabelDesignerWindowTest : public ::testing::Test {
  protected:

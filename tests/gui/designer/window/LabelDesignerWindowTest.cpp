@@ -5,26 +5,26 @@
 #include "DesignerWindowFixture.h"
 #include "FixtureLabels.h"
 
-#include "gui/datawindows/KestrelpadGrid.h"
 #include "designer/DesignerTemplateList.h"
 #include "designer/TemplateUndo.h"
-#include "gui/designer/window/DesignerPanels.h"
-#include "gui/designer/window/frmLabelDesigner.h"
-#include "gui/designer/panels/DesignTabs.h"
-#include "gui/designer/panels/ElementList.h"
-#include "gui/designer/surface/LabelDesigner.h"
-#include "gui/designer/fieldtree/DesignerDataFieldTree.h"
-#include "gui/designer/fieldtree/DropDataField.h"
 #include "foundation/ContentType.h"
 #include "foundation/Conversions.h"
 #include "foundation/Fonts.h"
 #include "foundation/UserInteraction.h"
-#include "model/settings/AppSettings.h"
-#include "model/users/Users.h"
-#include "printdata/ImportContext.h"
+#include "gui/datawindows/KestrelpadGrid.h"
+#include "gui/designer/fieldtree/DesignerDataFieldTree.h"
+#include "gui/designer/fieldtree/DropDataField.h"
+#include "gui/designer/panels/DesignTabs.h"
+#include "gui/designer/panels/ElementList.h"
+#include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/window/DesignerPanels.h"
+#include "gui/designer/window/frmLabelDesigner.h"
 #include "gui/shell/ProgramForms.h"
 #include "gui/shell/ShellPass.h"
 #include "gui/shell/frmMain.h"
+#include "model/settings/AppSettings.h"
+#include "model/users/Users.h"
+#include "printdata/ImportContext.h"
 #include "support/Screenshot.h"
 #include "support/TestCoreObjects.h"
 #include "template/LabelFileReader.h"
@@ -262,9 +262,9 @@ TEST_F(LabelDesignerWindowTest, SavedStateNeedsNoQuestionWithoutALabelOrDesignRi
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->CurrentLabel(), nullptr);
   EXPECT_TRUE(window->IsLabelSaved(false, false));
-  EXPECT_TRUE(window->CheckAndSaveDataToPrint(false));
+  EXPECT_TRUE(window->Document().CheckAndSaveDataToPrint(false));
   QStringList names;
-  EXPECT_FALSE(window->AnyOfDataToPrintWasModified(names));
+  EXPECT_FALSE(window->Document().AnyOfDataToPrintWasModified(names));
   EXPECT_TRUE(ui->Texts.isEmpty());
   // The welcome bar only: no tabs, no label tool bar, no label area.
   EXPECT_TRUE(Panel(*window, "panWelcome_Top")->isVisible());
@@ -279,16 +279,16 @@ TEST_F(LabelDesignerWindowTest, FilePrintDataIsAskedForWithTheLabelNames) {
   ASSERT_NE(window, nullptr);
   List().ImportContexts[1]->PrintDataChanged = true;
   QStringList names;
-  EXPECT_TRUE(window->AnyOfDataToPrintWasModified(names));
+  EXPECT_TRUE(window->Document().AnyOfDataToPrintWasModified(names));
   EXPECT_EQ(names, QStringList{QStringLiteral("B")});
   ui->Answers = {mrCancel, mrNo};
-  EXPECT_FALSE(window->CheckAndSaveDataToPrint(false));
-  EXPECT_TRUE(window->CheckAndSaveDataToPrint(false));
+  EXPECT_FALSE(window->Document().CheckAndSaveDataToPrint(false));
+  EXPECT_TRUE(window->Document().CheckAndSaveDataToPrint(false));
   ASSERT_EQ(ui->Texts.size(), 2);
   EXPECT_EQ(ui->Texts[0],
             QStringLiteral("Label print data has been changed.\r\n\r\nLabels: \"B\""));
   User().SaveDataToPrint = false;
-  EXPECT_TRUE(window->CheckAndSaveDataToPrint(false));
+  EXPECT_TRUE(window->Document().CheckAndSaveDataToPrint(false));
   EXPECT_EQ(ui->Texts.size(), 2);
 }
 
@@ -507,7 +507,7 @@ TEST_F(LabelDesignerWindowTest, ACopiedLabelFileIsOfferedANewIdentity) {
 
 // The main window's designer and printing pages both dock the one window, in edit and view mode.
 TEST_F(LabelDesignerWindowTest, TheMainWindowDocksTheDesignerOnBothPages) {
-  InstallDesignerWindow();
+  const TDesignerWindowInShell designerInShell;
   User().CurrentLabelLocation = Path("A");
   {
     TfrmMain main;
@@ -533,7 +533,6 @@ TEST_F(LabelDesignerWindowTest, TheMainWindowDocksTheDesignerOnBothPages) {
     EXPECT_TRUE(window->Action(QStringLiteral("actUndo"))->isVisible());
     test::SaveScreenshot(main, QStringLiteral("LabelDesignerInMainWindow"));
   }
-  InstallDesignerWindowExecute({});
 }
 
 // Ctrl+W belongs to the label area: pressed in the print-data grid it closes nothing.
@@ -671,7 +670,7 @@ TEST_F(LabelDesignerWindowTest, FieldTreeOffersNamedElementsAndDropsFieldsOnText
 
 // The main window asks the designer before the program closes: Cancel keeps it open.
 TEST_F(LabelDesignerWindowTest, TheMainWindowAsksTheDesignerBeforeClosing) {
-  InstallDesignerWindow();
+  const TDesignerWindowInShell designerInShell;
   TfrmLabelDesigner* window = Open(Path("A"));
   ASSERT_NE(window, nullptr);
   window->CurrentDesign()->VisualElements->First()->Source()->SetText(QStringLiteral("changed"));
@@ -682,8 +681,6 @@ TEST_F(LabelDesignerWindowTest, TheMainWindowAsksTheDesignerBeforeClosing) {
   EXPECT_FALSE(main.close());
   ASSERT_FALSE(ui->Texts.isEmpty());
   EXPECT_TRUE(ui->Texts.front().contains(QStringLiteral("A"))) << ui->Texts.front().toStdString();
-  InstallDesignerWindowExecute({});
-  InstallDesignerSavedCheck({});
 }
 
 }  // namespace

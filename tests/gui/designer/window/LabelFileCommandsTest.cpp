@@ -5,10 +5,11 @@
 #include "DesignerWindowFixture.h"
 
 #include "designer/TemplateUndo.h"
-#include "gui/designer/window/DesignerPanels.h"
-#include "gui/designer/surface/LabelDesigner.h"
-#include "gui/designer/fieldtree/DesignerDataFieldTree.h"
 #include "foundation/LangConst.h"
+#include "gui/designer/fieldtree/DesignerDataFieldTree.h"
+#include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/window/DesignerPanels.h"
+#include "gui/designer/window/LabelFileCommands.h"
 #include "render/VisualLabel.h"
 #include "support/FullDisk.h"
 #include "support/Screenshot.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -320,9 +322,9 @@ TEST_F(LabelFileCommandsTest, TheRecentListKeeps99PathsWithoutDuplicates) {
   TfrmLabelDesigner* window = Open(QString());
   ASSERT_NE(window, nullptr);
   for (int i = 0; i < 120; ++i)
-    window->AddToRecentLabels(dir.path() + QStringLiteral("/L%1.ktpl").arg(i));
+    window->Document().AddToRecentLabels(dir.path() + QStringLiteral("/L%1.ktpl").arg(i));
   const QString again = dir.path() + QStringLiteral("/L100.ktpl");
-  window->AddToRecentLabels(again);
+  window->Document().AddToRecentLabels(again);
   QStringList& recent = User().RecentTemplateLocations;
   EXPECT_EQ(recent.size(), 99);
   EXPECT_EQ(recent.first(), again);
@@ -422,13 +424,13 @@ TEST_F(LabelFileCommandsTest, ADesignRenamedInThePropertiesKeepsItsNameThroughUn
   ASSERT_NE(window, nullptr);
   ChangeText(*window, QStringLiteral("one"));
   bool asked = false;
-  window->OnEditLabelProperties = [&asked](TVisualLabel& copy, bool newBlankLabel) {
+  window->FileCommands().OnEditLabelProperties = [&asked](TVisualLabel& copy, bool newBlankLabel) {
     asked = !newBlankLabel;
     QTest::qWait(3);
     copy.Designs().First()->SetName(QStringLiteral("Renamed"));
     return true;
   };
-  window->ShowLabelProperties(false);
+  window->FileCommands().ShowLabelProperties(false);
   EXPECT_TRUE(asked);
   EXPECT_EQ(window->CurrentUndo()->Count(), 3);
   Trigger(*window, "actUndo");
@@ -437,8 +439,8 @@ TEST_F(LabelFileCommandsTest, ADesignRenamedInThePropertiesKeepsItsNameThroughUn
   EXPECT_EQ(window->CurrentLabel()->Designs().First()->Name(), QStringLiteral("Renamed"));
 
   // A dialog that changes nothing takes no step.
-  window->OnEditLabelProperties = [](TVisualLabel&, bool) { return true; };
-  window->ShowLabelProperties(false);
+  window->FileCommands().OnEditLabelProperties = [](TVisualLabel&, bool) { return true; };
+  window->FileCommands().ShowLabelProperties(false);
   EXPECT_EQ(window->CurrentUndo()->Count(), 3);
 }
 

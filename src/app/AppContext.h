@@ -1,6 +1,8 @@
-// What the designer program's windows add to a pass: the application object with widgets, the
-// splash, and the window modes (main window, designer, print-server manager). The program that
-// has windows installs them before RunProgram; without them those modes are not available.
+// The start-up's seams that the designer program's windows fill: the application object with
+// widgets, the splash, the log-on and the window modes (main window, designer, print-server
+// manager), and the print windows of the print context. The program's composition installs
+// them before RunProgram, before any other thread starts, and nothing replaces them while it
+// runs; without them those modes are not available and previews cannot be shown.
 #pragma once
 
 #include <QGuiApplication>
@@ -15,7 +17,8 @@ class IPrintWindows;
 class TCoreObjects;
 class TUsers;
 
-struct TWindowModeHooks {
+// Each may be empty.
+struct TAppContext {
   // The application object of a pass that shows windows; a null result keeps the application
   // object that exists already (a test's).
   std::function<std::unique_ptr<QGuiApplication>(int& argc, char** argv)> MakeApplication;
@@ -34,11 +37,7 @@ struct TWindowModeHooks {
   std::function<void()> HidePreview;
 };
 
-void InstallWindowModeHooks(const TWindowModeHooks& hooks);
-const TWindowModeHooks& WindowModeHooks();
-
-// The launch mode of the command line is one of the window modes, or the preview or the desktop
-// print server, whose print dialog needs the same application object.
-bool IsWindowModeCommandLine(int argc, char** argv);
+const TAppContext& AppContext();
+void InstallAppContext(const TAppContext& context);
 
 }  // namespace kp

@@ -5,7 +5,6 @@
 #include "gui/designer/window/frmLabelDesigner.h"
 #include "gui/designer/surface/LabelDesigner.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
-#include "gui/designer/propertypages/TextPropertyPages.h"
 #include "render/VisualLabel.h"
 
 #include <QHBoxLayout>
@@ -15,7 +14,6 @@
 namespace kp {
 
 void InstallElementCommands() {
-  RegisterTextPropertyPages();
   TfrmLabelDesigner::AddExtension([](TfrmLabelDesigner& window) { AddElementCommands(window); });
 }
 

@@ -1,6 +1,6 @@
 #include "gui/designer/commands/ElementEditCommands.h"
 
-#include "gui/designer/commands/KindIcons.h"
+#include "gui/designer/commands/CommandIcons.h"
 #include "gui/designer/window/DesignerPanels.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 #include "gui/designer/panels/ElementList.h"

@@ -171,7 +171,7 @@ TDataSourcePage::TDataSourcePage(TElementProperties* dialog, QWidget* parent)
 
 QString TDataSourcePage::Caption() const { return QStringLiteral("Data source"); }
 
-bool TDataSourcePage::IsCounter() const { return fElementType == eltCounter; }
+bool TDataSourcePage::IsCounter() const { return fIsCounter; }
 
 QString TDataSourcePage::EditorText() const {
   return fEditor->toPlainText().replace(u'\n', QLatin1String("\r\n"));
@@ -190,7 +190,7 @@ TContentType TDataSourcePage::ChosenContentType() const {
 
 void TDataSourcePage::LoadFrom(const TVisualLabelElement& element) {
   const TLabelElement& source = *element.Source();
-  fElementType = source.ElementType();
+  fIsCounter = source.Kind().IsCounter;
   const QSignalBlocker blockType(fScriptType);
   const QSignalBlocker blockFormat(fTextFormat);
   const QSignalBlocker blockEditor(fEditor);

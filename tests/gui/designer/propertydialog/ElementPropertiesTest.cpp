@@ -3,6 +3,7 @@
 // visibility and details pages, checked through the label's saved JSON.
 #include "designer/TemplateUndo.h"
 #include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/kinds/ElementKindsGui.h"
 #include "foundation/ContentType.h"
 #include "foundation/Fonts.h"
 #include "foundation/UserInteraction.h"

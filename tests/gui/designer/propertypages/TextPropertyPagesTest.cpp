@@ -6,7 +6,6 @@
 #include "gui/designer/propertydialog/ElementProperties.h"
 #include "gui/designer/propertydialog/ElementPropertyPage.h"
 #include "gui/designer/propertypages/ColorSwatch.h"
-#include "gui/designer/propertypages/TextPropertyPages.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
@@ -67,7 +66,6 @@ class TextPropertyPagesTest : public ::testing::Test {
     SetDefaultFontFamily(kFont);
     objects.UserInteraction(std::make_unique<TWidgetUserInteraction>());
     Unit().SetUnitOfLength(uolMM);
-    RegisterTextPropertyPages();
     label = std::make_unique<TVisualLabel>();
     test::SetOneLabelPerPage(label->Designs().First()->ActualPrintSettings(), 60, 30);
     label->CreateVisualDesigns();

@@ -244,7 +244,8 @@ QString TBarcodeContent::TextWithoutDataSources(const TVisualLabelElement& eleme
 
 QString TBarcodeContent::KindDetail(const TLabelElement& source) const {
   const TAllBarcodes* barcodes = AllBarcodes();
-  const TBarcode* barcode = barcodes ? barcodes->GetBarcodeByBarcodeType(source.BarcodeType()) : nullptr;
+  const TBarcode* barcode =
+      barcodes ? barcodes->GetBarcodeByBarcodeType(source.BarcodeType()) : nullptr;
   return barcode ? u'"' + barcode->BarcodeCaption + u'"' : QString();
 }
 

@@ -187,7 +187,8 @@ void TImageContent::Draw(QPainter& graphics, const QPainterPath& path) {
   const TVisualLabel* label = e.VisualLabel();
   const bool editMode = label && label->EditMode;
   const bool hasPicture = s.BackgroundImage_StaticBinary().HasImage() ||
-                          !s.BackgroundImage_StaticSVG().isEmpty() || !e.DynamicLoadingImage.isNull();
+                          !s.BackgroundImage_StaticSVG().isEmpty() ||
+                          !e.DynamicLoadingImage.isNull();
   const QRectF outer = e.FitImageToOuterRect();
   const float imageScale = label ? label->ScaleFactorForImages : 1;
 

@@ -229,8 +229,8 @@ void TTextContent::Measure(bool useTextToShow) {
                                    static_cast<float>(size), QString(), s.TextAlignment(),
                                    s.TextVerticalAlignment());
     else
-      Layout(surface.Painter(), &displayText, rect, real, true, static_cast<float>(size),
-             QString(), s.TextAlignment(), s.TextVerticalAlignment());
+      Layout(surface.Painter(), &displayText, rect, real, true, static_cast<float>(size), QString(),
+             s.TextAlignment(), s.TextVerticalAlignment());
   };
 
   if (s.FontAutoSize()) {
@@ -248,8 +248,8 @@ void TTextContent::Measure(bool useTextToShow) {
         // three lines holds.
         int letters = 3;
         for (int i = 0; i < std::min(3, displayText.Count()); ++i) {
-          const int length = static_cast<int>(
-              displayText.Items(i).join(QStringLiteral("\r\n")).trimmed().size());
+          const int length =
+              static_cast<int>(displayText.Items(i).join(QStringLiteral("\r\n")).trimmed().size());
           if (length > 0) letters = std::min(letters, length);
         }
         const QFontMetricsF metrics(*font, surface.Painter().device());

@@ -404,7 +404,6 @@ void TVisualLabel::PasteDesignFromClipboard() {
   EndUpdate();
 }
 
-
 namespace {
 
 constexpr TColor kFormBackground = 0xFF00001E;  // the system colour of menu bars

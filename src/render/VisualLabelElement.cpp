@@ -351,9 +351,8 @@ void TVisualLabelElement::ChangeSizeAndPositionByFitToText() {
     return;
   const TDpi dpi = LabelDpi();
   const TSizeLimits limits = SizeLimits(*source_, dpi);
-  const float b = (source_->Kind().HasBorder && source_->BorderType() != ebtClear)
-                      ? source_->BorderWidth()
-                      : 0;
+  const float b =
+      (source_->Kind().HasBorder && source_->BorderType() != ebtClear) ? source_->BorderWidth() : 0;
   float w = static_cast<float>(PixelsToMm(text_Calculated_Real_Width_, dpi.x())) + 2 * b + 1;
   float h = static_cast<float>(PixelsToMm(text_Calculated_Height_, dpi.y())) + 2 * b + 1;
   w = std::min(std::max(w, limits.minWidth), limits.maxWidth);

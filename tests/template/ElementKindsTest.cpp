@@ -76,9 +76,12 @@ TEST(ElementKindsTest, CaptionKeysFollowTheSubKindOfTheRow) {
     const char* key;
   };
   const Case cases[] = {
-      {eltPolygon, posStar, fctButton, "cMsg352"},      {eltPolygon, posUser, fctInputField, "cMsg338"},
-      {eltFormControl, posTri, fctList, "cMsg658"},     {eltFormControl, posRect, fctUnknown, "cMsg661"},
-      {eltEllipse, posHex, fctButton, "cMsg150"},       {eltCounter, posRect, fctInputField, "cMsg665"},
+      {eltPolygon, posStar, fctButton, "cMsg352"},
+      {eltPolygon, posUser, fctInputField, "cMsg338"},
+      {eltFormControl, posTri, fctList, "cMsg658"},
+      {eltFormControl, posRect, fctUnknown, "cMsg661"},
+      {eltEllipse, posHex, fctButton, "cMsg150"},
+      {eltCounter, posRect, fctInputField, "cMsg665"},
       {eltUnknown, posRect, fctInputField, ""},
   };
   for (const Case& c : cases)

@@ -1,15 +1,15 @@
 #include "gui/designer/commands/ElementInsertCommands.h"
 
-#include "gui/designer/commands/ElementEditCommands.h"
-#include "gui/designer/commands/CommandIcons.h"
-#include "gui/designer/kinds/ElementKindsGui.h"
-#include "gui/designer/window/frmLabelDesigner.h"
-#include "gui/designer/surface/LabelDesigner.h"
 #include "foundation/ContentType.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
+#include "gui/designer/commands/CommandIcons.h"
+#include "gui/designer/commands/ElementEditCommands.h"
+#include "gui/designer/kinds/ElementKindsGui.h"
+#include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/window/frmLabelDesigner.h"
 #include "model/settings/AppSettings.h"
 #include "render/ImageSources.h"
 #include "render/VisualDesign.h"
@@ -260,8 +260,7 @@ QStringList LocalFiles(const QMimeData* data) {
 // The menu's button shows checked while its home command's kind and style are armed.
 bool ArmsMenu(const QString& home, const TInsertElementParams& params) {
   const TInsertCommand* command = InsertCommandByName(home);
-  return command && params.ElementType == command->Kind &&
-         params.ElementSubStyle == command->Style;
+  return command && params.ElementType == command->Kind && params.ElementSubStyle == command->Style;
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 // defaults.
 #pragma once
 
-#include "gui/designer/kinds/ElementKindsGui.h"
-#include "gui/designer/surface/InsertElementParams.h"
 #include "foundation/Alignment.h"
 #include "foundation/Conversions.h"
+#include "gui/designer/kinds/ElementKindsGui.h"
+#include "gui/designer/surface/InsertElementParams.h"
 #include "template/ElementTypes.h"
 
 #include <QObject>

@@ -162,8 +162,8 @@ TInsertCommand Asking(TInsertCommand command, TElementSubStyle style, float yFac
 }
 
 TInsertCommand FormControl(const char* name, const char* caption, int place,
-                           void (*paint)(QPainter&), const char* listMark,
-                           TFormControlType control, float yFactor) {
+                           void (*paint)(QPainter&), const char* listMark, TFormControlType control,
+                           float yFactor) {
   TInsertCommand command = Command(name, caption, place, paint, listMark);
   command.Control = control;
   command.YFactor = yFactor;
@@ -277,9 +277,9 @@ bool CompleteBarcode(TLabelElement& element, const TInsertElementParams& params)
   return true;
 }
 
-const std::vector<const char*> kCommonPages = {
-    P::TextFormatting, P::TextStyle,       P::Border,     P::Background,
-    P::Image,          P::Shape,           P::SizeAndPosition, P::Visibility};
+const std::vector<const char*> kCommonPages = {P::TextFormatting,  P::TextStyle, P::Border,
+                                               P::Background,      P::Image,     P::Shape,
+                                               P::SizeAndPosition, P::Visibility};
 
 std::vector<const char*> Pages(std::vector<const char*> first, std::vector<const char*> last) {
   std::vector<const char*> pages = std::move(first);
@@ -355,8 +355,8 @@ std::vector<TElementKindGui> MakeRows() {
 
   TElementKindGui control = KindRow(eltFormControl, FormControlPicture);
   control.Commands = {
-      FormControl("FormControlsInputField", "Input field", 19, PaintInputField, "ab",
-                  fctInputField, 0.05F),
+      FormControl("FormControlsInputField", "Input field", 19, PaintInputField, "ab", fctInputField,
+                  0.05F),
       FormControl("FormControlsDropdown", "Dropdown", 20, PaintDropdown, "\u25BE", fctDropdown,
                   0.05F),
       FormControl("FormControlsCheckbox", "Checkbox", 21, PaintCheckbox, "\u2611", fctCheckbox,
@@ -372,9 +372,9 @@ std::vector<TElementKindGui> MakeRows() {
   rows.push_back(control);
 
   TElementKindGui counter = KindRow(eltCounter, CounterPicture);
-  counter.Commands = {Asking(Command("ObjectsCounter", "Serial number (counter)", 18,
-                                     PaintCounter, "#"),
-                             essCounter, 0.2F)};
+  counter.Commands = {
+      Asking(Command("ObjectsCounter", "Serial number (counter)", 18, PaintCounter, "#"),
+             essCounter, 0.2F)};
   counter.Pages = Pages({P::CounterSettings}, {P::RecordDetails, P::Info});
   counter.DataPage = P::CounterSettings;
   counter.AsksForMissingText = false;
@@ -421,10 +421,9 @@ std::vector<const TInsertCommand*> InsertCommands() {
   std::vector<const TInsertCommand*> commands;
   for (const TElementKindGui& row : ElementKindsGui())
     for (const TInsertCommand& command : row.Commands) commands.push_back(&command);
-  std::stable_sort(commands.begin(), commands.end(),
-                   [](const TInsertCommand* a, const TInsertCommand* b) {
-                     return a->Place < b->Place;
-                   });
+  std::stable_sort(
+      commands.begin(), commands.end(),
+      [](const TInsertCommand* a, const TInsertCommand* b) { return a->Place < b->Place; });
   return commands;
 }
 

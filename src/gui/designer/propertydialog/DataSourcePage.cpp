@@ -1,15 +1,15 @@
 // The "Data source" page of the element property dialog.
 #include "gui/designer/propertydialog/DataSourcePage.h"
 
-#include "gui/designer/fieldtree/DataFieldSelect.h"
-#include "gui/designer/fieldtree/FormulaInsertion.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/Result.h"
 #include "foundation/TextUtils.h"
+#include "gui/designer/fieldtree/DataFieldSelect.h"
+#include "gui/designer/fieldtree/FormulaInsertion.h"
+#include "gui/designer/propertydialog/ElementProperties.h"
 #include "model/data/DataPrintHelpers.h"
 #include "model/data/FieldProps.h"
-#include "gui/designer/propertydialog/ElementProperties.h"
 #include "render/VisualLabelElement.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "scripting/formula/Formula.h"

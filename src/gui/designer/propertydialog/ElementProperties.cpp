@@ -6,19 +6,19 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
+#include "gui/designer/kinds/ElementKindsGui.h"
+#include "gui/designer/propertydialog/ElementPropertyPage.h"
+#include "gui/shell/DialogParent.h"
+#include "gui/shell/FormPlacement.h"
 #include "model/ModelContext.h"
 #include "model/data/DataRec.h"
 #include "model/settings/UnitOfLength.h"
 #include "model/settings/UsageInfo.h"
 #include "model/settings/UserSettings.h"
-#include "gui/designer/kinds/ElementKindsGui.h"
-#include "gui/designer/propertydialog/ElementPropertyPage.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
 #include "render/VisualLabelElements.h"
-#include "gui/shell/DialogParent.h"
-#include "gui/shell/FormPlacement.h"
 #include "template/LabelElement.h"
 #include "template/LabelImage.h"
 
@@ -210,8 +210,8 @@ void TElementProperties::CreatePages() {
 void TElementProperties::FirstActivation() {
   loading_ = true;
   if (showDataTab_) {
-    ShowPage(QString::fromLatin1(
-        ElementKindGuiOf(selectedElement_->Source()->ElementType()).DataPage));
+    ShowPage(
+        QString::fromLatin1(ElementKindGuiOf(selectedElement_->Source()->ElementType()).DataPage));
   } else if (!LastPageId().isEmpty()) {
     ShowPage(LastPageId());
   }

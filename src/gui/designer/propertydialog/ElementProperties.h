@@ -3,8 +3,8 @@
 // routines every page shares.
 #pragma once
 
-#include "gui/designer/surface/InsertElementParams.h"
 #include "foundation/ContentType.h"
+#include "gui/designer/surface/InsertElementParams.h"
 #include "template/ElementTypes.h"
 
 #include <QDialog>

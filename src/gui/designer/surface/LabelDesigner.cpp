@@ -581,9 +581,9 @@ unsigned TLabelDesigner::GetHitCode(const QPointF& screenPoint, TVisualLabelElem
   QPainterPath path;
   path.addRect(rect);
   const bool hollow =
-      ElementKindGuiOf(source->ElementType()).HollowWhenClear &&
-      source->BrushType() == ebtClear && StripContentTypeMarker(source->Text()).isEmpty() &&
-      element->DynamicLoadingImage.isNull() && !source->BackgroundImage_StaticBinary().HasImage() &&
+      ElementKindGuiOf(source->ElementType()).HollowWhenClear && source->BrushType() == ebtClear &&
+      StripContentTypeMarker(source->Text()).isEmpty() && element->DynamicLoadingImage.isNull() &&
+      !source->BackgroundImage_StaticBinary().HasImage() &&
       source->BackgroundImage_StaticSVG().isEmpty();
   if (hollow) {
     // Only a band along the outline counts, inside it (inset alignment).

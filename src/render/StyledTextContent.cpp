@@ -69,14 +69,6 @@ QString WithoutTrailingBlanks(const QString& text) {
 
 }  // namespace
 
-void TStyledTextContent::Draw(QPainter& graphics) {
-  const TLabelElement& s = *element_.Source();
-  QRectF rect = element_.GetTextRect();
-  QPointF realTextSize;
-  Layout(graphics, &element_.DisplayText(), rect, realTextSize, false, 0, QString(),
-         s.TextAlignment(), s.TextVerticalAlignment());
-}
-
 void TStyledTextContent::Layout(QPainter& graphics, const TDisplayText* text, QRectF& rect,
                                 QPointF& realTextSize, bool isMeasure, float fontSize,
                                 const QString& str, TAlignment textAlignment,

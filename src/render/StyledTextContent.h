@@ -2,33 +2,18 @@
 // brush per colour for the time of one call.
 #pragma once
 
-#include "foundation/Alignment.h"
-
-#include <QString>
-
-class QPainter;
-class QPointF;
-class QRectF;
+#include "render/TextContent.h"
 
 namespace kp {
 
-class TDisplayText;
-class TVisualLabelElement;
-
-// Made for one step of one element.
-class TStyledTextContent {
+// Draws and measures as the plain text does, from the display text's styled text.
+class TStyledTextContent : public TTextContent {
  public:
-  explicit TStyledTextContent(TVisualLabelElement& element) : element_(element) {}
+  using TTextContent::TTextContent;
 
-  // The display text's styled runs in the text rectangle, with the element's alignments.
-  void Draw(QPainter& graphics);
-  // As TTextContent::Layout, from the display text's styled text.
   void Layout(QPainter& graphics, const TDisplayText* text, QRectF& rect, QPointF& realTextSize,
               bool isMeasure, float fontSize, const QString& str, TAlignment textAlignment,
-              TVerticalAlignment textVerticalAlignment);
-
- private:
-  TVisualLabelElement& element_;
+              TVerticalAlignment textVerticalAlignment) override;
 };
 
 }  // namespace kp

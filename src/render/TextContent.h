@@ -20,15 +20,16 @@ class TVisualLabelElement;
 class TTextContent {
  public:
   explicit TTextContent(TVisualLabelElement& element) : element_(element) {}
+  virtual ~TTextContent() = default;
 
   // The display text in the text rectangle, with the element's alignments.
   void Draw(QPainter& graphics);
   // Lays out and draws (or with isMeasure only measures) the display text, or with no display
   // text the single string `str`. fontSize 0 means the calculated size. When measuring with a
   // text, rect comes back widened to the widest line and as high as the text.
-  void Layout(QPainter& graphics, const TDisplayText* text, QRectF& rect, QPointF& realTextSize,
-              bool isMeasure, float fontSize, const QString& str, TAlignment textAlignment,
-              TVerticalAlignment textVerticalAlignment);
+  virtual void Layout(QPainter& graphics, const TDisplayText* text, QRectF& rect,
+                      QPointF& realTextSize, bool isMeasure, float fontSize, const QString& str,
+                      TAlignment textAlignment, TVerticalAlignment textVerticalAlignment);
   // Measures the text (the display text's with useTextToShow, else the output text) once per
   // change and, with font autosize, finds the largest size that fits.
   void Measure(bool useTextToShow);
@@ -37,7 +38,7 @@ class TTextContent {
   static void LogDebug(const TVisualLabelElement& element, const QString& prefix,
                        const QRectF& rect, bool quotedLocation);
 
- private:
+ protected:
   TVisualLabelElement& element_;
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 namespace kp {
 
@@ -15,21 +16,33 @@ namespace {
 // Files up to this version keep a polygon's kind under "polygonType".
 constexpr int kLastVersionWithPolygonTypeKey = 1517;
 
+struct TUnitPoint {
+  float x;
+  float y;
+};
+
+// The corners of the polygon kinds with fixed corners, as shares of the bounds; a negative
+// share counts from the far edge.
+constexpr TUnitPoint kBoxCorners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+constexpr TUnitPoint kTriangleCorners[] = {{0.5f, 0}, {1, 1}, {0, 1}};
+constexpr TUnitPoint kRhombusCorners[] = {{0, 0.5f}, {0.5f, 0}, {1, 0.5f}, {0.5f, 1}};
+constexpr TUnitPoint kPentagonCorners[] = {
+    {0, 0.5f}, {0.5f, 0}, {1, 0.5f}, {-0.25f, 1}, {0.25f, 1}};
+constexpr TUnitPoint kHexagonCorners[] = {{0, 0.5f}, {0.25f, 0},  {-0.25f, 0},
+                                          {1, 0.5f}, {-0.25f, 1}, {0.25f, 1}};
+
 void AddPoint(TLabelElement& e, float x, float y) {
   e.Points().Add(std::make_unique<TLabelElementPoint>(&e, x, y));
   e.Sides().AddNew();
 }
 
+void AddCorners(TLabelElement& e, std::span<const TUnitPoint> corners) {
+  for (const TUnitPoint& p : corners) AddPoint(e, p.x, p.y);
+}
+
 void ClearPointsAndSides(TLabelElement& e) {
   e.Points().Clear();
   e.Sides().Clear();
-}
-
-void AddBox(TLabelElement& e) {
-  AddPoint(e, 0, 0);
-  AddPoint(e, 1, 0);
-  AddPoint(e, 1, 1);
-  AddPoint(e, 0, 1);
 }
 
 void AddStar(TLabelElement& e) {
@@ -51,33 +64,19 @@ void InitPolygon(TLabelElement& e) {
   ClearPointsAndSides(e);
   switch (e.PolygonType()) {
     case posRect:
-      AddBox(e);
+      AddCorners(e, kBoxCorners);
       break;
     case posTri:
-      AddPoint(e, 0.5f, 0);
-      AddPoint(e, 1, 1);
-      AddPoint(e, 0, 1);
+      AddCorners(e, kTriangleCorners);
       break;
     case posRhomb:
-      AddPoint(e, 0, 0.5f);
-      AddPoint(e, 0.5f, 0);
-      AddPoint(e, 1, 0.5f);
-      AddPoint(e, 0.5f, 1);
+      AddCorners(e, kRhombusCorners);
       break;
     case posPent:
-      AddPoint(e, 0, 0.5f);
-      AddPoint(e, 0.5f, 0);
-      AddPoint(e, 1, 0.5f);
-      AddPoint(e, -0.25f, 1);
-      AddPoint(e, 0.25f, 1);
+      AddCorners(e, kPentagonCorners);
       break;
     case posHex:
-      AddPoint(e, 0, 0.5f);
-      AddPoint(e, 0.25f, 0);
-      AddPoint(e, -0.25f, 0);
-      AddPoint(e, 1, 0.5f);
-      AddPoint(e, -0.25f, 1);
-      AddPoint(e, 0.25f, 1);
+      AddCorners(e, kHexagonCorners);
       break;
     case posStar:
       AddStar(e);
@@ -92,7 +91,7 @@ void InitLine(TLabelElement& e) {
   e.SetBrushType(ebtClear);
   e.EndUpdate();
   ClearPointsAndSides(e);
-  AddBox(e);
+  AddCorners(e, kBoxCorners);
 }
 
 void InitArc(TLabelElement& e) {
@@ -103,7 +102,7 @@ void InitArc(TLabelElement& e) {
 // A new barcode gets an opaque white background and no border.
 void InitBarcode(TLabelElement& e) {
   ClearPointsAndSides(e);
-  AddBox(e);
+  AddCorners(e, kBoxCorners);
   e.BeginUpdate();
   e.SetBorderType(ebtClear);
   e.SetBrushType(ebtSolid);

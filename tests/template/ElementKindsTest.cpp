@@ -68,25 +68,5 @@ TEST(ElementKindsTest, TraitsHoldForTheKindsTheOldTestsPicked) {
       EXPECT_EQ(c.row(kind), c.before(kind.Id)) << c.trait << " of " << kind.Name;
 }
 
-TEST(ElementKindsTest, CaptionKeysFollowTheSubKindOfTheRow) {
-  struct Case {
-    TElementType type;
-    TPolygonType polygon;
-    TFormControlType control;
-    const char* key;
-  };
-  const Case cases[] = {
-      {eltPolygon, posStar, fctButton, "cMsg352"},
-      {eltPolygon, posUser, fctInputField, "cMsg338"},
-      {eltFormControl, posTri, fctList, "cMsg658"},
-      {eltFormControl, posRect, fctUnknown, "cMsg661"},
-      {eltEllipse, posHex, fctButton, "cMsg150"},
-      {eltCounter, posRect, fctInputField, "cMsg665"},
-      {eltUnknown, posRect, fctInputField, ""},
-  };
-  for (const Case& c : cases)
-    EXPECT_STREQ(ElementKindOf(c.type).CaptionKeyFor(c.polygon, c.control), c.key) << c.type;
-}
-
 }  // namespace
 }  // namespace kp

@@ -1,6 +1,5 @@
-// The barcode content: the symbology and its data (composite parts, GS1 notation, check
-// digits), the libzint options, vector drawing at the printer's resolution, the sample shown
-// without live data, and the error texts of data that does not encode.
+// The barcode content: the symbology, its data and libzint options drawn as vectors at the
+// printer's resolution, the sample without live data, and errors of data that does not encode.
 #pragma once
 
 #include "render/ShapeContent.h"

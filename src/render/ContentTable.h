@@ -1,6 +1,5 @@
-// The table from a stored element kind to its content object, and from a text format to the
-// drawing of texts of that format. Later layers register their drawing (rich text and HTML)
-// when the core objects are made; a drawing registered for a kind replaces its content's.
+// The table from a stored element kind to its content, and from a text format to its drawing;
+// later layers register theirs (rich text, HTML) when the core objects are made.
 #pragma once
 
 #include "template/ElementTypes.h"

@@ -1,6 +1,5 @@
-// The texts that describe an element to the user: its kind, its content and the fields it
-// names, the one-line caption of lists and the hint over the design surface, in the user's
-// language and unit of length.
+// The texts that describe an element to the user: its kind, content and fields, the caption of
+// lists and the hint over the design surface, in the user's language and unit of length.
 #pragma once
 
 #include "template/ElementTypes.h"

@@ -1,6 +1,5 @@
-// Dynamic content of an element: the text shown for the current record (or the detail row
-// being filled), designer warnings, padding, prefix and postfix, visibility by formula, and
-// the copies of an element that shows record details.
+// Dynamic content of an element: the text shown for the current record, designer warnings,
+// padding, prefix and postfix, visibility by formula and the copies that show record details.
 #pragma once
 
 namespace kp {

@@ -1,6 +1,5 @@
-// The picture of an element: its static picture or SVG markup, or the dynamic one named by the
-// evaluated content (image data or SVG markup held in a field, SVG markup as the content, or a
-// file or address read once through the program-wide image cache), and its drawing.
+// The picture of an element: its static picture or SVG markup, or the dynamic one the evaluated
+// content names (read once through the program-wide image cache), and its drawing.
 #pragma once
 
 #include <QSizeF>

@@ -1,6 +1,5 @@
-// The shape family of element contents: an outline of its own kind (a polygon through the
-// element's points, a rounded rectangle, an ellipse, a line, a pie or an arc) with the element's
-// text drawn inside. The barcode, form-control and counter contents are shapes through points.
+// The shape family of element contents: an outline of its own kind with the element's text
+// inside; the barcode, form-control and counter contents are shapes through their points.
 #pragma once
 
 #include "render/ElementContent.h"

@@ -1,6 +1,5 @@
-// Plain text of an element: laid out word by word in the text rectangle (on an arc, letter
-// spaced or justified), drawn or measured, and the measuring with font autosize that every text
-// format shares.
+// Plain text of an element: laid out word by word in the text rectangle, drawn or measured, and
+// the measuring with font autosize that every text format shares.
 #pragma once
 
 #include "foundation/Alignment.h"

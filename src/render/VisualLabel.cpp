@@ -336,6 +336,8 @@ void TVisualLabel::FillCommonDynamicValuesOf(TDataRec& record, int designIndex) 
   FillCommonDynamicValues(&record, &facts, AppSettings());
 }
 
+std::unique_ptr<TDataRec> TVisualLabel::TakeDynamicData() { return std::move(dynamicData_); }
+
 void TVisualLabel::AdoptDynamicData(std::unique_ptr<TDataRec> record) {
   dynamicData_ = std::move(record);
   DoOnVisualChange({});

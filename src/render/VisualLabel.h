@@ -110,7 +110,7 @@ class TVisualLabel : public TLabelTemplate {
   void FillCommonDynamicValuesOf(TDataRec& record, int designIndex) const;
   // Takes the record over as it is, or gives it up.
   void AdoptDynamicData(std::unique_ptr<TDataRec> record);
-  std::unique_ptr<TDataRec> TakeDynamicData() { return std::move(dynamicData_); }
+  std::unique_ptr<TDataRec> TakeDynamicData();
   // The flag, and a record held or IsPrintJob set.
   bool ShowDynamicData() const;
   void SetShowDynamicData(bool value);

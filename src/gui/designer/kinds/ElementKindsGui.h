@@ -1,6 +1,5 @@
-// The element kinds in the designer: one row per stored kind, keyed by the id of its core row
-// (ElementKinds.h), with its insert commands (pictures and defaults), its property pages, the
-// picture of its elements in the element list and what the dialog and the surface ask of it.
+// The element kinds in the designer: one row per stored kind, keyed by its core row's id, with
+// its insert commands, pictures and property pages, and what the dialog and the surface ask.
 #pragma once
 
 #include "gui/designer/propertydialog/ElementPropertyPage.h"

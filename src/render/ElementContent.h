@@ -37,7 +37,7 @@ class TElementContent {
   // What the designer shows on a label without data sources for a content that names fields
   // no data supplies; by default the element's own text.
   virtual QString TextWithoutDataSources(const TVisualLabelElement& element) const;
-  // The formula text evaluated for the record (none: the designer's sample); by default the
+  // The formula text evaluated for the element's record (none without one); by default the
   // element's text.
   virtual QString FormulaText(const TVisualLabelElement& element, bool editMode,
                               const TDataRec* record) const;

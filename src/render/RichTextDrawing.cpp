@@ -5,7 +5,7 @@
 #include "foundation/SystemUtils.h"
 #include "platform/rtf/DrawRTFTextHost.h"
 #include "platform/rtf/RtfTextServices.h"
-#include "render/ContentDrawers.h"
+#include "render/ContentTable.h"
 #include "render/GraphicsHelpers.h"
 #include "render/TextDrawing.h"
 #include "render/VisualLabel.h"

@@ -77,10 +77,10 @@ class TVisualLabel : public TLabelTemplate {
   void RemoveOnChangeHandler(C* object, void (C::*method)(TLabelTemplate*, TLabelChangeTypes)) {
     RemoveHandler(object, MethodKey(method));
   }
-  int OnChangeHandlerCount() const { return static_cast<int>(fOnChangeHandlers.size()); }
+  int OnChangeHandlerCount() const { return static_cast<int>(onChangeHandlers_.size()); }
 
   // Designs.
-  int DesignIndex() const { return fDesignIndex; }
+  int DesignIndex() const { return designIndex_; }
   // An index outside the designs becomes 0; reports lctVisual_DesignIndex when it changed.
   void SetDesignIndex(int value);
   // The current design (design 0 when the index is out of range).
@@ -102,8 +102,8 @@ class TVisualLabel : public TLabelTemplate {
   bool IsThereElementForCopiesPerSerialNumberFeature() const;
 
   // Data shown.
-  TDataRec* DynamicData() const { return fDynamicData.get(); }
-  TDataRec* GetDynamicData() const { return fDynamicData.get(); }
+  TDataRec* DynamicData() const { return dynamicData_.get(); }
+  TDataRec* GetDynamicData() const { return dynamicData_.get(); }
   // Keeps a copy of the record (with the label's common values added); none frees it.
   void SetDynamicData(const TDataRec* value);
   void FillDynamicDataWithCommonValues();
@@ -111,20 +111,20 @@ class TVisualLabel : public TLabelTemplate {
   void FillCommonDynamicValuesOf(TDataRec& record, int designIndex) const;
   // Takes the record over as it is, or gives it up.
   void AdoptDynamicData(std::unique_ptr<TDataRec> record);
-  std::unique_ptr<TDataRec> TakeDynamicData() { return std::move(fDynamicData); }
+  std::unique_ptr<TDataRec> TakeDynamicData();
   // The flag, and a record held or IsPrintJob set.
   bool ShowDynamicData() const;
   void SetShowDynamicData(bool value);
-  bool ShowHiddenElements() const { return fShowHiddenElements; }
+  bool ShowHiddenElements() const { return showHiddenElements_; }
   void SetShowHiddenElements(bool value);
   // The fields of the label's import settings, through the registered provider.
   void FillImportSettingsFields();
 
-  TPrintTargetSettings& PrintSettingsForPrint() { return *fPrintSettingsForPrint; }
-  const TPrintTargetSettings& PrintSettingsForPrint() const { return *fPrintSettingsForPrint; }
+  TPrintTargetSettings& PrintSettingsForPrint() { return *printSettingsForPrint_; }
+  const TPrintTargetSettings& PrintSettingsForPrint() const { return *printSettingsForPrint_; }
   // The label rectangle offset by StartPoint; the stored one is (0, 0, width, height).
-  QRectF Bounds() const { return fBounds.translated(StartPoint); }
-  void SetBounds(const QRectF& value) { fBounds = value; }
+  QRectF Bounds() const { return bounds_.translated(StartPoint); }
+  void SetBounds(const QRectF& value) { bounds_ = value; }
 
   // The rectangle enlarged by the bleed of the print target: the left and top edges move out,
   // the width and height grow by each side's bleed.
@@ -228,15 +228,15 @@ class TVisualLabel : public TLabelTemplate {
   void RemoveHandler(const void* object, const QByteArray& method);
   void CallHandlers(TLabelChangeTypes changeType);
 
-  int fDesignIndex = 0;
-  std::unique_ptr<TDataRec> fDynamicData;
-  bool fShowDynamicData = true;
-  bool fPreparedForPrint = false;  // by PrepareForPrint, since the last PrepareForRender
-  bool fShowHiddenElements = false;
-  std::vector<THandler> fOnChangeHandlers;
-  TLabelChangeTypes fChangeType;
-  QRectF fBounds;
-  std::unique_ptr<TPrintTargetSettings> fPrintSettingsForPrint;
+  int designIndex_ = 0;
+  std::unique_ptr<TDataRec> dynamicData_;
+  bool showDynamicData_ = true;
+  bool preparedForPrint_ = false;  // by PrepareForPrint, since the last PrepareForRender
+  bool showHiddenElements_ = false;
+  std::vector<THandler> onChangeHandlers_;
+  TLabelChangeTypes changeType_;
+  QRectF bounds_;
+  std::unique_ptr<TPrintTargetSettings> printSettingsForPrint_;
 };
 
 // The number of data sources of a label's import settings, counted by the render context's

@@ -6,14 +6,23 @@
 #include "foundation/LogSaver.h"
 #include "foundation/SystemUtils.h"
 #include "model/data/UnboundTemplateVars.h"
+#include "render/ContentTable.h"
+#include "render/ElementBody.h"
+#include "render/ElementContent.h"
+#include "render/ElementDescription.h"
+#include "render/ElementEvaluation.h"
+#include "render/ImageContent.h"
 #include "render/RecordDetailsElements.h"
 #include "render/RichTextDrawing.h"
+#include "render/StyledTextContent.h"
+#include "render/TextContent.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/TemplateServices.h"
 
+#include <QPainter>
 #include <QRegularExpressionMatch>
 
 #include <algorithm>
@@ -27,10 +36,6 @@ namespace {
 
 constexpr float kNoLimit = 999999;
 
-bool IsPolygonKind(TElementType type) {
-  return type == eltPolygon || type == eltBarcode || type == eltFormControl || type == eltCounter;
-}
-
 bool IsAnchoredToObject(TObjectAnchorType type) { return type >= oatObjectLeft; }
 
 // A fixed or object anchor on the opposite side keeps that edge in place.
@@ -40,27 +45,6 @@ bool HoldsHorizontalEdge(TObjectAnchorType type) {
 bool HoldsVerticalEdge(TObjectAnchorType type) {
   return type == oatFixed || type == oatObjectTop || type == oatObjectBottom;
 }
-
-// Adds lines the way a drawing path of figures does: a line that does not start where the
-// figure stands is joined to it, and a new figure begins only when asked for.
-class TFigureBuilder {
- public:
-  explicit TFigureBuilder(QPainterPath& path) : fPath(path) {}
-  void StartFigure() { fOpen = false; }
-  void AddLine(const QPointF& from, const QPointF& to) {
-    if (!fOpen) {
-      fPath.moveTo(from);
-      fOpen = true;
-    } else if (fPath.currentPosition() != from) {
-      fPath.lineTo(from);
-    }
-    fPath.lineTo(to);
-  }
-
- private:
-  QPainterPath& fPath;
-  bool fOpen = false;
-};
 
 struct TSizeLimits {
   float minWidth;
@@ -133,6 +117,21 @@ float EndAnchor(TObjectAnchorType type, TObjectAnchorType startKind, TObjectAnch
   return -margin;
 }
 
+// The label outline at the start point, enlarged by the bleed (all four sides converted at
+// the horizontal resolution).
+QPainterPath LabelOutline(const TVisualLabel& label, const TDesign& design,
+                          const QPointF& startPoint) {
+  const TLabelPrintSettings& settings = design.ActualPrintSettings();
+  const TDpi dpi = label.Dpi;
+  QRectF rect(startPoint,
+              QSizeF(MmToPixelsX(settings.Width(), dpi), MmToPixelsY(settings.Height(), dpi)));
+  rect = label.AddBleed(rect);
+  QPainterPath path;
+  path.addRoundedRect(rect, MmToPixelsX(settings.HorizontalRadius(), dpi),
+                      MmToPixelsY(settings.VerticalRadius(), dpi));
+  return path;
+}
+
 void CollectDependants(const TVisualLabelElement* element,
                        std::vector<TVisualLabelElement*>& collected) {
   const TVisualDesign* design = element->Owner;
@@ -158,26 +157,30 @@ TVisualLabelElement::TVisualLabelElement(TLabelElement* source, TVisualDesign* o
                                          bool copySource)
     : Owner(owner) {
   if (copySource) {
-    fOwnedSource = std::make_unique<TLabelElement>(owner ? owner->Source : nullptr);
+    ownedSource_ = std::make_unique<TLabelElement>(owner ? owner->Source : nullptr);
     // The copy belongs to no list: its changes must not reach the template.
-    fOwnedSource->BeginUpdate();
-    fOwnedSource->Assign(*source);
-    fOwnedSource->EndUpdate();
-    fSource = fOwnedSource.get();
-    fSourceIsACopy = true;
+    ownedSource_->BeginUpdate();
+    ownedSource_->Assign(*source);
+    ownedSource_->EndUpdate();
+    source_ = ownedSource_.get();
+    sourceIsACopy_ = true;
   } else {
-    fSource = source;
+    source_ = source;
   }
-  fDisplayText = std::make_unique<TDisplayText>(this);
-  fWrapCharacters = fSource->WrapCharacters();
+  displayText_ = std::make_unique<TDisplayText>(this);
+  wrapCharacters_ = source_->WrapCharacters();
 }
 
 TVisualLabelElement::~TVisualLabelElement() { RecordDetailsElements.reset(); }
 
+const TElementContent& TVisualLabelElement::Content() const {
+  return ElementContentOf(source_->ElementType());
+}
+
 TVisualLabel* TVisualLabelElement::VisualLabel() const { return Owner ? Owner->Owner : nullptr; }
 
 TLabelTemplate* TVisualLabelElement::LabelTemplate() const {
-  const TDesign* design = fSource->Owner();
+  const TDesign* design = source_->Owner();
   return design ? design->Owner() : nullptr;
 }
 
@@ -188,38 +191,37 @@ TDpi TVisualLabelElement::LabelDpi() const {
 }
 
 void TVisualLabelElement::SetSizeAndPositionFromSourceElement() {
-  ActualLeft = fSource->Left();
-  ActualTop = fSource->Top();
-  ActualWidth = fSource->Width();
-  ActualHeight = fSource->Height();
+  ActualLeft = source_->Left();
+  ActualTop = source_->Top();
+  ActualWidth = source_->Width();
+  ActualHeight = source_->Height();
 }
 
 void TVisualLabelElement::SetBounds() {
   const TDpi dpi = LabelDpi();
   const double x = MmToPixelsX(ActualLeft, dpi);
   const double y = MmToPixelsY(ActualTop, dpi);
-  fBounds =
+  bounds_ =
       RectFromEdges(x, y, x + MmToPixelsX(ActualWidth, dpi), y + MmToPixelsY(ActualHeight, dpi));
-  fIsText_WidthAndHeight_Calculated = false;
+  isText_WidthAndHeight_Calculated_ = false;
   CalcAndSetTextRect(false, true);
 }
 
 QRectF TVisualLabelElement::GetBounds() const {
   const TVisualLabel* label = VisualLabel();
-  return label ? fBounds.translated(label->StartPoint + label->ElementsOffset) : fBounds;
+  return label ? bounds_.translated(label->StartPoint + label->ElementsOffset) : bounds_;
 }
 
 void TVisualLabelElement::AddBorderWidthToRect(QRectF& rect, bool subtract) const {
-  const TElementType type = fSource->ElementType();
-  if (type == eltBarcode || type == eltFormControl) return;
+  if (!source_->Kind().HasBorder) return;
   double b =
-      fSource->BorderType() != ebtClear ? MmToPixelsX(fSource->BorderWidth(), LabelDpi()) : 0;
+      source_->BorderType() != ebtClear ? MmToPixelsX(source_->BorderWidth(), LabelDpi()) : 0;
   if (subtract) b = -b;
   rect = RectFromEdges(rect.left() + b, rect.top() + b, rect.right() - b, rect.bottom() - b);
 }
 
 void TVisualLabelElement::AddTextMarginsToRect(QRectF& rect) const {
-  const TRectF margins = fSource->TextMargins();
+  const TRectF margins = source_->TextMargins();
   const double w = rect.width();
   const double h = rect.height();
   rect = RectFromEdges(rect.left() + w * margins.Left / 100, rect.top() + h * margins.Top / 100,
@@ -234,7 +236,7 @@ QRectF TVisualLabelElement::GetInnerRect() const {
 }
 
 QRectF TVisualLabelElement::GetMaxTextRect() const {
-  QRectF rect = fBounds;
+  QRectF rect = bounds_;
   AddBorderWidthToRect(rect, false);
   AddTextMarginsToRect(rect);
   return rect;
@@ -242,13 +244,13 @@ QRectF TVisualLabelElement::GetMaxTextRect() const {
 
 QRectF TVisualLabelElement::GetTextRect() const {
   const TVisualLabel* label = VisualLabel();
-  return label ? fTextRect.translated(label->StartPoint + label->ElementsOffset) : fTextRect;
+  return label ? textRect_.translated(label->StartPoint + label->ElementsOffset) : textRect_;
 }
 
 void TVisualLabelElement::SetTextRectFromCalculatedWidthAndHeight() {
   const QRectF r = GetMaxTextRect();
-  QRectF t(r.left(), r.top(), fText_Calculated_Width, fText_Calculated_Height);
-  switch (fSource->TextVerticalAlignment()) {
+  QRectF t(r.left(), r.top(), text_Calculated_Width_, text_Calculated_Height_);
+  switch (source_->TextVerticalAlignment()) {
     case taAlignBottom:
       t.translate(0, r.bottom() - t.bottom());
       break;
@@ -260,30 +262,30 @@ void TVisualLabelElement::SetTextRectFromCalculatedWidthAndHeight() {
   }
   if (t.left() < r.left()) t.setLeft(r.left());
   if (t.right() > r.right()) t.setRight(r.right());
-  fTextRect = t;
+  textRect_ = t;
 }
 
 void TVisualLabelElement::SetIsText_WidthAndHeight_Calculated(bool value) {
-  fIsText_WidthAndHeight_Calculated = value;
+  isText_WidthAndHeight_Calculated_ = value;
   SetTextRectFromCalculatedWidthAndHeight();
 }
 
 QRectF TVisualLabelElement::FitImageToOuterRect() const {
-  return fSource->FitBackgroundImageToTextSize() ? GetTextRect() : GetInnerRect();
+  return source_->FitBackgroundImageToTextSize() ? GetTextRect() : GetInnerRect();
 }
 
 void TVisualLabelElement::DefineVertices(const QRectF& extBounds) {
-  if (!IsPolygonKind(fSource->ElementType())) return;
+  if (!Content().OutlineFromPoints()) return;
   const QRectF r = IsZeroRect(extBounds) ? GetBounds() : extBounds;
-  fVertices.clear();
-  for (const TLabelElementPoint* point : fSource->Points()) {
+  vertices_.clear();
+  for (const TLabelElementPoint* point : source_->Points()) {
     const double lx = point->LocationX();
     const double ly = point->LocationY();
     double x = lx >= 0 ? r.left() + r.width() * lx : r.right() + r.width() * lx;
     double y = ly >= 0 ? r.top() + r.height() * ly : r.bottom() + r.height() * ly;
     x = std::clamp(x, r.left(), std::max(r.left(), r.right()));
     y = std::clamp(y, r.top(), std::max(r.top(), r.bottom()));
-    fVertices.emplace_back(x, y);
+    vertices_.emplace_back(x, y);
   }
 }
 
@@ -300,37 +302,6 @@ QPointF TVisualLabelElement::RoundRectRadii(int roundingPercent, int roundingRat
   return QPointF(std::max(0.0, rx), std::max(0.0, ry));
 }
 
-void TVisualLabelElement::AddPolygonToPath(QPainterPath& path, bool fullPath) const {
-  const int n = static_cast<int>(fVertices.size());
-  TFigureBuilder figures(path);
-  if (fullPath) {
-    for (int i = 1; i < n; ++i) figures.AddLine(fVertices[i - 1], fVertices[i]);
-    path.closeSubpath();
-    return;
-  }
-  const TLabelElementSides& sides = fSource->Sides();
-  int visibleCount = 0;
-  for (int i = 0; i < n; ++i)
-    if (sides.Items(i)->Visible()) ++visibleCount;
-  bool newFigure = true;
-  for (int i = 0; i < n; ++i) {
-    if (!sides.Items(i)->Visible()) {
-      newFigure = true;
-      continue;
-    }
-    if (newFigure && visibleCount > 1) {
-      figures.StartFigure();
-      newFigure = false;
-    }
-    if (i == 0) {
-      figures.AddLine(fVertices[n - 1], fVertices[0]);
-    } else {
-      figures.AddLine(fVertices[i - 1], fVertices[i]);
-      if (i == n - 1 && sides.Items(0)->Visible()) figures.AddLine(fVertices[n - 1], fVertices[0]);
-    }
-  }
-}
-
 std::optional<QPainterPath> TVisualLabelElement::GetPath(const QRectF& extBounds, bool fullPath) {
   const bool useExt = !IsZeroRect(extBounds);
   QRectF r = GetBounds();
@@ -343,45 +314,10 @@ std::optional<QPainterPath> TVisualLabelElement::GetPath(const QRectF& extBounds
     result.emplace();
     QPainterPath& path = *result;
     try {
-      switch (fSource->ElementType()) {
-        case eltRoundRectangle: {
-          const QPointF radii = RoundRectRadii(
-              fSource->RoundingPercent(), fSource->RoundingRatioPercent(), r.width(), r.height());
-          path.addRoundedRect(r, radii.x(), radii.y());
-          break;
-        }
-        case eltEllipse:
-          path.addEllipse(QRectF(r.left(), r.top(), r.width() + 1, r.height() + 1));
-          break;
-        case eltLine:
-          path.moveTo(r.left(), r.top());
-          path.lineTo(r.right(), r.top());
-          break;
-        case eltPie:
-          // Angles turn clockwise on the target, the painter's counter-clockwise.
-          path.moveTo(r.center());
-          path.arcTo(r, -fSource->StartAngle(), -fSource->SweepAngle());
-          path.closeSubpath();
-          break;
-        case eltArc: {
-          path.arcMoveTo(r, -fSource->StartAngle());
-          path.arcTo(r, -fSource->StartAngle(), -fSource->SweepAngle());
-          const TLabelElementSides& sides = fSource->Sides();
-          if (sides.Count() > 0 && sides.Items(0)->Visible()) path.closeSubpath();
-          break;
-        }
-        case eltPolygon:
-        case eltBarcode:
-        case eltFormControl:
-        case eltCounter:
-          AddPolygonToPath(path, fullPath);
-          break;
-        case eltUnknown:
-          break;
-      }
+      Content().AddOutline(*this, path, r, fullPath);
     } catch (...) {
       AddToLog(QStringLiteral("GetPath of element with type %1 error. ")
-                       .arg(static_cast<int>(fSource->ElementType())) +
+                       .arg(static_cast<int>(source_->ElementType())) +
                    CurrentExceptionMessage(),
                lmtError);
     }
@@ -391,45 +327,41 @@ std::optional<QPainterPath> TVisualLabelElement::GetPath(const QRectF& extBounds
 }
 
 void TVisualLabelElement::PrepareForRender() {
-  if (fSource->FontName().isEmpty()) {
+  if (source_->FontName().isEmpty()) {
     // Not a user's change: the label must not count as modified by a drawing.
-    fSource->BeginUpdate();
-    fSource->SetFontName(DefaultFontName());
-    fSource->EndUpdate();
+    source_->BeginUpdate();
+    source_->SetFontName(DefaultFontName());
+    source_->EndUpdate();
   }
-  if (fSource->VerticalText()) {
+  if (source_->VerticalText()) {
     QString vertical;
     for (const QChar c : OutputText) vertical += c + QStringLiteral("\r\n");
     OutputText = vertical;
   }
   SetSizeAndPositionFromSourceElement();
-  const TElementType type = fSource->ElementType();
-  fDisplayText->SetSourceTextAndWrapCharacters(OutputText, GetWrapCharacters(),
-                                               type != eltBarcode && type != eltFormControl);
+  displayText_->SetSourceTextAndWrapCharacters(OutputText, GetWrapCharacters(),
+                                               source_->Kind().WrapsText);
   SetBounds();
 }
 
 void TVisualLabelElement::ChangeSizeAndPositionByFitToText() {
   const TVisualLabel* label = VisualLabel();
-  if (label == nullptr || !label->ShowDynamicData() || !fSource->FitToTextSize() ||
-      fTextRect.isEmpty())
+  if (label == nullptr || !label->ShowDynamicData() || !source_->FitToTextSize() ||
+      textRect_.isEmpty())
     return;
   const TDpi dpi = LabelDpi();
-  const TSizeLimits limits = SizeLimits(*fSource, dpi);
-  const TElementType type = fSource->ElementType();
+  const TSizeLimits limits = SizeLimits(*source_, dpi);
   const float b =
-      (type != eltBarcode && type != eltFormControl && fSource->BorderType() != ebtClear)
-          ? fSource->BorderWidth()
-          : 0;
-  float w = static_cast<float>(PixelsToMm(fText_Calculated_Real_Width, dpi.x())) + 2 * b + 1;
-  float h = static_cast<float>(PixelsToMm(fText_Calculated_Height, dpi.y())) + 2 * b + 1;
+      (source_->Kind().HasBorder && source_->BorderType() != ebtClear) ? source_->BorderWidth() : 0;
+  float w = static_cast<float>(PixelsToMm(text_Calculated_Real_Width_, dpi.x())) + 2 * b + 1;
+  float h = static_cast<float>(PixelsToMm(text_Calculated_Height_, dpi.y())) + 2 * b + 1;
   w = std::min(std::max(w, limits.minWidth), limits.maxWidth);
   h = std::min(std::max(h, limits.minHeight), limits.maxHeight);
 
   float newLeft = ActualLeft;
   float newWidth = ActualWidth;
-  const bool left = fSource->AnchorLeftType() != oatNone;
-  const bool right = fSource->AnchorRightType() != oatNone;
+  const bool left = source_->AnchorLeftType() != oatNone;
+  const bool right = source_->AnchorRightType() != oatNone;
   if (!(left && right)) {
     newWidth = w;
     if (right)
@@ -439,8 +371,8 @@ void TVisualLabelElement::ChangeSizeAndPositionByFitToText() {
   }
   float newTop = ActualTop;
   float newHeight = ActualHeight;
-  const bool top = fSource->AnchorTopType() != oatNone;
-  const bool bottom = fSource->AnchorBottomType() != oatNone;
+  const bool top = source_->AnchorTopType() != oatNone;
+  const bool bottom = source_->AnchorBottomType() != oatNone;
   if (!(top && bottom)) {
     newHeight = h;
     if (bottom)
@@ -460,7 +392,7 @@ void TVisualLabelElement::ChangeSizeAndPositionByFitToText() {
   apply(ActualTop, newTop);
   apply(ActualHeight, newHeight);
   if (!changed) return;
-  fIsText_WidthAndHeight_Calculated = false;
+  isText_WidthAndHeight_Calculated_ = false;
   SetBounds();
   ChangeSizeAndPositionByAnchorsForAllDependentObjects();
 }
@@ -474,7 +406,7 @@ TVisualLabelElement* TVisualLabelElement::FindAnchorObject(int objectID) const {
 
 void TVisualLabelElement::ChangeSizeAndPositionByAnchors() {
   if (IsCircularDependency(this, nullptr)) return;
-  const TLabelElement& s = *fSource;
+  const TLabelElement& s = *source_;
   const TSizeLimits limits = SizeLimits(s, LabelDpi());
   const TRectF margins = s.AnchorMargins();
   TVisualLabelElement* leftObject =
@@ -565,6 +497,156 @@ bool TVisualLabelElement::IsCircularDependency(TVisualLabelElement* aVE,
   return false;
 }
 
+QString TVisualLabelElement::Render(QPainter& graphics, const QPointF& startPoint,
+                                    const QPointF& /*elementsOffset*/,
+                                    const TLabelRotateData& elementsRotateData) {
+  const TVisualLabel* label = VisualLabel();
+  const bool showHidden = label && label->ShowHiddenElements();
+  if (!Visible && !showHidden && WarningsInfo.isEmpty() && ErrorsInfo.isEmpty()) return QString();
+
+  const QTransform entryTransform = graphics.worldTransform();
+  try {
+    DefineVertices();
+    double angle = source_->Angle();
+
+    if (label && Owner && Owner->Source)
+      graphics.setClipPath(LabelOutline(*label, *Owner->Source, startPoint), Qt::ReplaceClip);
+
+    const TLabelRotateData& turn = elementsRotateData;
+    if (turn.IsRotate) {
+      graphics.translate(turn.ShiftX, turn.ShiftY);
+      graphics.rotate(turn.Angle);
+      graphics.scale(turn.Scale, turn.Scale);
+    }
+
+    const QTransform savedTransform = graphics.worldTransform();
+    const QRectF b = GetBounds();
+    switch (source_->FlipType()) {
+      case 2:
+        graphics.translate(b.left() + b.right(), b.top() + b.bottom());
+        graphics.scale(-1, -1);
+        break;
+      case 4:
+        graphics.translate(b.left() + b.right(), 0);
+        graphics.scale(-1, 1);
+        angle = 360 - angle;
+        break;
+      case 6:
+        graphics.translate(0, b.top() + b.bottom());
+        graphics.scale(1, -1);
+        angle = 360 - angle;
+        break;
+      default:
+        break;
+    }
+    if (RotateElementPoint == repCenter) {
+      const QPointF centre = b.center();
+      graphics.translate(centre);
+      graphics.rotate(angle);
+      graphics.translate(-centre);
+    } else {
+      // Appended: the turn about the left-top corner acts after the transform in force.
+      QTransform turnAbout;
+      turnAbout.translate(b.left(), b.top());
+      turnAbout.rotate(angle);
+      turnAbout.translate(-b.left(), -b.top());
+      graphics.setWorldTransform(graphics.worldTransform() * turnAbout);
+    }
+
+    if (Content().EnclosesArea())
+      if (const std::optional<QPainterPath> path = GetPath(true))
+        graphics.setClipPath(*path, Qt::IntersectClip);
+
+    TElementBody(*this).Draw(graphics);
+    if (const TElementContentDrawer drawer = ElementContentDrawer(source_->ElementType()))
+      drawer(*this, graphics);
+    if (!(label && label->EditMode)) TElementBody(*this).DrawError(graphics, true);
+
+    graphics.setWorldTransform(savedTransform);
+    if (turn.IsRotate) {
+      graphics.scale(1 / turn.Scale, 1 / turn.Scale);
+      graphics.translate(turn.ShiftX, turn.ShiftY);
+      graphics.rotate(-turn.Angle);
+    }
+    graphics.setClipping(false);
+  } catch (...) {
+    AddToLog(QStringLiteral("VisualLabelElement.Render error. ") + CurrentExceptionMessage(),
+             lmtError);
+    // The next element must not draw inside this one's transform and clip.
+    graphics.setWorldTransform(entryTransform);
+    graphics.setClipping(false);
+  }
+  return QString();
+}
+
+void TVisualLabelElement::DrawText(QPainter& graphics) {
+  if (source_->BackgroundImage_LoadDynamicImage() || displayText_->Count() == 0) return;
+  TextFormatDrawer(source_->TextFormat())(*this, graphics);
+}
+
+void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText* text,
+                                          QRectF& rect, QPointF& realTextSize, bool isMeasure,
+                                          float fontSize, const QString& str,
+                                          TAlignment textAlignment,
+                                          TVerticalAlignment textVerticalAlignment) {
+  TTextContent(*this).Layout(graphics, text, rect, realTextSize, isMeasure, fontSize, str,
+                             textAlignment, textVerticalAlignment);
+}
+
+void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisplayText* text,
+                                                 QRectF& rect, QPointF& realTextSize,
+                                                 bool isMeasure, float fontSize, const QString& str,
+                                                 TAlignment textAlignment,
+                                                 TVerticalAlignment textVerticalAlignment) {
+  TStyledTextContent(*this).Layout(graphics, text, rect, realTextSize, isMeasure, fontSize, str,
+                                   textAlignment, textVerticalAlignment);
+}
+
+void TVisualLabelElement::CalcAndSetTextRect(bool useTextToShow, bool) {
+  TTextContent(*this).Measure(useTextToShow);
+}
+
+TDataRec* TVisualLabelElement::ContentRecord() const {
+  if (source_->RecordDetailsSettings().Enabled()) return RecordDetailsDynamicData;
+  const TVisualLabel* label = VisualLabel();
+  return label ? label->DynamicData() : nullptr;
+}
+
+void TVisualLabelElement::EvaluateDynamicData(bool isPrinting) {
+  TElementEvaluation(*this).Evaluate(isPrinting);
+}
+
+void TVisualLabelElement::FillRecordDetailsElements(bool isPrinting) {
+  TElementEvaluation(*this).FillRecordDetails(isPrinting);
+}
+
+void TVisualLabelElement::GetDynamicImage() { TImageContent(*this).Load(); }
+
+QString TVisualLabelElement::GetElementTypeName(TElementType elementType, TPolygonType polygonType,
+                                                TFormControlType formControlType) {
+  return TElementDescription::KindName(elementType, polygonType, formControlType);
+}
+
+QString TVisualLabelElement::GetElementDisplayName() const {
+  return TElementDescription(*this).DisplayName();
+}
+
+QString TVisualLabelElement::GetDisplayContent(int maxTextLen) const {
+  return TElementDescription(*this).DisplayContent(maxTextLen);
+}
+
+QString TVisualLabelElement::GetDisplayDataFields(int /*maxTextLen*/) const {
+  return TElementDescription(*this).DisplayDataFields();
+}
+
+QString TVisualLabelElement::GetDisplayCaption(int maxTextLen, bool dontAddID) const {
+  return TElementDescription(*this).DisplayCaption(maxTextLen, dontAddID);
+}
+
+QString TVisualLabelElement::GetBriefInfo(bool isOffLabel) const {
+  return TElementDescription(*this).BriefInfo(isOffLabel);
+}
+
 void TVisualLabelElement::ClearErrors() {
   ErrorsInfo.clear();
   LogInfo.clear();
@@ -572,8 +654,8 @@ void TVisualLabelElement::ClearErrors() {
 }
 
 void TVisualLabelElement::SetSelected(bool value) {
-  if (fSelected == value) return;
-  fSelected = value;
+  if (selected_ == value) return;
+  selected_ = value;
   try {
     if (Owner) Owner->RebuildSelection();
   } catch (...) {
@@ -587,12 +669,12 @@ void TVisualLabelElement::DoOnVisualChange() {
 }
 
 QString TVisualLabelElement::GetWrapCharacters() const {
-  if (!fWrapCharacters.isEmpty()) return fWrapCharacters;
-  if (!fSource->WrapCharacters().isEmpty()) return fSource->WrapCharacters();
+  if (!wrapCharacters_.isEmpty()) return wrapCharacters_;
+  if (!source_->WrapCharacters().isEmpty()) return source_->WrapCharacters();
   return kDefaultWrapCharacters;
 }
 
-void TVisualLabelElement::SetWrapCharacters(const QString& value) { fWrapCharacters = value; }
+void TVisualLabelElement::SetWrapCharacters(const QString& value) { wrapCharacters_ = value; }
 
 bool TVisualLabelElement::IsEditorMode() const {
   const TVisualLabel* label = VisualLabel();

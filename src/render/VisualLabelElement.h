@@ -1,6 +1,6 @@
 // The drawable side of one template element: its actual place and size for one drawing, the
-// rectangles and outline in target pixels, the evaluated content and its errors, and the
-// drawing of its body, text and error mark.
+// rectangles and outline in target pixels, the evaluated content and its errors, and the one
+// drawing every element shares. What its kind does is asked of its content (ElementContent.h).
 #pragma once
 
 #include "render/DisplayText.h"
@@ -23,6 +23,7 @@ class QRegularExpressionMatch;
 namespace kp {
 
 class TDataRec;
+class TElementContent;
 class TGS1FieldList;
 class TLabelElement;
 class TLabelTemplate;
@@ -49,8 +50,10 @@ class TVisualLabelElement : public IRenderingTextOwner,
   TVisualLabelElement& operator=(const TVisualLabelElement&) = delete;
   ~TVisualLabelElement() override;
 
-  TLabelElement* Source() const override { return fSource; }
-  bool SourceIsACopy() const { return fSourceIsACopy; }
+  TLabelElement* Source() const override { return source_; }
+  bool SourceIsACopy() const { return sourceIsACopy_; }
+  // The content of the element's kind (ContentTable.h).
+  const TElementContent& Content() const;
   // The owner design's label; none for a free-standing element.
   TVisualLabel* VisualLabel() const;
   // The template holding Source: its design's template.
@@ -64,29 +67,31 @@ class TVisualLabelElement : public IRenderingTextOwner,
   void SetBounds();
   QRectF GetBounds() const;
   QRectF Bounds() const { return GetBounds(); }
-  void SetStoredBounds(const QRectF& value) { fBounds = value; }
-  const QRectF& StoredBounds() const { return fBounds; }
+  void SetStoredBounds(const QRectF& value) { bounds_ = value; }
+  const QRectF& StoredBounds() const { return bounds_; }
   QRectF GetInnerRect() const;
   QRectF InnerRect() const { return GetInnerRect(); }
   QRectF GetTextRect() const;
   QRectF TextRect() const { return GetTextRect(); }
-  const QRectF& StoredTextRect() const { return fTextRect; }
+  const QRectF& StoredTextRect() const { return textRect_; }
   // The stored bounds less the border and the text margins (not offset).
   QRectF GetMaxTextRect() const;
-  // Moves every edge in by the border width (out with `subtract`); nothing for barcodes and
-  // form controls.
+  // Moves every edge in by the border width (out with `subtract`); nothing for a kind without
+  // a border (barcodes and form controls).
   void AddBorderWidthToRect(QRectF& rect, bool subtract) const;
   // The text margins are percentages of the rectangle's own width and height.
   void AddTextMarginsToRect(QRectF& rect) const;
   void SetTextRectFromCalculatedWidthAndHeight();
-  bool IsText_WidthAndHeight_Calculated() const { return fIsText_WidthAndHeight_Calculated; }
+  bool IsText_WidthAndHeight_Calculated() const { return isText_WidthAndHeight_Calculated_; }
   void SetIsText_WidthAndHeight_Calculated(bool value);
+  // The next measuring measures again; the text rectangle stays as it is.
+  void MarkTextSizeStale() { isText_WidthAndHeight_Calculated_ = false; }
   // TextRect with FitBackgroundImageToTextSize, else InnerRect.
   QRectF FitImageToOuterRect() const;
-  // The polygon kinds (polygon, barcode, form control, counter) place one vertex per point in
-  // extBounds, or in Bounds when it is the zero rectangle.
+  // A content whose outline runs through the points (polygon, barcode, form control, counter)
+  // places one vertex per point in extBounds, or in Bounds when it is the zero rectangle.
   void DefineVertices(const QRectF& extBounds = QRectF());
-  const std::vector<QPointF>& Vertices() const { return fVertices; }
+  const std::vector<QPointF>& Vertices() const { return vertices_; }
   // The outline in extBounds (zero: Bounds); none for an empty rectangle. fullPath false gives
   // only the visible sides of a polygon, as open figures. Never raises: a failure is logged
   // and what was added is kept.
@@ -108,11 +113,11 @@ class TVisualLabelElement : public IRenderingTextOwner,
 
   // State.
   void ClearErrors();
-  bool Selected() const { return fSelected; }
+  bool Selected() const { return selected_; }
   void SetSelected(bool value);
   void DoOnVisualChange();
   QString GetWrapCharacters() const;
-  QString WrapCharacters() const { return fWrapCharacters; }
+  QString WrapCharacters() const { return wrapCharacters_; }
   void SetWrapCharacters(const QString& value) override;
 
   // What formula functions change on the element.
@@ -134,25 +139,25 @@ class TVisualLabelElement : public IRenderingTextOwner,
   static QString RichTextMatchEvaluator(const QRegularExpressionMatch& match);
 
   // Text measuring.
-  TDisplayText& DisplayText() { return *fDisplayText; }
-  const TDisplayText& DisplayText() const { return *fDisplayText; }
-  float FontSizeCalculated() const { return fFontSizeCalculated; }
-  void SetFontSizeCalculated(float value) { fFontSizeCalculated = value; }
-  float Text_Calculated_Width() const { return fText_Calculated_Width; }
-  void SetText_Calculated_Width(float value) { fText_Calculated_Width = value; }
-  float Text_Calculated_Height() const { return fText_Calculated_Height; }
-  void SetText_Calculated_Height(float value) { fText_Calculated_Height = value; }
-  float Text_Calculated_Real_Width() const { return fText_Calculated_Real_Width; }
+  TDisplayText& DisplayText() { return *displayText_; }
+  const TDisplayText& DisplayText() const { return *displayText_; }
+  float FontSizeCalculated() const { return fontSizeCalculated_; }
+  void SetFontSizeCalculated(float value) { fontSizeCalculated_ = value; }
+  float Text_Calculated_Width() const { return text_Calculated_Width_; }
+  void SetText_Calculated_Width(float value) { text_Calculated_Width_ = value; }
+  float Text_Calculated_Height() const { return text_Calculated_Height_; }
+  void SetText_Calculated_Height(float value) { text_Calculated_Height_ = value; }
+  float Text_Calculated_Real_Width() const { return text_Calculated_Real_Width_; }
+  void SetText_Calculated_Real_Width(float value) { text_Calculated_Real_Width_ = value; }
   // Measures the text (the display text's with useTextToShow, else OutputText) once per change
-  // and, with font autosize, finds the largest size that fits. The second flag has no effect.
+  // and, with font autosize, finds the largest size that fits (TextContent.h). The second flag
+  // has no effect.
   void CalcAndSetTextRect(bool useTextToShow, bool recalcFontSizeCalculated);
 
   // Dynamic content for the label's current record (or the detail row being filled): the
-  // text shown, errors, warnings and visibility. A print-job copy keeps what it has.
+  // text shown, errors, warnings and visibility (ElementEvaluation.h). A print-job copy keeps
+  // what it has.
   void EvaluateDynamicData(bool isPrinting);
-  void ExecuteFormula();
-  void ExecuteScript();
-  void SetVisibilityByExecuteFormula();
   // One evaluated and placed copy per detail row of the current record; entry 0 is the
   // element itself.
   void FillRecordDetailsElements(bool isPrinting);
@@ -161,21 +166,11 @@ class TVisualLabelElement : public IRenderingTextOwner,
   TDataRec* ContentRecord() const;
 
   // The picture named by the evaluated content: image data or SVG markup of a field, SVG
-  // markup as content, or a file or address read through the image cache.
+  // markup as content, or a file or address read through the image cache (ImageContent.h).
   void GetDynamicImage();
-  // The location text as it is read and used as cache key: an address unchanged, a relative
-  // path beside the file the current record was imported from, then made absolute.
-  QString ResolveImageLocation(const QString& location) const;
-  // The pixel size SVG markup is drawn at: the picture rectangle × ScaleFactorForImages ×
-  // the image output's resolution over the drawing resolution.
-  QSizeF GetImageTargetSize() const;
-
-  // The barcode content: symbology and options from the element, encoded by libzint and drawn
-  // as vectors into the bounds; failures become the element's error text.
-  void DrawBarcode(QPainter& graphics);
 
   // Descriptions for hints, the element list and the property window's caption, from the
-  // template element, in the user's language and unit of length.
+  // template element, in the user's language and unit of length (ElementDescription.h).
   static QString GetElementTypeName(TElementType elementType, TPolygonType polygonType,
                                     TFormControlType formControlType = fctUnknown);
   // "Image" for an element with a background picture (static, SVG or loaded), else the kind.
@@ -190,23 +185,22 @@ class TVisualLabelElement : public IRenderingTextOwner,
   // errors and warnings; off the label only the identity and the content.
   QString GetBriefInfo(bool isOffLabel) const;
 
-  // Drawing, all on the painter given, in its pixels. Render never raises and returns an
-  // empty text; the steps below it catch and log their own failures.
+  // Drawing, all on the painter given, in its pixels: clip to the label, the label turn, mirror
+  // and rotation of the element, clip to its outline, then body (ElementBody.h), content and
+  // error mark. Render never raises and returns an empty text; the steps below it catch and
+  // log their own failures.
   QString Render(QPainter& graphics, const QPointF& startPoint, const QPointF& elementsOffset,
                  const TLabelRotateData& elementsRotateData);
-  void DrawBody(QPainter& graphics);
-  void DrawBackground(QPainter& graphics);
-  void DrawBorder(QPainter& graphics);
-  // With showText only for an element with errors: the red box with the error text.
-  void DrawError(QPainter& graphics, bool showText);
+  // The text in its format (ContentTable.h); nothing for an element that loads its picture.
   void DrawText(QPainter& graphics);
   // Lays out and draws (or with isMeasure only measures) the display text, or with no display
-  // text the single string `str`. fontSize 0 means FontSizeCalculated. When measuring with a
-  // text, rect comes back widened to the widest line and as high as the text.
+  // text the single string `str` (TextContent.h). fontSize 0 means FontSizeCalculated. When
+  // measuring with a text, rect comes back widened to the widest line and as high as the text.
   void DrawTextGDIPlus(QPainter& graphics, const TDisplayText* text, QRectF& rect,
                        QPointF& realTextSize, bool isMeasure, float fontSize, const QString& str,
                        TAlignment textAlignment, TVerticalAlignment textVerticalAlignment);
-  // The same for texts with inline markup, from the display text's styled text.
+  // The same for texts with inline markup, from the display text's styled text
+  // (StyledTextContent.h).
   void DrawTextGDIPlus_Styled(QPainter& graphics, const TDisplayText* text, QRectF& rect,
                               QPointF& realTextSize, bool isMeasure, float fontSize,
                               const QString& str, TAlignment textAlignment,
@@ -242,34 +236,21 @@ class TVisualLabelElement : public IRenderingTextOwner,
  private:
   // The element's anchor object for a side: the first element of the design with that ID.
   TVisualLabelElement* FindAnchorObject(int objectID) const;
-  void AddPolygonToPath(QPainterPath& path, bool fullPath) const;
-  void DrawBackgroundFill(QPainter& graphics, const QPainterPath& path);
-  void DrawBackgroundImage(QPainter& graphics, const QPainterPath& path);
-  void DrawContent(QPainter& graphics);
-  void LogTextDebug(const QString& prefix, const QRectF& rect, bool quotedLocation) const;
-  // Resets the barcode overrides and, in edit mode, empties the unbound-variable list (made on
-  // first use); true in edit mode.
-  bool PrepareEvaluation();
-  // The warning for template variables that no data supplies, by the label's fields.
-  void SetUnboundVariablesWarning();
-  void LoadDynamicImageFromLocation(const QString& location);
-  void DrawZintBarcode(QPainter& graphics, const QString& text, bool isSample, int barcodeType,
-                       bool showText);
 
-  std::unique_ptr<TLabelElement> fOwnedSource;  // the copy drawn when fSourceIsACopy
-  TLabelElement* fSource = nullptr;
-  bool fSourceIsACopy = false;
-  std::unique_ptr<TDisplayText> fDisplayText;
-  QString fWrapCharacters;
-  float fFontSizeCalculated = 0;
-  QRectF fTextRect;
-  bool fIsText_WidthAndHeight_Calculated = false;
-  float fText_Calculated_Width = 0;
-  float fText_Calculated_Height = 0;
-  float fText_Calculated_Real_Width = 0;
-  bool fSelected = false;
-  QRectF fBounds;
-  std::vector<QPointF> fVertices;
+  std::unique_ptr<TLabelElement> ownedSource_;  // the copy drawn when sourceIsACopy_
+  TLabelElement* source_ = nullptr;
+  bool sourceIsACopy_ = false;
+  std::unique_ptr<TDisplayText> displayText_;
+  QString wrapCharacters_;
+  float fontSizeCalculated_ = 0;
+  QRectF textRect_;
+  bool isText_WidthAndHeight_Calculated_ = false;
+  float text_Calculated_Width_ = 0;
+  float text_Calculated_Height_ = 0;
+  float text_Calculated_Real_Width_ = 0;
+  bool selected_ = false;
+  QRectF bounds_;
+  std::vector<QPointF> vertices_;
 };
 
 }  // namespace kp

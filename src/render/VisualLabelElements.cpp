@@ -1,7 +1,14 @@
 #include "render/VisualLabelElements.h"
 
+#include "foundation/ContentType.h"
+#include "foundation/Result.h"
+#include "model/data/DataRec.h"
+#include "render/ElementEvaluation.h"
 #include "render/VisualDesign.h"
+#include "render/VisualLabel.h"
+#include "scripting/content/ContentEvaluation.h"
 #include "template/LabelElements.h"
+#include "template/LabelLayer.h"
 #include "template/LabelLayers.h"
 
 namespace kp {
@@ -30,6 +37,23 @@ void TVisualLabelElements::Notify(TVisualLabelElement&, bool) {
 }
 
 TVisualLabel* TVisualLabelLayer::VisualLabel() const { return Owner ? Owner->Owner : nullptr; }
+
+void TVisualLabelLayer::EvaluateDynamicData() {
+  const TVisualLabel* label = VisualLabel();
+  if (label && label->IsPrintJob) return;
+  if (!label || !label->ShowDynamicData() || !Source->ConditionalVisibility()) {
+    Visible = true;
+    return;
+  }
+  const QString formula = StripContentTypeMarker(Source->ConditionalVisibilityFormula(), ctUnknown);
+  if (formula.isEmpty()) {
+    Visible = true;
+    return;
+  }
+  TResult result;
+  EvaluateContent(formula, label->DynamicData(), this, ctFormula, nullptr, nullptr, result);
+  SetVisibilityFromResult(result, Visible);
+}
 
 TVisualLabelLayers::TVisualLabelLayers(TLabelLayers* source, TVisualDesign* owner)
     : fOwner(owner), fSource(source) {

@@ -88,7 +88,7 @@ QString TCounterSettings::GetNameOrAutoName(const QString& labelGuid, const QStr
 }
 
 QString TCounterSettings::GetNameOrAutoName(const TLabelElement* element) const {
-  if (element == nullptr || element->ElementType() != eltCounter) return {};
+  if (element == nullptr || !element->Kind().IsCounter) return {};
   const TDesign* design = element->Owner();
   const TLabelTemplate* label = design ? design->Owner() : nullptr;
   return GetNameOrAutoName(label ? label->Guid() : QString(), design ? design->Guid() : QString(),

@@ -10,10 +10,6 @@
 #include <QBuffer>
 #include <QImageWriter>
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
-
 namespace kp {
 
 template <class T>
@@ -32,13 +28,6 @@ template class TLabelElementPropertyList<TLabelElementSide>;
 template class TLabelElementPropertyList<TLabelElementPoint>;
 
 namespace {
-
-struct TUnitPoint {
-  float x;
-  float y;
-};
-
-const TUnitPoint kBoxCorners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 // The stored number of a vertical alignment: top 0, centre 1, bottom 2 (not the declared order).
 int VerticalAlignmentToJSON(TVerticalAlignment value) {
@@ -81,338 +70,236 @@ QString PictureToBase64(const TLabelImage& image) {
 
 }  // namespace
 
-TLabelElement::TLabelElement(TDesign* owner) : fOwner(owner) {
-  fSides = std::make_unique<TLabelElementSides>(this);
-  fPoints = std::make_unique<TLabelElementPoints>(this);
-  fBackgroundImage_StaticBinary = std::make_unique<TLabelImage>(this);
-  fFormControlProps = std::make_unique<TFormControlProps>(this);
-  fCounterSettings = std::make_unique<TCounterSettings>(this);
-  fRecordDetailsSettings = std::make_unique<TElementRecordDetailsSettings>(this);
-  fUpdateCount = 0;
+TLabelElement::TLabelElement(TDesign* owner) : owner_(owner) {
+  sides_ = std::make_unique<TLabelElementSides>(this);
+  points_ = std::make_unique<TLabelElementPoints>(this);
+  backgroundImage_StaticBinary_ = std::make_unique<TLabelImage>(this);
+  formControlProps_ = std::make_unique<TFormControlProps>(this);
+  counterSettings_ = std::make_unique<TCounterSettings>(this);
+  recordDetailsSettings_ = std::make_unique<TElementRecordDetailsSettings>(this);
+  updateCount_ = 0;
   Clear();
 }
 
 TLabelElement::~TLabelElement() {
-  fOwner = nullptr;
-  fSides->SetOwner(nullptr);
-  fPoints->SetOwner(nullptr);
-  fBackgroundImage_StaticBinary->SetOwner(nullptr);
-  fFormControlProps->SetOwner(nullptr);
-  fCounterSettings->SetOwner(nullptr);
-  fRecordDetailsSettings->SetOwner(nullptr);
+  owner_ = nullptr;
+  sides_->SetOwner(nullptr);
+  points_->SetOwner(nullptr);
+  backgroundImage_StaticBinary_->SetOwner(nullptr);
+  formControlProps_->SetOwner(nullptr);
+  counterSettings_->SetOwner(nullptr);
+  recordDetailsSettings_->SetOwner(nullptr);
   Clear();
 }
 
 void TLabelElement::Clear() {
   TElementData fresh;
   // What Clear leaves as it is (zero, false or empty on a new element).
-  fresh.ID = fData.ID;
-  fresh.LayerIndex = fData.LayerIndex;
-  fresh.AnchorLeftType = fData.AnchorLeftType;
-  fresh.AnchorTopType = fData.AnchorTopType;
-  fresh.AnchorRightType = fData.AnchorRightType;
-  fresh.AnchorBottomType = fData.AnchorBottomType;
-  fresh.AnchorLeftObjectID = fData.AnchorLeftObjectID;
-  fresh.AnchorTopObjectID = fData.AnchorTopObjectID;
-  fresh.AnchorRightObjectID = fData.AnchorRightObjectID;
-  fresh.AnchorBottomObjectID = fData.AnchorBottomObjectID;
-  fresh.AnchorMargins = fData.AnchorMargins;
-  fresh.Left = fData.Left;
-  fresh.Top = fData.Top;
-  fresh.FlipType = fData.FlipType;
-  fresh.FitToTextSize = fData.FitToTextSize;
-  fresh.Text = fData.Text;
-  fresh.ContentType = fData.ContentType;
-  fresh.TextBrushType = fData.TextBrushType;
-  fresh.TextGradientAngle = fData.TextGradientAngle;
-  fresh.TextMargins = fData.TextMargins;
-  fresh.FontStyle = fData.FontStyle;
-  fresh.FontColor1 = fData.FontColor1;
-  fresh.FontColor2 = fData.FontColor2;
-  fresh.FontAutoSize = fData.FontAutoSize;
-  fresh.FontAutoSizeType = fData.FontAutoSizeType;
-  fresh.BorderColor2 = fData.BorderColor2;
-  fresh.BorderGradientAngle = fData.BorderGradientAngle;
-  fresh.BrushHatchStyle = fData.BrushHatchStyle;
-  fresh.BrushColor2 = fData.BrushColor2;
-  fresh.BrushGradientAngle = fData.BrushGradientAngle;
-  fresh.BackgroundImageMargins = fData.BackgroundImageMargins;
-  fresh.FitBackgroundImageToTextSize = fData.FitBackgroundImageToTextSize;
-  fresh.BackgroundImageRotateFlipType = fData.BackgroundImageRotateFlipType;
-  fresh.BarcodeType = fData.BarcodeType;
-  fresh.BarcodeShowText = fData.BarcodeShowText;
-  fresh.BarcodeChecksum = fData.BarcodeChecksum;
-  fresh.BarcodeDontShowErrors = fData.BarcodeDontShowErrors;
-  fresh.BarcodeGS1Mode = fData.BarcodeGS1Mode;
-  fresh.StartAngle = fData.StartAngle;
-  fresh.ConditionalVisibility = fData.ConditionalVisibility;
+  fresh.ID = data_.ID;
+  fresh.LayerIndex = data_.LayerIndex;
+  fresh.AnchorLeftType = data_.AnchorLeftType;
+  fresh.AnchorTopType = data_.AnchorTopType;
+  fresh.AnchorRightType = data_.AnchorRightType;
+  fresh.AnchorBottomType = data_.AnchorBottomType;
+  fresh.AnchorLeftObjectID = data_.AnchorLeftObjectID;
+  fresh.AnchorTopObjectID = data_.AnchorTopObjectID;
+  fresh.AnchorRightObjectID = data_.AnchorRightObjectID;
+  fresh.AnchorBottomObjectID = data_.AnchorBottomObjectID;
+  fresh.AnchorMargins = data_.AnchorMargins;
+  fresh.Left = data_.Left;
+  fresh.Top = data_.Top;
+  fresh.FlipType = data_.FlipType;
+  fresh.FitToTextSize = data_.FitToTextSize;
+  fresh.Text = data_.Text;
+  fresh.ContentType = data_.ContentType;
+  fresh.TextBrushType = data_.TextBrushType;
+  fresh.TextGradientAngle = data_.TextGradientAngle;
+  fresh.TextMargins = data_.TextMargins;
+  fresh.FontStyle = data_.FontStyle;
+  fresh.FontColor1 = data_.FontColor1;
+  fresh.FontColor2 = data_.FontColor2;
+  fresh.FontAutoSize = data_.FontAutoSize;
+  fresh.FontAutoSizeType = data_.FontAutoSizeType;
+  fresh.BorderColor2 = data_.BorderColor2;
+  fresh.BorderGradientAngle = data_.BorderGradientAngle;
+  fresh.BrushHatchStyle = data_.BrushHatchStyle;
+  fresh.BrushColor2 = data_.BrushColor2;
+  fresh.BrushGradientAngle = data_.BrushGradientAngle;
+  fresh.BackgroundImageMargins = data_.BackgroundImageMargins;
+  fresh.FitBackgroundImageToTextSize = data_.FitBackgroundImageToTextSize;
+  fresh.BackgroundImageRotateFlipType = data_.BackgroundImageRotateFlipType;
+  fresh.BarcodeType = data_.BarcodeType;
+  fresh.BarcodeShowText = data_.BarcodeShowText;
+  fresh.BarcodeChecksum = data_.BarcodeChecksum;
+  fresh.BarcodeDontShowErrors = data_.BarcodeDontShowErrors;
+  fresh.BarcodeGS1Mode = data_.BarcodeGS1Mode;
+  fresh.StartAngle = data_.StartAngle;
+  fresh.ConditionalVisibility = data_.ConditionalVisibility;
   fresh.FontName = DefaultFontName();
-  fData = std::move(fresh);
+  data_ = std::move(fresh);
 
-  fBackgroundImage_StaticBinary->Clear();
-  fSides->Clear();
-  fPoints->Clear();
+  backgroundImage_StaticBinary_->Clear();
+  sides_->Clear();
+  points_->Clear();
   InitPointsAndSides();
-  fFormControlProps->Clear();
-  fCounterSettings->Clear();
-  fRecordDetailsSettings->Clear();
+  formControlProps_->Clear();
+  counterSettings_->Clear();
+  recordDetailsSettings_->Clear();
 }
 
 float TLabelElement::Height() const {
-  if (fData.ElementType == eltLine) return fData.BorderWidth > 0 ? fData.BorderWidth : 0;
-  return fData.Height;
+  if (Kind().HeightIsBorderWidth) return data_.BorderWidth > 0 ? data_.BorderWidth : 0;
+  return data_.Height;
 }
 
-float TLabelElement::Angle() const { return fData.ElementType == eltFormControl ? 0 : fData.Angle; }
+float TLabelElement::Angle() const { return Kind().FixedZeroAngle ? 0 : data_.Angle; }
 
 void TLabelElement::SetElementType(TElementType value) {
-  if (fData.ElementType == value) return;
-  fData.ElementType = value;
+  if (data_.ElementType == value) return;
+  data_.ElementType = value;
   InitPointsAndSides();
   DoOnChange({});
 }
 
 void TLabelElement::SetPolygonType(TPolygonType value) {
-  if (fData.PolygonType == value) return;
-  fData.PolygonType = value;
+  if (data_.PolygonType == value) return;
+  data_.PolygonType = value;
   InitPointsAndSides();
   DoOnChange({});
 }
 
 void TLabelElement::SetStarPoints(int value) {
-  if (fData.StarPoints == value) return;
-  fData.StarPoints = value;
+  if (data_.StarPoints == value) return;
+  data_.StarPoints = value;
   InitPointsAndSides();
   DoOnChange({});
 }
 
 void TLabelElement::SetStarDepth(int value) {
-  if (fData.StarDepth == value) return;
-  fData.StarDepth = value;
+  if (data_.StarDepth == value) return;
+  data_.StarDepth = value;
   InitPointsAndSides();
   DoOnChange({});
 }
 
 void TLabelElement::SetWidth(float value) {
-  if (fData.Width == value) return;
-  fData.Width = value < 1 ? 1 : value;
+  if (data_.Width == value) return;
+  data_.Width = value < 1 ? 1 : value;
   DoOnChange({});
 }
 
 void TLabelElement::SetHeight(float value) {
-  if (fData.Height == value) return;
-  fData.Height = value < 1 ? 1 : value;
+  if (data_.Height == value) return;
+  data_.Height = value < 1 ? 1 : value;
   DoOnChange({});
 }
 
 void TLabelElement::SetAngle(float value) {
-  Store(fData.Angle, fData.ElementType == eltFormControl ? 0.0f : value);
+  Store(data_.Angle, Kind().FixedZeroAngle ? 0.0f : value);
 }
 
 void TLabelElement::SetText(const QString& value) {
-  if (fData.Text == value) return;
-  fData.Text = value;
-  fData.ContentType = GetContentTypeOfText(value);
+  if (data_.Text == value) return;
+  data_.Text = value;
+  data_.ContentType = GetContentTypeOfText(value);
   DoOnChange(lctData_Element_Fields);
 }
 
 void TLabelElement::SetBarcode2DComponentData(const QString& value) {
-  if (fData.Barcode2DComponentData == value) return;
-  fData.Barcode2DComponentData = value;
+  if (data_.Barcode2DComponentData == value) return;
+  data_.Barcode2DComponentData = value;
   DoOnChange(lctData_Element_Fields);
 }
 
 void TLabelElement::SetConditionalVisibilityFormula(const QString& value) {
-  if (fData.ConditionalVisibilityFormula == value) return;
-  fData.ConditionalVisibilityFormula = value;
+  if (data_.ConditionalVisibilityFormula == value) return;
+  data_.ConditionalVisibilityFormula = value;
   DoOnChange(lctData_Element_Fields);
 }
 
 void TLabelElement::SetFontName(const QString& value) {
-  Store(fData.FontName, value.trimmed().isEmpty() ? DefaultFontName() : value);
+  Store(data_.FontName, value.trimmed().isEmpty() ? DefaultFontName() : value);
 }
 
 void TLabelElement::Assign(const TLabelElement& source) {
   if (&source == this) return;
-  fData = source.fData;
-  fData.Angle = source.Angle();
-  fData.Height = source.Height();
-  SetFontName(source.fData.FontName);
-  fBackgroundImage_StaticBinary->Assign(*source.fBackgroundImage_StaticBinary);
-  fSides->Assign(*source.fSides);
-  fPoints->Assign(*source.fPoints);
-  fFormControlProps->Assign(*source.fFormControlProps);
-  fCounterSettings->Assign(source.fCounterSettings.get());
-  fRecordDetailsSettings->Assign(*source.fRecordDetailsSettings);
+  data_ = source.data_;
+  data_.Angle = source.Angle();
+  data_.Height = source.Height();
+  SetFontName(source.data_.FontName);
+  backgroundImage_StaticBinary_->Assign(*source.backgroundImage_StaticBinary_);
+  sides_->Assign(*source.sides_);
+  points_->Assign(*source.points_);
+  formControlProps_->Assign(*source.formControlProps_);
+  counterSettings_->Assign(source.counterSettings_.get());
+  recordDetailsSettings_->Assign(*source.recordDetailsSettings_);
   DoOnChange({});
 }
 
 void TLabelElement::DoOnChange(TLabelChangeTypes changeTypes) {
-  if (fOwner == nullptr || fUpdateCount != 0) return;
-  fOwner->DoOnChange(changeTypes | lctData_Element);
+  if (owner_ == nullptr || updateCount_ != 0) return;
+  owner_->DoOnChange(changeTypes | lctData_Element);
 }
 
 void TLabelElement::InitPointsAndSides() {
-  if (fOwner == nullptr) return;
-  const auto addPoint = [this](float x, float y) {
-    fPoints->Add(std::make_unique<TLabelElementPoint>(this, x, y));
-    fSides->AddNew();
-  };
-  const auto addBox = [&addPoint] {
-    for (const TUnitPoint& p : kBoxCorners) addPoint(p.x, p.y);
-  };
-  const auto empty = [this] {
-    fPoints->Clear();
-    fSides->Clear();
-  };
-
-  switch (fData.ElementType) {
-    case eltPolygon: {
-      if (fData.PolygonType == posUser) return;
-      empty();
-      switch (fData.PolygonType) {
-        case posRect:
-          addBox();
-          break;
-        case posTri:
-          addPoint(0.5f, 0);
-          addPoint(1, 1);
-          addPoint(0, 1);
-          break;
-        case posRhomb:
-          addPoint(0, 0.5f);
-          addPoint(0.5f, 0);
-          addPoint(1, 0.5f);
-          addPoint(0.5f, 1);
-          break;
-        case posPent:
-          addPoint(0, 0.5f);
-          addPoint(0.5f, 0);
-          addPoint(1, 0.5f);
-          addPoint(-0.25f, 1);
-          addPoint(0.25f, 1);
-          break;
-        case posHex:
-          addPoint(0, 0.5f);
-          addPoint(0.25f, 0);
-          addPoint(-0.25f, 0);
-          addPoint(1, 0.5f);
-          addPoint(-0.25f, 1);
-          addPoint(0.25f, 1);
-          break;
-        case posStar: {
-          const int n = std::min(fData.StarPoints, kMaxStarPoints);
-          if (n <= 0) break;
-          const float inner = std::min(static_cast<float>(fData.StarDepth) * 0.5f / 100, 0.5f);
-          const float fullTurn = 2 * std::numbers::pi_v<float>;
-          for (int i = 0; i < n; ++i) {
-            const float a = fullTurn * static_cast<float>(i) / static_cast<float>(n);
-            const float b = a + fullTurn / static_cast<float>(n) / 2;
-            addPoint(0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a));
-            addPoint(0.5f + inner * std::cos(b), 0.5f + inner * std::sin(b));
-          }
-          break;
-        }
-        case posUser:
-          break;
-      }
-      break;
-    }
-    case eltLine:
-      fData.BrushType = ebtClear;
-      empty();
-      addBox();
-      break;
-    case eltArc:
-      empty();
-      fSides->AddNew();
-      break;
-    case eltBarcode:
-      empty();
-      addBox();
-      // A new barcode gets an opaque white background and no border.
-      fData.BorderType = ebtClear;
-      fData.BrushType = ebtSolid;
-      fData.BorderColor1 = 0;
-      fData.BrushColor1 = 0xFFFFFF;
-      fData.BorderOpacity1 = 100;
-      fData.BorderOpacity2 = 100;
-      fData.BrushOpacity1 = 100;
-      fData.BrushOpacity2 = 100;
-      break;
-    default:
-      break;
-  }
+  if (owner_ == nullptr) return;
+  if (const auto init = Kind().InitPointsAndSides) init(*this);
 }
 
 void TLabelElement::CheckAndFixPointsAndSides() {
-  if (fPoints->IsEmpty() || fSides->IsEmpty()) InitPointsAndSides();
+  if (points_->IsEmpty() || sides_->IsEmpty()) InitPointsAndSides();
 }
 
 void TLabelElement::MoveTo(int index) {
-  TLabelElements& list = fOwner->Elements();
+  TLabelElements& list = owner_->Elements();
   std::unique_ptr<TLabelElement> self = list.Extract(list.IndexOf(this));
   list.Insert(index, std::move(self));
 }
 
 void TLabelElement::BringToFront() {
-  if (fOwner == nullptr) return;
-  MoveTo(fOwner->Elements().Count() - 1);
+  if (owner_ == nullptr) return;
+  MoveTo(owner_->Elements().Count() - 1);
 }
 
 void TLabelElement::SendToBack() {
-  if (fOwner == nullptr) return;
+  if (owner_ == nullptr) return;
   MoveTo(0);
 }
 
 void TLabelElement::MoveUp() {
-  if (fOwner == nullptr) return;
-  const TLabelElements& list = fOwner->Elements();
+  if (owner_ == nullptr) return;
+  const TLabelElements& list = owner_->Elements();
   const int index = list.IndexOf(this);
   if (index == list.Count() - 1) return;
   MoveTo(index + 1);
 }
 
 void TLabelElement::MoveDown() {
-  if (fOwner == nullptr) return;
-  const int index = fOwner->Elements().IndexOf(this);
+  if (owner_ == nullptr) return;
+  const int index = owner_->Elements().IndexOf(this);
   if (index == 0) return;
   MoveTo(index - 1);
 }
 
 void TLabelElement::Delete() {
-  if (fOwner == nullptr) return;
-  TLabelElements& list = fOwner->Elements();
+  if (owner_ == nullptr) return;
+  TLabelElements& list = owner_->Elements();
   const int index = list.IndexOf(this);
   if (index >= 0) list.Delete(index);  // frees this element
 }
 
 QString TLabelElement::GetElementNameFromItsType() const {
-  if (fData.ElementType != eltFormControl) return {};
-  switch (fData.FormControlType) {
-    case fctInputField:
-      return QStringLiteral("InputField");
-    case fctDropdown:
-      return QStringLiteral("Dropdown");
-    case fctCheckbox:
-      return QStringLiteral("Checkbox");
-    case fctList:
-      return QStringLiteral("List");
-    case fctButton:
-      return QStringLiteral("Button");
-    default:
-      return {};
-  }
+  const auto name = Kind().NameFromSubKind;
+  return name ? name(*this) : QString();
 }
 
 QString TLabelElement::ToJSON(Json& obj) const {
   try {
-    const TElementData& d = fData;
+    const TElementData& d = data_;
     obj["id"] = d.ID;
     obj["name"] = TextToJSON(d.Name);
     obj["type"] = static_cast<int>(d.ElementType);
-    obj["subType"] = d.ElementType == eltFormControl ? static_cast<int>(d.FormControlType)
-                                                     : static_cast<int>(d.PolygonType);
+    if (const auto write = Kind().WriteKindProps) write(*this, obj);
     obj["layerIndex"] = d.LayerIndex;
     obj["left"] = SingleToJSON(d.Left);
     obj["top"] = SingleToJSON(d.Top);
@@ -491,8 +378,8 @@ QString TLabelElement::ToJSON(Json& obj) const {
     Json image = Json::object();
     if (!d.BackgroundImage_StaticSVG.isEmpty())
       image["staticSvg"] = TextToJSON(d.BackgroundImage_StaticSVG);
-    if (fBackgroundImage_StaticBinary->HasImage())
-      image["staticBinaryBase64"] = TextToJSON(PictureToBase64(*fBackgroundImage_StaticBinary));
+    if (backgroundImage_StaticBinary_->HasImage())
+      image["staticBinaryBase64"] = TextToJSON(PictureToBase64(*backgroundImage_StaticBinary_));
     image["fillType"] = static_cast<int>(d.BackgroundImageFillType);
     image["fitToTextSize"] = d.FitBackgroundImageToTextSize;
     image["opacity"] = d.BackgroundImageOpacity;
@@ -543,14 +430,14 @@ QString TLabelElement::ToJSON(Json& obj) const {
     obj["sweepAngle"] = d.SweepAngle;
 
     Json sides = Json::array();
-    for (const TLabelElementSide* side : *fSides) {
+    for (const TLabelElementSide* side : *sides_) {
       Json entry = Json::object();
       entry["visible"] = side->Visible();
       sides.push_back(std::move(entry));
     }
     obj["sides"] = std::move(sides);
     Json points = Json::array();
-    for (const TLabelElementPoint* point : *fPoints) {
+    for (const TLabelElementPoint* point : *points_) {
       Json entry = Json::object();
       entry["locationX"] = SingleToJSON(point->LocationX());
       entry["locationY"] = SingleToJSON(point->LocationY());
@@ -559,13 +446,13 @@ QString TLabelElement::ToJSON(Json& obj) const {
     obj["points"] = std::move(points);
 
     Json formControl = Json::object();
-    fFormControlProps->ToJSON(formControl);
+    formControlProps_->ToJSON(formControl);
     obj["formControlProps"] = std::move(formControl);
     Json counter = Json::object();
-    fCounterSettings->ToJSON(counter);
+    counterSettings_->ToJSON(counter);
     obj["counterSettings"] = std::move(counter);
     Json recordDetails = Json::object();
-    fRecordDetailsSettings->ToJSON(recordDetails);
+    recordDetailsSettings_->ToJSON(recordDetails);
     obj["recordDetailsSettings"] = std::move(recordDetails);
   } catch (...) {
     throw TException(QStringLiteral("Error: get params as JSON: ") + CurrentExceptionMessage());
@@ -574,7 +461,7 @@ QString TLabelElement::ToJSON(Json& obj) const {
 }
 
 int TLabelElement::LabelTemplateVersion() const {
-  return fOwner ? fOwner->LabelTemplateVersion() : 0;
+  return owner_ ? owner_->LabelTemplateVersion() : 0;
 }
 
 }  // namespace kp

@@ -5,7 +5,6 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Geometry.h"
 #include "model/data/AllFieldsMain.h"
-#include "model/data/DataFieldHelpers.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/LabelFileValues.h"
@@ -16,9 +15,6 @@
 namespace kp {
 
 namespace {
-
-// Files up to this version keep a polygon's kind under "polygonType".
-constexpr int kLastVersionWithPolygonTypeKey = 1517;
 
 void ReadMargins(const Json& obj, const char* key, TLabelElement& element, TRectF current,
                  void (TLabelElement::*setter)(const TRectF&)) {
@@ -310,13 +306,7 @@ void ReadLabelElementJSON(const Json& obj, TLabelElement& e) {
   using E = TLabelElement;
   // The kind first: its setter rebuilds the default points and sides.
   ReadEnumInto(obj, "type", eltUnknown, e, &E::ElementType, &E::SetElementType);
-  if (e.ElementType() == eltFormControl) {
-    ReadEnumInto(obj, "subType", fctUnknown, e, &E::FormControlType, &E::SetFormControlType);
-  } else {
-    const char* key =
-        e.LabelTemplateVersion() > kLastVersionWithPolygonTypeKey ? "subType" : "polygonType";
-    ReadEnumInto(obj, key, posUser, e, &E::PolygonType, &E::SetPolygonType);
-  }
+  if (const auto read = e.Kind().ReadKindProps) read(obj, e);
   qint64 id = 0;
   if (!ReadJSONInt64(obj, "id", id, true) || id < 0 || id > 0xFFFFFFFFLL) id = 0;
   e.SetID(static_cast<quint32>(id));
@@ -359,11 +349,10 @@ void ReadLabelElementJSON(const Json& obj, TLabelElement& e) {
     ReadFormControlProps(*formControl, e.FormControlProps());
   if (const Json* counter = JSONObjectMember(obj, "counterSettings"))
     ReadCounterSettings(*counter, e.CounterSettings());
-  // The ID and the GUIDs of design and label are read by now, so an automatic name is whole.
-  GetCounterFieldProps(e.CounterSettings().GetNameOrAutoName(&e));
   if (const Json* recordDetails = JSONObjectMember(obj, "recordDetailsSettings"))
     ReadRecordDetailsSettings(*recordDetails, e.RecordDetailsSettings());
   e.CheckAndFixPointsAndSides();
+  if (const auto finish = e.Kind().FinishRead) finish(e);
 }
 
 }  // namespace kp

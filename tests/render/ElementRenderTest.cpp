@@ -1,7 +1,7 @@
 #include "RenderTestSupport.h"
 
 #include "foundation/Exceptions.h"
-#include "render/ContentDrawers.h"
+#include "render/ContentTable.h"
 #include "render/GraphicsHelpers.h"
 
 namespace kp {

@@ -342,6 +342,41 @@ TEST_F(LabelFileTest, WriterKeepsTheKeysAndOrderOfTheFormat) {
   EXPECT_FALSE(plain.contains("printJobPrintSettings"));
 }
 
+// An element of every stored kind, read back from its own object and written again, gives
+// the object the fixture holds (one compact line per kind, written by the writer before the
+// kinds had a table of their own).
+TEST_F(LabelFileTest, ElementsOfEveryKindAreWrittenAsTheFixtureHoldsThem) {
+  TLabelTemplate source;
+  TDesign& design = *source.Designs().First();
+  std::vector<std::string> written;
+  for (int kind = eltPolygon; kind <= eltUnknown; ++kind) {
+    TLabelElement& e = *AddElement(design, static_cast<TElementType>(kind));
+    e.SetName(QStringLiteral("Kind%1").arg(kind));
+    e.SetPolygonType(kind == eltPolygon ? posStar : posRect);
+    e.SetFormControlType(kind == eltFormControl ? fctButton : fctInputField);
+    e.SetLeft(2.5f);
+    e.SetWidth(20);
+    e.SetHeight(7);
+    e.SetAngle(30);
+    e.SetBorderWidth(0.3f);
+    e.SetText(QStringLiteral("#formula#[A]"));
+    e.CounterSettings().SetName(QStringLiteral("Serial"));
+    e.FormControlProps().SetDataField(QStringLiteral("Qty"));
+    Json obj = Json::object();
+    e.ToJSON(obj);
+    const TLabelElement& back = ReadElement(QString::fromStdString(obj.dump()));
+    Json again = Json::object();
+    back.ToJSON(again);
+    EXPECT_EQ(again.dump(), obj.dump()) << "kind " << kind;
+    written.push_back(obj.dump());
+  }
+  const QByteArray fixture = ReadBytes(Fixture(QStringLiteral("every_kind_elements.jsonl")));
+  const QList<QByteArray> lines = fixture.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), static_cast<qsizetype>(written.size()));
+  for (std::size_t i = 0; i < written.size(); ++i)
+    EXPECT_EQ(written[i], lines[static_cast<qsizetype>(i)].toStdString()) << "kind " << i;
+}
+
 TEST_F(LabelFileTest, NumbersColoursAndDatesUseTheFileForms) {
   struct Case {
     float value;

@@ -5,7 +5,6 @@
 #include "gui/designer/commands/ElementEditCommands.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
 #include "gui/designer/printing/DesignerPrinting.h"
-#include "gui/designer/propertypages/TextPropertyPages.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
 #include "app/AppContext.h"
@@ -87,7 +86,6 @@ TUserInteractionFactory ComposeDesignerProgram() {
   TDesignerContext designer = DesignerContext();
   designer.FieldTreeGlobalData = [] { return TScript::GlobalData(); };
   InstallDesignerContext(designer);
-  RegisterTextPropertyPages();
 
   return [] { return std::make_unique<TWidgetUserInteraction>(); };
 }

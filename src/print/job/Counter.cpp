@@ -157,7 +157,7 @@ QString TCounterPool::AddAllCounters(const TVisualLabel& label) {
   for (const TDesign* design : label.Designs()) {
     if (design->DesignType() == dtForm) continue;
     for (const TLabelElement* element : design->Elements()) {
-      if (element->ElementType() != eltCounter) continue;
+      if (!element->Kind().IsCounter) continue;
       const int id = static_cast<int>(element->ID());
       const TCounterSettings& settings = element->CounterSettings();
       if (FindCounter(label.Guid(), design->Guid(), settings.Name(), id) == nullptr)

@@ -38,7 +38,7 @@ bool DesignsHoldABarcode(const TLabelTemplate& label) {
   for (const TDesign* design : label.Designs()) {
     if (design->DesignType() != dtLabel) continue;
     for (const TLabelElement* element : design->Elements())
-      if (element->ElementType() == eltBarcode) return true;
+      if (element->Kind().NeedsTrueSize) return true;
   }
   return false;
 }

@@ -1,17 +1,15 @@
 #include "gui/designer/commands/ElementInsertCommands.h"
 
-#include "barcode/AllBarcodes.h"
-#include "barcode/BarcodeTypes.h"
-#include "gui/designer/commands/ElementEditCommands.h"
-#include "gui/designer/commands/KindIcons.h"
-#include "gui/designer/window/frmLabelDesigner.h"
-#include "gui/designer/surface/LabelDesigner.h"
 #include "foundation/ContentType.h"
-#include "foundation/Fonts.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
+#include "gui/designer/commands/CommandIcons.h"
+#include "gui/designer/commands/ElementEditCommands.h"
+#include "gui/designer/kinds/ElementKindsGui.h"
+#include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/window/frmLabelDesigner.h"
 #include "model/settings/AppSettings.h"
 #include "render/ImageSources.h"
 #include "render/VisualDesign.h"
@@ -32,13 +30,16 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <array>
 
 namespace kp {
 
 namespace {
 
-enum TSelectorKind { skNone, skShapes, skFormControls };
+// The command that each menu's button runs at first, and whose kind and style mark the
+// button as checked.
+const QString kShapesHome = QStringLiteral("ObjectsRectangle");
+const QString kFormControlsHome = QStringLiteral("FormControlsInputField");
+const QString kSelect = QStringLiteral("ObjectsNone");
 
 const QString kFromFile = QStringLiteral("LoadImage_FromFile");
 const QString kFromClipboard = QStringLiteral("LoadImage_FromClipboard");
@@ -51,167 +52,8 @@ const TUserSettings* User() {
   return settings ? &settings->UserSettings : nullptr;
 }
 
-QString ProgramFont() {
-  try {
-    return DefaultFontFamily();
-  } catch (...) {
-    return {};
-  }
-}
-
-}  // namespace
-
-struct TElementInsertCommands::TCommand {
-  const char* name;
-  const char* caption;
-  QKeySequence shortcut;
-  TElementType type;
-  TPolygonType polygon;
-  TFormControlType control;
-  TElementSubStyle style;
-  float yFactor;
-  bool before;
-  int selector;
-};
-
-namespace {
-
-using TCommand = TElementInsertCommands::TCommand;
-
-QKeySequence Ctrl(int key) { return QKeySequence(Qt::CTRL | key); }
-
-// The tool bar order; shapes and form controls sit in their selector's menu.
-const std::array<TCommand, 25>& Commands() {
-  static const std::array<TCommand, 25> commands = {{
-      {"ObjectsNone", "Select", {}, eltUnknown, posRect, fctUnknown, essNormal, 0, false, skNone},
-      {"ObjectsText", "Text", {}, eltPolygon, posRect, fctInputField, essText, 0.2F, true, skNone},
-      {"ObjectsRectangle", "Rectangle", Ctrl(Qt::Key_1), eltPolygon, posRect, fctInputField,
-       essNormal, 0.5F, false, skShapes},
-      {"ObjectsLine",
-       "Line",
-       {},
-       eltLine,
-       posRect,
-       fctInputField,
-       essNormal,
-       0.5F,
-       false,
-       skShapes},
-      {"ObjectsRoundRect", "Rounded rectangle", Ctrl(Qt::Key_2), eltRoundRectangle, posRect,
-       fctInputField, essNormal, 0.5F, false, skShapes},
-      {"ObjectsEllipse", "Ellipse/circle", Ctrl(Qt::Key_3), eltEllipse, posRect, fctInputField,
-       essNormal, 0.5F, false, skShapes},
-      {"ObjectsTriangle", "Triangle", Ctrl(Qt::Key_4), eltPolygon, posTri, fctInputField, essNormal,
-       0.5F, false, skShapes},
-      {"ObjectsRhomboid", "Rhombus", Ctrl(Qt::Key_5), eltPolygon, posRhomb, fctInputField,
-       essNormal, 0.5F, false, skShapes},
-      {"ObjectsPentagon", "Pentagon", Ctrl(Qt::Key_6), eltPolygon, posPent, fctInputField,
-       essNormal, 0.5F, false, skShapes},
-      {"ObjectsHexagon", "Hexagon", Ctrl(Qt::Key_7), eltPolygon, posHex, fctInputField, essNormal,
-       0.5F, false, skShapes},
-      {"ObjectsArc", "Arc", {}, eltArc, posRect, fctInputField, essNormal, 0.5F, false, skShapes},
-      {"ObjectsPie", "Pie", {}, eltPie, posRect, fctInputField, essNormal, 0.5F, false, skShapes},
-      {"ObjectsStar", "Star", Ctrl(Qt::Key_8), eltPolygon, posStar, fctInputField, essNormal, 0.5F,
-       false, skShapes},
-      {"Objects1D", "Barcode", Ctrl(Qt::Key_9), eltBarcode, posRect, fctInputField, essBarcode1D,
-       0.265F, true, skNone},
-      {"ObjectsQR",
-       "2D barcode",
-       {},
-       eltBarcode,
-       posRect,
-       fctInputField,
-       essBarcode2D,
-       0.5F,
-       true,
-       skNone},
-      {"ObjectsPicture",
-       "Image",
-       {},
-       eltPolygon,
-       posRect,
-       fctInputField,
-       essImage,
-       0.5F,
-       true,
-       skNone},
-      {"ObjectsIcon", "Icon", {}, eltPolygon, posRect, fctInputField, essIcon, 0.5F, true, skNone},
-      {"ObjectsCurrencySymbol",
-       "Currency symbol",
-       {},
-       eltPolygon,
-       posRect,
-       fctInputField,
-       essCurrencySymbol,
-       0.2F,
-       true,
-       skNone},
-      {"ObjectsCounter",
-       "Serial number (counter)",
-       {},
-       eltCounter,
-       posRect,
-       fctInputField,
-       essCounter,
-       0.2F,
-       true,
-       skNone},
-      {"FormControlsInputField",
-       "Input field",
-       {},
-       eltFormControl,
-       posRect,
-       fctInputField,
-       essNormal,
-       0.05F,
-       false,
-       skFormControls},
-      {"FormControlsDropdown",
-       "Dropdown",
-       {},
-       eltFormControl,
-       posRect,
-       fctDropdown,
-       essNormal,
-       0.05F,
-       false,
-       skFormControls},
-      {"FormControlsCheckbox",
-       "Checkbox",
-       {},
-       eltFormControl,
-       posRect,
-       fctCheckbox,
-       essNormal,
-       0.05F,
-       false,
-       skFormControls},
-      {"FormControlsList",
-       "List",
-       {},
-       eltFormControl,
-       posRect,
-       fctList,
-       essNormal,
-       0.5F,
-       false,
-       skFormControls},
-      {"FormControlsButton",
-       "Button",
-       {},
-       eltFormControl,
-       posRect,
-       fctButton,
-       essNormal,
-       0.1F,
-       false,
-       skFormControls},
-  }};
-  return commands;
-}
-
-bool IsIconCommand(const TCommand& command) {
-  return command.style == essIcon || command.style == essCurrencySymbol;
+bool IsIconCommand(const TInsertCommand& command) {
+  return command.Style == essIcon || command.Style == essCurrencySymbol;
 }
 
 // The default picture source: a picture file.
@@ -232,52 +74,60 @@ QString SelectPictureFile(QString& source) {
 
 TElementInsertCommands::TElementInsertCommands(TfrmLabelDesigner& window,
                                                TElementEditCommands* edits)
-    : QObject(&window), fWindow(window), fEdits(edits) {
+    : QObject(&window), window_(window), edits_(edits) {
   setObjectName(QStringLiteral("ElementInsertCommands"));
   SelectImageSource = SelectPictureFile;
-  fToolBar = new QToolBar(&window);
-  fToolBar->setObjectName(QStringLiteral("acttoolbarShapes"));
-  fToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  fToolBar->setIconSize(QSize(20, 20));
+  toolBar_ = new QToolBar(&window);
+  toolBar_->setObjectName(QStringLiteral("acttoolbarShapes"));
+  toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  toolBar_->setIconSize(QSize(20, 20));
 
-  actShapeSelect = new QAction(CommandIcon(QStringLiteral("ObjectsRectangle")),
-                               QStringLiteral("Shapes"), &window);
-  actShapeSelect->setObjectName(QStringLiteral("actShapeSelect"));
-  actFormControlSelect = new QAction(CommandIcon(QStringLiteral("FormControlsInputField")),
-                                     QStringLiteral("Form controls"), &window);
-  actFormControlSelect->setObjectName(QStringLiteral("actFormControlSelect"));
+  actShapeSelect_ = new QAction(CommandIcon(kShapesHome), QStringLiteral("Shapes"), &window);
+  actShapeSelect_->setObjectName(QStringLiteral("actShapeSelect"));
+  actFormControlSelect_ =
+      new QAction(CommandIcon(kFormControlsHome), QStringLiteral("Form controls"), &window);
+  actFormControlSelect_->setObjectName(QStringLiteral("actFormControlSelect"));
   auto* shapes = new QMenu(&window);
   auto* controls = new QMenu(&window);
-  for (QAction* selector : {actShapeSelect, actFormControlSelect}) selector->setCheckable(true);
-  connect(actShapeSelect, &QAction::triggered, this, [this] { RunSelector(skShapes); });
-  connect(actFormControlSelect, &QAction::triggered, this, [this] { RunSelector(skFormControls); });
+  for (QAction* selector : {actShapeSelect_, actFormControlSelect_}) selector->setCheckable(true);
+  connect(actShapeSelect_, &QAction::triggered, this, [this] { RunSelector(cmnShapes); });
+  connect(actFormControlSelect_, &QAction::triggered, this,
+          [this] { RunSelector(cmnFormControls); });
 
-  for (const TCommand& command : Commands()) {
-    const QString name = QString::fromLatin1(command.name);
-    auto* action = new QAction(CommandIcon(name), QString::fromLatin1(command.caption), &window);
+  const auto addAction = [this, &window](const QString& name, const QString& caption) {
+    auto* action = new QAction(CommandIcon(name), caption, &window);
     action->setObjectName(name);
-    action->setShortcut(command.shortcut);
     action->setShortcutContext(Qt::WindowShortcut);
     action->setCheckable(true);
     action->setProperty("kpCategory", QStringLiteral("Objects"));
     window.addAction(action);
     window.ActionListEditor().Add(action);
-    connect(action, &QAction::triggered, this, [this, &command] { Execute(command); });
-    fCommands.emplace_back(&command, action);
-    if (command.selector == skShapes) {
+    return action;
+  };
+  actSelect_ = addAction(kSelect, QStringLiteral("Select"));
+  connect(actSelect_, &QAction::triggered, this, [this] { Select(); });
+  toolBar_->addAction(actSelect_);
+
+  for (const TInsertCommand* command : InsertCommands()) {
+    QAction* action =
+        addAction(QString::fromLatin1(command->Name), QString::fromLatin1(command->Caption));
+    action->setShortcut(command->Shortcut);
+    connect(action, &QAction::triggered, this, [this, command] { Execute(*command); });
+    commands_.emplace_back(command, action);
+    if (command->Menu == cmnShapes) {
       shapes->addAction(action);
-      if (!fShapeButton) AddSelector(actShapeSelect, fShapeButton, skShapes);
-    } else if (command.selector == skFormControls) {
+      if (!shapeButton_) AddSelector(actShapeSelect_, shapeButton_, cmnShapes);
+    } else if (command->Menu == cmnFormControls) {
       controls->addAction(action);
-      if (!fFormControlButton)
-        AddSelector(actFormControlSelect, fFormControlButton, skFormControls);
+      if (!formControlButton_)
+        AddSelector(actFormControlSelect_, formControlButton_, cmnFormControls);
     } else {
-      fToolBar->addAction(action);
-      if (IsIconCommand(command)) action->setVisible(false);
+      toolBar_->addAction(action);
+      if (IsIconCommand(*command)) action->setVisible(false);
     }
   }
-  fShapeButton->setMenu(shapes);
-  fFormControlButton->setMenu(controls);
+  shapeButton_->setMenu(shapes);
+  formControlButton_->setMenu(controls);
 
   // Actions update as the window's idle updates do: the surface changes mode on its own.
   auto* timer = new QTimer(this);
@@ -288,105 +138,107 @@ TElementInsertCommands::TElementInsertCommands(TfrmLabelDesigner& window,
 }
 
 void TElementInsertCommands::AddSelector(QAction* selector, QToolButton*& button,
-                                         int selectorKind) {
-  button = new QToolButton(fToolBar);
-  button->setObjectName(selectorKind == skShapes ? QStringLiteral("btnShapeSelect")
-                                                 : QStringLiteral("btnFormControlSelect"));
+                                         TCommandMenu menu) {
+  button = new QToolButton(toolBar_);
+  button->setObjectName(menu == cmnShapes ? QStringLiteral("btnShapeSelect")
+                                          : QStringLiteral("btnFormControlSelect"));
   button->setDefaultAction(selector);
   button->setPopupMode(QToolButton::MenuButtonPopup);
   button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  button->setIconSize(fToolBar->iconSize());
-  fToolBar->addWidget(button);
+  button->setIconSize(toolBar_->iconSize());
+  toolBar_->addWidget(button);
 }
 
 QAction* TElementInsertCommands::Action(const QString& name) const {
-  if (name == QLatin1String("actShapeSelect")) return actShapeSelect;
-  if (name == QLatin1String("actFormControlSelect")) return actFormControlSelect;
-  for (const auto& [command, action] : fCommands)
+  if (name == QLatin1String("actShapeSelect")) return actShapeSelect_;
+  if (name == QLatin1String("actFormControlSelect")) return actFormControlSelect_;
+  if (name == kSelect) return actSelect_;
+  for (const auto& [command, action] : commands_)
     if (action->objectName() == name) return action;
   return nullptr;
 }
 
-int& TElementInsertCommands::SelectorTag(int selectorKind) {
-  return selectorKind == skShapes ? fShapeTag : fFormControlTag;
+int& TElementInsertCommands::SelectorTag(TCommandMenu menu) {
+  return menu == cmnShapes ? shapeTag_ : formControlTag_;
 }
 
-// The command the selector's tag names, or its fallback.
-QAction* TElementInsertCommands::SelectorFallback(int selectorKind) const {
-  const int tag = selectorKind == skShapes ? fShapeTag : fFormControlTag;
-  const auto& list = fWindow.ActionListEditor().Actions();
+// The command the selector's tag names, or its home command.
+QAction* TElementInsertCommands::SelectorFallback(TCommandMenu menu) const {
+  const int tag = menu == cmnShapes ? shapeTag_ : formControlTag_;
+  const auto& list = window_.ActionListEditor().Actions();
   if (tag >= 0 && tag < static_cast<int>(list.size())) return list[static_cast<size_t>(tag)];
-  return Action(selectorKind == skShapes ? QStringLiteral("ObjectsRectangle")
-                                         : QStringLiteral("FormControlsInputField"));
+  return Action(menu == cmnShapes ? kShapesHome : kFormControlsHome);
 }
 
-void TElementInsertCommands::RunSelector(int selectorKind) {
-  if (QAction* action = SelectorFallback(selectorKind)) action->trigger();
+void TElementInsertCommands::RunSelector(TCommandMenu menu) {
+  if (QAction* action = SelectorFallback(menu)) action->trigger();
 }
 
-void TElementInsertCommands::UpdateSelectorImage(int selectorKind) {
-  QAction* selector = selectorKind == skShapes ? actShapeSelect : actFormControlSelect;
-  QAction* command = SelectorFallback(selectorKind);
+void TElementInsertCommands::UpdateSelectorImage(TCommandMenu menu) {
+  QAction* selector = menu == cmnShapes ? actShapeSelect_ : actFormControlSelect_;
+  QAction* command = SelectorFallback(menu);
   if (!command || command->icon().cacheKey() == selector->icon().cacheKey()) return;
   selector->setIcon(command->icon());
-  QToolButton* button = selectorKind == skShapes ? fShapeButton : fFormControlButton;
+  QToolButton* button = menu == cmnShapes ? shapeButton_ : formControlButton_;
   if (button) button->update();
 }
 
-void TElementInsertCommands::Execute(const TCommand& command) {
-  TLabelDesigner* surface = fWindow.Surface();
-  if (!surface || !fWindow.CurrentLabel() || !surface->InsertElementParams) return;
-  if (command.type == eltUnknown) {
-    surface->SetCommandMode(cmEdit);
-    UpdateActions();
-    return;
-  }
+void TElementInsertCommands::Select() {
+  TLabelDesigner* surface = window_.Surface();
+  if (!surface || !window_.CurrentLabel() || !surface->InsertElementParams) return;
+  surface->SetCommandMode(cmEdit);
+  UpdateActions();
+}
+
+void TElementInsertCommands::Execute(const TInsertCommand& command) {
+  TLabelDesigner* surface = window_.Surface();
+  if (!surface || !window_.CurrentLabel() || !surface->InsertElementParams) return;
   TInsertElementParams& params = *surface->InsertElementParams;
   params.Init();
-  params.ElementType = command.type;
-  params.PolygonType = command.polygon;
-  if (command.type == eltFormControl) params.FormControlType = command.control;
-  params.ElementSubStyle = command.style;
-  params.Yfactor = command.yFactor;
-  if (command.style == essText) params.ElementText = LangConst("cMsg131");
+  params.ElementType = command.Kind;
+  params.PolygonType = command.Polygon;
+  params.FormControlType = command.Control;
+  params.ElementSubStyle = command.Style;
+  params.Yfactor = command.YFactor;
+  if (command.Style == essText) params.ElementText = LangConst("cMsg131");
   params.AfterCreateElementEvent = [this](TVisualLabelElement* element, TInsertElementParams& p,
                                           QString& err) {
     AfterCreateElementEvent(element, p, err);
   };
-  if (command.before)
+  if (command.AsksFirst)
     params.BeforeCreateElementEvent = [this](TInsertElementParams& p, QString& err) {
       BeforeCreateElementEvent(p, err);
     };
   surface->SetCommandMode(cmInsert);
-  if (command.selector != skNone) {
-    QAction* action = Action(QString::fromLatin1(command.name));
-    const auto& list = fWindow.ActionListEditor().Actions();
+  if (command.Menu != cmnNone) {
+    QAction* action = Action(QString::fromLatin1(command.Name));
+    const auto& list = window_.ActionListEditor().Actions();
     const auto found = std::find(list.begin(), list.end(), action);
-    SelectorTag(command.selector) =
-        found == list.end() ? -1 : static_cast<int>(found - list.begin());
-    (command.selector == skShapes ? actShapeSelect : actFormControlSelect)->setChecked(true);
-    UpdateSelectorImage(command.selector);
+    SelectorTag(command.Menu) = found == list.end() ? -1 : static_cast<int>(found - list.begin());
+    (command.Menu == cmnShapes ? actShapeSelect_ : actFormControlSelect_)->setChecked(true);
+    UpdateSelectorImage(command.Menu);
   }
   PrepareInsertion();
   UpdateActions();
 }
 
 void TElementInsertCommands::PrepareInsertion() {
-  if (TVisualDesign* design = fWindow.CurrentDesign()) design->ClearSelection();
+  if (TVisualDesign* design = window_.CurrentDesign()) design->ClearSelection();
   Format.FontColor = 0;
   Format.BorderColor = 0;
   Format.BrushColor = clNone;
-  if (fWindow.Surface()) fWindow.Surface()->update();
+  if (window_.Surface()) window_.Surface()->update();
 }
 
 void TElementInsertCommands::InsertDroppedFiles(const QStringList& files) {
-  TLabelDesigner* surface = fWindow.Surface();
+  TLabelDesigner* surface = window_.Surface();
   if (files.isEmpty() || !surface || !surface->InsertElementParams) return;
   TInsertElementParams& params = *surface->InsertElementParams;
+  const TInsertCommand* picture = InsertCommandByName(QStringLiteral("ObjectsPicture"));
   params.Init();
-  params.ElementType = eltPolygon;
-  params.PolygonType = posRect;
-  params.ElementSubStyle = essImage;
+  params.ElementType = picture->Kind;
+  params.PolygonType = picture->Polygon;
+  params.ElementSubStyle = picture->Style;
   params.Param_Str = files.front();
   params.AfterCreateElementEvent = [this](TVisualLabelElement* element, TInsertElementParams& p,
                                           QString& err) {
@@ -405,10 +257,16 @@ QStringList LocalFiles(const QMimeData* data) {
   return files;
 }
 
+// The menu's button shows checked while its home command's kind and style are armed.
+bool ArmsMenu(const QString& home, const TInsertElementParams& params) {
+  const TInsertCommand* command = InsertCommandByName(home);
+  return command && params.ElementType == command->Kind && params.ElementSubStyle == command->Style;
+}
+
 }  // namespace
 
 void TElementInsertCommands::HookFileDrops() {
-  TLabelDesigner* surface = fWindow.Surface();
+  TLabelDesigner* surface = window_.Surface();
   if (!surface) return;
   TLabelDesignerDragOverEvent over = surface->OnDragOver;
   TLabelDesignerDragDropEvent drop = surface->OnDragDrop;
@@ -433,51 +291,24 @@ void TElementInsertCommands::HookFileDrops() {
   };
 }
 
-bool TElementInsertCommands::IsChecked(const TCommand& command,
-                                       const TInsertElementParams& p) const {
-  switch (command.style) {
-    case essText:
-    case essCurrencySymbol:
-      return p.ElementType == eltPolygon && p.PolygonType == posRect &&
-             p.ElementSubStyle == command.style;
-    case essCounter:
-      return p.ElementType == eltCounter && p.ElementSubStyle == essCounter;
-    case essBarcode1D:
-    case essBarcode2D:
-    case essImage:
-    case essIcon:
-      return p.ElementSubStyle == command.style;
-    default:
-      break;
-  }
-  if (command.type == eltFormControl)
-    return p.ElementType == eltFormControl && p.FormControlType == command.control;
-  if (command.type == eltPolygon && command.polygon == posRect)
-    return p.ElementType == eltPolygon && p.PolygonType == posRect &&
-           p.ElementSubStyle == essNormal;
-  if (command.type == eltPolygon)
-    return p.ElementType == eltPolygon && p.PolygonType == command.polygon;
-  return p.ElementType == command.type;
-}
-
 void TElementInsertCommands::UpdateActions() {
-  TLabelDesigner* surface = fWindow.Surface();
-  const bool edit = fWindow.CurrentLabel() != nullptr && fWindow.IsEditMode();
-  fToolBar->setVisible(edit && fToolBar->parentWidget() != &fWindow);
+  TLabelDesigner* surface = window_.Surface();
+  const bool edit = window_.CurrentLabel() != nullptr && window_.IsEditMode();
+  toolBar_->setVisible(edit && toolBar_->parentWidget() != &window_);
   if (!edit || !surface || !surface->InsertElementParams) return;
   const bool inserting = surface->CommandMode() == cmInsert;
   const TInsertElementParams& params = *surface->InsertElementParams;
-  for (const auto& [command, action] : fCommands) {
+  actSelect_->setEnabled(true);
+  actSelect_->setChecked(!inserting);
+  for (const auto& [command, action] : commands_) {
     action->setEnabled(true);
     if (IsIconCommand(*command)) action->setVisible(static_cast<bool>(SelectIcon));
-    action->setChecked(command->type == eltUnknown ? !inserting
-                                                   : inserting && IsChecked(*command, params));
+    action->setChecked(inserting && command->Matches(params));
   }
-  actShapeSelect->setEnabled(true);
-  actFormControlSelect->setEnabled(true);
-  actShapeSelect->setChecked(inserting && params.ElementType == eltPolygon &&
-                             params.ElementSubStyle == essNormal);
-  actFormControlSelect->setChecked(inserting && params.ElementType == eltFormControl);
+  actShapeSelect_->setEnabled(true);
+  actFormControlSelect_->setEnabled(true);
+  actShapeSelect_->setChecked(inserting && ArmsMenu(kShapesHome, params));
+  actFormControlSelect_->setChecked(inserting && ArmsMenu(kFormControlsHome, params));
 }
 
 void TElementInsertCommands::BeforeCreateElementEvent(TInsertElementParams& params, QString& err) {
@@ -522,7 +353,7 @@ void TElementInsertCommands::BeforeCreateElementEvent(TInsertElementParams& para
 }
 
 void TElementInsertCommands::ApplyToolbarFormat(TLabelElement& element) const {
-  const QString fontName = Format.FontName.isEmpty() ? ProgramFont() : Format.FontName;
+  const QString fontName = Format.FontName.isEmpty() ? ProgramFontFamily() : Format.FontName;
   if (!fontName.isEmpty()) element.SetFontName(fontName);
   QString sizeText = Format.FontSize.trimmed();
   sizeText.replace(u',', u'.');
@@ -553,7 +384,7 @@ void TElementInsertCommands::ApplyToolbarFormat(TLabelElement& element) const {
   element.SetIsTextAlignmentJustify(Format.Justify);
   element.SetTextVerticalAlignment(Format.TextVerticalAlignment);
   int layer = Format.LayerIndex;
-  if (layer < 0 && fWindow.CurrentDesign()) layer = fWindow.CurrentDesign()->LayerIndex;
+  if (layer < 0 && window_.CurrentDesign()) layer = window_.CurrentDesign()->LayerIndex;
   element.SetLayerIndex(std::max(layer, 0));
 }
 
@@ -605,45 +436,16 @@ void TElementInsertCommands::AfterCreateElementEvent(TVisualLabelElement* visual
     if (element.Owner() && element.Owner()->DesignType() == dtForm) element.SetFontSize(9);
     if (element.Text().isEmpty() && !params.ElementText.isEmpty())
       element.SetText(params.ElementText);
-    if (element.ElementType() < eltBarcode && style == essNormal) {
+    // A plain shape gets a visible border.
+    if (element.Kind().IsShape && style == essNormal) {
       if (element.BorderType() == ebtClear) element.SetBorderType(ebtSolid);
       if (element.BorderColor1() == clNone) element.SetBorderColor1(0);
       if (element.BorderWidth() <= 0) element.SetBorderWidth(0.5F);
     }
-    if (element.ElementType() == eltBarcode) {
-      bool number = false;
-      const int type = params.Param2_Str.trimmed().toInt(&number);
-      element.SetBarcodeType(number ? type : -1);
-      if (element.BarcodeType() < 0) return;
-      const TAllBarcodes* catalogue = AllBarcodes();
-      if (const TBarcode* known =
-              catalogue ? catalogue->GetBarcodeByBarcodeType(element.BarcodeType()) : nullptr) {
-        if (element.BarcodeOption1() < 0) element.SetBarcodeOption1(known->Options[0].DefValue);
-        if (element.BarcodeOption2() < 0) element.SetBarcodeOption2(known->Options[1].DefValue);
-        if (element.BarcodeOption3() < 0) element.SetBarcodeOption3(known->Options[2].DefValue);
-        if (element.BarcodeDotSize() < 0) element.SetBarcodeDotSize(known->DotSize);
-      }
-      element.SetBrushType(ebtSolid);
-      element.SetBrushColor1(0xFFFFFF);
-      element.SetBorderType(ebtClear);
-      element.SetBarcodeChecksum(false);
-      if (IsLinearBarcodeType(element.BarcodeType())) {
-        element.SetBarcodeShowText(true);
-        element.SetTextAlignment(taCenter);
-        element.SetTextVerticalAlignment(taAlignBottom);
-        TRectF margins = element.TextMargins();
-        margins.Top = 10;
-        element.SetTextMargins(margins);
-        element.SetFontSize(8);
-        const QString font = ProgramFont();
-        if (!font.isEmpty()) element.SetFontName(font);
-        element.SetFontAutoSize(false);
-      } else {
-        element.SetBarcodeShowText(false);
-      }
-    }
+    const auto complete = ElementKindGuiOf(element.ElementType()).CompleteInsertion;
+    if (complete && !complete(element, params)) return;
     if (style != essIcon && element.FontName() == kIconFont) {
-      const QString font = ProgramFont();
+      const QString font = ProgramFontFamily();
       if (!font.isEmpty()) element.SetFontName(font);
     }
     switch (style) {
@@ -690,14 +492,14 @@ void TElementInsertCommands::AfterCreateElementEvent(TVisualLabelElement* visual
   // The reset waits for the surface to finish: these events belong to the parameters. The
   // dialog opens after the insertion's update, so that it is no part of the insertion's batch.
   QTimer::singleShot(0, this, [this] {
-    TLabelDesigner* surface = fWindow.Surface();
+    TLabelDesigner* surface = window_.Surface();
     if (surface && surface->InsertElementParams && surface->CommandMode() == cmEdit)
       surface->InsertElementParams->Init();
   });
-  if (openProperties && fEdits) {
+  if (openProperties && edits_) {
     const quint32 id = element.ID();
-    QTimer::singleShot(0, fEdits, [this, id, style] {
-      TVisualDesign* design = fWindow.CurrentDesign();
+    QTimer::singleShot(0, edits_, [this, id, style] {
+      TVisualDesign* design = window_.CurrentDesign();
       if (!design || !design->VisualElements) return;
       // The dialog may rebuild the design's elements: the loop ends before it opens.
       TVisualLabelElement* inserted = nullptr;
@@ -706,7 +508,7 @@ void TElementInsertCommands::AfterCreateElementEvent(TVisualLabelElement* visual
           inserted = candidate;
           break;
         }
-      if (inserted) fEdits->ShowElementProperties(inserted, style);
+      if (inserted) edits_->ShowElementProperties(inserted, style);
     });
   }
 }

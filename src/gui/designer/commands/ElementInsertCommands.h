@@ -1,11 +1,14 @@
-// The designer window's tool bar of element kinds: a command fills the surface's insertion
-// parameters and switches it to insert mode; the next click on the surface makes the element,
-// which the window's handlers complete with the tool bar's format and its kind's defaults.
+// The designer window's tool bar of element kinds: the Select command, then the insert commands
+// of the GUI kind rows (ElementKindsGui.h) in their places. A command fills the surface's
+// insertion parameters and switches it to insert mode; the next click on the surface makes the
+// element, which the window's handlers complete with the tool bar's format and its kind's
+// defaults.
 #pragma once
 
-#include "gui/designer/surface/InsertElementParams.h"
 #include "foundation/Alignment.h"
 #include "foundation/Conversions.h"
+#include "gui/designer/kinds/ElementKindsGui.h"
+#include "gui/designer/surface/InsertElementParams.h"
 #include "template/ElementTypes.h"
 
 #include <QObject>
@@ -60,7 +63,7 @@ class TElementInsertCommands : public QObject {
 
   // A command by its name ("ObjectsRectangle", "actShapeSelect"); none for an unknown name.
   QAction* Action(const QString& name) const;
-  QToolBar* ShapesToolBar() const { return fToolBar; }
+  QToolBar* ShapesToolBar() const { return toolBar_; }
 
   // The window's handlers of every insertion.
   void BeforeCreateElementEvent(TInsertElementParams& params, QString& err);
@@ -87,30 +90,28 @@ class TElementInsertCommands : public QObject {
   // not set the icon and currency-symbol commands stay hidden.
   std::function<bool(TElementSubStyle style, TIconChoice& choice)> SelectIcon;
 
-  // One row of the command table.
-  struct TCommand;
-
  private:
-  void Execute(const TCommand& command);
-  void AddSelector(QAction* selector, QToolButton*& button, int selectorKind);
-  void RunSelector(int selectorKind);
-  void UpdateSelectorImage(int selectorKind);
-  int& SelectorTag(int selectorKind);
-  QAction* SelectorFallback(int selectorKind) const;
-  bool IsChecked(const TCommand& command, const TInsertElementParams& params) const;
+  void Select();
+  void Execute(const TInsertCommand& command);
+  void AddSelector(QAction* selector, QToolButton*& button, TCommandMenu menu);
+  void RunSelector(TCommandMenu menu);
+  void UpdateSelectorImage(TCommandMenu menu);
+  int& SelectorTag(TCommandMenu menu);
+  QAction* SelectorFallback(TCommandMenu menu) const;
   void CompleteImage(TLabelElement& element, const TInsertElementParams& params, QString& err);
 
-  TfrmLabelDesigner& fWindow;
-  TElementEditCommands* fEdits = nullptr;  // not owned; may be none
-  QToolBar* fToolBar = nullptr;
-  std::vector<std::pair<const TCommand*, QAction*>> fCommands;
-  QAction* actShapeSelect = nullptr;
-  QAction* actFormControlSelect = nullptr;
-  QToolButton* fShapeButton = nullptr;
-  QToolButton* fFormControlButton = nullptr;
+  TfrmLabelDesigner& window_;
+  TElementEditCommands* edits_ = nullptr;  // not owned; may be none
+  QToolBar* toolBar_ = nullptr;
+  QAction* actSelect_ = nullptr;
+  std::vector<std::pair<const TInsertCommand*, QAction*>> commands_;
+  QAction* actShapeSelect_ = nullptr;
+  QAction* actFormControlSelect_ = nullptr;
+  QToolButton* shapeButton_ = nullptr;
+  QToolButton* formControlButton_ = nullptr;
   // Index in the editor action list of the command each selector used last; -1 at start.
-  int fShapeTag = -1;
-  int fFormControlTag = -1;
+  int shapeTag_ = -1;
+  int formControlTag_ = -1;
 };
 
 }  // namespace kp

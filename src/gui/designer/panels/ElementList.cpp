@@ -1,14 +1,14 @@
 #include "gui/designer/panels/ElementList.h"
 
-#include "barcode/BarcodeTypes.h"
-#include "gui/designer/panels/DesignerPanelHost.h"
-#include "gui/designer/panels/LayerBox.h"
-#include "gui/designer/surface/LabelDesigner.h"
 #include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
+#include "gui/designer/kinds/ElementKindsGui.h"
+#include "gui/designer/panels/DesignerPanelHost.h"
+#include "gui/designer/panels/LayerBox.h"
+#include "gui/designer/surface/LabelDesigner.h"
 #include "render/VisualLabel.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
@@ -43,49 +43,25 @@ namespace {
 constexpr int kElementIdRole = Qt::UserRole;
 constexpr int kPictureRole = Qt::UserRole + 1;
 
-// A stand-in picture per kind: a short mark on a tinted square.
+// A stand-in picture per kind: a short mark on a tinted square, both from the GUI kind table.
 QIcon PictureIcon(const QString& name) {
   static QHash<QString, QIcon> cache;
   const auto found = cache.constFind(name);
   if (found != cache.constEnd()) return *found;
-  static const QHash<QString, QString> marks = {
-      {QStringLiteral("FormControlsInputField"), QStringLiteral("ab")},
-      {QStringLiteral("FormControlsDropdown"), QStringLiteral("▾")},
-      {QStringLiteral("FormControlsCheckbox"), QStringLiteral("☑")},
-      {QStringLiteral("FormControlsList"), QStringLiteral("≡")},
-      {QStringLiteral("FormControlsButton"), QStringLiteral("OK")},
-      {QStringLiteral("FormControls"), QStringLiteral("F")},
-      {QStringLiteral("Objects1D"), QStringLiteral("|||")},
-      {QStringLiteral("ObjectsQR"), QStringLiteral("QR")},
-      {QStringLiteral("ObjectsCounter"), QStringLiteral("#")},
-      {QStringLiteral("ObjectsPicture"), QStringLiteral("P")},
-      {QStringLiteral("ObjectsIcon"), QStringLiteral("☺")},
-      {QStringLiteral("ObjectsText"), QStringLiteral("T")},
-      {QStringLiteral("ObjectsRoundRect"), QStringLiteral("▢")},
-      {QStringLiteral("ObjectsEllipse"), QStringLiteral("○")},
-      {QStringLiteral("ObjectsLine"), QStringLiteral("/")},
-      {QStringLiteral("ObjectsPie"), QStringLiteral("◔")},
-      {QStringLiteral("ObjectsArc"), QStringLiteral("◠")},
-      {QStringLiteral("ObjectsRectangle"), QStringLiteral("□")},
-      {QStringLiteral("ObjectsTriangle"), QStringLiteral("△")},
-      {QStringLiteral("ObjectsRhomboid"), QStringLiteral("◇")},
-      {QStringLiteral("ObjectsPentagon"), QStringLiteral("⬠")},
-      {QStringLiteral("ObjectsHexagon"), QStringLiteral("⬡")},
-      {QStringLiteral("ObjectsStar"), QStringLiteral("☆")}};
+  const TListPictureLook look = ListPictureLook(name);
   QPixmap pixmap(18, 18);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(name.startsWith(QStringLiteral("FormControls")) ? QColor(0xFF, 0xE8, 0xB0)
-                                                                   : QColor(0xD3, 0xE9, 0xFE));
+  painter.setBrush(look.Tint);
   painter.drawRoundedRect(QRectF(0.5, 0.5, 17, 17), 3, 3);
   painter.setPen(QColor(0x20, 0x40, 0x70));
   QFont font = painter.font();
   font.setPixelSize(10);
   font.setBold(true);
   painter.setFont(font);
-  painter.drawText(QRect(0, 0, 18, 18), Qt::AlignCenter, marks.value(name, QStringLiteral("?")));
+  painter.drawText(QRect(0, 0, 18, 18), Qt::AlignCenter, look.Mark);
   painter.end();
   return cache.insert(name, QIcon(pixmap)).value();
 }
@@ -101,62 +77,7 @@ QString JoinedSubItems(const QTreeWidgetItem& item) {
 
 QString ElementPictureName(const TVisualLabelElement& element) {
   const TLabelElement& e = *element.Source();
-  // Form control, barcode, counter, picture, text, then the shapes.
-  if (e.ElementType() == eltFormControl) {
-    switch (e.FormControlType()) {
-      case fctInputField:
-        return QStringLiteral("FormControlsInputField");
-      case fctDropdown:
-        return QStringLiteral("FormControlsDropdown");
-      case fctCheckbox:
-        return QStringLiteral("FormControlsCheckbox");
-      case fctList:
-        return QStringLiteral("FormControlsList");
-      case fctButton:
-        return QStringLiteral("FormControlsButton");
-      default:
-        return QStringLiteral("FormControls");
-    }
-  }
-  if (e.ElementType() == eltBarcode)
-    return IsLinearBarcodeType(e.BarcodeType()) ? QStringLiteral("Objects1D")
-                                                : QStringLiteral("ObjectsQR");
-  if (e.ElementType() == eltCounter) return QStringLiteral("ObjectsCounter");
-  if (e.BackgroundImage_StaticBinary().HasImage() || !e.BackgroundImage_StaticSVG().isEmpty() ||
-      e.BackgroundImage_LoadDynamicImage())
-    return QStringLiteral("ObjectsPicture");
-  if (!StripContentTypeMarker(e.Text()).isEmpty())
-    return e.FontName().compare(QStringLiteral("FontAwesome"), Qt::CaseInsensitive) == 0
-               ? QStringLiteral("ObjectsIcon")
-               : QStringLiteral("ObjectsText");
-  switch (e.ElementType()) {
-    case eltRoundRectangle:
-      return QStringLiteral("ObjectsRoundRect");
-    case eltEllipse:
-      return QStringLiteral("ObjectsEllipse");
-    case eltLine:
-      return QStringLiteral("ObjectsLine");
-    case eltPie:
-      return QStringLiteral("ObjectsPie");
-    case eltArc:
-      return QStringLiteral("ObjectsArc");
-    default:
-      break;
-  }
-  switch (e.PolygonType()) {
-    case posTri:
-      return QStringLiteral("ObjectsTriangle");
-    case posRhomb:
-      return QStringLiteral("ObjectsRhomboid");
-    case posPent:
-      return QStringLiteral("ObjectsPentagon");
-    case posHex:
-      return QStringLiteral("ObjectsHexagon");
-    case posStar:
-      return QStringLiteral("ObjectsStar");
-    default:
-      return QStringLiteral("ObjectsRectangle");
-  }
+  return ElementKindGuiOf(e.ElementType()).Picture(e);
 }
 
 TElementList::TElementList(IDesignerPanelHost* host, QWidget* parent)

@@ -1,15 +1,15 @@
 // The "Data source" page of the element property dialog.
 #include "gui/designer/propertydialog/DataSourcePage.h"
 
-#include "gui/designer/fieldtree/DataFieldSelect.h"
-#include "gui/designer/fieldtree/FormulaInsertion.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/Result.h"
 #include "foundation/TextUtils.h"
+#include "gui/designer/fieldtree/DataFieldSelect.h"
+#include "gui/designer/fieldtree/FormulaInsertion.h"
+#include "gui/designer/propertydialog/ElementProperties.h"
 #include "model/data/DataPrintHelpers.h"
 #include "model/data/FieldProps.h"
-#include "gui/designer/propertydialog/ElementProperties.h"
 #include "render/VisualLabelElement.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "scripting/formula/Formula.h"
@@ -171,7 +171,7 @@ TDataSourcePage::TDataSourcePage(TElementProperties* dialog, QWidget* parent)
 
 QString TDataSourcePage::Caption() const { return QStringLiteral("Data source"); }
 
-bool TDataSourcePage::IsCounter() const { return fElementType == eltCounter; }
+bool TDataSourcePage::IsCounter() const { return fIsCounter; }
 
 QString TDataSourcePage::EditorText() const {
   return fEditor->toPlainText().replace(u'\n', QLatin1String("\r\n"));
@@ -190,7 +190,7 @@ TContentType TDataSourcePage::ChosenContentType() const {
 
 void TDataSourcePage::LoadFrom(const TVisualLabelElement& element) {
   const TLabelElement& source = *element.Source();
-  fElementType = source.ElementType();
+  fIsCounter = source.Kind().IsCounter;
   const QSignalBlocker blockType(fScriptType);
   const QSignalBlocker blockFormat(fTextFormat);
   const QSignalBlocker blockEditor(fEditor);

@@ -66,7 +66,7 @@ class TDataSourcePage : public TElementPropertyPage {
   bool IsCounter() const;
 
   TContentType fOldContentType = ctText;
-  TElementType fElementType = eltPolygon;
+  bool fIsCounter = false;
   QComboBox* fScriptType = nullptr;
   QComboBox* fTextFormat = nullptr;
   QPlainTextEdit* fEditor = nullptr;

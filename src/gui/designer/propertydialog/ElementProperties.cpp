@@ -1,26 +1,24 @@
-// The element property dialog's frame: page list by element kind, apply cycle and close check.
+// The element property dialog's frame: the pages of the element's kind row, apply cycle and
+// close check.
 #include "gui/designer/propertydialog/ElementProperties.h"
 
 #include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
+#include "gui/designer/kinds/ElementKindsGui.h"
+#include "gui/designer/propertydialog/ElementPropertyPage.h"
+#include "gui/shell/DialogParent.h"
+#include "gui/shell/FormPlacement.h"
 #include "model/ModelContext.h"
 #include "model/data/DataRec.h"
 #include "model/settings/UnitOfLength.h"
 #include "model/settings/UsageInfo.h"
 #include "model/settings/UserSettings.h"
-#include "gui/designer/propertydialog/DataSourcePage.h"
-#include "gui/designer/propertydialog/DetailsPage.h"
-#include "gui/designer/propertydialog/ElementPropertyPage.h"
-#include "gui/designer/propertydialog/SizeAndPositionPage.h"
-#include "gui/designer/propertydialog/VisibilityPage.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
 #include "render/VisualLabelElements.h"
-#include "gui/shell/DialogParent.h"
-#include "gui/shell/FormPlacement.h"
 #include "template/LabelElement.h"
 #include "template/LabelImage.h"
 
@@ -48,68 +46,21 @@ QString& LastPageId() {
   return id;
 }
 
-struct TPageKind {
-  const char* Id;
-  const char* Caption;
-  // Element kinds that show the page; none given: every kind.
-  std::vector<TElementType> Only;
-  std::vector<TElementType> Except;
-};
-
-// The dialog's pages in the order shown.
-const std::vector<TPageKind>& PageKinds() {
-  static const std::vector<TPageKind> kinds = {
-      {PropertyPageIds::Barcode, "Barcode", {eltBarcode}, {}},
-      {PropertyPageIds::Data, "Data source", {}, {eltCounter}},
-      {PropertyPageIds::CounterSettings, "Serial number settings", {eltCounter}, {}},
-      {PropertyPageIds::TextFormatting, "Text formatting", {}, {}},
-      {PropertyPageIds::TextStyle, "Text properties", {}, {}},
-      {PropertyPageIds::Border, "Border", {}, {}},
-      {PropertyPageIds::Background, "Background", {}, {}},
-      {PropertyPageIds::Image, "Image", {}, {}},
-      {PropertyPageIds::Shape, "Shape", {}, {}},
-      {PropertyPageIds::SizeAndPosition, "Size and position", {}, {}},
-      {PropertyPageIds::Visibility, "Visibility", {}, {}},
-      {PropertyPageIds::FormControl, "Form control", {eltFormControl}, {}},
-      {PropertyPageIds::RecordDetails, "Record details", {}, {}},
-      {PropertyPageIds::Info, "Details", {}, {}},
-  };
-  return kinds;
-}
-
-bool Shows(const TPageKind& kind, TElementType type) {
-  auto has = [type](const std::vector<TElementType>& list) {
-    return std::find(list.begin(), list.end(), type) != list.end();
-  };
-  if (!kind.Only.empty()) return has(kind.Only);
-  return !has(kind.Except);
-}
-
-// A page whose library has not registered it: its caption and nothing to edit.
+// A page not built yet: its caption and nothing to edit.
 class TNamedEmptyPage : public TElementPropertyPage {
  public:
   TNamedEmptyPage(TElementProperties* dialog, const QString& caption)
-      : TElementPropertyPage(dialog), fCaption(caption) {
+      : TElementPropertyPage(dialog), caption_(caption) {
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
   }
-  QString Caption() const override { return fCaption; }
+  QString Caption() const override { return caption_; }
   void LoadFrom(const TVisualLabelElement&) override {}
   QString ApplyTo(TVisualLabelElement&) override { return {}; }
 
  private:
-  QString fCaption;
+  QString caption_;
 };
-
-// The pages this library builds; a registration replaces them.
-TElementPropertyPage* CreateOwnPage(const QString& id, TElementProperties* dialog) {
-  if (id == QLatin1String(PropertyPageIds::Data)) return new TDataSourcePage(dialog);
-  if (id == QLatin1String(PropertyPageIds::SizeAndPosition))
-    return new TSizeAndPositionPage(dialog);
-  if (id == QLatin1String(PropertyPageIds::Visibility)) return new TVisibilityPage(dialog);
-  if (id == QLatin1String(PropertyPageIds::Info)) return new TDetailsPage(dialog);
-  return nullptr;
-}
 
 QString ColorHex(TColor color) {
   return QStringLiteral("%1").arg(static_cast<quint32>(color), 8, 16, QLatin1Char('0')).toUpper();
@@ -119,7 +70,7 @@ QString ColorHex(TColor color) {
 
 bool TElementProperties::EditFormula(QString& text, TContentType type) {
   if (const auto& edit = DesignerContext().Editors.EditFormula)
-    return edit(text, type, *fSelectedElement, fDynamicData.get());
+    return edit(text, type, *selectedElement_, dynamicData_.get());
   bool ok = false;
   const QString result =
       QInputDialog::getMultiLineText(this, QStringLiteral("Formula"), QString(), text, &ok);
@@ -134,41 +85,41 @@ TElementProperties::TElementProperties(std::vector<TVisualLabelElement*> labelEl
                                        const TDataRec* dynamicData, bool showDataTab,
                                        QWidget* parent)
     : QDialog(parent),
-      fLabelElements(std::move(labelElements)),
-      fSelectedElement(selectedElement),
-      fDynamicData(std::make_unique<TDataRec>()),
-      fJustCreatedElementSubStyle(justCreatedElementSubStyle),
-      fShowDataTab(showDataTab) {
+      labelElements_(std::move(labelElements)),
+      selectedElement_(selectedElement),
+      dynamicData_(std::make_unique<TDataRec>()),
+      justCreatedElementSubStyle_(justCreatedElementSubStyle),
+      showDataTab_(showDataTab) {
   setObjectName(kFormName);
   setWindowTitle(QStringLiteral("Element properties"));
   setMinimumSize(1100, 700);
-  if (dynamicData) fDynamicData->Assign(dynamicData);
-  fTmpSelectedElement.reset(CreateWorkingCopy());
+  if (dynamicData) dynamicData_->Assign(dynamicData);
+  tmpSelectedElement_.reset(CreateWorkingCopy());
 
-  fPages = new QTabWidget(this);
-  fPages->setObjectName(QStringLiteral("pctrlMain"));
+  pages_ = new QTabWidget(this);
+  pages_->setObjectName(QStringLiteral("pctrlMain"));
   auto* bottom = new QHBoxLayout;
-  fApply = new QPushButton(QStringLiteral("Apply"), this);
-  fApply->setObjectName(QStringLiteral("btnApply"));
-  fApply->setToolTip(QStringLiteral("Apply (Ctrl+Enter)"));
-  fClose = new QPushButton(QStringLiteral("Close"), this);
-  fClose->setObjectName(QStringLiteral("btnCancel"));
-  fClose->setToolTip(QStringLiteral("Close (Esc)"));
-  fOk = new QPushButton(QStringLiteral("OK"), this);
-  fOk->setObjectName(QStringLiteral("btnOK"));
-  fOk->setToolTip(QStringLiteral("OK (Shift+Enter)"));
-  for (QPushButton* button : {fApply, fClose, fOk}) button->setAutoDefault(false);
-  fApply->setEnabled(false);
-  bottom->addWidget(fApply);
+  apply_ = new QPushButton(QStringLiteral("Apply"), this);
+  apply_->setObjectName(QStringLiteral("btnApply"));
+  apply_->setToolTip(QStringLiteral("Apply (Ctrl+Enter)"));
+  close_ = new QPushButton(QStringLiteral("Close"), this);
+  close_->setObjectName(QStringLiteral("btnCancel"));
+  close_->setToolTip(QStringLiteral("Close (Esc)"));
+  ok_ = new QPushButton(QStringLiteral("OK"), this);
+  ok_->setObjectName(QStringLiteral("btnOK"));
+  ok_->setToolTip(QStringLiteral("OK (Shift+Enter)"));
+  for (QPushButton* button : {apply_, close_, ok_}) button->setAutoDefault(false);
+  apply_->setEnabled(false);
+  bottom->addWidget(apply_);
   bottom->addStretch();
-  bottom->addWidget(fClose);
-  bottom->addWidget(fOk);
+  bottom->addWidget(close_);
+  bottom->addWidget(ok_);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(fPages, 1);
+  layout->addWidget(pages_, 1);
   layout->addLayout(bottom);
-  connect(fApply, &QPushButton::clicked, this, [this] { Apply(); });
-  connect(fClose, &QPushButton::clicked, this, &QDialog::reject);
-  connect(fOk, &QPushButton::clicked, this, &QDialog::accept);
+  connect(apply_, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   // Shift+Enter is taken before the focused control sees it (a text editor would type it).
   qApp->installEventFilter(this);
   for (const QKeySequence& keys :
@@ -220,77 +171,73 @@ bool TElementProperties::Execute(const std::vector<TVisualLabelElement*>& labelE
 }
 
 TVisualLabelElement* TElementProperties::CreateWorkingCopy() const {
-  if (fSelectedElement == nullptr || fSelectedElement->Source() == nullptr) return nullptr;
-  return new TVisualLabelElement(fSelectedElement->Source(), nullptr, true);
+  if (selectedElement_ == nullptr || selectedElement_->Source() == nullptr) return nullptr;
+  return new TVisualLabelElement(selectedElement_->Source(), nullptr, true);
 }
 
 void TElementProperties::CreatePages() {
-  const TElementType type = fSelectedElement->Source()->ElementType();
-  for (const TPageKind& kind : PageKinds()) {
-    if (!Shows(kind, type)) continue;
-    const QString id = QString::fromLatin1(kind.Id);
+  const TElementKindGui& kind = ElementKindGuiOf(selectedElement_->Source()->ElementType());
+  for (const char* pageId : kind.Pages) {
+    const QString id = QString::fromLatin1(pageId);
     TElementPropertyPage* page = nullptr;
     if (const TElementPropertyPageFactory factory = ElementPropertyPageFactory(id))
       page = factory(this);
-    if (page == nullptr) page = CreateOwnPage(id, this);
-    if (page == nullptr) page = new TNamedEmptyPage(this, QString::fromLatin1(kind.Caption));
+    if (page == nullptr) {
+      const TPropertyPageDef* def = PropertyPageDef(id);
+      page = new TNamedEmptyPage(this, def ? QString::fromLatin1(def->Caption) : id);
+    }
     page->setObjectName(id);
-    fPages->addTab(page, page->Caption());
-    fPageEntries.push_back({id, page});
+    pages_->addTab(page, page->Caption());
+    pageEntries_.push_back({id, page});
   }
-  connect(fPages, &QTabWidget::currentChanged, this, [this](int index) {
-    if (!fLoading && index >= 0 && index < static_cast<int>(fPageEntries.size()))
-      LastPageId() = fPageEntries[static_cast<std::size_t>(index)].Id;
+  connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (!loading_ && index >= 0 && index < static_cast<int>(pageEntries_.size()))
+      LastPageId() = pageEntries_[static_cast<std::size_t>(index)].Id;
   });
 }
 
 void TElementProperties::FirstActivation() {
-  const TElementType type = fSelectedElement->Source()->ElementType();
-  fLoading = true;
-  if (fShowDataTab) {
-    if (type == eltBarcode)
-      ShowPage(QString::fromLatin1(PropertyPageIds::Barcode));
-    else if (type == eltCounter)
-      ShowPage(QString::fromLatin1(PropertyPageIds::CounterSettings));
-    else
-      ShowPage(QString::fromLatin1(PropertyPageIds::Data));
+  loading_ = true;
+  if (showDataTab_) {
+    ShowPage(
+        QString::fromLatin1(ElementKindGuiOf(selectedElement_->Source()->ElementType()).DataPage));
   } else if (!LastPageId().isEmpty()) {
     ShowPage(LastPageId());
   }
-  fLoading = false;
+  loading_ = false;
   LoadFromElement();
   setWindowTitle(windowTitle() + QStringLiteral(" #") +
-                 QString::number(fSelectedElement->Source()->ID()));
+                 QString::number(selectedElement_->Source()->ID()));
 }
 
 void TElementProperties::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (fActivated) return;
-  fActivated = true;
-  if (QWidget* page = fPages->currentWidget()) page->setFocus();
+  if (activated_) return;
+  activated_ = true;
+  if (QWidget* page = pages_->currentWidget()) page->setFocus();
 }
 
 void TElementProperties::LoadFromElement() {
-  fLoading = true;
-  const TVisualLabelElement& element = *fSelectedElement;
-  for (const TPageEntry& entry : fPageEntries) entry.Page->LoadFrom(element);
-  fLoading = false;
+  loading_ = true;
+  const TVisualLabelElement& element = *selectedElement_;
+  for (const TPageEntry& entry : pageEntries_) entry.Page->LoadFrom(element);
+  loading_ = false;
   UpdateControls();
 }
 
 void TElementProperties::UpdateControls() {
-  const bool wasLoading = fLoading;
-  fLoading = true;
-  for (const TPageEntry& entry : fPageEntries) entry.Page->UpdateControls();
-  for (std::size_t i = 0; i < fPageEntries.size(); ++i)
-    if (fPageEntries[i].Id == QLatin1String(PropertyPageIds::TextStyle))
-      fPages->setTabVisible(static_cast<int>(i), fTextFormat != etfRTF);
-  fLoading = wasLoading;
+  const bool wasLoading = loading_;
+  loading_ = true;
+  for (const TPageEntry& entry : pageEntries_) entry.Page->UpdateControls();
+  for (std::size_t i = 0; i < pageEntries_.size(); ++i)
+    if (pageEntries_[i].Id == QLatin1String(PropertyPageIds::TextStyle))
+      pages_->setTabVisible(static_cast<int>(i), textFormat_ != etfRTF);
+  loading_ = wasLoading;
 }
 
 void TElementProperties::SetTextFormat(TElementTextFormat value) {
-  if (fTextFormat == value) return;
-  fTextFormat = value;
+  if (textFormat_ == value) return;
+  textFormat_ = value;
   UpdateControls();
 }
 
@@ -303,8 +250,8 @@ const TUnitOfLengthClass& TElementProperties::UnitOfLength() const {
 QStringList TElementProperties::CustomColors() const {
   QStringList colors;
   QStringList values;
-  if (fSelectedElement->Owner == nullptr) return colors;
-  for (TVisualLabelElement* element : *fSelectedElement->Owner->VisualElements) {
+  if (selectedElement_->Owner == nullptr) return colors;
+  for (TVisualLabelElement* element : *selectedElement_->Owner->VisualElements) {
     const TLabelElement* source = element->Source();
     for (TColor color : {source->BrushColor1(), source->BrushColor2(), source->BorderColor1(),
                          source->FontColor1()}) {
@@ -320,12 +267,12 @@ QStringList TElementProperties::CustomColors() const {
 }
 
 void TElementProperties::PageChanged() {
-  if (!fLoading) fApply->setEnabled(true);
+  if (!loading_) apply_->setEnabled(true);
 }
 
 bool TElementProperties::Apply() {
-  TLabelElement& source = *fSelectedElement->Source();
-  TVisualLabel* label = fSelectedElement->VisualLabel();
+  TLabelElement& source = *selectedElement_->Source();
+  TVisualLabel* label = selectedElement_->VisualLabel();
   QStringList errors;
   // One label update: the designer records the whole apply as one undo step.
   if (label) label->BeginUpdate();
@@ -348,7 +295,7 @@ bool TElementProperties::Apply() {
                                         PropertyPageIds::RecordDetails};
     for (const char* id : order)
       if (TElementPropertyPage* page = Page(QString::fromLatin1(id))) {
-        const QString error = page->ApplyTo(*fSelectedElement);
+        const QString error = page->ApplyTo(*selectedElement_);
         if (!error.isEmpty()) errors.append(error);
       }
   } catch (...) {
@@ -356,21 +303,21 @@ bool TElementProperties::Apply() {
   }
   source.EndUpdate();
   source.DoOnChange({});
-  if (fTmpSelectedElement) fTmpSelectedElement->Source()->Assign(source);
+  if (tmpSelectedElement_) tmpSelectedElement_->Source()->Assign(source);
   NotifyAnchorTargets();
   if (label) label->EndUpdate();
   LoadFromElement();
-  fApply->setEnabled(false);
+  apply_->setEnabled(false);
 
-  if (TVisualLabelElement::IsCircularDependency(fSelectedElement, nullptr))
+  if (TVisualLabelElement::IsCircularDependency(selectedElement_, nullptr))
     ShowQuestion(QString(), GetLangConst(QStringLiteral("cMsg341")), {}, dbYes, 0, 0, dtError);
   if (!errors.isEmpty()) ShowQuestion(QString(), errors.join(u'\n'), {}, dbYes, 0, 0, dtError);
   return errors.isEmpty();
 }
 
 void TElementProperties::NotifyAnchorTargets() {
-  const TLabelElement& source = *fSelectedElement->Source();
-  TVisualDesign* design = fSelectedElement->Owner;
+  const TLabelElement& source = *selectedElement_->Source();
+  TVisualDesign* design = selectedElement_->Owner;
   if (design == nullptr) return;
   const int ids[] = {
       source.AnchorLeftType() >= oatObjectLeft ? source.AnchorLeftObjectID() : -1,
@@ -378,7 +325,7 @@ void TElementProperties::NotifyAnchorTargets() {
       source.AnchorRightType() >= oatObjectLeft ? source.AnchorRightObjectID() : -1,
       source.AnchorBottomType() >= oatObjectLeft ? source.AnchorBottomObjectID() : -1};
   for (TVisualLabelElement* other : *design->VisualElements) {
-    if (other == fSelectedElement) continue;
+    if (other == selectedElement_) continue;
     for (int id : ids)
       if (id >= 0 && static_cast<quint32>(id) == other->Source()->ID()) {
         other->Source()->DoOnChange({});
@@ -389,19 +336,19 @@ void TElementProperties::NotifyAnchorTargets() {
 
 bool TElementProperties::CanClose(int result) {
   if (result == QDialog::Accepted) Apply();
-  const TLabelElement& source = *fSelectedElement->Source();
+  const TLabelElement& source = *selectedElement_->Source();
   if (!StripContentTypeMarker(source.Text()).trimmed().isEmpty()) return true;
-  const TElementType type = source.ElementType();
+  const TElementKindGui& kind = ElementKindGuiOf(source.ElementType());
   QString key;
-  if (type == eltFormControl || type == eltCounter) return true;
-  if (type == eltBarcode)
-    key = QStringLiteral("cMsg696");
-  else if (fJustCreatedElementSubStyle == essText)
+  if (!kind.AsksForMissingText) return true;
+  if (kind.MissingTextQuestion)
+    key = QString::fromLatin1(kind.MissingTextQuestion);
+  else if (justCreatedElementSubStyle_ == essText)
     key = QStringLiteral("cMsg697");
   else if (source.BackgroundImage_LoadDynamicImage())
     key = QStringLiteral("cMsg698");
-  else if (type <= eltArc && source.BorderType() == ebtClear && source.BrushType() == ebtClear &&
-           !source.BackgroundImage_StaticBinary().HasImage() &&
+  else if (source.Kind().IsShape && source.BorderType() == ebtClear &&
+           source.BrushType() == ebtClear && !source.BackgroundImage_StaticBinary().HasImage() &&
            source.BackgroundImage_StaticSVG().isEmpty())
     key = QStringLiteral("cMsg697");
   if (key.isEmpty()) return true;
@@ -416,37 +363,37 @@ void TElementProperties::done(int result) {
 }
 
 TElementPropertyPage* TElementProperties::Page(const QString& pageId) const {
-  for (const TPageEntry& entry : fPageEntries)
+  for (const TPageEntry& entry : pageEntries_)
     if (entry.Id == pageId) return entry.Page;
   return nullptr;
 }
 
 QStringList TElementProperties::PageIds() const {
   QStringList ids;
-  for (const TPageEntry& entry : fPageEntries) ids.append(entry.Id);
+  for (const TPageEntry& entry : pageEntries_) ids.append(entry.Id);
   return ids;
 }
 
 QStringList TElementProperties::ShownPageCaptions() const {
   QStringList captions;
-  for (int i = 0; i < fPages->count(); ++i)
-    if (fPages->isTabVisible(i)) captions.append(fPages->tabText(i));
+  for (int i = 0; i < pages_->count(); ++i)
+    if (pages_->isTabVisible(i)) captions.append(pages_->tabText(i));
   return captions;
 }
 
 bool TElementProperties::ShowPage(const QString& pageId) {
-  for (std::size_t i = 0; i < fPageEntries.size(); ++i)
-    if (fPageEntries[i].Id == pageId && fPages->isTabVisible(static_cast<int>(i))) {
-      fPages->setCurrentIndex(static_cast<int>(i));
+  for (std::size_t i = 0; i < pageEntries_.size(); ++i)
+    if (pageEntries_[i].Id == pageId && pages_->isTabVisible(static_cast<int>(i))) {
+      pages_->setCurrentIndex(static_cast<int>(i));
       return true;
     }
   return false;
 }
 
 QString TElementProperties::CurrentPageId() const {
-  const int index = fPages->currentIndex();
-  if (index < 0 || index >= static_cast<int>(fPageEntries.size())) return {};
-  return fPageEntries[static_cast<std::size_t>(index)].Id;
+  const int index = pages_->currentIndex();
+  if (index < 0 || index >= static_cast<int>(pageEntries_.size())) return {};
+  return pageEntries_[static_cast<std::size_t>(index)].Id;
 }
 
 }  // namespace kp

@@ -1,11 +1,11 @@
 // The modal dialog in which the user edits the properties of one element of the design open in
-// the designer window: the pages the element's kind shows, Apply, OK and Close, and the
+// the designer window: the pages its kind's GUI row names, Apply, OK and Close, and the
 // routines every page shares.
 #pragma once
 
+#include "foundation/ContentType.h"
 #include "gui/designer/DesignerContext.h"
 #include "gui/designer/surface/InsertElementParams.h"
-#include "foundation/ContentType.h"
 #include "template/ElementTypes.h"
 
 #include <QDialog>
@@ -57,16 +57,16 @@ class TElementProperties : public QDialog {
   // source is to be configured. False keeps the dialog open.
   bool CanClose(int result);
 
-  const std::vector<TVisualLabelElement*>& LabelElements() const { return fLabelElements; }
-  TVisualLabelElement* SelectedElement() const { return fSelectedElement; }
+  const std::vector<TVisualLabelElement*>& LabelElements() const { return labelElements_; }
+  TVisualLabelElement* SelectedElement() const { return selectedElement_; }
   // The detached working copy of the selected element, refreshed by every apply.
-  TVisualLabelElement* TmpSelectedElement() const { return fTmpSelectedElement.get(); }
-  TDataRec* DynamicData() const { return fDynamicData.get(); }
-  TElementSubStyle JustCreatedElementSubStyle() const { return fJustCreatedElementSubStyle; }
+  TVisualLabelElement* TmpSelectedElement() const { return tmpSelectedElement_.get(); }
+  TDataRec* DynamicData() const { return dynamicData_.get(); }
+  TElementSubStyle JustCreatedElementSubStyle() const { return justCreatedElementSubStyle_; }
   // The user's unit of length; lengths show as millimetres times its Factor.
   const TUnitOfLengthClass& UnitOfLength() const;
   // The text format chosen on the data source page; rich text hides "Text properties".
-  TElementTextFormat TextFormat() const { return fTextFormat; }
+  TElementTextFormat TextFormat() const { return textFormat_; }
   void SetTextFormat(TElementTextFormat value);
   // The custom colours of the colour dialog: "ColorA=0000FF00" ... from the design's elements.
   QStringList CustomColors() const;
@@ -81,10 +81,10 @@ class TElementProperties : public QDialog {
   QStringList ShownPageCaptions() const;
   bool ShowPage(const QString& pageId);
   QString CurrentPageId() const;
-  QTabWidget* Pages() const { return fPages; }
-  QPushButton* ApplyButton() const { return fApply; }
-  QPushButton* OkButton() const { return fOk; }
-  QPushButton* CloseButton() const { return fClose; }
+  QTabWidget* Pages() const { return pages_; }
+  QPushButton* ApplyButton() const { return apply_; }
+  QPushButton* OkButton() const { return ok_; }
+  QPushButton* CloseButton() const { return close_; }
 
   void done(int result) override;
 
@@ -104,20 +104,20 @@ class TElementProperties : public QDialog {
   void NotifyAnchorTargets();
   TVisualLabelElement* CreateWorkingCopy() const;
 
-  std::vector<TVisualLabelElement*> fLabelElements;
-  TVisualLabelElement* fSelectedElement = nullptr;  // not owned
-  std::unique_ptr<TVisualLabelElement> fTmpSelectedElement;
-  std::unique_ptr<TDataRec> fDynamicData;
-  TElementSubStyle fJustCreatedElementSubStyle = essNormal;
-  TElementTextFormat fTextFormat = etfPlain;
-  bool fShowDataTab = false;
-  bool fActivated = false;
-  bool fLoading = false;
-  std::vector<TPageEntry> fPageEntries;
-  QTabWidget* fPages = nullptr;
-  QPushButton* fApply = nullptr;
-  QPushButton* fOk = nullptr;
-  QPushButton* fClose = nullptr;
+  std::vector<TVisualLabelElement*> labelElements_;
+  TVisualLabelElement* selectedElement_ = nullptr;  // not owned
+  std::unique_ptr<TVisualLabelElement> tmpSelectedElement_;
+  std::unique_ptr<TDataRec> dynamicData_;
+  TElementSubStyle justCreatedElementSubStyle_ = essNormal;
+  TElementTextFormat textFormat_ = etfPlain;
+  bool showDataTab_ = false;
+  bool activated_ = false;
+  bool loading_ = false;
+  std::vector<TPageEntry> pageEntries_;
+  QTabWidget* pages_ = nullptr;
+  QPushButton* apply_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  QPushButton* close_ = nullptr;
 };
 
 }  // namespace kp

@@ -1,5 +1,5 @@
-// One page of the element property dialog, and the table from page id to the routine that makes
-// the page, through which the page libraries plug their pages into the dialog.
+// One page of the element property dialog and the ids of the dialog's pages; which kind shows
+// which page, and the routine that makes each, is the GUI kind table's (ElementKindsGui.h).
 #pragma once
 
 #include <QString>
@@ -49,15 +49,9 @@ class TElementPropertyPage : public QWidget {
   TElementProperties* Dialog() const;
 
  private:
-  TElementProperties* fDialog;
+  TElementProperties* dialog_;
 };
 
 using TElementPropertyPageFactory = std::function<TElementPropertyPage*(TElementProperties*)>;
-
-// Makes the page with the id for every dialog opened later (replaces an earlier registration;
-// an empty factory removes it). Without a registration the dialog shows its own page for the
-// id, or an empty page with the id's caption.
-void RegisterElementPropertyPage(const QString& pageId, TElementPropertyPageFactory factory);
-TElementPropertyPageFactory ElementPropertyPageFactory(const QString& pageId);
 
 }  // namespace kp

@@ -235,8 +235,8 @@ void TSizeAndPositionPage::LoadFrom(const TVisualLabelElement& element) {
   std::vector<std::unique_ptr<QSignalBlocker>> blocks;
   for (QObject* child : findChildren<QWidget*>())
     blocks.push_back(std::make_unique<QSignalBlocker>(child));
-  fIsLine = source.ElementType() == eltLine;
-  fAngle->setValue(source.ElementType() == eltFormControl ? 0 : source.Angle());
+  fIsLine = source.Kind().HeightIsBorderWidth;
+  fAngle->setValue(source.Angle());
   fLeft->SetMm(source.Left());
   fTop->SetMm(source.Top());
   fWidth->SetMm(source.Width());

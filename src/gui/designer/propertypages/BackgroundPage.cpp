@@ -136,7 +136,7 @@ QString TBackgroundPage::Caption() const { return QStringLiteral("Background"); 
 void TBackgroundPage::LoadFrom(const TVisualLabelElement& element) {
   const TLabelElement& e = *element.Source();
   fLoading = true;
-  fIsBarcode = e.ElementType() == eltBarcode;
+  fColorsDrawSymbol = e.Kind().ColorsDrawItsSymbol;
   fType->setCurrentIndex(static_cast<int>(e.BrushType()));
   fHatchStyle->setCurrentIndex(static_cast<int>(e.BrushHatchStyle()));
   fColor1->SetColor(e.BrushColor1());
@@ -166,7 +166,7 @@ QString TBackgroundPage::ApplyTo(TVisualLabelElement& element) {
 
 void TBackgroundPage::UpdateControls() {
   const int type = fType->currentIndex();
-  const bool colored = type != ebtClear || fIsBarcode;
+  const bool colored = type != ebtClear || fColorsDrawSymbol;
   for (QWidget* widget :
        std::initializer_list<QWidget*>{fColorLabel, fColor1, fOpacityLabel, fOpacity1})
     widget->setVisible(colored);

@@ -23,7 +23,7 @@ class TBackgroundPage : public TPropertyPageBase {
   void UpdateControls() override;
 
  private:
-  bool fIsBarcode = false;
+  bool fColorsDrawSymbol = false;
   QComboBox* fType = nullptr;
   QLabel* fHatchStyleLabel = nullptr;
   QComboBox* fHatchStyle = nullptr;

@@ -104,7 +104,7 @@ QString TBorderPage::Caption() const { return QStringLiteral("Border"); }
 void TBorderPage::LoadFrom(const TVisualLabelElement& element) {
   const TLabelElement& e = *element.Source();
   fLoading = true;
-  fIsBarcode = e.ElementType() == eltBarcode;
+  fColorsDrawSymbol = e.Kind().ColorsDrawItsSymbol;
   fType->setCurrentIndex(static_cast<int>(e.BorderType()));
   fColor1->SetColor(e.BorderColor1());
   fColor2->SetColor(e.BorderColor2());
@@ -119,7 +119,7 @@ void TBorderPage::LoadFrom(const TVisualLabelElement& element) {
   fGradientAngle->setValue(e.BorderGradientAngle());
   fDotWidth->setValue(static_cast<double>(e.BorderDotWidth()) * 100);
 
-  fHasSides = e.ElementType() == eltPolygon || e.ElementType() == eltArc;
+  fHasSides = e.Kind().HasSides;
   const int selected = fSides->currentRow();
   fSides->clear();
   int number = 0;
@@ -156,7 +156,7 @@ QString TBorderPage::ApplyTo(TVisualLabelElement& element) {
 
 void TBorderPage::UpdateControls() {
   const int type = fType->currentIndex();
-  const bool colored = type != ebtClear || fIsBarcode;
+  const bool colored = type != ebtClear || fColorsDrawSymbol;
   for (QWidget* widget :
        std::initializer_list<QWidget*>{fColorLabel, fColor1, fOpacityLabel, fOpacity1})
     widget->setVisible(colored);

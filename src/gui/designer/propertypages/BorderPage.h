@@ -27,7 +27,7 @@ class TBorderPage : public TPropertyPageBase {
   void UpdateControls() override;
 
  private:
-  bool fIsBarcode = false;
+  bool fColorsDrawSymbol = false;
   QComboBox* fType = nullptr;
   QLabel* fColorLabel = nullptr;
   TColorSwatch* fColor1 = nullptr;

@@ -1,7 +1,6 @@
 #include "gui/designer/surface/LabelDesigner.h"
 
 #include "designer/TemplateUndo.h"
-#include "gui/designer/surface/ScreenCursors.h"
 #include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Geometry.h"
@@ -10,6 +9,8 @@
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
+#include "gui/designer/kinds/ElementKindsGui.h"
+#include "gui/designer/surface/ScreenCursors.h"
 #include "model/data/DataRec.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/UserSettings.h"
@@ -415,7 +416,7 @@ QPointF TLabelDesigner::LabelLeftTopCornerPosition() const {
 }
 
 bool TLabelDesigner::IsLine(const TVisualLabelElement* element) const {
-  return element->Source()->ElementType() == eltLine;
+  return element->Source()->Kind().HeightIsBorderWidth;
 }
 
 QRectF TLabelDesigner::GetElementScreenRect(const TVisualLabelElement* element) const {
@@ -542,7 +543,7 @@ unsigned TLabelDesigner::GetHitCode(const QPointF& screenPoint, TVisualLabelElem
   const double lineBand = std::max(5.0, MmToPixels(source->BorderWidth(), PPI));
   if (element->Selected()) {
     const bool single = Design()->SelectedElements().size() == 1;
-    if (single && source->ElementType() != eltFormControl &&
+    if (single && !source->Kind().FixedZeroAngle &&
         InSquare(p, RotateIconCentre(rect), IconButtonRadius))
       return htRotate;
     if (single && InSquare(p, EditIconCentre(rect), IconButtonRadius)) return htEdit;
@@ -579,11 +580,10 @@ unsigned TLabelDesigner::GetHitCode(const QPointF& screenPoint, TVisualLabelElem
                : htNone;
   QPainterPath path;
   path.addRect(rect);
-  const TElementType type = source->ElementType();
   const bool hollow =
-      type != eltBarcode && type != eltFormControl && type != eltCounter &&
-      source->BrushType() == ebtClear && StripContentTypeMarker(source->Text()).isEmpty() &&
-      element->DynamicLoadingImage.isNull() && !source->BackgroundImage_StaticBinary().HasImage() &&
+      ElementKindGuiOf(source->ElementType()).HollowWhenClear && source->BrushType() == ebtClear &&
+      StripContentTypeMarker(source->Text()).isEmpty() && element->DynamicLoadingImage.isNull() &&
+      !source->BackgroundImage_StaticBinary().HasImage() &&
       source->BackgroundImage_StaticSVG().isEmpty();
   if (hollow) {
     // Only a band along the outline counts, inside it (inset alignment).
@@ -789,7 +789,7 @@ void TLabelDesigner::DrawLabel(QPainter& painter, const QRectF& labelRect) {
 bool TLabelDesigner::IsRenderedByLabel(const TVisualLabelElement* element) const {
   const TVisualDesign& design = *Design();
   const TLabelElement& source = *element->Source();
-  if (source.ElementType() == eltFormControl) return false;
+  if (source.Kind().DrawnAsControl) return false;
   if (!fVisualLabel->ShowHiddenElements() && OnHiddenLayer(design, source)) return false;
   return design.LayerIndex < 0 || source.LayerIndex() == design.LayerIndex;
 }
@@ -904,7 +904,7 @@ void TLabelDesigner::PrepareDraggedElements() {
 void TLabelDesigner::DrawFormControls(QPainter& painter,
                                       const std::vector<TVisualLabelElement*>& elements) {
   for (TVisualLabelElement* element : elements)
-    if (element->Source()->ElementType() == eltFormControl && IsElementShown(element))
+    if (element->Source()->Kind().DrawnAsControl && IsElementShown(element))
       DrawFormControl(painter, element);
 }
 
@@ -1036,7 +1036,7 @@ void TLabelDesigner::DrawControlPoints(QPainter& painter, const TVisualLabelElem
   const bool single = Design()->SelectedElements().size() == 1;
   const TLabelElement* source = element->Source();
   if (single && !fDragging) {
-    if (source->ElementType() != eltFormControl)
+    if (!source->Kind().FixedZeroAngle)
       DrawIconButton(painter, RotateIconCentre(rect),
                      source->Locked() ? kLockedDiscColor : MakeColor(255, fMarkerColor),
                      source->Locked() ? kLockedPicture : kRotatePicture);
@@ -1829,16 +1829,17 @@ TVisualLabelElement* TLabelDesigner::InsertElement(int x, int y) {
       if (box.bottom() > r.bottom()) box.setBottom(r.bottom());
       box.translate(-r.topLeft());
       QSizeF sizeMm(PixelsToMm(box.width() / zoom, PPI), PixelsToMm(box.height() / zoom, PPI));
-      if (params.ElementType != eltLine && params.ElementType != eltBarcode)
+      if (ElementKindGuiOf(params.ElementType).KeepsInsertProportion)
         sizeMm = FitSizeKeepingAspect(QSizeF(params.Xfactor, params.Yfactor), sizeMm);
       element->SetLeft(static_cast<float>(PixelsToMm(box.left() / zoom, PPI)));
       element->SetTop(static_cast<float>(PixelsToMm(box.top() / zoom, PPI)));
       element->SetWidth(static_cast<float>(sizeMm.width()));
       element->SetHeight(static_cast<float>(sizeMm.height()));
-      if (params.ElementType == eltFormControl) {
+      // A kind that names its sub-kinds numbers the elements of each.
+      if (element->Kind().NameFromSubKind) {
         int same = 0;
         for (const TLabelElement* other : source.Elements())
-          if (other->ElementType() == eltFormControl &&
+          if (other->ElementType() == params.ElementType &&
               other->FormControlType() == params.FormControlType)
             ++same;
         element->SetName(element->GetElementNameFromItsType() + QString::number(same + 1));

@@ -16,7 +16,6 @@
 #include "model/settings/AppSettings.h"
 #include "model/users/Users.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
-#include "gui/designer/propertypages/TextPropertyPages.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
@@ -64,8 +63,6 @@ class ElementCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    static const bool installed = (RegisterTextPropertyPages(), true);
-    (void)installed;
     SetDefaultFontName(test::kFixtureFont);
     SetDefaultFontFamily(test::kFixtureFont);
     TAppSettings& s = objects.Settings();

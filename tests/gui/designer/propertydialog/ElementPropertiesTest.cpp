@@ -2,11 +2,10 @@
 // apply cycle and its undo step, the close question, and the data source, size and position,
 // visibility and details pages, checked through the label's saved JSON.
 #include "designer/TemplateUndo.h"
-#include "gui/designer/surface/LabelDesigner.h"
 #include "foundation/ContentType.h"
 #include "foundation/Fonts.h"
 #include "foundation/UserInteraction.h"
-#include "model/settings/AppSettings.h"
+#include "gui/designer/kinds/ElementKindsGui.h"
 #include "gui/designer/propertydialog/DataSourcePage.h"
 #include "gui/designer/propertydialog/DetailsPage.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
@@ -14,6 +13,8 @@
 #include "gui/designer/propertydialog/LengthSpinEdit.h"
 #include "gui/designer/propertydialog/SizeAndPositionPage.h"
 #include "gui/designer/propertydialog/VisibilityPage.h"
+#include "gui/designer/surface/LabelDesigner.h"
+#include "model/settings/AppSettings.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"

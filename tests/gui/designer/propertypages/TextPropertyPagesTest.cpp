@@ -2,16 +2,15 @@
 // controls are set as a user would, the dialog applies, and the label's saved JSON and a dialog
 // opened again show what was stored.
 #include "foundation/Fonts.h"
-#include "model/settings/UnitOfLength.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
 #include "gui/designer/propertydialog/ElementPropertyPage.h"
 #include "gui/designer/propertypages/ColorSwatch.h"
-#include "gui/designer/propertypages/TextPropertyPages.h"
+#include "gui/shell/WidgetUserInteraction.h"
+#include "model/settings/UnitOfLength.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
 #include "render/VisualLabelElements.h"
-#include "gui/shell/WidgetUserInteraction.h"
 #include "support/PlainLabel.h"
 #include "support/Screenshot.h"
 #include "support/TestCoreObjects.h"
@@ -67,7 +66,6 @@ class TextPropertyPagesTest : public ::testing::Test {
     SetDefaultFontFamily(kFont);
     objects.UserInteraction(std::make_unique<TWidgetUserInteraction>());
     Unit().SetUnitOfLength(uolMM);
-    RegisterTextPropertyPages();
     label = std::make_unique<TVisualLabel>();
     test::SetOneLabelPerPage(label->Designs().First()->ActualPrintSettings(), 60, 30);
     label->CreateVisualDesigns();

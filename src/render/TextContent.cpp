@@ -1,16 +1,15 @@
-// Plain text of an element: the choice of drawing by text format, the layout and drawing of
-// plain text, and the measuring with font autosize.
-#include "render/VisualLabelElement.h"
+#include "render/TextContent.h"
 
 #include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/SystemUtils.h"
 #include "model/settings/AppSettings.h"
-#include "render/ContentDrawers.h"
 #include "render/GraphicsHelpers.h"
+#include "render/StyledTextContent.h"
 #include "render/TextDrawing.h"
 #include "render/VisualLabel.h"
+#include "render/VisualLabelElement.h"
 #include "template/LabelElement.h"
 
 #include <cmath>
@@ -34,59 +33,51 @@ double SpacedWidth(const QFontMetricsF& metrics, const QString& line, double spa
 
 }  // namespace
 
-void TVisualLabelElement::LogTextDebug(const QString& prefix, const QRectF& rect,
-                                       bool quotedLocation) const {
-  const QString location = LabelTemplate() ? LabelTemplate()->Location() : QString();
-  AddToLog(prefix + Fixed1(LabelDpi().x()) +
+void TTextContent::LogDebug(const TVisualLabelElement& element, const QString& prefix,
+                            const QRectF& rect, bool quotedLocation) {
+  const TLabelTemplate* label = element.LabelTemplate();
+  const QString location = label ? label->Location() : QString();
+  AddToLog(prefix + Fixed1(element.LabelDpi().x()) +
            (quotedLocation ? QString(QStringLiteral("::LabelLocation=\"") + location + u'"')
                            : QString(QStringLiteral("::TemplateLocation=") + location)) +
-           QStringLiteral("::ElementID=") + QString::number(fSource->ID()) +
+           QStringLiteral("::ElementID=") + QString::number(element.Source()->ID()) +
            QStringLiteral("::Rect::left=") + Fixed1(rect.left()) + QStringLiteral("::right=") +
            Fixed1(rect.right()) + QStringLiteral("::top=") + Fixed1(rect.top()) +
            QStringLiteral("::bottom=") + Fixed1(rect.bottom()));
   LogMemoryMetrics();
 }
 
-void TVisualLabelElement::DrawText(QPainter& graphics) {
-  if (fSource->BackgroundImage_LoadDynamicImage() || fDisplayText->Count() == 0) return;
-  const TElementTextFormat format = fSource->TextFormat();
-  if (format == etfRTF || format == etfHTML) {
-    TextFormatDrawer(format)(*this, graphics);
-    return;
-  }
-  QRectF rect = GetTextRect();
+void TTextContent::Draw(QPainter& graphics) {
+  const TLabelElement& s = *element_.Source();
+  QRectF rect = element_.GetTextRect();
   QPointF realTextSize;
-  if (format == etfPlainWithTags)
-    DrawTextGDIPlus_Styled(graphics, fDisplayText.get(), rect, realTextSize, false, 0, QString(),
-                           fSource->TextAlignment(), fSource->TextVerticalAlignment());
-  else
-    DrawTextGDIPlus(graphics, fDisplayText.get(), rect, realTextSize, false, 0, QString(),
-                    fSource->TextAlignment(), fSource->TextVerticalAlignment());
+  Layout(graphics, &element_.DisplayText(), rect, realTextSize, false, 0, QString(),
+         s.TextAlignment(), s.TextVerticalAlignment());
 }
 
-void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText* text,
-                                          QRectF& rect, QPointF& realTextSize, bool isMeasure,
-                                          float fontSize, const QString& str,
-                                          TAlignment textAlignment,
-                                          TVerticalAlignment textVerticalAlignment) {
+void TTextContent::Layout(QPainter& graphics, const TDisplayText* text, QRectF& rect,
+                          QPointF& realTextSize, bool isMeasure, float fontSize, const QString& str,
+                          TAlignment textAlignment, TVerticalAlignment textVerticalAlignment) {
+  TVisualLabelElement& e = element_;
   bool saved = false;
   try {
-    const TLabelElement& s = *fSource;
-    const double size = fontSize == 0 ? fFontSizeCalculated : fontSize;
+    const TLabelElement& s = *e.Source();
+    const double size = fontSize == 0 ? e.FontSizeCalculated() : fontSize;
     const std::optional<QFont> font = MakeTextFont(s.FontName(), s.FontStyle(), size);
     if (!font) return;
     const QFontMetricsF metrics(*font, graphics.device());
     const TTextLayout layout =
-        MakeTextLayout(s, metrics, GetTextRect(), LabelDpi().x(), text != nullptr, isMeasure,
+        MakeTextLayout(s, metrics, e.GetTextRect(), e.LabelDpi().x(), text != nullptr, isMeasure,
                        textAlignment, textVerticalAlignment);
     const QBrush& brush = layout.brush;
     const double plainHeight = layout.plainHeight;
     realTextSize = QPointF(1, 1);
     const bool debug = IsDebugLogLevel();
     if (debug)
-      LogTextDebug(isMeasure ? QStringLiteral("debug::drawtextgdiplus::IsMeasure::01::DPI=")
-                             : QStringLiteral("debug::drawtextgdiplus::DPI="),
-                   rect, !isMeasure);
+      LogDebug(e,
+               isMeasure ? QStringLiteral("debug::drawtextgdiplus::IsMeasure::01::DPI=")
+                         : QStringLiteral("debug::drawtextgdiplus::DPI="),
+               rect, !isMeasure);
 
     graphics.save();
     saved = true;
@@ -133,9 +124,10 @@ void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText
         if (onArc) {
           std::vector<TArcGlyph> glyphs;
           for (const QChar c : line) glyphs.push_back({QString(c), *font});
-          DrawGlyphsOnArc(graphics,
-                          GetMaxTextRect().translated(GetBounds().topLeft() - fBounds.topLeft()),
-                          glyphs, brush, s.TextArcAngle(), s.TextFaceTextInward());
+          DrawGlyphsOnArc(
+              graphics,
+              e.GetMaxTextRect().translated(e.GetBounds().topLeft() - e.StoredBounds().topLeft()),
+              glyphs, brush, s.TextArcAngle(), s.TextFaceTextInward());
         } else {
           QRectF box = lineRect;
           double width = 0;
@@ -192,7 +184,7 @@ void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText
         rect.setBottom(-1);
       if (realTextSize.x() <= 0) rect.setRight(-1);
       if (debug)
-        LogTextDebug(QStringLiteral("debug::drawtextgdiplus::IsMeasure::02::DPI="), rect, false);
+        LogDebug(e, QStringLiteral("debug::drawtextgdiplus::IsMeasure::02::DPI="), rect, false);
     }
   } catch (...) {
     if (saved) graphics.restore();
@@ -201,45 +193,44 @@ void TVisualLabelElement::DrawTextGDIPlus(QPainter& graphics, const TDisplayText
   }
 }
 
-void TVisualLabelElement::CalcAndSetTextRect(bool useTextToShow, bool) {
+void TTextContent::Measure(bool useTextToShow) {
+  TVisualLabelElement& e = element_;
+  TDisplayText& displayText = e.DisplayText();
+  const TLabelElement& s = *e.Source();
   const QString text =
-      StripContentTypeMarker(useTextToShow ? fDisplayText->SourceText() : OutputText);
-  const TElementType type = fSource->ElementType();
-  fDisplayText->SetSourceTextAndWrapCharacters(text, GetWrapCharacters(),
-                                               type != eltBarcode && type != eltFormControl);
-  if (fIsText_WidthAndHeight_Calculated) return;
+      StripContentTypeMarker(useTextToShow ? displayText.SourceText() : e.OutputText);
+  displayText.SetSourceTextAndWrapCharacters(text, e.GetWrapCharacters(), s.Kind().WrapsText);
+  if (e.IsText_WidthAndHeight_Calculated()) return;
   if (text.isEmpty()) {
-    fText_Calculated_Width = 0;
-    fText_Calculated_Height = 0;
-    fText_Calculated_Real_Width = 0;
-    SetIsText_WidthAndHeight_Calculated(true);
+    e.SetText_Calculated_Width(0);
+    e.SetText_Calculated_Height(0);
+    e.SetText_Calculated_Real_Width(0);
+    e.SetIsText_WidthAndHeight_Calculated(true);
     return;
   }
 
-  const TLabelElement& s = *fSource;
-  const TVisualLabel* label = VisualLabel();
+  const TVisualLabel* label = e.VisualLabel();
   const double accuracy = label ? label->FontAutosizeAccuracy : 0.01;
   const double accuracy2 = label ? label->FontAutosizeAccuracy2 : 0.01;
   const bool styled = s.TextFormat() == etfPlainWithTags;
-  fFontSizeCalculated = s.FontSize();
+  e.SetFontSizeCalculated(s.FontSize());
 
   const int screenDpi = GetScreenDPI();
-  const TDpi dpi = LabelDpi();
+  const TDpi dpi = e.LabelDpi();
   const double sx = screenDpi / dpi.x();
   const double sy = screenDpi / dpi.y();
-  const QRectF max = GetMaxTextRect();
+  const QRectF max = e.GetMaxTextRect();
   const QRectF r =
       RectFromEdges(max.left() * sx, max.top() * sy, max.right() * sx, max.bottom() * sy);
   TMeasureSurface surface(screenDpi);
   const auto measure = [&](double size, QRectF& rect, QPointF& real) {
     if (styled)
-      DrawTextGDIPlus_Styled(surface.Painter(), fDisplayText.get(), rect, real, true,
-                             static_cast<float>(size), QString(), s.TextAlignment(),
-                             s.TextVerticalAlignment());
+      TStyledTextContent(e).Layout(surface.Painter(), &displayText, rect, real, true,
+                                   static_cast<float>(size), QString(), s.TextAlignment(),
+                                   s.TextVerticalAlignment());
     else
-      DrawTextGDIPlus(surface.Painter(), fDisplayText.get(), rect, real, true,
-                      static_cast<float>(size), QString(), s.TextAlignment(),
-                      s.TextVerticalAlignment());
+      Layout(surface.Painter(), &displayText, rect, real, true, static_cast<float>(size), QString(),
+             s.TextAlignment(), s.TextVerticalAlignment());
   };
 
   if (s.FontAutoSize()) {
@@ -250,15 +241,15 @@ void TVisualLabelElement::CalcAndSetTextRect(bool useTextToShow, bool) {
     if (lo > hi) hi = lo;
     const std::optional<QFont> font = MakeTextFont(s.FontName(), s.FontStyle(), hi);
     if (!font) {
-      fFontSizeCalculated = 0;
+      e.SetFontSizeCalculated(0);
     } else if (r.width() > 0 && r.height() > 0) {
       try {
         // A first upper bound from a few letters "A", as many as the shortest of the first
         // three lines holds.
         int letters = 3;
-        for (int i = 0; i < std::min(3, fDisplayText->Count()); ++i) {
-          const int length = static_cast<int>(
-              fDisplayText->Items(i).join(QStringLiteral("\r\n")).trimmed().size());
+        for (int i = 0; i < std::min(3, displayText.Count()); ++i) {
+          const int length =
+              static_cast<int>(displayText.Items(i).join(QStringLiteral("\r\n")).trimmed().size());
           if (length > 0) letters = std::min(letters, length);
         }
         const QFontMetricsF metrics(*font, surface.Painter().device());
@@ -300,17 +291,18 @@ void TVisualLabelElement::CalcAndSetTextRect(bool useTextToShow, bool) {
           size = size + (hi - size) / 2;
         }
       }
-      fFontSizeCalculated = size != s.FontSize() ? static_cast<float>(size * 0.99) : s.FontSize();
+      e.SetFontSizeCalculated(size != s.FontSize() ? static_cast<float>(size * 0.99)
+                                                   : s.FontSize());
     }
   }
 
   QRectF measured = r;
   QPointF real;
-  measure(fFontSizeCalculated, measured, real);
-  fText_Calculated_Width = static_cast<float>(measured.width() / sx);
-  fText_Calculated_Height = static_cast<float>(measured.height() / sy);
-  fText_Calculated_Real_Width = static_cast<float>(real.x() / sx);
-  SetIsText_WidthAndHeight_Calculated(true);
+  measure(e.FontSizeCalculated(), measured, real);
+  e.SetText_Calculated_Width(static_cast<float>(measured.width() / sx));
+  e.SetText_Calculated_Height(static_cast<float>(measured.height() / sy));
+  e.SetText_Calculated_Real_Width(static_cast<float>(real.x() / sx));
+  e.SetIsText_WidthAndHeight_Calculated(true);
 }
 
 }  // namespace kp

@@ -1,9 +1,5 @@
-// The texts that describe an element to the user: its kind, its content and the fields it
-// names, the one-line caption of lists and the hint over the design surface.
-#include "render/VisualLabelElement.h"
+#include "render/ElementDescription.h"
 
-#include "barcode/AllBarcodes.h"
-#include "barcode/Barcode.h"
 #include "foundation/ContentType.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/LangConst.h"
@@ -12,7 +8,10 @@
 #include "model/data/FieldProps.h"
 #include "model/settings/UnitOfLength.h"
 #include "model/settings/UserSettings.h"
+#include "render/ElementContent.h"
+#include "render/VisualLabelElement.h"
 #include "scripting/content/ContentEvaluation.h"
+#include "template/ElementKinds.h"
 #include "template/LabelElement.h"
 #include "template/LabelImage.h"
 
@@ -66,71 +65,23 @@ const TUnitOfLengthClass& DescriptionUnit() {
 
 }  // namespace
 
-QString TVisualLabelElement::GetElementTypeName(TElementType elementType, TPolygonType polygonType,
-                                                TFormControlType formControlType) {
-  switch (elementType) {
-    case eltPolygon:
-      switch (polygonType) {
-        case posRect:
-          return ElementLangText("cMsg148");
-        case posTri:
-          return ElementLangText("cMsg151");
-        case posRhomb:
-          return ElementLangText("cMsg152");
-        case posPent:
-          return ElementLangText("cMsg153");
-        case posHex:
-          return ElementLangText("cMsg154");
-        case posStar:
-          return ElementLangText("cMsg352");
-        default:
-          return ElementLangText("cMsg338");
-      }
-    case eltRoundRectangle:
-      return ElementLangText("cMsg149");
-    case eltEllipse:
-      return ElementLangText("cMsg150");
-    case eltLine:
-      return ElementLangText("cMsg147");
-    case eltPie:
-      return ElementLangText("cMsg333");
-    case eltArc:
-      return ElementLangText("cMsg332");
-    case eltBarcode:
-      return ElementLangText("cMsg156");
-    case eltFormControl:
-      switch (formControlType) {
-        case fctInputField:
-          return ElementLangText("cMsg656");
-        case fctDropdown:
-          return ElementLangText("cMsg657");
-        case fctCheckbox:
-          return ElementLangText("cMsg659");
-        case fctList:
-          return ElementLangText("cMsg658");
-        case fctButton:
-          return ElementLangText("cMsg660");
-        default:
-          return ElementLangText("cMsg661");
-      }
-    case eltCounter:
-      return ElementLangText("cMsg665");
-    default:
-      return {};
-  }
+QString TElementDescription::KindName(TElementType elementType, TPolygonType polygonType,
+                                      TFormControlType formControlType) {
+  const char* key = ElementKindOf(elementType).CaptionKeyFor(polygonType, formControlType);
+  return *key ? ElementLangText(key) : QString();
 }
 
-QString TVisualLabelElement::GetElementDisplayName() const {
-  const TLabelElement& e = *fSource;
+QString TElementDescription::DisplayName() const {
+  const TLabelElement& e = *element_.Source();
   if (e.BackgroundImage_StaticBinary().HasImage() || e.BackgroundImage_LoadDynamicImage() ||
       !e.BackgroundImage_StaticSVG().isEmpty())
     return ElementLangText("cMsg176");
-  return GetElementTypeName(e.ElementType(), e.PolygonType());
+  return KindName(e.ElementType(), e.PolygonType());
 }
 
-QString TVisualLabelElement::GetDisplayContent(int maxTextLen) const {
-  const TLabelElement& e = *fSource;
-  if (e.ElementType() == eltCounter) return {};
+QString TElementDescription::DisplayContent(int maxTextLen) const {
+  const TLabelElement& e = *element_.Source();
+  if (!element_.Content().DescribesText()) return {};
   QString text = StripContentTypeMarker(e.Text());
   if (text.isEmpty()) return {};
   QString name;
@@ -167,8 +118,8 @@ QString TVisualLabelElement::GetDisplayContent(int maxTextLen) const {
   return name + QStringLiteral(": ") + text;
 }
 
-QString TVisualLabelElement::GetDisplayDataFields(int /*maxTextLen*/) const {
-  const TLabelElement& e = *fSource;
+QString TElementDescription::DisplayDataFields() const {
+  const TLabelElement& e = *element_.Source();
   if (StripContentTypeMarker(e.Text()).isEmpty() || !TypeNamesFields(e.ContentType())) return {};
   TOwnedFieldList fields;
   ExtractFieldNamesFromText(e.Text(), &fields, e.ContentType(), nullptr, false, false);
@@ -183,8 +134,8 @@ QString TVisualLabelElement::GetDisplayDataFields(int /*maxTextLen*/) const {
   return shown.join(QStringLiteral(", "));
 }
 
-QString TVisualLabelElement::GetDisplayCaption(int maxTextLen, bool dontAddID) const {
-  const TLabelElement& e = *fSource;
+QString TElementDescription::DisplayCaption(int maxTextLen, bool dontAddID) const {
+  const TLabelElement& e = *element_.Source();
   QString caption;
   if (!dontAddID) {
     caption = QStringLiteral(" #") + QString::number(e.ID());
@@ -197,17 +148,17 @@ QString TVisualLabelElement::GetDisplayCaption(int maxTextLen, bool dontAddID) c
   }
   if (StripContentTypeMarker(e.Text()).isEmpty()) return caption;
   if (TypeNamesFields(e.ContentType())) {
-    const QString fields = GetDisplayDataFields(maxTextLen);
+    const QString fields = DisplayDataFields();
     if (!fields.isEmpty())
       caption += ElementLangText("cMsg285") + QStringLiteral(": ") + fields +
                  (dontAddID ? kDescriptionCrLf : QStringLiteral("; "));
   }
-  return caption + GetDisplayContent(maxTextLen);
+  return caption + DisplayContent(maxTextLen);
 }
 
-QString TVisualLabelElement::GetBriefInfo(bool isOffLabel) const {
-  const TLabelElement& e = *fSource;
-  const QString content = kDescriptionCrLf + GetDisplayCaption(100, true);
+QString TElementDescription::BriefInfo(bool isOffLabel) const {
+  const TLabelElement& e = *element_.Source();
+  const QString content = kDescriptionCrLf + DisplayCaption(100, true);
   const QString name = e.Name().trimmed();
   QString info;
   if (isOffLabel) {
@@ -218,13 +169,9 @@ QString TVisualLabelElement::GetBriefInfo(bool isOffLabel) const {
     QStringList lines;
     QString identity = u'#' + QString::number(e.ID());
     if (!name.isEmpty()) identity += QStringLiteral(" (") + InQuotes(name) + u')';
-    identity += u' ' + GetElementDisplayName();
-    if (e.ElementType() == eltBarcode) {
-      const TAllBarcodes* barcodes = AllBarcodes();
-      if (const TBarcode* barcode =
-              barcodes ? barcodes->GetBarcodeByBarcodeType(e.BarcodeType()) : nullptr)
-        identity += u' ' + InQuotes(barcode->BarcodeCaption);
-    }
+    identity += u' ' + DisplayName();
+    const QString detail = element_.Content().KindDetail(e);
+    if (!detail.isEmpty()) identity += u' ' + detail;
     lines << identity;
 
     const TUnitOfLengthClass& unit = DescriptionUnit();
@@ -243,14 +190,16 @@ QString TVisualLabelElement::GetBriefInfo(bool isOffLabel) const {
     lines << content;
     info = lines.join(kDescriptionCrLf);
   }
-  if (!ErrorsInfo.isEmpty())
+  const QString& errors = element_.ErrorsInfo;
+  const QString& warnings = element_.WarningsInfo;
+  if (!errors.isEmpty())
     info += kDescriptionCrLf + kDescriptionCrLf + ElementLangText("cMsg322") +
-            QStringLiteral(": ") + InQuotes(ErrorsInfo);
-  if (!WarningsInfo.isEmpty()) {
-    QString warning = WarningsInfo;
-    if (WarningsInfo == kDescriptionUnboundMarker)
+            QStringLiteral(": ") + InQuotes(errors);
+  if (!warnings.isEmpty()) {
+    QString warning = warnings;
+    if (warnings == kDescriptionUnboundMarker)
       warning = ElementLangText("cMsg596");
-    else if (WarningsInfo == kDescriptionNoDataMarker)
+    else if (warnings == kDescriptionNoDataMarker)
       warning = ElementLangText("cMsg625") + kDescriptionCrLf + kDescriptionCrLf +
                 ElementLangText("cMsg550");
     info += kDescriptionCrLf + kDescriptionCrLf + ElementLangText("cMsg595") +

@@ -1,12 +1,11 @@
-// Text with inline markup: the parsed runs laid out line by line, one font per style and one
-// brush per colour for the time of one call.
-#include "render/VisualLabelElement.h"
+#include "render/StyledTextContent.h"
 
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/SystemUtils.h"
 #include "render/GraphicsHelpers.h"
 #include "render/TextDrawing.h"
+#include "render/VisualLabelElement.h"
 #include "template/LabelElement.h"
 
 #include <QHash>
@@ -21,36 +20,36 @@ namespace {
 // Fonts of one family and size, one per style (underline and strike-out are drawn as lines).
 class TFontCache {
  public:
-  TFontCache(const QString& family, double size) : fFamily(family), fSize(size) {}
+  TFontCache(const QString& family, double size) : family_(family), size_(size) {}
   const QFont* Get(TFontStyles style) {
     style &= ~TFontStyles(fsUnderline | fsStrikeOut);
-    const auto found = fFonts.find(style.toInt());
-    if (found != fFonts.end()) return found->second ? &*found->second : nullptr;
-    auto& entry = fFonts[style.toInt()];
-    entry = MakeTextFont(fFamily, style, fSize);
+    const auto found = fonts_.find(style.toInt());
+    if (found != fonts_.end()) return found->second ? &*found->second : nullptr;
+    auto& entry = fonts_[style.toInt()];
+    entry = MakeTextFont(family_, style, size_);
     return entry ? &*entry : nullptr;
   }
 
  private:
-  QString fFamily;
-  double fSize;
-  std::map<int, std::optional<QFont>> fFonts;
+  QString family_;
+  double size_;
+  std::map<int, std::optional<QFont>> fonts_;
 };
 
 // Solid brushes of one opacity, one per colour.
 class TBrushCache {
  public:
-  explicit TBrushCache(int opacity) : fAlpha(OpacityToAlpha(opacity)) {}
+  explicit TBrushCache(int opacity) : alpha_(OpacityToAlpha(opacity)) {}
   const QBrush& Get(TColor color) {
-    auto found = fBrushes.find(color);
-    if (found == fBrushes.end()) found = fBrushes.insert(color, QBrush(MakeColor(fAlpha, color)));
+    auto found = brushes_.find(color);
+    if (found == brushes_.end()) found = brushes_.insert(color, QBrush(MakeColor(alpha_, color)));
     return *found;
   }
-  QColor Color(TColor color) const { return MakeColor(fAlpha, color); }
+  QColor Color(TColor color) const { return MakeColor(alpha_, color); }
 
  private:
-  int fAlpha;
-  QHash<TColor, QBrush> fBrushes;
+  int alpha_;
+  QHash<TColor, QBrush> brushes_;
 };
 
 // One character of a letter-spaced run with the look of the run it came from.
@@ -70,23 +69,23 @@ QString WithoutTrailingBlanks(const QString& text) {
 
 }  // namespace
 
-void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisplayText* text,
-                                                 QRectF& rect, QPointF& realTextSize,
-                                                 bool isMeasure, float fontSize, const QString& str,
-                                                 TAlignment textAlignment,
-                                                 TVerticalAlignment textVerticalAlignment) {
+void TStyledTextContent::Layout(QPainter& graphics, const TDisplayText* text, QRectF& rect,
+                                QPointF& realTextSize, bool isMeasure, float fontSize,
+                                const QString& str, TAlignment textAlignment,
+                                TVerticalAlignment textVerticalAlignment) {
+  TVisualLabelElement& e = element_;
   bool saved = false;
   try {
-    const TLabelElement& s = *fSource;
-    const double size = fontSize == 0 ? fFontSizeCalculated : fontSize;
+    const TLabelElement& s = *e.Source();
+    const double size = fontSize == 0 ? e.FontSizeCalculated() : fontSize;
     TFontCache fonts(s.FontName(), size);
     TBrushCache brushes(s.TextOpacity());
     const QFont* base = fonts.Get(s.FontStyle());
     if (base == nullptr) return;
     const QFontMetricsF baseMetrics(*base, graphics.device());
     const TTextLayout layoutValues =
-        MakeTextLayout(s, baseMetrics, GetTextRect(), LabelDpi().x(), text != nullptr, isMeasure,
-                       textAlignment, textVerticalAlignment);
+        MakeTextLayout(s, baseMetrics, e.GetTextRect(), e.LabelDpi().x(), text != nullptr,
+                       isMeasure, textAlignment, textVerticalAlignment);
     const QBrush& textBrush = layoutValues.brush;
     const double plainHeight = layoutValues.plainHeight;
     textVerticalAlignment = layoutValues.verticalAlignment;
@@ -174,9 +173,10 @@ void TVisualLabelElement::DrawTextGDIPlus_Styled(QPainter& graphics, const TDisp
                 for (const TRenderingTokenPart& part : tokens[t].Parts)
                   if (const QFont* font = fonts.Get(part.Style()))
                     for (const QChar c : part.Text) glyphs.push_back({QString(c), *font});
-              DrawGlyphsOnArc(
-                  graphics, GetMaxTextRect().translated(GetBounds().topLeft() - fBounds.topLeft()),
-                  glyphs, textBrush, s.TextArcAngle(), s.TextFaceTextInward());
+              DrawGlyphsOnArc(graphics,
+                              e.GetMaxTextRect().translated(e.GetBounds().topLeft() -
+                                                            e.StoredBounds().topLeft()),
+                              glyphs, textBrush, s.TextArcAngle(), s.TextFaceTextInward());
             }
           } else if (spaced) {
             std::vector<TSpacedChar> chars;

@@ -1,7 +1,4 @@
-// The content of a barcode element: the symbology and its data (composite parts, GS1
-// notation, check digits), the libzint options, vector drawing at the printer's resolution,
-// the sample shown without live data, and the error texts of data that does not encode.
-#include "render/VisualLabelElement.h"
+#include "render/BarcodeContent.h"
 
 #include "barcode/AllBarcodes.h"
 #include "barcode/BarcodeTypes.h"
@@ -13,8 +10,10 @@
 #include "foundation/LogSaver.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/UserSettings.h"
+#include "render/ElementBody.h"
 #include "render/GraphicsHelpers.h"
 #include "render/VisualLabel.h"
+#include "render/VisualLabelElement.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "template/LabelElement.h"
 
@@ -61,44 +60,49 @@ QString WithoutCheckDigit(int type, const QString& data) {
 
 }  // namespace
 
-void TVisualLabelElement::DrawBarcode(QPainter& graphics) {
-  if (OutputText.isEmpty()) return;
+void TBarcodeContent::Draw(TVisualLabelElement& element, QPainter& graphics) const {
+  const TLabelElement* source = element.Source();
+  const QString& output = element.OutputText;
+  if (output.isEmpty()) return;
   const TAllBarcodes* barcodes = AllBarcodes();
   if (barcodes == nullptr) return;
 
   // A formula's choice wins when the catalogue knows its symbology.
-  int type = fSource->BarcodeType();
-  if (BarcodeTypeSetUpFromFunction &&
-      barcodes->GetBarcodeByBarcodeType(*BarcodeTypeSetUpFromFunction) != nullptr)
-    type = *BarcodeTypeSetUpFromFunction;
-  const bool showText = BarcodeShowTextSetUpFromFunction.value_or(fSource->BarcodeShowText());
+  int type = source->BarcodeType();
+  if (element.BarcodeTypeSetUpFromFunction &&
+      barcodes->GetBarcodeByBarcodeType(*element.BarcodeTypeSetUpFromFunction) != nullptr)
+    type = *element.BarcodeTypeSetUpFromFunction;
+  const bool showText =
+      element.BarcodeShowTextSetUpFromFunction.value_or(source->BarcodeShowText());
   if (type == kBarcodeTypeAuto)
-    type = DetectBarcodeTypeByData(OutputText, fSource->BarcodeOption1(), IsUnitOfLengthInch());
+    type = DetectBarcodeTypeByData(output, source->BarcodeOption1(), IsUnitOfLengthInch());
   const TBarcode* barcode = barcodes->GetBarcodeByBarcodeType(type);
   if (barcode == nullptr) return;
 
-  const TVisualLabel* label = VisualLabel();
+  const TVisualLabel* label = element.VisualLabel();
   const bool editMode = label && label->EditMode;
-  BarcodeDoesNotFit = false;
+  QString& errors = element.ErrorsInfo;
+  element.BarcodeDoesNotFit = false;
   try {
-    const QString text = OutputText;
-    if (label && label->ShowDynamicData() && WarningsInfo.isEmpty() && ErrorsInfo.isEmpty()) {
-      fDisplayText->SetSourceTextAndWrapCharacters(text, GetWrapCharacters(), false);
+    const QString text = output;
+    if (label && label->ShowDynamicData() && element.WarningsInfo.isEmpty() && errors.isEmpty()) {
+      element.DisplayText().SetSourceTextAndWrapCharacters(text, element.GetWrapCharacters(),
+                                                           false);
       try {
-        DrawZintBarcode(graphics, text, false, type, showText);
+        DrawSymbol(element, graphics, text, false, type, showText);
       } catch (...) {
         try {
-          if (!fSource->BarcodeDontShowErrors()) {
-            if (ErrorsInfo.isEmpty()) {
+          if (!source->BarcodeDontShowErrors()) {
+            if (errors.isEmpty()) {
               QString message = GetLangConst(QStringLiteral("cMsg461"))
                                     .replace(QLatin1String("%s"), barcode->BarcodeCaption);
               if (editMode) message += u' ' + GetLangConst(QStringLiteral("cMsg462"));
               const QString shown = MakeWhitespaceVisible(text.left(20), false);
-              ErrorsInfo = message + QStringLiteral("\r\n") + CurrentExceptionMessage() +
-                           QStringLiteral("\r\n\"") + shown + u'"' +
-                           (text.size() > 20 ? QStringLiteral("...") : QString());
+              errors = message + QStringLiteral("\r\n") + CurrentExceptionMessage() +
+                       QStringLiteral("\r\n\"") + shown + u'"' +
+                       (text.size() > 20 ? QStringLiteral("...") : QString());
             }
-            if (editMode && !ErrorsInfo.isEmpty()) DrawError(graphics, false);
+            if (editMode && !errors.isEmpty()) TElementBody(element).DrawError(graphics, false);
           } else {
             // The element shows no error mark, as it is set to; the log still has the error.
             AddToLog(QStringLiteral("DrawBarcode error. ") + CurrentExceptionMessage(), lmtError);
@@ -111,29 +115,30 @@ void TVisualLabelElement::DrawBarcode(QPainter& graphics) {
     } else if (!(label && label->ShowDynamicData())) {
       try {
         const bool gs1 =
-            barcode->IsBarcodeNaturalGS1 || (barcode->IsBarcodeCanGS1 && fSource->BarcodeGS1Mode());
-        const QString sample = GetBarcodeSampleData(type, gs1, fSource->BarcodeGS1_AINotation());
-        fDisplayText->SetSourceTextAndWrapCharacters(sample, GetWrapCharacters(), false);
-        DrawZintBarcode(graphics, sample, true, type, showText);
+            barcode->IsBarcodeNaturalGS1 || (barcode->IsBarcodeCanGS1 && source->BarcodeGS1Mode());
+        const QString sample = GetBarcodeSampleData(type, gs1, source->BarcodeGS1_AINotation());
+        element.DisplayText().SetSourceTextAndWrapCharacters(sample, element.GetWrapCharacters(),
+                                                             false);
+        DrawSymbol(element, graphics, sample, true, type, showText);
       } catch (...) {
         AddToLog(QStringLiteral("DrawBarcode (sample) error. ") + CurrentExceptionMessage(),
                  lmtError);
       }
-    } else if (editMode && !ErrorsInfo.isEmpty()) {
-      DrawError(graphics, false);
+    } else if (editMode && !errors.isEmpty()) {
+      TElementBody(element).DrawError(graphics, false);
     }
   } catch (...) {
     AddToLog(QStringLiteral("DrawBarcode error. ") + CurrentExceptionMessage(), lmtError);
   }
 }
 
-void TVisualLabelElement::DrawZintBarcode(QPainter& graphics, const QString& text, bool isSample,
-                                          int type, bool showText) {
+void TBarcodeContent::DrawSymbol(TVisualLabelElement& element, QPainter& graphics,
+                                 const QString& text, bool isSample, int type, bool showText) {
   const TBarcode* barcode = AllBarcodes()->GetBarcodeByBarcodeType(type);
-  TVisualLabel* label = VisualLabel();
-  const TLabelElement& s = *fSource;
+  TVisualLabel* label = element.VisualLabel();
+  const TLabelElement& s = *element.Source();
   TZintBarcode symbol;
-  const QRectF paintRect = GetBounds();
+  const QRectF paintRect = element.GetBounds();
 
   QString data = text;
   QString primary;
@@ -206,7 +211,7 @@ void TVisualLabelElement::DrawZintBarcode(QPainter& graphics, const QString& tex
   symbol.SetRotation(r0);
   symbol.EncodeNow(true);
 
-  const int currentDpi = ClampedTrunc(label ? label->Dpi.x() : LabelDpi().x());
+  const int currentDpi = ClampedTrunc(label ? label->Dpi.x() : element.LabelDpi().x());
   if (label && label->PrinterDPI == 0) label->PrinterDPI = 203;
   int targetDpi = ClampedTrunc(label ? label->PrinterDPI : 203);
   if (targetDpi == 72) targetDpi = 720;
@@ -220,10 +225,28 @@ void TVisualLabelElement::DrawZintBarcode(QPainter& graphics, const QString& tex
   symbol.RenderVector(graphics, paintRect, covered, stretch, textMargins, currentDpi, targetDpi);
 
   if (!(label && label->DontCheckBarcodeWidth) && covered.width() > paintRect.width() + 1) {
-    BarcodeDoesNotFit = true;
-    ErrorsInfo = GetLangConst(QStringLiteral("cMsg210"));
+    element.BarcodeDoesNotFit = true;
+    element.ErrorsInfo = GetLangConst(QStringLiteral("cMsg210"));
     throw TException(kBarcodeDoesNotFit);
   }
+}
+
+QString TBarcodeContent::TextWithoutDataSources(const TVisualLabelElement& element) const {
+  const TLabelElement& source = *element.Source();
+  const int type = source.BarcodeType();
+  const TAllBarcodes* barcodes = AllBarcodes();
+  const TBarcode* barcode = barcodes ? barcodes->GetBarcodeByBarcodeType(type) : nullptr;
+  if (!barcode) return {};
+  const bool gs1 =
+      barcode->IsBarcodeNaturalGS1 || (barcode->IsBarcodeCanGS1 && source.BarcodeGS1Mode());
+  return GetBarcodeSampleData(type, gs1, source.BarcodeGS1_AINotation());
+}
+
+QString TBarcodeContent::KindDetail(const TLabelElement& source) const {
+  const TAllBarcodes* barcodes = AllBarcodes();
+  const TBarcode* barcode =
+      barcodes ? barcodes->GetBarcodeByBarcodeType(source.BarcodeType()) : nullptr;
+  return barcode ? u'"' + barcode->BarcodeCaption + u'"' : QString();
 }
 
 }  // namespace kp

@@ -11,7 +11,7 @@
 #include "model/users/Users.h"
 #include "printdialog/PrintDialogWindows.h"
 #include "printwindows/DesignerPrintWindows.h"
-#include "scripthost/Script.h"
+#include "scripthost/ScriptHostContext.h"
 #include "shell/WidgetUserInteraction.h"
 #include "shell/WindowModes.h"
 #include "shell/frmSplash.h"
@@ -56,6 +56,6 @@ int main(int argc, char** argv) {
   kp::InstallDesignerWindow();
   kp::InstallDesignerPrinting();
   kp::InstallElementCommands();
-  kp::SetFieldTreeGlobalData([] { return kp::TScript::GlobalData(); });
+  kp::SetFieldTreeGlobalData([] { return kp::ScriptGlobalData(); });
   return kp::RunProgram(argc, argv, [] { return std::make_unique<kp::TWidgetUserInteraction>(); });
 }

@@ -21,7 +21,7 @@
 #include "printdata/PrintDataFile.h"
 #include "printdata/TemplateImportSettings.h"
 #include "render/VisualLabel.h"
-#include "scripthost/Script.h"
+#include "scripthost/ScriptHostContext.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "shell/ProgramForms.h"
 #include "shell/ShellPass.h"
@@ -302,7 +302,7 @@ TTemplateUndo* TfrmLabelDesigner::CurrentUndo() const { return Templates().GetCu
 TImportContext* TfrmLabelDesigner::CurrentImportContext() const {
   const TUserSettings* user = User();
   if (user && user->UseDifferentPrintDataForEachTemplate) return fCurrentImportContext;
-  if (TImportContext* shared = TScript::ProgramImportContext()) return shared;
+  if (TImportContext* shared = ScriptProgramImportContext()) return shared;
   if (!fSharedImportContext) fSharedImportContext = std::make_unique<TImportContext>();
   return fSharedImportContext.get();
 }

@@ -349,7 +349,7 @@ TEST_F(JavaScriptTest, ModuleFilesAndTheirErrors) {
 // functions take that section.
 TEST_F(JavaScriptTest, ThreadsRunScriptsAtOnceWithoutDeadlockOrMixedOutput) {
   TGlobalData globalData;
-  TScript::SetGlobalData(&globalData);
+  objects.ScriptGlobalData(&globalData);
   std::atomic<int> wrong{0};
   const auto runs = [&](int who, bool holdProgramSection) {
     for (int i = 0; i < 40; ++i) {
@@ -379,7 +379,7 @@ TEST_F(JavaScriptTest, ThreadsRunScriptsAtOnceWithoutDeadlockOrMixedOutput) {
     std::abort();  // the threads cannot be ended otherwise
   }
   EXPECT_EQ(wrong.load(), 0);
-  TScript::SetGlobalData(nullptr);
+  objects.ScriptGlobalData(nullptr);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ void TScriptDataFunctions::FuncSetFieldValue(const QString& fieldName, const QVa
 }
 
 void TScriptDataFunctions::FuncSetFieldValueEx(const QString& fieldName, const QVariant& fieldValue,
-                                  int recordIndex) {
+                                               int recordIndex) {
   TDataRec* record = GetDataRecordFromScriptContext(recordIndex);
   if (!record) return;
   if (TFieldProps* field = FieldOrAdd(fieldName)) record->SetValue(field, fieldValue);
@@ -202,8 +202,10 @@ void TScriptDataFunctions::FuncSetPrintData(const TListOfRecords* listOfRecords)
   printData.Items = std::move(copies);
 }
 
-void TScriptDataFunctions::FuncCopyRowFromOneListToAnother(const TListOfRecords* source, int sourceRowIndex,
-                                              TListOfRecords* target, int targetRowIndex) {
+void TScriptDataFunctions::FuncCopyRowFromOneListToAnother(const TListOfRecords* source,
+                                                           int sourceRowIndex,
+                                                           TListOfRecords* target,
+                                                           int targetRowIndex) {
   if (!source) throw TException(QStringLiteral("SourceListOfRecords is not assigned."));
   if (sourceRowIndex < 0 || sourceRowIndex >= source->Count())
     throw TException(QStringLiteral("SourceRowIndex is out of range."));
@@ -218,12 +220,12 @@ void TScriptDataFunctions::FuncCopyRowFromOneListToAnother(const TListOfRecords*
 }
 
 void TScriptDataFunctions::FuncLoadFromImportSettings(TListOfRecords* listOfRecords,
-                                         const QString& importSettingsLocation) {
+                                                      const QString& importSettingsLocation) {
   ImportUsingImportSettings(listOfRecords, importSettingsLocation);
 }
 
 void TScriptDataFunctions::ImportUsingImportSettings(TListOfRecords* listOfRecords,
-                                        const QString& importSettingsLocation) {
+                                                     const QString& importSettingsLocation) {
   TDataRecords* printData = ScriptContext.PrintData;
   if (!listOfRecords && !printData) return;
   if (!listOfRecords) printData->Clear();
@@ -267,8 +269,8 @@ QVariant TScriptDataFunctions::FuncGetLabelFieldValue(const QString& counterName
   return record->GetValue(field);
 }
 
-void TScriptDataFunctions::FuncSetLabelFieldValue(const QString& counterName, const QVariant& counterValue,
-                                     int labelIndex) {
+void TScriptDataFunctions::FuncSetLabelFieldValue(const QString& counterName,
+                                                  const QVariant& counterValue, int labelIndex) {
   if (!ScriptContext.PrintPages) return;
   TFieldProps* field = FieldOrAdd(counterName);
   if (!field || field->TemplateVarType == tvtCounter) return;
@@ -277,7 +279,7 @@ void TScriptDataFunctions::FuncSetLabelFieldValue(const QString& counterName, co
 }
 
 int TScriptDataFunctions::FuncCounter(int base, int startNumber, int incrementBy, int repeatTimes,
-                         int resetAfter) {
+                                      int resetAfter) {
   try {
     return static_cast<int>(
         TCounter::CalculateCounterValue(base, startNumber, incrementBy, repeatTimes, resetAfter));
@@ -288,15 +290,17 @@ int TScriptDataFunctions::FuncCounter(int base, int startNumber, int incrementBy
 
 // ---- Global data ------------------------------------------------------------------------
 
-QVariant TScriptDataFunctions::FuncGetGlobalFieldValue(const QString& fieldName, const QString& scope) {
+QVariant TScriptDataFunctions::FuncGetGlobalFieldValue(const QString& fieldName,
+                                                       const QString& scope) {
   TGlobalData* globalData = ScriptGlobalData();
   if (!globalData) return {};
   const TProgramLock lock(ProgramCriticalSection());
   return globalData->GetValue(fieldName, scope.isEmpty() ? TGlobalData::kPersistent : scope);
 }
 
-void TScriptDataFunctions::FuncSetGlobalFieldValue(const QString& fieldName, const QVariant& fieldValue,
-                                      const QString& scope) {
+void TScriptDataFunctions::FuncSetGlobalFieldValue(const QString& fieldName,
+                                                   const QVariant& fieldValue,
+                                                   const QString& scope) {
   TGlobalData* globalData = ScriptGlobalData();
   if (!globalData) return;
   const TProgramLock lock(ProgramCriticalSection());

@@ -85,7 +85,7 @@ QString TScriptSystemFunctions::FuncLoadTextFromFile(const QString& path, const 
 }
 
 void TScriptSystemFunctions::FuncSaveTextToFile(const QString& text, const QString& path,
-                                 const QString& encoding) {
+                                                const QString& encoding) {
   const int codePage = CodePageOf(encoding);
   const QString error = WriteFileSafely(path, UnicodeToCodePage(text, codePage));
   if (!error.isEmpty()) throw TException(error);
@@ -130,9 +130,11 @@ QString TScriptSystemFunctions::FuncLabelTemplates(const QString& folder) {
 
 // ---- Printing and tasks ------------------------------------------------------------------
 
-void TScriptSystemFunctions::FuncPrintLabels(const TListOfRecords* listOfRecords, const QString& templateLocation,
-                              const QString& printerName, const QString& printToFilePath,
-                              bool enableUI, bool showSettingsBeforePrint, bool showModal) {
+void TScriptSystemFunctions::FuncPrintLabels(const TListOfRecords* listOfRecords,
+                                             const QString& templateLocation,
+                                             const QString& printerName,
+                                             const QString& printToFilePath, bool enableUI,
+                                             bool showSettingsBeforePrint, bool showModal) {
   if (!listOfRecords) throw TException(QStringLiteral("ListOfRecords is not assigned."));
   TAPIParams params;
   params.EnableUI = enableUI;
@@ -285,8 +287,8 @@ void TScriptSystemFunctions::FuncSleep(int delayMs) {
 
 // ---- Dialogs and the progress window -----------------------------------------------------
 
-int TScriptSystemFunctions::FuncShowMessage(const QString& caption, const QString& msg, int btns, int time,
-                             int defBtn, int icon) {
+int TScriptSystemFunctions::FuncShowMessage(const QString& caption, const QString& msg, int btns,
+                                            int time, int defBtn, int icon) {
   std::unique_ptr<TQRecord> record = NewScriptDialog(caption, msg);
   record->Btns = btns >= dbYes && btns <= dbYesNo ? static_cast<TDlgButtons>(btns) : dbYes;
   record->WTime = time;
@@ -296,7 +298,8 @@ int TScriptSystemFunctions::FuncShowMessage(const QString& caption, const QStrin
 }
 
 int TScriptSystemFunctions::FuncShowInput(QString& val, const QString& caption, const QString& msg,
-                           bool isPassword, bool gs1Mode, bool dontTrim, TInputCallback onClose) {
+                                          bool isPassword, bool gs1Mode, bool dontTrim,
+                                          TInputCallback onClose) {
   std::unique_ptr<TQRecord> record = NewScriptDialog(caption, msg);
   record->Txt = val;
   record->Btns = dbYesCancel;
@@ -316,8 +319,9 @@ int TScriptSystemFunctions::FuncShowInput(QString& val, const QString& caption, 
   return answer;
 }
 
-int TScriptSystemFunctions::FuncShowSelect(int& selectedIndex, const QString& caption, const QString& msg,
-                            const QStringList& items, TSelectCallback onClose) {
+int TScriptSystemFunctions::FuncShowSelect(int& selectedIndex, const QString& caption,
+                                           const QString& msg, const QStringList& items,
+                                           TSelectCallback onClose) {
   std::unique_ptr<TQRecord> record = NewScriptDialog(caption, msg);
   record->SelectList = items;
   record->SelectResult = selectedIndex;
@@ -331,8 +335,8 @@ int TScriptSystemFunctions::FuncShowSelect(int& selectedIndex, const QString& ca
   return answer;
 }
 
-QString TScriptSystemFunctions::FuncShowEntryForm(const QString& caption, const QString& html, int width,
-                                   int height) {
+QString TScriptSystemFunctions::FuncShowEntryForm(const QString& caption, const QString& html,
+                                                  int width, int height) {
   const TScriptEntryFormHook& hook = ScriptEntryFormHook();
   if (!hook)
     throw TException(
@@ -341,7 +345,7 @@ QString TScriptSystemFunctions::FuncShowEntryForm(const QString& caption, const 
 }
 
 void TScriptSystemFunctions::FuncProgressShow(const QString& title, const QString& caption,
-                               bool showCancelButton) {
+                                              bool showCancelButton) {
   if (progressWindow_) {
     UserInteraction().ProgressCloseForm(progressWindow_);
     progressWindow_ = 0;
@@ -382,9 +386,9 @@ void TScriptSystemFunctions::CloseScriptProgressWindow() {
   try {
     UserInteraction().ProgressCloseForm(window);
   } catch (...) {
-    AddToLog(QStringLiteral("Closing the script's progress window failed: ") +
-                 CurrentExceptionMessage(),
-             lmtWarn);
+    AddToLog(
+        QStringLiteral("Closing the script's progress window failed: ") + CurrentExceptionMessage(),
+        lmtWarn);
   }
 }
 

@@ -75,7 +75,8 @@ QString ExpandReplacement(const QString& pattern, const QRegularExpressionMatch&
 
 // ---- Text, numbers and barcodes ----------------------------------------------------------
 
-QString TScriptTextFunctions::FuncFormat(const QVariant& arg, const QString& formatStr, const QString& options) {
+QString TScriptTextFunctions::FuncFormat(const QVariant& arg, const QString& formatStr,
+                                         const QString& options) {
   TFormulaFunc call;
   call.Definition = &CatalogueEntry(&TFormulaFunctions::Format, "Format");
   QString argsText = formatStr;
@@ -95,7 +96,7 @@ QString TScriptTextFunctions::FuncSPrintF(const QString& formatStr, const QVaria
 }
 
 QString TScriptTextFunctions::FuncMakeBarcode(const QVariant& arg, const QString& prefix,
-                                 const QString& barcodeType) {
+                                              const QString& barcodeType) {
   TFormulaFunc call;
   call.Definition = &CatalogueEntry(&TFormulaFunctions::Barcode, "Barcode");
   call.Name = call.Definition->Name;
@@ -107,9 +108,13 @@ QString TScriptTextFunctions::FuncMakeBarcode(const QVariant& arg, const QString
   return ScriptValueText(call.Value);
 }
 
-QString TScriptTextFunctions::FuncNumberToX(qint64 arg1, int arg2) { return IntToBaseN(arg2, arg1); }
+QString TScriptTextFunctions::FuncNumberToX(qint64 arg1, int arg2) {
+  return IntToBaseN(arg2, arg1);
+}
 
-qint64 TScriptTextFunctions::FuncXToNumber(const QString& arg1, int arg2) { return BaseNToInt(arg1, arg2); }
+qint64 TScriptTextFunctions::FuncXToNumber(const QString& arg1, int arg2) {
+  return BaseNToInt(arg1, arg2);
+}
 
 QString TScriptTextFunctions::FuncMD5(const QString& arg1) { return MD5Hex(arg1); }
 
@@ -117,12 +122,16 @@ int TScriptTextFunctions::FuncRandom(int range) {
   return range <= 0 ? 0 : static_cast<int>(QRandomGenerator::global()->bounded(range));
 }
 
-QString TScriptTextFunctions::FuncUnicodeChar(int arg) { return QString(QChar(static_cast<char16_t>(arg))); }
+QString TScriptTextFunctions::FuncUnicodeChar(int arg) {
+  return QString(QChar(static_cast<char16_t>(arg)));
+}
 
 double TScriptTextFunctions::FuncFrac(double arg) { return arg - std::trunc(arg); }
 
-QVariant TScriptTextFunctions::FuncStringReplace(const QString& sourceString, const QString& oldPattern,
-                                    const QString& newPattern, bool isRegularExpression) {
+QVariant TScriptTextFunctions::FuncStringReplace(const QString& sourceString,
+                                                 const QString& oldPattern,
+                                                 const QString& newPattern,
+                                                 bool isRegularExpression) {
   if (!isRegularExpression) {
     if (oldPattern.isEmpty()) return sourceString;
     return QString(sourceString).replace(oldPattern, newPattern, Qt::CaseInsensitive);
@@ -142,7 +151,9 @@ QVariant TScriptTextFunctions::FuncStringReplace(const QString& sourceString, co
   return out;
 }
 
-bool TScriptTextFunctions::FuncIsVarEmptyOrNull(const QVariant& val) const { return IsVariantEmpty(val); }
+bool TScriptTextFunctions::FuncIsVarEmptyOrNull(const QVariant& val) const {
+  return IsVariantEmpty(val);
+}
 
 // ---- GS1 element strings -----------------------------------------------------------------
 
@@ -151,7 +162,7 @@ QString TScriptTextFunctions::FuncGetGS1ParsedData(const QString& gs1String, con
 }
 
 QString TScriptTextFunctions::FuncGetGS1HumanReadableInterpretation(const QString& gs1String,
-                                                       const QString& aiDelimiter) {
+                                                                    const QString& aiDelimiter) {
   return GS1HumanReadableInterpretation(gs1String, aiDelimiter);
 }
 

@@ -20,7 +20,7 @@
 #include <js/Array.h>
 #include <jsfriendapi.h>
 
-#include <cstring>
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <optional>
@@ -488,98 +488,27 @@ struct TBoundFunction {
   TOwnBody Own = nullptr;
 };
 
-// The engine's own functions, besides the table's.
-const TBoundFunction kOwnFunctions[] = {
-    {{"checkForInterrupt", "();", stsCommon, nullptr}, &CheckForInterrupt},
+// The engine's own functions besides the table's, with their places among them.
+struct TOwnFunction {
+  int Place;
+  TBoundFunction Bound;
 };
 
-// The order of `kestrelpad`'s functions, which the catalogue keeps; functions of the table
-// that are not named here follow in the table's order.
-const char* const kOrder[] = {"getFieldValue",
-                              "setFieldValue",
-                              "getCounter",
-                              "setCounter",
-                              "getLabelFieldValue",
-                              "setLabelFieldValue",
-                              "getRecordCount",
-                              "insertRecord",
-                              "deleteRecord",
-                              "clearRecords",
-                              "swapRecords",
-                              "duplicateRecord",
-                              "importRecords",
-                              "getProperty",
-                              "setProperty",
-                              "getGlobalFieldValue",
-                              "setGlobalFieldValue",
-                              "write",
-                              "writeLn",
-                              "checkForInterrupt",
-                              "log",
-                              "format",
-                              "sprintf",
-                              "counter",
-                              "makeBarcode",
-                              "printers",
-                              "labelTemplates",
-                              "setError",
-                              "setWordWrappingCharacters",
-                              "isEditorMode",
-                              "getGS1ParsedData",
-                              "getGS1HumanReadableInterpretation",
-                              "numberToX",
-                              "xToNumber",
-                              "md5",
-                              "isVarEmptyOrNull",
-                              "setExitCode",
-                              "isTestRun",
-                              "showMessage",
-                              "showInput",
-                              "showSelect",
-                              "progressShow",
-                              "progressIsShowing",
-                              "progressClose",
-                              "progressSetCaption",
-                              "progressGetCaption",
-                              "progressSetMaxAndMinPosition",
-                              "progressSetPosition",
-                              "httpRequest",
-                              "setPrintData",
-                              "getPrintData",
-                              "copyRowFromOneListToAnother",
-                              "loadFromImportSettings",
-                              "printLabels",
-                              "getPrinterNames",
-                              "performTask",
-                              "loadTextFromFile",
-                              "saveTextToFile",
-                              "getFieldCount",
-                              "getFieldIndex",
-                              "getFieldName",
-                              "showEntryForm"};
-
-TBoundFunction BoundRow(const TScriptApiFunction& row) {
-  const TScriptApiJavaScript& js = row.JavaScript;
-  return {{js.Name, js.Parameters, js.Scope, &row}};
-}
+const TOwnFunction kOwnFunctions[] = {
+    {19, {{"checkForInterrupt", "();", stsCommon, nullptr}, &CheckForInterrupt}},
+};
 
 std::vector<TBoundFunction> MakeBoundFunctions() {
-  std::vector<TBoundFunction> bound;
-  std::vector<bool> placed(ScriptApiFunctions().size(), false);
-  for (const char* name : kOrder) {
-    for (const TBoundFunction& own : kOwnFunctions)
-      if (std::strcmp(own.Function.Name, name) == 0) bound.push_back(own);
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-      const TScriptApiFunction& row = ScriptApiFunctions()[i];
-      if (row.JavaScript.Name && std::strcmp(row.JavaScript.Name, name) == 0) {
-        bound.push_back(BoundRow(row));
-        placed[i] = true;
-      }
-    }
+  std::vector<std::pair<int, TBoundFunction>> placed;
+  for (const TOwnFunction& own : kOwnFunctions) placed.push_back({own.Place, own.Bound});
+  for (const TScriptApiFunction& row : ScriptApiFunctions()) {
+    const TScriptApiJavaScript& js = row.JavaScript;
+    if (js.Name) placed.push_back({js.Place, {{js.Name, js.Parameters, js.Scope, &row}}});
   }
-  for (std::size_t i = 0; i < placed.size(); ++i)
-    if (!placed[i] && ScriptApiFunctions()[i].JavaScript.Name)
-      bound.push_back(BoundRow(ScriptApiFunctions()[i]));
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<TBoundFunction> bound;
+  for (const auto& [place, function] : placed) bound.push_back(function);
   return bound;
 }
 

@@ -78,6 +78,7 @@ struct TScriptApiPascal {
 // The function of `kestrelpad`; no name: JavaScript does not have it.
 struct TScriptApiJavaScript {
   const char* Name = nullptr;
+  int Place = -1;  // in the order `kestrelpad` defines its functions and the catalogue lists them
   const char* Parameters = nullptr;  // what follows the name in the catalogue; none: not listed
   TScriptTemplateScope Scope = stsCommon;
   int MinArgs = 0;  // fewer raise the name and CountMessage
@@ -104,8 +105,8 @@ struct TScriptApiFunction {
   int JavaScriptArgCount() const;
 };
 
-// Every function, in the order of the Pascal Script catalogue; the functions of JavaScript alone
-// stand among them.
+// Every function, in the order of the Pascal Script catalogue (JavaScript's is each row's
+// Place); the functions of JavaScript alone stand among them.
 const std::vector<TScriptApiFunction>& ScriptApiFunctions();
 
 }  // namespace kp

@@ -1,5 +1,6 @@
 #include "scripthost/ScriptContext.h"
 
+#include "model/data/DataRec.h"
 #include "render/VisualLabel.h"
 
 namespace kp {

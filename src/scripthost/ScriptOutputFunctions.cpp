@@ -1,6 +1,7 @@
 #include "scripthost/ScriptOutputFunctions.h"
 
 #include "foundation/LogSaver.h"
+#include "model/data/DataRec.h"
 #include "model/settings/Task.h"
 #include "printdata/ImportDataSource.h"
 #include "render/VisualLabel.h"

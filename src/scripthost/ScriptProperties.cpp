@@ -1,6 +1,7 @@
 #include "scripthost/ScriptProperties.h"
 
 #include "foundation/Conversions.h"
+#include "model/data/DataRec.h"
 #include "model/data/FieldTypes.h"
 #include "print/job/PrintObject.h"
 #include "printdata/ImportDataSource.h"

@@ -20,6 +20,7 @@
 #include "print/settings/CupsQueue.h"
 #include "print/settings/PrintSettings.h"
 #include "print/settings/PrinterList.h"
+#include "render/VisualLabel.h"
 #include "scripthost/ListOfRecords.h"
 #include "scripthost/ScriptHostContext.h"
 #include "scripthost/TaskRunner.h"

@@ -1,6 +1,6 @@
 // The rules of the script API's table that the engines' bindings rely on: a row's arguments are
 // the parameters of its Pascal declaration (count, types, var parameters, result), JavaScript's
-// argument counts and result forms fit the row's arguments, and names are unique per language.
+// argument counts and result forms fit the row's arguments, and names and places are unique.
 #include "scripthost/ScriptApiTable.h"
 
 #include <QSet>
@@ -138,6 +138,7 @@ TEST(ScriptApiTableTest, JavaScriptRowsFitTheirArguments) {
 TEST(ScriptApiTableTest, EveryRowHasACallAndANameUniqueInItsLanguage) {
   QSet<QString> pascal;
   QSet<QString> javaScript;
+  QSet<int> places;
   for (const TScriptApiFunction& f : ScriptApiFunctions()) {
     EXPECT_NE(f.Call, nullptr);
     ASSERT_TRUE(f.Pascal.Name || f.JavaScript.Name);
@@ -150,8 +151,13 @@ TEST(ScriptApiTableTest, EveryRowHasACallAndANameUniqueInItsLanguage) {
       EXPECT_FALSE(javaScript.contains(QString::fromLatin1(f.JavaScript.Name)))
           << f.JavaScript.Name;
       javaScript.insert(QString::fromLatin1(f.JavaScript.Name));
+      EXPECT_FALSE(places.contains(f.JavaScript.Place)) << f.JavaScript.Name;
+      places.insert(f.JavaScript.Place);
     }
   }
+  // The places of `kestrelpad`'s functions count from 0 and leave one for the engine's own
+  // checkForInterrupt.
+  for (const int place : places) EXPECT_TRUE(place >= 0 && place <= places.size()) << place;
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ using TScriptRoutine = std::function<void(const QVariantList& args)>;
 class TScriptValue {
  public:
   TScriptValue();
-  TScriptValue(QVariant value);  // NOLINT: a call returns its plain value as it is
+  // Plain values convert implicitly: a call returns what its body returns.
+  TScriptValue(QVariant value);
   TScriptValue(const QString& text);
   TScriptValue(const QStringList& list);
   TScriptValue(int number);

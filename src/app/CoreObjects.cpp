@@ -33,7 +33,6 @@
 #include "printdata/PrintDataFile.h"
 #include "printdata/TemplateImportSettings.h"
 #include "render/RichTextDrawing.h"
-#include "scripthost/Script.h"
 #include "scripthost/ScriptHost.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 #include "scripting/formula/FormulaGlobalDataSource.h"
@@ -102,6 +101,7 @@ void TCoreObjects::Install() {
   InstallPrintDataContext(printData_);
   InstallRenderContext(render_);
   InstallPrintContext(print_);
+  InstallScriptHostContext(scriptHostContext_);
 }
 
 void TCoreObjects::OnExit(const char* what, std::function<void()> free) {
@@ -291,9 +291,6 @@ void TCoreObjects::MakeCoreObjects() {
   template_.Services = templateServices_.get();
   printLayer_ = std::make_unique<TPrintLayer>();
   printLayer_->AddTo(model_, render_);
-  // The print server's scripts have no dialogs or progress window; the JavaScript engine made
-  // below reads the switch.
-  TScript::SetPrintServerBuild(Run.ProgramKind == pkPrintServer);
   // The print servers (the program, and the designer's desktop print server) make device
   // contexts on the calling thread and print for their requests whatever the user's allowed
   // printers; the desktop print server fills pages for five minutes at most.
@@ -305,16 +302,15 @@ void TCoreObjects::MakeCoreObjects() {
   scriptHost_ = std::make_unique<TScriptHost>();
   scripting_.ContentScriptHost = scriptHost_.get();
   scripting_.FormulaPropertyHost = scriptHost_.get();
-  TScript::SetGlobalData(globalData_.get());
-  TScript::SetPascalEngineFactory(TPascalScript::Factory());
+  scriptHostContext_.GlobalData = globalData_.get();
+  scriptHostContext_.PascalEngineFactory = TPascalScript::Factory();
   Install();
   OnExit("the seams", [this] {
-    TScript::SetPascalEngineFactory({});
-    TScript::SetPrintServerBuild(false);
+    scriptHostContext_.PascalEngineFactory = {};
     print_.DeviceContexts.CreateOnCallingThread = false;
     print_.ChecksAllowedPrinters = true;
     print_.PageFillingLimitSec = 0;
-    TScript::SetGlobalData(nullptr);
+    scriptHostContext_.GlobalData = nullptr;
     scripting_.FormulaPropertyHost = nullptr;
     scripting_.ContentScriptHost = nullptr;
     render_ = {};
@@ -328,8 +324,11 @@ void TCoreObjects::MakeCoreObjects() {
   SetDefaultFontFamily(DefaultFontName());
   RegisterRichTextDrawers();
   // Last: the JavaScript engine, its script thread and context; freed first at exit.
-  TJavaScript::CreateProgramEngine();
-  OnExit("the JavaScript engine", [] { TJavaScript::FreeProgramEngine(); });
+  scriptHostContext_.JavaScriptEngineProvider = TJavaScript::CreateProgramEngine();
+  OnExit("the JavaScript engine", [this] {
+    scriptHostContext_.JavaScriptEngineProvider = {};
+    TJavaScript::FreeProgramEngine();
+  });
   AddToLog(QStringLiteral("Core objects created."));
 
   TUser* admin = s.Users.GetAdministrator();
@@ -397,10 +396,12 @@ void TCoreObjects::MakeCoreObjects() {
   // 10.
   if (Run.ProgramKind == pkDesigner && !user.UseDifferentPrintDataForEachTemplate)
     importContext_ = std::make_unique<TImportContext>();
-  TScript::SetProgramImportContext(importContext_.get());
+  scriptHostContext_.ProgramImportContext = importContext_.get();
+  Install();
   gridSettings_ = std::make_unique<TGridSettings>(QStringLiteral("print_data"));
   OnExit("the import context and grid settings", [this] {
-    TScript::SetProgramImportContext(nullptr);
+    scriptHostContext_.ProgramImportContext = nullptr;
+    Install();
     gridSettings_.reset();
     importContext_.reset();
   });

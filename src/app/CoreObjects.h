@@ -12,6 +12,7 @@
 #include "print/PrintContext.h"
 #include "printdata/PrintDataContext.h"
 #include "render/RenderContext.h"
+#include "scripthost/ScriptHostContext.h"
 #include "scripting/ScriptingContext.h"
 #include "template/TemplateContext.h"
 
@@ -164,6 +165,7 @@ class TCoreObjects {
   TPrintDataContext printData_;
   TRenderContext render_;
   TPrintContext print_;
+  TScriptHostContext scriptHostContext_;
 
   struct TExitStep {
     const char* what;

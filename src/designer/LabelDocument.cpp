@@ -23,7 +23,7 @@
 #include "printdata/PrintDataFile.h"
 #include "printdata/TemplateImportSettings.h"
 #include "render/VisualLabel.h"
-#include "scripthost/Script.h"
+#include "scripthost/ScriptHostContext.h"
 #include "template/Design.h"
 #include "template/Designs.h"
 #include "template/TemplateServices.h"
@@ -117,7 +117,7 @@ TTemplateUndo* TLabelDocument::CurrentUndo() const { return labels_->GetCurrentU
 
 TImportContext* TLabelDocument::CurrentImportContext() const {
   if (PrintDataPerLabel()) return currentImportContext_;
-  if (TImportContext* shared = TScript::ProgramImportContext()) return shared;
+  if (TImportContext* shared = ScriptProgramImportContext()) return shared;
   if (!sharedImportContext_) sharedImportContext_ = std::make_unique<TImportContext>();
   return sharedImportContext_.get();
 }

@@ -5,6 +5,7 @@
 #include "foundation/ProgramCriticalSection.h"
 #include "foundation/Result.h"
 #include "jsengine/JavaScriptApi.h"
+#include "jsengine/JavaScriptCatalogue.h"
 #include "jsengine/ScriptThread.h"
 #include "platform/javascript/JsContext.h"
 
@@ -193,6 +194,15 @@ bool TJavaScript::Execute(TScript& run, const QString& text, QString& errorText)
   return false;
 }
 
+void TJavaScript::AddAllFunctions(bool addCaption) {
+  if (ScriptTemplateList.empty()) FillCatalogue(ScriptTemplateList, addCaption);
+}
+
+void TJavaScript::FillCatalogue(std::vector<std::unique_ptr<TScriptTemplate>>& list,
+                                bool addCaption) {
+  FillJavaScriptCatalogue(list, addCaption);
+}
+
 TScript* TJavaScript::ScriptForCallingThread() {
   thread_local std::vector<std::unique_ptr<TJavaScriptRun>> runs;
   for (const std::unique_ptr<TJavaScriptRun>& run : runs)
@@ -201,15 +211,20 @@ TScript* TJavaScript::ScriptForCallingThread() {
   return runs.back().get();
 }
 
-void TJavaScript::CreateProgramEngine() {
+TScriptEngineProvider TJavaScript::CreateProgramEngine() {
   FreeProgramEngine();
   ProgramEngine() = std::make_unique<TJavaScript>();
   TJavaScript* engine = ProgramEngine().get();
-  SetJavaScriptEngineProvider([engine] { return engine->ScriptForCallingThread(); });
+  TScriptHostContext context = ScriptHostContext();
+  context.JavaScriptEngineProvider = [engine] { return engine->ScriptForCallingThread(); };
+  InstallScriptHostContext(context);
+  return context.JavaScriptEngineProvider;
 }
 
 void TJavaScript::FreeProgramEngine() {
-  SetJavaScriptEngineProvider({});
+  TScriptHostContext context = ScriptHostContext();
+  context.JavaScriptEngineProvider = {};
+  InstallScriptHostContext(context);
   ProgramEngine().reset();
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "scripthost/Script.h"
+#include "scripthost/ScriptHostContext.h"
 
 #include <QString>
 #include <QStringList>
@@ -58,9 +59,10 @@ class TJavaScript : public TScript {
   // Folders `require` searches for module names that are not relative.
   void SetModuleSearchPath(const QStringList& folders);
 
-  // The program's engine: created as the last core object and installed for TScript::Evaluate;
-  // freed (after it is taken out) at exit.
-  static void CreateProgramEngine();
+  // The program's engine: created as the last core object, its provider installed in the script
+  // host's context (and handed back, for a program context that installs it again later); freed
+  // (after it is taken out) at exit.
+  static TScriptEngineProvider CreateProgramEngine();
   static void FreeProgramEngine();
 
   // ---- For the script API binding (script thread) ----

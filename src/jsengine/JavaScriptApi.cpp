@@ -12,6 +12,7 @@
 #include "platform/javascript/JsValues.h"
 #include "scripthost/ListOfRecords.h"
 #include "scripthost/Script.h"
+#include "scripthost/ScriptApiTable.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -20,15 +21,18 @@
 #include <jsfriendapi.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <new>
+#include <optional>
 
 namespace kp {
 
 namespace {
 
-// Kinds of argument the checks tell apart, and the forms of their messages.
+using K = TScriptValueKind;
+using TMessageForm = TJsMessageForm;
+
+// Kinds of argument the checks tell apart, for the forms of their messages.
 enum TArgKind {
   akString,
   akInteger,
@@ -39,7 +43,6 @@ enum TArgKind {
   akStringArrayOrNull,
   akStringOrStringArrayOrNull
 };
-enum TMessageForm { mfOrdinal, mfOrdinalAccepts, mfNumbered, mfAtEnd };
 
 QString KindName(TArgKind kind) {
   switch (kind) {
@@ -58,23 +61,23 @@ QString KindMessage(TArgKind kind, TMessageForm form, int index) {
   const QString ordinal = QString::fromLatin1(index >= 0 && index < 6 ? ordinals[index] : "");
   const QString number = QString::number(index + 1);
   switch (form) {
-    case mfOrdinal:
+    case TMessageForm::Ordinal:
       if (kind == akList)
         return QStringLiteral(
                    " function accept only object type of the class ListOfRecords as the ") +
                ordinal + QStringLiteral(" arg");
       return QStringLiteral(" function accept only ") + KindName(kind) +
              QStringLiteral(" type of the ") + ordinal + QStringLiteral(" arg");
-    case mfOrdinalAccepts:
+    case TMessageForm::OrdinalAccepts:
       return QStringLiteral(" function accepts only ") + KindName(kind) +
              QStringLiteral(" type of the ") + ordinal + QStringLiteral(" arg");
-    case mfNumbered:
+    case TMessageForm::Numbered:
       if (kind == akStringOrNull)
         return QStringLiteral(" function accept only String type or Null of the ") + number +
                QStringLiteral(" arg");
       return QStringLiteral(" function accept only ") + KindName(kind) +
              QStringLiteral(" type of the ") + number + QStringLiteral(" arg");
-    case mfAtEnd:
+    case TMessageForm::AtEnd:
       switch (kind) {
         case akList:
           return QStringLiteral(
@@ -116,16 +119,6 @@ struct TListField {
 };
 using TListRows = std::vector<std::vector<TListField>>;
 
-class TApiCall;
-using TApiBody = void (*)(TApiCall& call);
-
-struct TApiFunction {
-  const char* Name;
-  int MinArgs;
-  const char* CountMessage;
-  TApiBody Body;
-};
-
 // Lets the caller's thread handle its window messages (a test run's progress window, its
 // Cancel button) while a script runs; nothing on other threads.
 void ProcessEventsOnGuiThread() {
@@ -136,19 +129,17 @@ void ProcessEventsOnGuiThread() {
 // One call of a `kestrelpad` function: its arguments, checks and result, on the script thread.
 class TApiCall {
  public:
-  TApiCall(JSContext* cx, JS::CallArgs& args, const TApiFunction& function, TJavaScript& engine,
-           TScript& run)
-      : cx_(cx), args_(args), function_(function), engine_(engine), run_(run) {}
+  TApiCall(JSContext* cx, JS::CallArgs& args, const char* name, TJavaScript& engine, TScript& run)
+      : cx_(cx), args_(args), name_(name), engine_(engine), run_(run) {}
 
   JSContext* Cx() const { return cx_; }
   TJavaScript& Engine() const { return engine_; }
   int Count() const { return int(args_.length()); }
-  bool Has(int index) const { return index < Count(); }
   JS::HandleValue Arg(int index) const { return args_.get(unsigned(index)); }
 
   [[noreturn]] void Fail(const QString& message) const { throw TException(message); }
   [[noreturn]] void KindError(TArgKind kind, TMessageForm form, int index) const {
-    Fail(QString::fromLatin1(function_.Name) + KindMessage(kind, form, index));
+    Fail(QString::fromLatin1(name_) + KindMessage(kind, form, index));
   }
   [[noreturn]] static void Pending() { throw TJsPending(); }
 
@@ -200,24 +191,9 @@ class TApiCall {
     engine_.Thread().CallHost(call);
   }
 
-  void Return(const QVariant& value) const {
-    QString error;
-    if (js::FromVariant(cx_, value, args_.rval(), error)) return;
-    if (error.isEmpty()) Pending();
-    Fail(error);
-  }
-  void ReturnText(const QString& text) const {
-    JSString* str = js::NewJsString(cx_, text);
-    if (!str) Pending();
-    args_.rval().setString(str);
-  }
-  void ReturnInt(qint64 value) const {
-    if (value >= INT32_MIN && value <= INT32_MAX)
-      args_.rval().setInt32(int32_t(value));
-    else
-      args_.rval().setDouble(double(value));
-  }
-  void ReturnBool(bool value) const { args_.rval().setBoolean(value); }
+  // The value as the script gets a result of the kind.
+  void ToJs(K kind, const QVariant& value, JS::MutableHandleValue out) const;
+  void Return(K kind, const QVariant& value) const { ToJs(kind, value, args_.rval()); }
   void ReturnObject(JSObject* obj) const {
     if (!obj) Pending();
     args_.rval().setObject(*obj);
@@ -226,7 +202,7 @@ class TApiCall {
  private:
   JSContext* cx_;
   JS::CallArgs& args_;
-  const TApiFunction& function_;
+  const char* name_;
   TJavaScript& engine_;
   TScript& run_;
 };
@@ -346,518 +322,227 @@ void CheckForInterrupt(TApiCall& c) {
   if (stop) throw TJsStop();
 }
 
-void HttpRequest(TApiCall& c) {
-  THTTPRequestArgs a;
-  a.URI = c.Str(0, mfNumbered);
-  a.RequestType = c.StrOrNull(1, mfNumbered);
-  const JS::HandleValue data = c.Arg(2);
-  if (data.isString())
-    a.RequestDataList << js::ToQString(c.Cx(), data.toString());
-  else if (js::IsArray(c.Cx(), data))
-    a.RequestDataList = c.StrArray(2, akStringArray, mfAtEnd);
-  else if (!data.isNull())
-    c.KindError(akStringOrStringArrayOrNull, mfAtEnd, 2);
-  a.CustomHeaders_Names = c.StrArray(3, akStringArrayOrNull, mfAtEnd);
-  a.CustomHeaders_Values = c.StrArray(4, akStringArrayOrNull, mfAtEnd);
-  a.AcceptString = c.StrOrNull(5, mfNumbered);
-  a.Encoding = c.StrOrNull(6, mfNumbered);
-  a.UserAgent = c.StrOrNull(7, mfNumbered);
-  a.HandleRedirects = c.Bool(8, mfNumbered);
-  a.RedirectMaximum = c.Int(9, mfNumbered);
-  a.ConnectTimeout = c.Int(10, mfNumbered);
-  a.ReadTimeout = c.Int(11, mfNumbered);
-  a.IsBasicAuth = c.Bool(12, mfNumbered);
-  a.BasicAuth_Name = c.StrOrNull(13, mfNumbered);
-  a.BasicAuth_Pass = c.StrOrNull(14, mfNumbered);
-  // Fifteen arguments are enough: the content type then counts as null.
-  if (c.Has(15)) a.requestContentType = c.StrOrNull(15, mfNumbered);
-  int code = 0;
-  QString text;
-  c.Host([&](TScript& s) { text = s.FuncHTTPRequest(a, code); });
-  JS::RootedObject answer(c.Cx(), JS::NewArrayObject(c.Cx(), 2));
-  if (!answer) c.Pending();
-  JS::RootedValue element(c.Cx(), JS::Int32Value(code));
-  JSString* body = js::NewJsString(c.Cx(), text);
-  if (!body || !JS_SetElement(c.Cx(), answer, 0, element)) c.Pending();
-  element.setString(body);
-  if (!JS_SetElement(c.Cx(), answer, 1, element)) c.Pending();
-  c.ReturnObject(answer);
+void TApiCall::ToJs(K kind, const QVariant& value, JS::MutableHandleValue out) const {
+  switch (kind) {
+    case K::None:
+      out.setUndefined();
+      return;
+    case K::Text: {
+      JSString* str = js::NewJsString(cx_, value.toString());
+      if (!str) Pending();
+      out.setString(str);
+      return;
+    }
+    case K::Integer: {
+      const qint64 number = value.toLongLong();
+      if (number >= INT32_MIN && number <= INT32_MAX)
+        out.setInt32(int32_t(number));
+      else
+        out.setDouble(double(number));
+      return;
+    }
+    case K::Boolean:
+      out.setBoolean(value.toBool());
+      return;
+    case K::TextList: {
+      JSObject* array = js::NewStringArray(cx_, value.toStringList());
+      if (!array) Pending();
+      out.setObject(*array);
+      return;
+    }
+    default: {
+      QString error;
+      if (js::FromVariant(cx_, value, out, error)) return;
+      if (error.isEmpty()) Pending();
+      Fail(error);
+    }
+  }
 }
 
-int OptionalIndex(const TApiCall& c, int index) {
-  return c.Has(index) ? c.Int(index, mfOrdinal) : -1;
+// A plain argument as the table's row wants it, checked as JavaScript checks it.
+TScriptValue ArgFromJs(const TApiCall& c, int index, const TScriptApiArg& arg) {
+  const TMessageForm form = arg.JsForm;
+  switch (arg.Kind) {
+    case K::Text:
+      if (arg.JsAccepts == TJsAccepts::AnyValue) return c.Text(index);
+      if (arg.JsAccepts == TJsAccepts::KindOrNull) return c.StrOrNull(index, form);
+      return c.Str(index, form);
+    case K::Integer:
+      return c.Int(index, form);
+    case K::Boolean:
+      return c.Bool(index, form);
+    case K::Variant:
+      if (arg.JsAccepts == TJsAccepts::Rest) {
+        QVariantList values;
+        for (int i = index; i < c.Count(); ++i) values << c.Any(i);
+        return QVariant(values);
+      }
+      if (arg.JsAccepts == TJsAccepts::AnyNamed) {
+        if (c.Arg(index).isUndefined()) return QStringLiteral("undefined");
+        if (c.Arg(index).isNull()) return QStringLiteral("null");
+      }
+      return c.Any(index);
+    case K::TextList:
+      if (arg.JsAccepts == TJsAccepts::KindOrText) {
+        const JS::HandleValue value = c.Arg(index);
+        if (value.isString()) return QStringList{js::ToQString(c.Cx(), value.toString())};
+        if (js::IsArray(c.Cx(), value)) return c.StrArray(index, akStringArray, form);
+        if (!value.isNull()) c.KindError(akStringOrStringArrayOrNull, form, index);
+        return QStringList();
+      }
+      return c.StrArray(
+          index, arg.JsAccepts == TJsAccepts::KindOrNull ? akStringArrayOrNull : akStringArray,
+          form);
+    default:
+      c.Fail(QStringLiteral("JavaScript passes no argument of this kind."));
+  }
 }
 
-// The functions of `kestrelpad`, in the order of the catalogue; the last four are not in it.
-const TApiFunction kApiFunctions[] = {
-    {"getFieldValue", 1, " function need at least one arg",
-     [](TApiCall& c) {
-       const QString name = c.Str(0, mfOrdinal);
-       const int record = OptionalIndex(c, 1);
-       QVariant value;
-       c.Host([&](TScript& s) { value = s.FuncGetFieldValueEx(name, record); });
-       c.Return(value);
-     }},
-    {"setFieldValue", 2, " function need at least two args",
-     [](TApiCall& c) {
-       const QString name = c.Str(0, mfOrdinal);
-       const QVariant value = c.Any(1);
-       const int record = c.Has(2) ? c.Int(2, mfOrdinal) : -1;
-       c.Host([&](TScript& s) { s.FuncSetFieldValueEx(name, value, record); });
-     }},
-    {"getCounter", 2, " function need two arg",
-     [](TApiCall& c) {
-       const QString name = c.Str(0, mfOrdinal);
-       const int label = c.Int(1, mfOrdinal);
-       QVariant value;
-       c.Host([&](TScript& s) { value = s.FuncGetLabelFieldValue(name, label); });
-       c.Return(value);
-     }},
-    {"setCounter", 3, " function need three args",
-     [](TApiCall& c) {
-       const QString name = c.Str(0, mfOrdinal);
-       const QVariant value = c.Any(1);
-       const int label = c.Int(2, mfOrdinal);
-       c.Host([&](TScript& s) { s.FuncSetLabelFieldValue(name, value, label); });
-     }},
-    {"getLabelFieldValue", 2, " function need two arg",
-     [](TApiCall& c) {
-       const QString name = c.Str(0, mfOrdinal);
-       const int label = c.Int(1, mfOrdinal);
-       QVariant value;
-       c.Host([&](TScript& s) { value = s.FuncGetLabelFieldValue(name, label); });
-       c.Return(value);
-     }},
-    {"setLabelFieldValue", 3, " function need three args",
-     [](TApiCall& c) {
-       const QString name = c.Str(0, mfOrdinal);
-       const QVariant value = c.Any(1);
-       const int label = c.Int(2, mfOrdinal);
-       c.Host([&](TScript& s) { s.FuncSetLabelFieldValue(name, value, label); });
-     }},
-    {"getRecordCount", 0, "",
-     [](TApiCall& c) {
-       int count = 0;
-       c.Host([&](TScript& s) { count = s.FuncGetRecordCount(); });
-       c.ReturnInt(count);
-     }},
-    {"insertRecord", 1, " function needs one arg",
-     [](TApiCall& c) {
-       const int record = c.Int(0, mfOrdinalAccepts);
-       c.Host([&](TScript& s) { s.FuncInsertRecord(record); });
-     }},
-    {"deleteRecord", 1, " function needs one arg",
-     [](TApiCall& c) {
-       const int record = c.Int(0, mfOrdinalAccepts);
-       c.Host([&](TScript& s) { s.FuncDeleteRecord(record); });
-     }},
-    {"clearRecords", 0, "", [](TApiCall& c) { c.Host([&](TScript& s) { s.FuncClearRecords(); }); }},
-    {"swapRecords", 2, " function need two args",
-     [](TApiCall& c) {
-       const int first = c.Int(0, mfOrdinalAccepts);
-       const int second = c.Int(1, mfOrdinalAccepts);
-       c.Host([&](TScript& s) { s.FuncSwapRecords(first, second); });
-     }},
-    {"duplicateRecord", 1, " function needs one arg",
-     [](TApiCall& c) {
-       const int record = c.Int(0, mfOrdinalAccepts);
-       c.Host([&](TScript& s) { s.FuncDuplicateRecord(record); });
-     }},
-    {"importRecords", 1, " function need1 1 arg",
-     [](TApiCall& c) {
-       const QString location = c.Str(0, mfAtEnd);
-       c.Host([&](TScript& s) { s.FuncImportRecords(location); });
-     }},
-    {"getProperty", 1, " function need at least one arg",
-     [](TApiCall& c) {
-       const QString name = c.Str(0, mfOrdinal);
-       QVariant value;
-       c.Host([&](TScript& s) { value = s.FuncGetProperty(name); });
-       c.Return(value);
-     }},
-    {"setProperty", 2, " function need two args",
-     [](TApiCall& c) {
-       const QString name = c.Str(0, mfOrdinal);
-       const QVariant value = c.Any(1);
-       c.Host([&](TScript& s) { s.FuncSetProperty(name, value); });
-     }},
-    {"getGlobalFieldValue", 2, " function needs two arg",
-     [](TApiCall& c) {
-       const QString name = c.Str(0, mfOrdinal);
-       const QString scope = c.Str(1, mfOrdinal);
-       QVariant value;
-       c.Host([&](TScript& s) { value = s.FuncGetGlobalFieldValue(name, scope); });
-       c.Return(value);
-     }},
-    {"setGlobalFieldValue", 3, " function needs three arg",
-     [](TApiCall& c) {
-       const QString name = c.Str(0, mfOrdinal);
-       const QVariant value = c.Any(1);
-       const QString scope = c.Str(2, mfOrdinal);
-       c.Host([&](TScript& s) { s.FuncSetGlobalFieldValue(name, value, scope); });
-     }},
-    {"write", 1, " function need at least one arg",
-     [](TApiCall& c) {
-       const QVariant value = c.Any(0);
-       c.Host([&](TScript& s) { s.FuncWrite(value); });
-     }},
-    {"writeLn", 1, " function need at least one arg",
-     [](TApiCall& c) {
-       const QVariant value = c.Any(0);
-       c.Host([&](TScript& s) { s.FuncWriteLn(value); });
-     }},
-    {"checkForInterrupt", 0, "", &CheckForInterrupt},
-    {"log", 1, " function need at least one arg",
-     [](TApiCall& c) {
-       QVariant value;
-       if (c.Arg(0).isUndefined())
-         value = QStringLiteral("undefined");
-       else if (c.Arg(0).isNull())
-         value = QStringLiteral("null");
-       else
-         value = c.Any(0);
-       c.Host([&](TScript& s) { s.FuncLog(value); });
-     }},
-    {"format", 2, " function needs two args",
-     [](TApiCall& c) {
-       const QVariant value = c.Any(0);
-       const QString format = c.Str(1, mfOrdinal);
-       const QString options = c.Has(2) ? c.Str(2, mfOrdinal) : QString();
-       QString text;
-       c.Host([&](TScript& s) { text = s.FuncFormat(value, format, options); });
-       c.ReturnText(text);
-     }},
-    {"sprintf", 2, " function need at least two args",
-     [](TApiCall& c) {
-       const QString format = c.Str(0, mfOrdinal);
-       QVariantList values;
-       for (int i = 1; i < c.Count(); ++i) values << c.Any(i);
-       QString text;
-       c.Host([&](TScript& s) { text = s.FuncSPrintF(format, values); });
-       c.ReturnText(text);
-     }},
-    {"counter", 5, " function need five args",
-     [](TApiCall& c) {
-       int a[5];
-       for (int i = 0; i < 5; ++i) a[i] = c.Int(i, mfNumbered);
-       int value = 0;
-       c.Host([&](TScript& s) { value = s.FuncCounter(a[0], a[1], a[2], a[3], a[4]); });
-       c.ReturnInt(value);
-     }},
-    {"makeBarcode", 2, " function need at least two args",
-     [](TApiCall& c) {
-       const QVariant data = c.Any(0);
-       const QString prefix = c.Text(1);
-       const QString type = c.Has(2) ? c.Str(2, mfOrdinal) : QStringLiteral("EAN-13");
-       QString text;
-       c.Host([&](TScript& s) { text = s.FuncMakeBarcode(data, prefix, type); });
-       c.ReturnText(text);
-     }},
-    {"printers", 0, "",
-     [](TApiCall& c) {
-       QString text;
-       c.Host([&](TScript& s) { text = s.FuncPrinters(); });
-       c.ReturnText(text);
-     }},
-    {"labelTemplates", 0, "",
-     [](TApiCall& c) {
-       const QString folder = c.Has(0) ? c.Str(0, mfOrdinal) : QString();
-       QString text;
-       c.Host([&](TScript& s) { text = s.FuncLabelTemplates(folder); });
-       c.ReturnText(text);
-     }},
-    {"setError", 1, " function need at least one arg",
-     [](TApiCall& c) {
-       const QVariant value = c.Any(0);
-       c.Host([&](TScript& s) { s.FuncSetError(value); });
-     }},
-    {"setWordWrappingCharacters", 1, " function need at least one arg",
-     [](TApiCall& c) {
-       const QVariant value = c.Any(0);
-       c.Host([&](TScript& s) { s.FuncSetWordWrappingCharacters(value); });
-     }},
-    {"isEditorMode", 0, "",
-     [](TApiCall& c) {
-       bool value = false;
-       c.Host([&](TScript& s) { value = s.FuncIsEditorMode(); });
-       c.ReturnBool(value);
-     }},
-    {"getGS1ParsedData", 2, " function need two args",
-     [](TApiCall& c) {
-       const QString gs1 = c.Str(0, mfOrdinal);
-       const QString ai = c.Str(1, mfOrdinal);
-       QString text;
-       c.Host([&](TScript& s) { text = s.FuncGetGS1ParsedData(gs1, ai); });
-       c.ReturnText(text);
-     }},
-    {"getGS1HumanReadableInterpretation", 2, " function need two args",
-     [](TApiCall& c) {
-       const QString gs1 = c.Str(0, mfOrdinal);
-       const QString delimiter = c.Str(1, mfOrdinal);
-       QString text;
-       c.Host([&](TScript& s) { text = s.FuncGetGS1HumanReadableInterpretation(gs1, delimiter); });
-       c.ReturnText(text);
-     }},
-    {"numberToX", 2, " function need two args",
-     [](TApiCall& c) {
-       const int number = c.Int(0, mfOrdinal);
-       const int base = c.Int(1, mfOrdinal);
-       QString text;
-       c.Host([&](TScript& s) { text = s.FuncNumberToX(number, base); });
-       c.ReturnText(text);
-     }},
-    {"xToNumber", 2, " function need two args",
-     [](TApiCall& c) {
-       const QString number = c.Str(0, mfOrdinal);
-       const int base = c.Int(1, mfOrdinal);
-       qint64 value = 0;
-       c.Host([&](TScript& s) { value = s.FuncXToNumber(number, base); });
-       c.ReturnInt(value);
-     }},
-    {"md5", 1, " function need one arg",
-     [](TApiCall& c) {
-       const QString text = c.Str(0, mfOrdinal);
-       QString digest;
-       c.Host([&](TScript& s) { digest = s.FuncMD5(text); });
-       c.ReturnText(digest);
-     }},
-    {"isVarEmptyOrNull", 1, " function need at least one arg",
-     [](TApiCall& c) {
-       const QVariant value = c.Any(0);
-       bool empty = false;
-       c.Host([&](TScript& s) { empty = s.FuncIsVarEmptyOrNull(value); });
-       c.ReturnBool(empty);
-     }},
-    {"setExitCode", 1, " function need at least one arg",
-     [](TApiCall& c) {
-       const QString code = c.Text(0);
-       c.Host([&](TScript& s) { s.FuncSetExitCode(code); });
-     }},
-    {"isTestRun", 0, "",
-     [](TApiCall& c) {
-       bool value = false;
-       c.Host([&](TScript& s) { value = s.FuncIsTestRun(); });
-       c.ReturnBool(value);
-     }},
-    {"showMessage", 6, " function need 6 args",
-     [](TApiCall& c) {
-       const QString title = c.Str(0, mfNumbered);
-       const QString caption = c.Str(1, mfNumbered);
-       int n[4];
-       for (int i = 0; i < 4; ++i) n[i] = c.Int(2 + i, mfNumbered);
-       int answer = 0;
-       c.Host(
-           [&](TScript& s) { answer = s.FuncShowMessage(title, caption, n[0], n[1], n[2], n[3]); });
-       c.ReturnInt(answer);
-     }},
-    {"showInput", 6, " function need 6 args",
-     [](TApiCall& c) {
-       QString value = c.Str(0, mfNumbered);
-       const QString title = c.Str(1, mfNumbered);
-       const QString caption = c.Str(2, mfNumbered);
-       const bool isPassword = c.Bool(3, mfNumbered);
-       const bool gs1Mode = c.Bool(4, mfNumbered);
-       const bool dontTrim = c.Bool(5, mfNumbered);
-       c.Host([&](TScript& s) {
-         s.FuncShowInput(value, title, caption, isPassword, gs1Mode, dontTrim);
-       });
-       c.ReturnText(value);
-     }},
-    {"showSelect", 4, " function need 4 args",
-     [](TApiCall& c) {
-       int selected = c.Int(0, mfNumbered);
-       const QString title = c.Str(1, mfNumbered);
-       const QString caption = c.Str(2, mfNumbered);
-       const QStringList items = c.StrArray(3, akStringArray, mfAtEnd);
-       c.Host([&](TScript& s) { s.FuncShowSelect(selected, title, caption, items); });
-       c.ReturnInt(selected);
-     }},
-    {"progressShow", 3, " function need 3 args",
-     [](TApiCall& c) {
-       const QString title = c.Str(0, mfNumbered);
-       const QString caption = c.Str(1, mfNumbered);
-       const bool cancel = c.Bool(2, mfNumbered);
-       c.Host([&](TScript& s) { s.FuncProgressShow(title, caption, cancel); });
-     }},
-    {"progressIsShowing", 0, "",
-     [](TApiCall& c) {
-       bool showing = false;
-       c.Host([&](TScript& s) { showing = s.FuncProgressIsShowing(); });
-       c.ReturnBool(showing);
-     }},
-    {"progressClose", 0, "",
-     [](TApiCall& c) { c.Host([&](TScript& s) { s.FuncProgressClose(); }); }},
-    {"progressSetCaption", 1, " function need 1 arg",
-     [](TApiCall& c) {
-       const QString caption = c.Str(0, mfNumbered);
-       c.Host([&](TScript& s) { s.FuncProgressSetCaption(caption); });
-     }},
-    {"progressGetCaption", 0, "",
-     [](TApiCall& c) {
-       QString caption;
-       c.Host([&](TScript& s) { caption = s.FuncProgressGetCaption(); });
-       c.ReturnText(caption);
-     }},
-    {"progressSetMaxAndMinPosition", 2, " function need 2 args",
-     [](TApiCall& c) {
-       const int max = c.Int(0, mfNumbered);
-       const int min = c.Int(1, mfNumbered);
-       c.Host([&](TScript& s) { s.FuncProgressSetMaxAndMinPosition(max, min); });
-     }},
-    {"progressSetPosition", 1, " function need 1 arg",
-     [](TApiCall& c) {
-       const int position = c.Int(0, mfNumbered);
-       c.Host([&](TScript& s) { s.FuncProgressSetPosition(position); });
-     }},
-    {"httpRequest", 15, " function need 15 args", &HttpRequest},
-    {"setPrintData", 1, " function need 1 arg",
-     [](TApiCall& c) {
-       const TListRows rows = c.List(0, mfAtEnd);
-       c.Host([&](TScript& s) { s.FuncSetPrintData(MakeList(s, rows).get()); });
-     }},
-    {"getPrintData", 1, " function need 1 arg",
-     [](TApiCall& c) {
-       c.CheckList(0, mfAtEnd);
-       TListRows rows;
-       c.Host([&](TScript& s) { rows = RowsOf(*s.FuncGetPrintData()); });
-       c.WriteList(c.Arg(0), rows, true);
-     }},
-    {"copyRowFromOneListToAnother", 4, " function need 4 args",
-     [](TApiCall& c) {
-       const TListRows source = c.List(0, mfAtEnd);
-       const int sourceRow = c.Int(1, mfAtEnd);
-       TListRows target = c.List(2, mfAtEnd);
-       const int targetRow = c.Int(3, mfAtEnd);
-       c.Host([&](TScript& s) {
-         const std::unique_ptr<TListOfRecords> from = MakeList(s, source);
-         const std::unique_ptr<TListOfRecords> to = MakeList(s, target);
-         s.FuncCopyRowFromOneListToAnother(from.get(), sourceRow, to.get(), targetRow);
-         target = RowsOf(*to);
-       });
-       c.WriteList(c.Arg(2), target, true);
-     }},
-    {"loadFromImportSettings", 2, " function need 2 args",
-     [](TApiCall& c) {
-       c.CheckList(0, mfAtEnd);
-       const QString location = c.Str(1, mfAtEnd);
-       TListRows rows;
-       c.Host([&](TScript& s) {
-         TListOfRecords list(s.ScriptContext.Caller.DataSource);
-         s.FuncLoadFromImportSettings(&list, location);
-         rows = RowsOf(list);
-       });
-       c.WriteList(c.Arg(0), rows, false);
-     }},
-    {"printLabels", 6, " function need 6 args",
-     [](TApiCall& c) {
-       // The list is read before the other arguments are checked.
-       const TListRows rows = c.List(0, mfOrdinal);
-       const QString templateLocation = c.Str(1, mfOrdinal);
-       const QString printerName = c.Str(2, mfOrdinal);
-       const QString printToFilePath = c.Str(3, mfOrdinal);
-       const bool enableUI = c.Bool(4, mfOrdinal);
-       const bool showSettings = c.Bool(5, mfOrdinal);
-       c.Host([&](TScript& s) {
-         s.FuncPrintLabels(MakeList(s, rows).get(), templateLocation, printerName, printToFilePath,
-                           enableUI, showSettings, true);
-       });
-     }},
-    {"getPrinterNames", 0, "",
-     [](TApiCall& c) {
-       QStringList names;
-       c.Host([&](TScript& s) { s.FuncGetPrinterNames(names); });
-       c.ReturnObject(js::NewStringArray(c.Cx(), names));
-     }},
-    {"performTask", 1, " function need 1 args",
-     [](TApiCall& c) {
-       const QString task = c.Str(0, mfAtEnd);
-       c.Host([&](TScript& s) { s.FuncPerformTask(task); });
-     }},
-    {"loadTextFromFile", 1, " function need 1 arg at least",
-     [](TApiCall& c) {
-       const QString path = c.Str(0, mfAtEnd);
-       const QString encoding = c.Has(1) ? c.Text(1) : QStringLiteral("utf-8");
-       QString text;
-       c.Host([&](TScript& s) { text = s.FuncLoadTextFromFile(path, encoding); });
-       c.ReturnText(text);
-     }},
-    {"saveTextToFile", 2, " function need 2 args at least",
-     [](TApiCall& c) {
-       const QString text = c.Str(0, mfAtEnd);
-       const QString path = c.Str(1, mfAtEnd);
-       const QString encoding = c.Has(2) ? c.Text(2) : QStringLiteral("utf-8");
-       c.Host([&](TScript& s) { s.FuncSaveTextToFile(text, path, encoding); });
-       c.ReturnText(QString());
-     }},
-    {"getFieldCount", 0, "",
-     [](TApiCall& c) {
-       const int record = OptionalIndex(c, 0);
-       int count = 0;
-       c.Host([&](TScript& s) { count = s.FuncGetFieldCount(record); });
-       c.ReturnInt(count);
-     }},
-    {"getFieldIndex", 1, " function need at least one arg",
-     [](TApiCall& c) {
-       const QString name = c.Str(0, mfOrdinal);
-       const int record = OptionalIndex(c, 1);
-       int index = 0;
-       c.Host([&](TScript& s) { index = s.FuncGetFieldIndex(name, record); });
-       c.ReturnInt(index);
-     }},
-    {"getFieldName", 1, " function need at least one arg",
-     [](TApiCall& c) {
-       const int field = c.Int(0, mfOrdinal);
-       const int record = OptionalIndex(c, 1);
-       QString name;
-       c.Host([&](TScript& s) { name = s.FuncGetFieldName(field, record); });
-       c.ReturnText(name);
-     }},
-    {"showEntryForm", 4, " function need 4 args at least",
-     [](TApiCall& c) {
-       const QString caption = c.Str(0, mfAtEnd);
-       const QString html = c.Str(1, mfAtEnd);
-       const int width = c.Int(2, mfNumbered);
-       const int height = c.Int(3, mfNumbered);
-       QString text;
-       c.Host([&](TScript& s) { text = s.FuncShowEntryForm(caption, html, width, height); });
-       c.ReturnText(text);
-     }},
+int FirstWrittenArg(const TScriptApiFunction& function) {
+  for (std::size_t i = 0; i < function.Args.size(); ++i)
+    if (function.Args[i].Flow != TScriptArgFlow::In) return int(i);
+  return -1;
+}
+
+// A function of the table: the arguments the script passed are checked and converted (lists of
+// records read into rows) on the script thread, the row's call runs on the caller's thread
+// with host lists of those rows, and what it wrote into lists goes back into the script's.
+void CallShared(TApiCall& c, const TScriptApiFunction& function) {
+  const std::size_t count = function.Args.size();
+  const bool intoList = function.JavaScript.Result == TJsResult::ResultIntoListArg;
+  TScriptArgs args(count);
+  std::vector<int> jsIndex(count, -1);
+  std::vector<std::optional<TListRows>> rows(count);
+  if (intoList) c.CheckList(0, TMessageForm::AtEnd);
+  int next = intoList ? 1 : 0;
+  for (std::size_t i = 0; i < count && next < c.Count(); ++i) {
+    const TScriptApiArg& arg = function.Args[i];
+    if (arg.Languages == TScriptArgLanguages::PascalOnly) continue;
+    jsIndex[i] = next;
+    if (arg.Kind != K::Records) {
+      args.Set(int(i), ArgFromJs(c, next, arg));
+    } else if (arg.Flow == TScriptArgFlow::Out) {
+      c.CheckList(next, arg.JsForm);
+      rows[i].emplace();
+    } else {
+      rows[i] = c.List(next, arg.JsForm);
+    }
+    next = arg.JsAccepts == TJsAccepts::Rest ? c.Count() : next + 1;
+  }
+
+  TScriptValue result;
+  std::vector<TListRows> written(count);
+  TListRows resultRows;
+  c.Host([&](TScript& s) {
+    std::vector<std::unique_ptr<TListOfRecords>> lists(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!rows[i]) continue;
+      lists[i] = MakeList(s, *rows[i]);
+      args.Set(int(i), TScriptValue::Borrowed(lists[i].get()));
+    }
+    result = function.Call(s, args);
+    for (std::size_t i = 0; i < count; ++i)
+      if (lists[i] && function.Args[i].Flow != TScriptArgFlow::In) written[i] = RowsOf(*lists[i]);
+    if (intoList) {
+      resultRows = RowsOf(*result.Records());
+      result = TScriptValue();
+    }
+  });
+
+  for (std::size_t i = 0; i < count; ++i)
+    if (rows[i] && function.Args[i].Flow != TScriptArgFlow::In)
+      c.WriteList(c.Arg(jsIndex[i]), written[i], function.Args[i].Flow == TScriptArgFlow::InOut);
+  const int out = FirstWrittenArg(function);
+  switch (function.JavaScript.Result) {
+    case TJsResult::Result:
+      c.Return(function.Result, result.Value());
+      return;
+    case TJsResult::OutArg:
+      c.Return(function.Args[std::size_t(out)].Kind, args.Variant(out));
+      return;
+    case TJsResult::OutArgAndResult: {
+      JS::RootedObject pair(c.Cx(), JS::NewArrayObject(c.Cx(), 2));
+      if (!pair) c.Pending();
+      JS::RootedValue element(c.Cx());
+      c.ToJs(function.Args[std::size_t(out)].Kind, args.Variant(out), &element);
+      if (!JS_SetElement(c.Cx(), pair, 0, element)) c.Pending();
+      c.ToJs(function.Result, result.Value(), &element);
+      if (!JS_SetElement(c.Cx(), pair, 1, element)) c.Pending();
+      c.ReturnObject(pair);
+      return;
+    }
+    case TJsResult::ResultIntoListArg:
+      c.WriteList(c.Arg(0), resultRows, true);
+      return;
+    case TJsResult::EmptyText:
+      c.Return(K::Text, QString());
+      return;
+  }
+}
+
+using TOwnBody = void (*)(TApiCall& call);
+
+// A function of `kestrelpad` with its binding: a row of the table, or the engine's own body.
+struct TBoundFunction {
+  TJavaScriptFunction Function;
+  TOwnBody Own = nullptr;
 };
 
-constexpr size_t kApiFunctionSlot = 0;
+// The engine's own functions besides the table's, with their places among them.
+struct TOwnFunction {
+  int Place;
+  TBoundFunction Bound;
+};
 
-// The dialog and progress functions, which the print server's `kestrelpad` leaves out: it has no
-// window to show them in.
-bool IsWindowFunction(const char* name) {
-  static const char* const names[] = {"showMessage",        "showInput",
-                                      "showSelect",         "showEntryForm",
-                                      "progressShow",       "progressIsShowing",
-                                      "progressClose",      "progressSetCaption",
-                                      "progressGetCaption", "progressSetMaxAndMinPosition",
-                                      "progressSetPosition"};
-  return std::any_of(std::begin(names), std::end(names),
-                     [name](const char* n) { return std::strcmp(n, name) == 0; });
+const TOwnFunction kOwnFunctions[] = {
+    {19, {{"checkForInterrupt", "();", stsCommon, nullptr}, &CheckForInterrupt}},
+};
+
+std::vector<TBoundFunction> MakeBoundFunctions() {
+  std::vector<std::pair<int, TBoundFunction>> placed;
+  for (const TOwnFunction& own : kOwnFunctions) placed.push_back({own.Place, own.Bound});
+  for (const TScriptApiFunction& row : ScriptApiFunctions()) {
+    const TScriptApiJavaScript& js = row.JavaScript;
+    if (js.Name) placed.push_back({js.Place, {{js.Name, js.Parameters, js.Scope, &row}}});
+  }
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<TBoundFunction> bound;
+  for (const auto& [place, function] : placed) bound.push_back(function);
+  return bound;
 }
+
+const std::vector<TBoundFunction>& BoundFunctions() {
+  static const std::vector<TBoundFunction> bound = MakeBoundFunctions();
+  return bound;
+}
+
+constexpr size_t kApiFunctionSlot = 0;
 
 // The native of every `kestrelpad` function: the function's index is in its reserved slot.
 bool CallApiFunction(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   const int index = ::js::GetFunctionNativeReserved(&args.callee(), kApiFunctionSlot).toInt32();
-  const TApiFunction& function = kApiFunctions[index];
+  const TBoundFunction& bound = BoundFunctions()[std::size_t(index)];
+  const char* name = bound.Function.Name;
   js::TJsContext* context = js::TJsContext::From(cx);
   auto* engine = context ? static_cast<TJavaScript*>(context->HostData) : nullptr;
   TScript* run = engine ? engine->CurrentRun() : nullptr;
   args.rval().setUndefined();
   if (run == nullptr) {
-    JS_ReportErrorUTF8(cx, "%s can only be called while a script runs.", function.Name);
+    JS_ReportErrorUTF8(cx, "%s can only be called while a script runs.", name);
     return false;
   }
   try {
-    if (int(argc) < function.MinArgs)
-      throw TException(QString::fromLatin1(function.Name) +
-                       QString::fromLatin1(function.CountMessage));
-    TApiCall call(cx, args, function, *engine, *run);
-    function.Body(call);
+    const TScriptApiFunction* row = bound.Function.Shared;
+    if (row && int(argc) < row->JavaScript.MinArgs)
+      throw TException(QString::fromLatin1(name) +
+                       QString::fromLatin1(row->JavaScript.CountMessage));
+    TApiCall call(cx, args, name, *engine, *run);
+    if (row)
+      CallShared(call, *row);
+    else
+      bound.Own(call);
     return true;
   } catch (const TJsPending&) {
   } catch (const TJsStop&) {
@@ -872,18 +557,30 @@ bool CallApiFunction(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 }  // namespace
 
+const std::vector<TJavaScriptFunction>& JavaScriptFunctions() {
+  static const std::vector<TJavaScriptFunction> functions = [] {
+    std::vector<TJavaScriptFunction> list;
+    for (const TBoundFunction& bound : BoundFunctions()) list.push_back(bound.Function);
+    return list;
+  }();
+  return functions;
+}
+
 bool DefineKestrelpadObject(JSContext* cx, JS::HandleObject global) {
   JS::RootedObject kestrelpad(cx, JS_NewPlainObject(cx));
   if (!kestrelpad) return false;
-  const bool printServer = TScript::PrintServerBuild();
-  for (size_t i = 0; i < std::size(kApiFunctions); ++i) {
-    if (printServer && IsWindowFunction(kApiFunctions[i].Name)) continue;
-    JSFunction* fn =
-        ::js::NewFunctionWithReserved(cx, &CallApiFunction, 0, 0, kApiFunctions[i].Name);
+  // Where nobody may be asked (the print server), `kestrelpad` has no dialogs or progress
+  // window: there is no window to show them in.
+  const bool mayAsk = UserInteraction().MayAsk();
+  const std::vector<TBoundFunction>& functions = BoundFunctions();
+  for (size_t i = 0; i < functions.size(); ++i) {
+    const TJavaScriptFunction& function = functions[i].Function;
+    if (!mayAsk && function.Shared && function.Shared->NeedsAPerson) continue;
+    JSFunction* fn = ::js::NewFunctionWithReserved(cx, &CallApiFunction, 0, 0, function.Name);
     if (!fn) return false;
     JS::RootedObject fnObject(cx, JS_GetFunctionObject(fn));
     ::js::SetFunctionNativeReserved(fnObject, kApiFunctionSlot, JS::Int32Value(int32_t(i)));
-    if (!JS_DefineProperty(cx, kestrelpad, kApiFunctions[i].Name, fnObject,
+    if (!JS_DefineProperty(cx, kestrelpad, function.Name, fnObject,
                            JSPROP_ENUMERATE | JSPROP_READONLY | JSPROP_PERMANENT))
       return false;
   }

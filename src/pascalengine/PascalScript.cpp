@@ -2,6 +2,7 @@
 
 #include "foundation/LogSaver.h"
 #include "foundation/Result.h"
+#include "foundation/UserInteraction.h"
 #include "pascalengine/PascalScriptClasses.h"
 #include "pascalengine/PascalScriptFunctions.h"
 #include "platform/pascal/PascalEngine.h"
@@ -84,26 +85,12 @@ QString InsertText(const TPascalScriptFunction& f, const QString& definition) {
          QStringLiteral(");");
 }
 
-// The dialog and progress functions, which the print server's set leaves out: it has no window
-// to show them in, so a script that calls one does not compile there.
-bool IsWindowFunction(const TPascalScriptFunction& f) {
-  static const QStringList names{QStringLiteral("ShowMessage"),
-                                 QStringLiteral("ShowInput"),
-                                 QStringLiteral("ShowSelect"),
-                                 QStringLiteral("ProgressShow"),
-                                 QStringLiteral("ProgressIsShowing"),
-                                 QStringLiteral("ProgressClose"),
-                                 QStringLiteral("ProgressSetCaption"),
-                                 QStringLiteral("ProgressGetCaption"),
-                                 QStringLiteral("ProgressSetMaxAndMinPosition"),
-                                 QStringLiteral("ProgressSetPosition")};
-  return names.contains(QLatin1String(f.name));
-}
-
+// Where nobody may be asked (the print server), the dialog and progress functions are left out:
+// there is no window to show them in, so a script that calls one does not compile there.
 void FillCatalogue(std::vector<std::unique_ptr<TScriptTemplate>>& list, bool addCaption,
-                   bool printServer) {
+                   bool mayAsk) {
   for (const TPascalScriptFunction& f : PascalScriptFunctions()) {
-    if (printServer && IsWindowFunction(f)) continue;
+    if (!mayAsk && f.needsAPerson) continue;
     auto entry = std::make_unique<TScriptTemplate>();
     entry->Index = int(list.size());
     entry->Name = QString::fromLatin1(f.name);
@@ -150,7 +137,7 @@ TPascalScript& ScriptOf(TPascalCall& call) {
   return *script;
 }
 
-void BuildEngine(TSharedEngine& shared, bool extended, bool printServer) {
+void BuildEngine(TSharedEngine& shared, bool extended, bool mayAsk) {
   QStringList errors;
   const auto check = [&errors](const QString& what, const QString& error) {
     if (!error.isEmpty()) errors << what + QStringLiteral(": ") + error;
@@ -165,19 +152,18 @@ void BuildEngine(TSharedEngine& shared, bool extended, bool printServer) {
   check(QStringLiteral("classes"), RegisterPascalScriptClasses(engine, shared.classes));
 
   std::vector<std::unique_ptr<TScriptTemplate>> catalogue;
-  FillCatalogue(catalogue, false, printServer);
+  FillCatalogue(catalogue, false, mayAsk);
   for (const std::unique_ptr<TScriptTemplate>& entry : catalogue) {
     if (entry->TemplateType == sttVar) {
       check(entry->Name, engine.AddVariable(entry->Name, entry->TypeStr));
       continue;
     }
     if (entry->TemplateType != sttFunc) continue;
-    const TPascalScriptBinding binding =
-        static_cast<const TPascalScriptFunction*>(entry->PointerToFunc)->binding;
-    check(entry->Name, engine.AddFunction(entry->Definition, [binding](TPascalCall& call) {
+    const auto* function = static_cast<const TPascalScriptFunction*>(entry->PointerToFunc);
+    check(entry->Name, engine.AddFunction(entry->Definition, [function](TPascalCall& call) {
       TPascalScript& script = ScriptOf(call);
       try {
-        return binding(script, call);
+        return CallPascalScriptFunction(*function, script, call);
       } catch (const TException& e) {
         script.NoteApiError(e.Message());
         throw;
@@ -194,20 +180,21 @@ void BuildEngine(TSharedEngine& shared, bool extended, bool printServer) {
     AddToLog(QStringLiteral("Pascal Script declarations refused: ") + shared.errors, lmtError);
 }
 
-// One engine for each set of functions: with or without the plug-ins, the designer's or the
-// print server's; each is built at its first use.
-template <bool extended, bool printServer>
+// One engine for each set of functions: with or without the plug-ins, with or without the
+// dialogs (where somebody may be asked, or nobody may: the print server); each is built at its
+// first use.
+template <bool extended, bool mayAsk>
 TSharedEngine& BuiltEngine() {
   static TSharedEngine* const engine = [] {
     static TSharedEngine shared;
-    BuildEngine(shared, extended, printServer);
+    BuildEngine(shared, extended, mayAsk);
     return &shared;
   }();
   return *engine;
 }
 
 TSharedEngine& SharedEngine(bool extended) {
-  if (TScript::PrintServerBuild())
+  if (UserInteraction().MayAsk())
     return extended ? BuiltEngine<true, true>() : BuiltEngine<false, true>();
   return extended ? BuiltEngine<true, false>() : BuiltEngine<false, false>();
 }
@@ -260,7 +247,7 @@ TPascalScript::TPascalScript(bool addExtraPlugins)
 
 TPascalScript::~TPascalScript() { live_->run = nullptr; }
 
-TScript::TEngineFactory TPascalScript::Factory() {
+TScriptEngineFactory TPascalScript::Factory() {
   return [](bool extended) { return std::make_unique<TPascalScript>(extended); };
 }
 
@@ -272,7 +259,7 @@ QString TPascalScript::RegistrationErrors() {
 
 void TPascalScript::AddAllFunctions(bool addCaption) {
   if (!ScriptTemplateList.empty()) return;
-  FillCatalogue(ScriptTemplateList, addCaption, PrintServerBuild());
+  FillCatalogue(ScriptTemplateList, addCaption, UserInteraction().MayAsk());
 }
 
 const TPascalScriptClasses& TPascalScript::Classes() const {

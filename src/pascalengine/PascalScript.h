@@ -4,6 +4,7 @@
 #pragma once
 
 #include "scripthost/Script.h"
+#include "scripthost/ScriptHostContext.h"
 
 #include "platform/pascal/PascalValue.h"
 
@@ -29,8 +30,8 @@ class TPascalScript : public TScript {
   void AddAllFunctions(bool addCaption);
   bool HasExtraPlugins() const { return addExtraPlugins_; }
 
-  // For TScript::SetPascalEngineFactory: a new object per run.
-  static TEngineFactory Factory();
+  // For the script host context's PascalEngineFactory: a new object per run.
+  static TScriptEngineFactory Factory();
   // Declarations of the catalogue that the interpreter refused (empty when all went in).
   static QString RegistrationErrors();
 

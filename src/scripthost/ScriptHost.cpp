@@ -1,5 +1,6 @@
 #include "scripthost/ScriptHost.h"
 
+#include "model/data/DataRec.h"
 #include "printdata/ImportDataSource.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"

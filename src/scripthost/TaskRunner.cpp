@@ -8,6 +8,7 @@
 #include "model/settings/Task.h"
 #include "printdata/ImportContext.h"
 #include "scripthost/Script.h"
+#include "scripthost/ScriptHostContext.h"
 
 #include <QFileInfo>
 
@@ -48,7 +49,7 @@ QString RunScriptTask(TTask& task) {
     return QStringLiteral("The script of the task is neither Pascal Script nor JavaScript.");
   }
   TDataRecords emptyPrintData;
-  TImportContext* importContext = TScript::ProgramImportContext();
+  TImportContext* importContext = ScriptProgramImportContext();
   TDataRecords* printData =
       importContext && importContext->PrintData ? importContext->PrintData.get() : &emptyPrintData;
   QString writeResult;

@@ -1,5 +1,6 @@
 // The print server's build of the script API, in this process with its switch set: no dialog
 // or progress functions in either language, Sleep that only waits, PerformTask that does nothing.
+#include "foundation/PrintServerUserInteraction.h"
 #include "jsengine/JavaScript.h"
 #include "pascalengine/PascalScript.h"
 #include "scripthost/Script.h"
@@ -18,19 +19,18 @@ namespace {
 
 class PrintServerScriptTest : public ::testing::Test {
  protected:
-  // The JavaScript engine makes its global object with the switch as it is then.
+  // The JavaScript engine makes its global object with the user interaction installed then.
   static void SetUpTestSuite() {
-    TScript::SetPrintServerBuild(true);
+    suiteObjects = std::make_unique<test::TTestCoreObjects>();
+    suiteObjects->UserInteraction(std::make_unique<TPrintServerUserInteraction>());
     TJavaScript::CreateProgramEngine();
-    TScript::SetPascalEngineFactory(TPascalScript::Factory());
+    suiteObjects->PascalEngineFactory(TPascalScript::Factory());
   }
   static void TearDownTestSuite() {
-    TScript::SetPascalEngineFactory({});
     TJavaScript::FreeProgramEngine();
-    TScript::SetPrintServerBuild(false);
+    suiteObjects.reset();
   }
   void SetUp() override { objects.Fields(); }
-  void TearDown() override { TScript::SetPrintServerBuild(true); }
 
   static QString Run(TContentType type, const QString& script, QString* write = nullptr) {
     QString written;
@@ -42,6 +42,8 @@ class PrintServerScriptTest : public ::testing::Test {
   }
 
   test::TTestCoreObjects objects;
+  // The print server's user interaction (nobody may be asked) for the whole suite.
+  static inline std::unique_ptr<test::TTestCoreObjects> suiteObjects;
 };
 
 TEST_F(PrintServerScriptTest, JavaScriptHasNoDialogOrProgressFunctions) {
@@ -78,12 +80,12 @@ TEST_F(PrintServerScriptTest, PascalDoesNotCompileADialogOrProgressCall) {
         QStringLiteral("var s: string; i: integer; b: boolean;\nbegin\n  %1;\nend.")
             .arg(QLatin1String(call));
     const QString name = QString::fromLatin1(call).section(u'(', 0, 0).section(u' ', -1);
-    TScript::SetPrintServerBuild(true);
+    objects.UserInteraction(std::make_unique<TPrintServerUserInteraction>());
     const QString outcome = Run(ctPascal, script);
     EXPECT_TRUE(outcome.contains(QStringLiteral("Unknown identifier '%1'").arg(name)))
         << call << ": " << outcome.toStdString();
     // The designer's set has them.
-    TScript::SetPrintServerBuild(false);
+    objects.UserInteraction(std::make_unique<THeadlessUserInteraction>());
     EXPECT_FALSE(Run(ctPascal, script).contains(QStringLiteral("Unknown identifier"))) << call;
   }
 }
@@ -99,7 +101,7 @@ TEST_F(PrintServerScriptTest, SleepWaitsAndPerformTaskDoesNothing) {
 
   const QString task = QStringLiteral("begin PerformTask('/no/such/folder/task.json'); end.");
   EXPECT_EQ(Run(ctPascal, task), "");
-  TScript::SetPrintServerBuild(false);
+  objects.UserInteraction(std::make_unique<THeadlessUserInteraction>());
   EXPECT_NE(Run(ctPascal, task), "") << "the designer runs the task and misses it";
 }
 

@@ -11,6 +11,7 @@
 #include "model/data/DataRecords.h"
 #include "model/data/GlobalData.h"
 #include "scripthost/Script.h"
+#include "scripthost/ScriptApiTable.h"
 #include "scripthost/ScriptTemplate.h"
 #include "support/HttpKit.h"
 #include "support/TestCoreObjects.h"
@@ -349,7 +350,7 @@ TEST_F(JavaScriptTest, ModuleFilesAndTheirErrors) {
 // functions take that section.
 TEST_F(JavaScriptTest, ThreadsRunScriptsAtOnceWithoutDeadlockOrMixedOutput) {
   TGlobalData globalData;
-  TScript::SetGlobalData(&globalData);
+  objects.ScriptGlobalData(&globalData);
   std::atomic<int> wrong{0};
   const auto runs = [&](int who, bool holdProgramSection) {
     for (int i = 0; i < 40; ++i) {
@@ -379,7 +380,7 @@ TEST_F(JavaScriptTest, ThreadsRunScriptsAtOnceWithoutDeadlockOrMixedOutput) {
     std::abort();  // the threads cannot be ended otherwise
   }
   EXPECT_EQ(wrong.load(), 0);
-  TScript::SetGlobalData(nullptr);
+  objects.ScriptGlobalData(nullptr);
 }
 
 }  // namespace
@@ -420,6 +421,24 @@ TEST_F(JavaScriptTest, TheCatalogueListsTheFunctionsOfKestrelpadWithTheirDescrip
   for (const auto& entry : list) {
     if (entry->TemplateScope == stsDeprecated) continue;
     EXPECT_FALSE(entry->Description.isEmpty()) << entry->Name.toStdString();
+  }
+}
+
+// Every function of the script API's table is a function of `kestrelpad` (those the catalogue
+// does not list among them), and a call with fewer arguments than it needs throws its message.
+TEST_F(JavaScriptTest, EveryFunctionOfTheTableIsOnKestrelpadWithItsArgumentCount) {
+  for (const TScriptApiFunction& f : ScriptApiFunctions()) {
+    if (f.JavaScript.Name == nullptr) continue;
+    const QString name = QString::fromLatin1(f.JavaScript.Name);
+    EXPECT_EQ(Run(QStringLiteral("kestrelpad.write(typeof kestrelpad.") + name + u')').write,
+              QStringLiteral("function"))
+        << f.JavaScript.Name;
+    if (f.JavaScript.MinArgs == 0) continue;
+    QStringList fewer;
+    for (int i = 1; i < f.JavaScript.MinArgs; ++i) fewer << QStringLiteral("0");
+    EXPECT_EQ(Thrown(QStringLiteral("kestrelpad.") + name + u'(' + fewer.join(u',') + u')'),
+              name + QString::fromLatin1(f.JavaScript.CountMessage))
+        << f.JavaScript.Name;
   }
 }
 

@@ -76,15 +76,13 @@ class PascalScriptTest : public ::testing::Test {
     objects.Fields();
     objects.Barcodes();
     objects.FormulaFunctions();
-    TScript::SetPascalEngineFactory(TPascalScript::Factory());
+    objects.PascalEngineFactory(TPascalScript::Factory());
     for (const char* name : {"Anna", "Bert"}) {
       auto record = std::make_unique<TDataRec>();
       record->SetValue(Field("Name"), QString::fromLatin1(name));
       printData.Add(std::move(record));
     }
   }
-  void TearDown() override { TScript::SetPascalEngineFactory({}); }
-
   TFieldProps* Field(const char* name) {
     return AllFieldsMain()->GetOrAddField(QString::fromLatin1(name), QString(), ptString,
                                           fptTemplateVar);
@@ -357,9 +355,8 @@ class PascalPrintTest : public OutputTest {
     objects.Tables().FillPrintJobsFields();
     objects.ImportSettingsTypes();
     objects.ContentScriptHost(std::make_unique<TScriptHost>());
-    TScript::SetPascalEngineFactory(TPascalScript::Factory());
+    objects.PascalEngineFactory(TPascalScript::Factory());
   }
-  void TearDown() override { TScript::SetPascalEngineFactory({}); }
 
   // Prints Anna and Bert with the label through PrintLabels; the PDF's text.
   QString PrintNames(const QString& location, const QString& pdf) {

@@ -161,7 +161,7 @@ TEST_F(MetaLabelPrintTest, EntryFormulasNameTheLabelDecideAndCount) {
 TEST_F(MetaLabelPrintTest, TheStructureScriptBuildsThePrintData) {
   objects.ContentScriptHost(std::make_unique<TScriptHost>());
   TTestScriptEngine::Reset();
-  TTestScriptEngine::Install();
+  TTestScriptEngine::Install(objects);
   const TLabelTemplate* caller = nullptr;
   TTemplateType callerType = ttUnknown;
   int recordsSeen = -1;
@@ -192,7 +192,7 @@ TEST_F(MetaLabelPrintTest, TheStructureScriptBuildsThePrintData) {
   Structure().SetScript(QStringLiteral("#javascript#fail"));
   Records({{{"PrintQuantity", "1"}}});
   EXPECT_TRUE(GetMetaLabelPrintData(QString(), &meta, &records).contains("no structure today"));
-  TTestScriptEngine::Uninstall();
+  TTestScriptEngine::Uninstall(objects);
   TTestScriptEngine::Reset();
 }
 

@@ -43,11 +43,11 @@ class ScriptApiTest : public ::testing::Test {
     objects.Fields();
     objects.Barcodes();
     objects.FormulaFunctions();
-    TTestScriptEngine::Install();
+    TTestScriptEngine::Install(objects);
   }
   void TearDown() override {
     TTestScriptEngine::Reset();
-    TTestScriptEngine::Uninstall();
+    TTestScriptEngine::Uninstall(objects);
   }
 
   // Runs the body as a Pascal script for the context; the run's outcome.
@@ -706,11 +706,11 @@ class ScriptPrintTest : public OutputTest {
     objects.PrintLayer();
     objects.Tables().FillPrintJobsFields();
     objects.ImportSettingsTypes();
-    TTestScriptEngine::Install();
+    TTestScriptEngine::Install(objects);
   }
   void TearDown() override {
     TTestScriptEngine::Reset();
-    TTestScriptEngine::Uninstall();
+    TTestScriptEngine::Uninstall(objects);
   }
 };
 

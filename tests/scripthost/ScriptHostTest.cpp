@@ -17,6 +17,7 @@
 #include "render/VisualLabelElements.h"
 #include "scripthost/ListOfRecords.h"
 #include "scripthost/ScriptHost.h"
+#include "scripthost/ScriptLog.h"
 #include "scripthost/ScriptTemplate.h"
 #include "support/PlainLabel.h"
 #include "support/TestApplication.h"
@@ -49,13 +50,13 @@ class ScriptHostTest : public ::testing::Test {
     objects.Settings();
     objects.Fields();
     TTestScriptEngine::Reset();
-    TTestScriptEngine::Install();
-    TScript::ClearScriptLog();
+    TTestScriptEngine::Install(objects);
+    ClearScriptLog();
   }
   void TearDown() override {
-    TTestScriptEngine::Uninstall();
+    TTestScriptEngine::Uninstall(objects);
     TTestScriptEngine::Reset();
-    TScript::ClearScriptLog();
+    ClearScriptLog();
     ClearProgressCancel();
   }
 
@@ -104,12 +105,12 @@ class ScriptHostTest : public ::testing::Test {
 TEST_F(ScriptHostTest, EmptyScriptsRunNothingAndAddAnEmptyLogLine) {
   for (const char* script : {"", "#pascal#", "#javascript#", "#pascal#  \r\n"}) {
     for (const TContentType type : {ctPascal, ctJavaScript}) {
-      TScript::ClearScriptLog();
+      ClearScriptLog();
       const TRun run = Run(QString::fromUtf8(script), TScriptContext::New(), false, type);
       EXPECT_EQ(run.outcome, "") << script;
       EXPECT_EQ(run.write, "") << script;
       EXPECT_EQ(run.log, "") << script;
-      EXPECT_EQ(TScript::GetScriptLog(), "\r\n") << script;
+      EXPECT_EQ(GetScriptLog(), "\r\n") << script;
     }
   }
   // Other content types run nothing at all.
@@ -155,7 +156,7 @@ TEST_F(ScriptHostTest, OutcomeOutputAndLogOfARun) {
     EXPECT_EQ(run.log, c.log) << c.script;
   }
   // The log of the failed runs reached the script log as well.
-  EXPECT_EQ(TScript::GetScriptLog().count(QStringLiteral("line 1")), 2);
+  EXPECT_EQ(GetScriptLog().count(QStringLiteral("line 1")), 2);
 }
 
 TEST_F(ScriptHostTest, ACancelledRunLogsItsCancellation) {
@@ -164,16 +165,16 @@ TEST_F(ScriptHostTest, ACancelledRunLogsItsCancellation) {
   EXPECT_EQ(run.outcome, kOperationCanceledByUser);
   EXPECT_TRUE(run.log.contains(QStringLiteral("Script execution is canceled by user.")))
       << run.log.toStdString();
-  EXPECT_TRUE(TScript::GetScriptLog().contains(QStringLiteral("Script execution is canceled")));
+  EXPECT_TRUE(GetScriptLog().contains(QStringLiteral("Script execution is canceled")));
 }
 
 TEST_F(ScriptHostTest, ScriptLogKeepsEveryLineUntilCleared) {
-  TScript::AddToScriptLog("a");
-  TScript::AddToScriptLog("");
-  TScript::AddToScriptLog("b");
-  EXPECT_EQ(TScript::GetScriptLog(), "\r\na\r\n\r\nb");
-  TScript::ClearScriptLog();
-  EXPECT_EQ(TScript::GetScriptLog(), "");
+  AddToScriptLog("a");
+  AddToScriptLog("");
+  AddToScriptLog("b");
+  EXPECT_EQ(GetScriptLog(), "\r\na\r\n\r\nb");
+  ClearScriptLog();
+  EXPECT_EQ(GetScriptLog(), "");
 }
 
 TEST_F(ScriptHostTest, ScriptsFromFilesAreReadAsUtf8) {
@@ -208,7 +209,7 @@ TEST_F(ScriptHostTest, PascalMakesAnEnginePerRunExtendedForCallersThatAreNoEleme
   TImportDataSource dataSource;
   TTask task;
   std::vector<bool> made;
-  TScript::SetPascalEngineFactory([&made](bool extended) {
+  objects.PascalEngineFactory([&made](bool extended) {
     made.push_back(extended);
     return std::make_unique<TTestScriptEngine>();
   });
@@ -244,11 +245,11 @@ TEST_F(ScriptHostTest, PascalMakesAnEnginePerRunExtendedForCallersThatAreNoEleme
 
 TEST_F(ScriptHostTest, WithoutAnEngineTheRunSaysSo) {
   TTestScriptEngine::Define("x", [](TScript& s) { s.WriteResult = "ran"; });
-  TTestScriptEngine::Uninstall();
+  TTestScriptEngine::Uninstall(objects);
   EXPECT_EQ(Run("#pascal#x").outcome, "Script engine is not available: Pascal Script.");
   EXPECT_EQ(Run("#javascript#x", TScriptContext::New(), false, ctJavaScript).outcome,
             "Script engine is not available: JavaScript.");
-  TScript::SetPascalEngineFactory([](bool) { return std::unique_ptr<TScript>(); });
+  objects.PascalEngineFactory([](bool) { return std::unique_ptr<TScript>(); });
   EXPECT_EQ(Run("#pascal#x").outcome, "Script engine is not available: Pascal Script.");
 }
 

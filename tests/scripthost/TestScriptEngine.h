@@ -4,6 +4,7 @@
 
 #include "foundation/Exceptions.h"
 #include "scripthost/Script.h"
+#include "support/TestCoreObjects.h"
 
 #include <QHash>
 
@@ -20,15 +21,16 @@ class TTestScriptEngine : public TScript {
   static void Define(const QString& name, TBody body) { Bodies()[name] = std::move(body); }
   static void Reset() { Bodies().clear(); }
 
-  // Installs the engine for both types: Pascal makes one per run, JavaScript shares one.
-  static void Install() {
-    SetPascalEngineFactory([](bool) { return std::make_unique<TTestScriptEngine>(); });
+  // Installs the engine for both types through the test's core objects: Pascal makes one per
+  // run, JavaScript shares one. Uninstall leaves both types without an engine.
+  static void Install(TTestCoreObjects& objects) {
+    objects.PascalEngineFactory([](bool) { return std::make_unique<TTestScriptEngine>(); });
     static TTestScriptEngine shared;
-    SetJavaScriptEngineProvider([] { return &shared; });
+    objects.JavaScriptEngineProvider([] { return &shared; });
   }
-  static void Uninstall() {
-    SetPascalEngineFactory({});
-    SetJavaScriptEngineProvider({});
+  static void Uninstall(TTestCoreObjects& objects) {
+    objects.PascalEngineFactory({});
+    objects.JavaScriptEngineProvider({});
   }
 
  protected:

@@ -28,6 +28,7 @@
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/PrintDataContext.h"
 #include "render/RenderContext.h"
+#include "scripthost/ScriptHostContext.h"
 #include "scripting/ScriptingContext.h"
 #include "scripting/content/ScriptHost.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
@@ -239,6 +240,20 @@ class TTestCoreObjects {
   void ImportSettingsDataSourceCounter(TImportSettingsDataSourceCounter counter) {
     Point("import settings data source counter", std::move(counter), &RenderContext,
           &InstallRenderContext, &TRenderContext::ImportSettingsDataSourceCounter);
+  }
+  // The script host's engines (an empty one: scripts of the type cannot run) and the global
+  // data scripts reach.
+  void PascalEngineFactory(TScriptEngineFactory factory) {
+    Point("pascal engine factory", std::move(factory), &ScriptHostContext,
+          &InstallScriptHostContext, &TScriptHostContext::PascalEngineFactory);
+  }
+  void JavaScriptEngineProvider(TScriptEngineProvider provider) {
+    Point("javascript engine provider", std::move(provider), &ScriptHostContext,
+          &InstallScriptHostContext, &TScriptHostContext::JavaScriptEngineProvider);
+  }
+  void ScriptGlobalData(TGlobalData* globalData) {
+    Point("script global data", globalData, &ScriptHostContext, &InstallScriptHostContext,
+          &TScriptHostContext::GlobalData);
   }
   // Takes one object out and frees it now (the test looks at what freeing did, or makes it
   // anew); the others stay. Nothing for an object this helper does not hold.

@@ -18,7 +18,7 @@
 #include "gui/shell/frmUserLogon.h"
 #include "model/settings/AppSettings.h"
 #include "model/users/Users.h"
-#include "scripthost/Script.h"
+#include "scripthost/ScriptHostContext.h"
 
 #include <memory>
 
@@ -84,7 +84,7 @@ TUserInteractionFactory ComposeDesignerProgram() {
   InstallShellContext(shell);
 
   TDesignerContext designer = DesignerContext();
-  designer.FieldTreeGlobalData = [] { return TScript::GlobalData(); };
+  designer.FieldTreeGlobalData = [] { return ScriptGlobalData(); };
   InstallDesignerContext(designer);
 
   return [] { return std::make_unique<TWidgetUserInteraction>(); };

@@ -1,10 +1,8 @@
-// The script API on print data and records, lists of records, imports, the labels of a print
-// job, counters, property paths and global data.
-#include "scripthost/ListOfRecords.h"
-#include "scripthost/Script.h"
+#include "scripthost/ScriptDataFunctions.h"
 
 #include "foundation/Exceptions.h"
 #include "foundation/ProgramCriticalSection.h"
+#include "foundation/UserInteraction.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRecords.h"
 #include "model/data/GlobalData.h"
@@ -17,18 +15,16 @@
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
+#include "scripthost/ListOfRecords.h"
+#include "scripthost/ScriptHostContext.h"
 #include "template/LabelElement.h"
 #include "template/LabelTemplate.h"
 
-#include <atomic>
 #include <utility>
 
 namespace kp {
 
 namespace {
-
-std::atomic<TGlobalData*> programGlobalData{nullptr};
-std::atomic<TImportContext*> programImportContext{nullptr};
 
 [[noreturn]] void RaiseRangeError(int index) {
   throw TException(QStringLiteral("List index out of bounds (%1)").arg(index));
@@ -54,20 +50,27 @@ TPlacedLabel* PlacedLabelAt(const std::vector<std::unique_ptr<TPrintPage>>& page
 
 }  // namespace
 
-void TScript::SetGlobalData(TGlobalData* globalData) { programGlobalData = globalData; }
-TGlobalData* TScript::GlobalData() { return programGlobalData.load(); }
-void TScript::SetProgramImportContext(TImportContext* importContext) {
-  programImportContext = importContext;
+TDataRec* TScriptDataFunctions::GetDataRecordFromScriptContext(int recordIndex) {
+  if (recordIndex < 0) {
+    if (ScriptContext.DataRecord) return ScriptContext.DataRecord;
+    recordIndex = 0;
+  }
+  TDataRecords* printData = ScriptContext.PrintData;
+  if (printData == nullptr) return nullptr;
+  if (recordIndex >= printData->Count())
+    throw TException(QStringLiteral("record index (%1) >= record count (%2).")
+                         .arg(recordIndex)
+                         .arg(printData->Count()));
+  return printData->Items[std::size_t(recordIndex)].get();
 }
-TImportContext* TScript::ProgramImportContext() { return programImportContext.load(); }
 
 // ---- Print data and data records ---------------------------------------------------------
 
-QVariant TScript::FuncGetFieldValue(const QString& fieldName) {
+QVariant TScriptDataFunctions::FuncGetFieldValue(const QString& fieldName) {
   return FuncGetFieldValueEx(fieldName, -1);
 }
 
-QVariant TScript::FuncGetFieldValueEx(const QString& fieldName, int recordIndex) {
+QVariant TScriptDataFunctions::FuncGetFieldValueEx(const QString& fieldName, int recordIndex) {
   if (TVisualLabelElement* element = ScriptContext.Caller.Element;
       element && fieldName.startsWith(QLatin1String("element."), Qt::CaseInsensitive)) {
     QString name = fieldName;
@@ -89,23 +92,23 @@ QVariant TScript::FuncGetFieldValueEx(const QString& fieldName, int recordIndex)
   return record->GetFieldValueFormatedByFieldType(field, false, false, false);
 }
 
-void TScript::FuncSetFieldValue(const QString& fieldName, const QVariant& fieldValue) {
+void TScriptDataFunctions::FuncSetFieldValue(const QString& fieldName, const QVariant& fieldValue) {
   FuncSetFieldValueEx(fieldName, fieldValue, -1);
 }
 
-void TScript::FuncSetFieldValueEx(const QString& fieldName, const QVariant& fieldValue,
-                                  int recordIndex) {
+void TScriptDataFunctions::FuncSetFieldValueEx(const QString& fieldName, const QVariant& fieldValue,
+                                               int recordIndex) {
   TDataRec* record = GetDataRecordFromScriptContext(recordIndex);
   if (!record) return;
   if (TFieldProps* field = FieldOrAdd(fieldName)) record->SetValue(field, fieldValue);
 }
 
-int TScript::FuncGetFieldCount(int recordIndex) {
+int TScriptDataFunctions::FuncGetFieldCount(int recordIndex) {
   const TDataRec* record = GetDataRecordFromScriptContext(recordIndex);
   return record ? record->ValuesCount() : 0;
 }
 
-QString TScript::FuncGetFieldName(int fieldIndex, int recordIndex) {
+QString TScriptDataFunctions::FuncGetFieldName(int fieldIndex, int recordIndex) {
   const TDataRec* record = GetDataRecordFromScriptContext(recordIndex);
   if (!record) return {};
   if (fieldIndex < 0) RaiseRangeError(fieldIndex);
@@ -114,7 +117,7 @@ QString TScript::FuncGetFieldName(int fieldIndex, int recordIndex) {
   return field ? field->TemplateVarName() : QString();
 }
 
-int TScript::FuncGetFieldIndex(const QString& fieldName, int recordIndex) {
+int TScriptDataFunctions::FuncGetFieldIndex(const QString& fieldName, int recordIndex) {
   const TDataRec* record = GetDataRecordFromScriptContext(recordIndex);
   if (!record) return -1;
   for (int i = 0; i < record->ValuesCount(); ++i) {
@@ -124,7 +127,7 @@ int TScript::FuncGetFieldIndex(const QString& fieldName, int recordIndex) {
   return -1;
 }
 
-int TScript::FuncGetRecordCount() {
+int TScriptDataFunctions::FuncGetRecordCount() {
   return ScriptContext.PrintData ? ScriptContext.PrintData->Count() : 0;
 }
 
@@ -137,7 +140,7 @@ TDataRecords& RequirePrintData(const TScriptContext& context) {
 
 }  // namespace
 
-void TScript::FuncInsertRecord(int recordIndex) {
+void TScriptDataFunctions::FuncInsertRecord(int recordIndex) {
   TDataRecords& printData = RequirePrintData(ScriptContext);
   auto record = std::make_unique<TDataRec>();
   if (printData.Count() == 0) {
@@ -149,15 +152,15 @@ void TScript::FuncInsertRecord(int recordIndex) {
   printData.Items.insert(printData.Items.begin() + recordIndex, std::move(record));
 }
 
-void TScript::FuncDeleteRecord(int recordIndex) {
+void TScriptDataFunctions::FuncDeleteRecord(int recordIndex) {
   TDataRecords& printData = RequirePrintData(ScriptContext);
   printData.IsIndexValid(recordIndex, true);
   printData.Items.erase(printData.Items.begin() + recordIndex);
 }
 
-void TScript::FuncClearRecords() { RequirePrintData(ScriptContext).Clear(); }
+void TScriptDataFunctions::FuncClearRecords() { RequirePrintData(ScriptContext).Clear(); }
 
-void TScript::FuncSwapRecords(int recordIndex1, int recordIndex2) {
+void TScriptDataFunctions::FuncSwapRecords(int recordIndex1, int recordIndex2) {
   TDataRecords& printData = RequirePrintData(ScriptContext);
   printData.IsIndexValid(recordIndex1, true);
   printData.IsIndexValid(recordIndex2, true);
@@ -165,7 +168,7 @@ void TScript::FuncSwapRecords(int recordIndex1, int recordIndex2) {
             printData.Items[static_cast<std::size_t>(recordIndex2)]);
 }
 
-void TScript::FuncDuplicateRecord(int recordIndex) {
+void TScriptDataFunctions::FuncDuplicateRecord(int recordIndex) {
   TDataRecords& printData = RequirePrintData(ScriptContext);
   printData.IsIndexValid(recordIndex, true);
   auto copy = std::make_unique<TDataRec>();
@@ -173,18 +176,18 @@ void TScript::FuncDuplicateRecord(int recordIndex) {
   printData.Items.insert(printData.Items.begin() + recordIndex + 1, std::move(copy));
 }
 
-void TScript::FuncImportRecords(const QString& importSettingsLocation) {
+void TScriptDataFunctions::FuncImportRecords(const QString& importSettingsLocation) {
   ImportUsingImportSettings(nullptr, importSettingsLocation);
 }
 
-std::unique_ptr<TListOfRecords> TScript::FuncGetPrintData() {
+std::unique_ptr<TListOfRecords> TScriptDataFunctions::FuncGetPrintData() {
   TDataRecords& printData = RequirePrintData(ScriptContext);
   auto list = std::make_unique<TListOfRecords>(&printData.Items, ScriptContext.Caller.DataSource);
   list->DontFreeRecordListOnDestroy = true;
   return list;
 }
 
-void TScript::FuncSetPrintData(const TListOfRecords* listOfRecords) {
+void TScriptDataFunctions::FuncSetPrintData(const TListOfRecords* listOfRecords) {
   TDataRecords& printData = RequirePrintData(ScriptContext);
   if (!listOfRecords) throw TException(QStringLiteral("ListOfRecords is not assigned."));
   // A view of the print data itself already is the print data.
@@ -199,8 +202,10 @@ void TScript::FuncSetPrintData(const TListOfRecords* listOfRecords) {
   printData.Items = std::move(copies);
 }
 
-void TScript::FuncCopyRowFromOneListToAnother(const TListOfRecords* source, int sourceRowIndex,
-                                              TListOfRecords* target, int targetRowIndex) {
+void TScriptDataFunctions::FuncCopyRowFromOneListToAnother(const TListOfRecords* source,
+                                                           int sourceRowIndex,
+                                                           TListOfRecords* target,
+                                                           int targetRowIndex) {
   if (!source) throw TException(QStringLiteral("SourceListOfRecords is not assigned."));
   if (sourceRowIndex < 0 || sourceRowIndex >= source->Count())
     throw TException(QStringLiteral("SourceRowIndex is out of range."));
@@ -214,13 +219,13 @@ void TScript::FuncCopyRowFromOneListToAnother(const TListOfRecords* source, int 
     items.insert(items.begin() + targetRowIndex, std::move(copy));
 }
 
-void TScript::FuncLoadFromImportSettings(TListOfRecords* listOfRecords,
-                                         const QString& importSettingsLocation) {
+void TScriptDataFunctions::FuncLoadFromImportSettings(TListOfRecords* listOfRecords,
+                                                      const QString& importSettingsLocation) {
   ImportUsingImportSettings(listOfRecords, importSettingsLocation);
 }
 
-void TScript::ImportUsingImportSettings(TListOfRecords* listOfRecords,
-                                        const QString& importSettingsLocation) {
+void TScriptDataFunctions::ImportUsingImportSettings(TListOfRecords* listOfRecords,
+                                                     const QString& importSettingsLocation) {
   TDataRecords* printData = ScriptContext.PrintData;
   if (!listOfRecords && !printData) return;
   if (!listOfRecords) printData->Clear();
@@ -244,8 +249,8 @@ void TScript::ImportUsingImportSettings(TListOfRecords* listOfRecords,
   }
   settings.SetAllFieldsSettingsFromDataFields();
   context.PrintData->Clear();
-  // The print server's import asks nothing.
-  const QString error = ImportData(context, 0, !PrintServerBuild());
+  // Where nobody may be asked (the print server), the import shows and asks nothing.
+  const QString error = ImportData(context, 0, UserInteraction().MayAsk());
   if (!error.isEmpty()) throw TException(error);
 
   auto& target = listOfRecords ? listOfRecords->Items() : printData->Items;
@@ -255,7 +260,7 @@ void TScript::ImportUsingImportSettings(TListOfRecords* listOfRecords,
 
 // ---- Labels of the print job and counters ------------------------------------------------
 
-QVariant TScript::FuncGetLabelFieldValue(const QString& counterName, int labelIndex) {
+QVariant TScriptDataFunctions::FuncGetLabelFieldValue(const QString& counterName, int labelIndex) {
   if (!ScriptContext.PrintPages) return {};
   const TFieldProps* field = FieldOrAdd(counterName);
   const TPlacedLabel* label = PlacedLabelAt(*ScriptContext.PrintPages, labelIndex);
@@ -264,8 +269,8 @@ QVariant TScript::FuncGetLabelFieldValue(const QString& counterName, int labelIn
   return record->GetValue(field);
 }
 
-void TScript::FuncSetLabelFieldValue(const QString& counterName, const QVariant& counterValue,
-                                     int labelIndex) {
+void TScriptDataFunctions::FuncSetLabelFieldValue(const QString& counterName,
+                                                  const QVariant& counterValue, int labelIndex) {
   if (!ScriptContext.PrintPages) return;
   TFieldProps* field = FieldOrAdd(counterName);
   if (!field || field->TemplateVarType == tvtCounter) return;
@@ -273,8 +278,8 @@ void TScript::FuncSetLabelFieldValue(const QString& counterName, const QVariant&
   if (TDataRec* record = label ? label->Record() : nullptr) record->SetValue(field, counterValue);
 }
 
-int TScript::FuncCounter(int base, int startNumber, int incrementBy, int repeatTimes,
-                         int resetAfter) {
+int TScriptDataFunctions::FuncCounter(int base, int startNumber, int incrementBy, int repeatTimes,
+                                      int resetAfter) {
   try {
     return static_cast<int>(
         TCounter::CalculateCounterValue(base, startNumber, incrementBy, repeatTimes, resetAfter));
@@ -283,24 +288,20 @@ int TScript::FuncCounter(int base, int startNumber, int incrementBy, int repeatT
   }
 }
 
-// ---- Properties and global data ----------------------------------------------------------
+// ---- Global data ------------------------------------------------------------------------
 
-QVariant TScript::FuncGetProperty(const QString& propertyName) { return GetProperty(propertyName); }
-
-void TScript::FuncSetProperty(const QString& propertyName, const QVariant& propertyVal) {
-  SetProperty(propertyName, propertyVal, IsTestMode);
-}
-
-QVariant TScript::FuncGetGlobalFieldValue(const QString& fieldName, const QString& scope) {
-  TGlobalData* globalData = GlobalData();
+QVariant TScriptDataFunctions::FuncGetGlobalFieldValue(const QString& fieldName,
+                                                       const QString& scope) {
+  TGlobalData* globalData = ScriptGlobalData();
   if (!globalData) return {};
   const TProgramLock lock(ProgramCriticalSection());
   return globalData->GetValue(fieldName, scope.isEmpty() ? TGlobalData::kPersistent : scope);
 }
 
-void TScript::FuncSetGlobalFieldValue(const QString& fieldName, const QVariant& fieldValue,
-                                      const QString& scope) {
-  TGlobalData* globalData = GlobalData();
+void TScriptDataFunctions::FuncSetGlobalFieldValue(const QString& fieldName,
+                                                   const QVariant& fieldValue,
+                                                   const QString& scope) {
+  TGlobalData* globalData = ScriptGlobalData();
   if (!globalData) return;
   const TProgramLock lock(ProgramCriticalSection());
   globalData->SetValue(fieldName, fieldValue, scope);

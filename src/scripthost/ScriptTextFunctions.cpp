@@ -1,26 +1,18 @@
-// The script API on the run's output, log and outcome, the calling element, formatting through
-// the formula catalogue, numbers and texts, and GS1 element strings.
-#include "scripthost/Script.h"
-#include "scripthost/ScriptFormatter.h"
+#include "scripthost/ScriptTextFunctions.h"
 
 #include "barcode/GS1FieldList.h"
 #include "foundation/Crypto.h"
 #include "foundation/Exceptions.h"
-#include "foundation/LogSaver.h"
 #include "foundation/RadixCodec.h"
 #include "model/data/FieldTypes.h"
-#include "model/settings/Task.h"
-#include "printdata/ImportDataSource.h"
-#include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
+#include "scripthost/ScriptFormatter.h"
+#include "scripthost/ScriptValues.h"
 #include "scripting/formula/BarcodeFunctions.h"
 #include "scripting/formula/Formula.h"
 #include "scripting/formula/FormulaEvaluator.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
-#include "template/LabelElement.h"
-#include "template/LabelTemplate.h"
 
-#include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -29,39 +21,6 @@
 namespace kp {
 
 namespace {
-
-const QString kLineBreak = QStringLiteral("\r\n");
-
-// The value's text form; empty for a value that has none.
-QString ValueText(const QVariant& value) {
-  if (IsVariantEmpty(value)) return {};
-  bool hasText = true;
-  const QString text = VariantToText(value, &hasText);
-  return hasText ? text : QString();
-}
-
-void AppendLine(QString& target, const QString& line) {
-  if (target.isEmpty())
-    target = line;
-  else
-    target += kLineBreak + line;
-}
-
-// The kind and name of the caller as the program log names them.
-std::pair<QString, QString> CallerForLog(const TScriptCaller& caller) {
-  if (caller.Element) {
-    const TLabelElement* source = caller.Element->Source();
-    return {QStringLiteral("LabelElement"), source ? QString::number(source->ID()) : QString()};
-  }
-  if (caller.VisualLabel || caller.Label) {
-    const TLabelTemplate* label =
-        caller.Label ? caller.Label : static_cast<const TLabelTemplate*>(caller.VisualLabel);
-    return {QStringLiteral("Label"), label->Name()};
-  }
-  if (caller.DataSource) return {QStringLiteral("DataSource"), caller.DataSource->Name};
-  if (caller.Task) return {QStringLiteral("Task"), caller.Task->Name()};
-  return {QStringLiteral("-"), QStringLiteral("-")};
-}
 
 // The catalogue entry, or an error when formulas are not available.
 const TFormulaFunc& CatalogueEntry(TFormulaFunc* TFormulaFunctions::*entry, const char* name) {
@@ -114,62 +73,10 @@ QString ExpandReplacement(const QString& pattern, const QRegularExpressionMatch&
 
 }  // namespace
 
-// ---- Output, log and outcome -------------------------------------------------------------
-
-void TScript::FuncWrite(const QVariant& v) {
-  const QString text = ValueText(v);
-  WriteResult += text;
-  if (IsTestMode) LogResult += text;
-}
-
-void TScript::FuncWriteLn(const QVariant& v) {
-  const QString text = ValueText(v);
-  AppendLine(WriteResult, text);
-  if (IsTestMode) AppendLine(LogResult, text);
-}
-
-void TScript::FuncLog(const QVariant& v) {
-  const QString text = ValueText(v);
-  AppendLine(LogResult,
-             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
-                 QStringLiteral("  ") + text);
-  const auto [kind, name] = CallerForLog(ScriptContext.Caller);
-  AddToLog(QStringLiteral("Script Log (ObjectType=") + kind + QStringLiteral("::Name=") + name +
-               QStringLiteral("): ") + text,
-           lmtInfo);
-}
-
-void TScript::FuncSetError(const QVariant& text) {
-  const QString error = ValueText(text);
-  if (error.isEmpty()) return;
-  if (TVisualLabelElement* element = ScriptContext.Caller.Element) {
-    element->ErrorsInfo = error;
-    return;
-  }
-  if (ScriptContext.PrintPages) {
-    ScriptContext.PrintJobResult.ErrS = error;
-    ExitCode = QStringLiteral("<SetError>") + error;
-  }
-}
-
-void TScript::FuncSetExitCode(const QString& execResult) { ExitCode = execResult; }
-
-bool TScript::FuncIsTestRun() const { return IsTestMode; }
-
-bool TScript::FuncIsEditorMode() const {
-  const TVisualLabelElement* element = ScriptContext.Caller.Element;
-  const TVisualLabel* label = element ? element->VisualLabel() : nullptr;
-  return label && label->EditMode;
-}
-
-void TScript::FuncSetWordWrappingCharacters(const QVariant& text) {
-  if (TVisualLabelElement* element = ScriptContext.Caller.Element)
-    element->SetWrapCharacters(ValueText(text));
-}
-
 // ---- Text, numbers and barcodes ----------------------------------------------------------
 
-QString TScript::FuncFormat(const QVariant& arg, const QString& formatStr, const QString& options) {
+QString TScriptTextFunctions::FuncFormat(const QVariant& arg, const QString& formatStr,
+                                         const QString& options) {
   TFormulaFunc call;
   call.Definition = &CatalogueEntry(&TFormulaFunctions::Format, "Format");
   QString argsText = formatStr;
@@ -181,15 +88,15 @@ QString TScript::FuncFormat(const QVariant& arg, const QString& formatStr, const
   call.Value = arg;
   call.ValueType = ptUnknown;
   EvaluateFormulaFunction(call, nullptr, true, 0, nullptr, nullptr, nullptr, false);
-  return ValueText(call.Value);
+  return ScriptValueText(call.Value);
 }
 
-QString TScript::FuncSPrintF(const QString& formatStr, const QVariantList& args) {
+QString TScriptTextFunctions::FuncSPrintF(const QString& formatStr, const QVariantList& args) {
   return FormatScriptValues(formatStr, args);
 }
 
-QString TScript::FuncMakeBarcode(const QVariant& arg, const QString& prefix,
-                                 const QString& barcodeType) {
+QString TScriptTextFunctions::FuncMakeBarcode(const QVariant& arg, const QString& prefix,
+                                              const QString& barcodeType) {
   TFormulaFunc call;
   call.Definition = &CatalogueEntry(&TFormulaFunctions::Barcode, "Barcode");
   call.Name = call.Definition->Name;
@@ -198,25 +105,33 @@ QString TScript::FuncMakeBarcode(const QVariant& arg, const QString& prefix,
   call.Value = arg;
   call.ValueType = ptUnknown;
   EvaluateFormulaFunction(call, nullptr, false, 0, nullptr, nullptr, nullptr, false);
-  return ValueText(call.Value);
+  return ScriptValueText(call.Value);
 }
 
-QString TScript::FuncNumberToX(qint64 arg1, int arg2) { return IntToBaseN(arg2, arg1); }
+QString TScriptTextFunctions::FuncNumberToX(qint64 arg1, int arg2) {
+  return IntToBaseN(arg2, arg1);
+}
 
-qint64 TScript::FuncXToNumber(const QString& arg1, int arg2) { return BaseNToInt(arg1, arg2); }
+qint64 TScriptTextFunctions::FuncXToNumber(const QString& arg1, int arg2) {
+  return BaseNToInt(arg1, arg2);
+}
 
-QString TScript::FuncMD5(const QString& arg1) { return MD5Hex(arg1); }
+QString TScriptTextFunctions::FuncMD5(const QString& arg1) { return MD5Hex(arg1); }
 
-int TScript::FuncRandom(int range) {
+int TScriptTextFunctions::FuncRandom(int range) {
   return range <= 0 ? 0 : static_cast<int>(QRandomGenerator::global()->bounded(range));
 }
 
-QString TScript::FuncUnicodeChar(int arg) { return QString(QChar(static_cast<char16_t>(arg))); }
+QString TScriptTextFunctions::FuncUnicodeChar(int arg) {
+  return QString(QChar(static_cast<char16_t>(arg)));
+}
 
-double TScript::FuncFrac(double arg) { return arg - std::trunc(arg); }
+double TScriptTextFunctions::FuncFrac(double arg) { return arg - std::trunc(arg); }
 
-QVariant TScript::FuncStringReplace(const QString& sourceString, const QString& oldPattern,
-                                    const QString& newPattern, bool isRegularExpression) {
+QVariant TScriptTextFunctions::FuncStringReplace(const QString& sourceString,
+                                                 const QString& oldPattern,
+                                                 const QString& newPattern,
+                                                 bool isRegularExpression) {
   if (!isRegularExpression) {
     if (oldPattern.isEmpty()) return sourceString;
     return QString(sourceString).replace(oldPattern, newPattern, Qt::CaseInsensitive);
@@ -236,20 +151,22 @@ QVariant TScript::FuncStringReplace(const QString& sourceString, const QString& 
   return out;
 }
 
-bool TScript::FuncIsVarEmptyOrNull(const QVariant& val) const { return IsVariantEmpty(val); }
+bool TScriptTextFunctions::FuncIsVarEmptyOrNull(const QVariant& val) const {
+  return IsVariantEmpty(val);
+}
 
 // ---- GS1 element strings -----------------------------------------------------------------
 
-QString TScript::FuncGetGS1ParsedData(const QString& gs1String, const QString& ai) {
+QString TScriptTextFunctions::FuncGetGS1ParsedData(const QString& gs1String, const QString& ai) {
   return GS1ParsedData(gs1String, ai);
 }
 
-QString TScript::FuncGetGS1HumanReadableInterpretation(const QString& gs1String,
-                                                       const QString& aiDelimiter) {
+QString TScriptTextFunctions::FuncGetGS1HumanReadableInterpretation(const QString& gs1String,
+                                                                    const QString& aiDelimiter) {
   return GS1HumanReadableInterpretation(gs1String, aiDelimiter);
 }
 
-QString TScript::FuncParseGS1(const QString& gs1String) {
+QString TScriptTextFunctions::FuncParseGS1(const QString& gs1String) {
   TVisualLabelElement* element = ScriptContext.Caller.Element;
   if (!element) return {};
   if (!element->GS1FieldList) element->GS1FieldList = std::make_unique<TGS1FieldList>();
@@ -258,14 +175,14 @@ QString TScript::FuncParseGS1(const QString& gs1String) {
   return error;
 }
 
-QString TScript::FuncGetGS1ParsedDataByAI(const QString& ai) {
+QString TScriptTextFunctions::FuncGetGS1ParsedDataByAI(const QString& ai) {
   const TVisualLabelElement* element = ScriptContext.Caller.Element;
   if (!element || !element->GS1FieldList || ai.isEmpty()) return {};
   const TGS1Field* field = element->GS1FieldList->GetGS1FieldByAI(ai);
   return field ? field->data : QString();
 }
 
-QString TScript::FuncGetGS1ParsedDataByIndex(int elementIndex) {
+QString TScriptTextFunctions::FuncGetGS1ParsedDataByIndex(int elementIndex) {
   const TVisualLabelElement* element = ScriptContext.Caller.Element;
   if (!element || !element->GS1FieldList) return {};
   const auto& items = element->GS1FieldList->items;

@@ -1,15 +1,11 @@
-// The script API on files, printers, label folders, printing, tasks, HTTP, waiting, dialogs and
-// the progress window.
-#include "scripthost/ListOfRecords.h"
-#include "scripthost/Script.h"
-#include "scripthost/ScriptUserInterface.h"
-#include "scripthost/TaskRunner.h"
+#include "scripthost/ScriptSystemFunctions.h"
 
 #include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/HttpClient.h"
+#include "foundation/LogSaver.h"
 #include "foundation/SafeFile.h"
 #include "foundation/UserInteraction.h"
 #include "model/ModelContext.h"
@@ -24,6 +20,10 @@
 #include "print/settings/CupsQueue.h"
 #include "print/settings/PrintSettings.h"
 #include "print/settings/PrinterList.h"
+#include "render/VisualLabel.h"
+#include "scripthost/ListOfRecords.h"
+#include "scripthost/ScriptHostContext.h"
+#include "scripthost/TaskRunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -69,7 +69,7 @@ bool HasLineBreak(const QString& text) { return text.contains(u'\r') || text.con
 
 // ---- Files -------------------------------------------------------------------------------
 
-QString TScript::FuncLoadTextFromFile(const QString& path, const QString& encoding) {
+QString TScriptSystemFunctions::FuncLoadTextFromFile(const QString& path, const QString& encoding) {
   const int codePage = CodePageOf(encoding);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
@@ -85,8 +85,8 @@ QString TScript::FuncLoadTextFromFile(const QString& path, const QString& encodi
   return CodePageToUnicode(bytes, codePage);
 }
 
-void TScript::FuncSaveTextToFile(const QString& text, const QString& path,
-                                 const QString& encoding) {
+void TScriptSystemFunctions::FuncSaveTextToFile(const QString& text, const QString& path,
+                                                const QString& encoding) {
   const int codePage = CodePageOf(encoding);
   const QString error = WriteFileSafely(path, UnicodeToCodePage(text, codePage));
   if (!error.isEmpty()) throw TException(error);
@@ -94,7 +94,7 @@ void TScript::FuncSaveTextToFile(const QString& text, const QString& path,
 
 // ---- Printers and label files ------------------------------------------------------------
 
-QString TScript::FuncPrinters() {
+QString TScriptSystemFunctions::FuncPrinters() {
   try {
     QStringList names = TPrintSettings::GetBuiltInPrintersForShow();
     QString error;
@@ -109,13 +109,13 @@ QString TScript::FuncPrinters() {
   }
 }
 
-void TScript::FuncGetPrinterNames(QStringList& printerNames) {
+void TScriptSystemFunctions::FuncGetPrinterNames(QStringList& printerNames) {
   printerNames.clear();
   TPrinterList* list = PrinterList();
   printerNames = list && list->ReadPrinterNames ? list->ReadPrinterNames() : CupsPrinterNames();
 }
 
-QString TScript::FuncLabelTemplates(const QString& folder) {
+QString TScriptSystemFunctions::FuncLabelTemplates(const QString& folder) {
   try {
     const QString searched = ExpandFolderMacros(folder.isEmpty() ? Folders().Labels : folder);
     QStringList files;
@@ -131,9 +131,11 @@ QString TScript::FuncLabelTemplates(const QString& folder) {
 
 // ---- Printing and tasks ------------------------------------------------------------------
 
-void TScript::FuncPrintLabels(const TListOfRecords* listOfRecords, const QString& templateLocation,
-                              const QString& printerName, const QString& printToFilePath,
-                              bool enableUI, bool showSettingsBeforePrint, bool showModal) {
+void TScriptSystemFunctions::FuncPrintLabels(const TListOfRecords* listOfRecords,
+                                             const QString& templateLocation,
+                                             const QString& printerName,
+                                             const QString& printToFilePath, bool enableUI,
+                                             bool showSettingsBeforePrint, bool showModal) {
   if (!listOfRecords) throw TException(QStringLiteral("ListOfRecords is not assigned."));
   TAPIParams params;
   params.EnableUI = enableUI;
@@ -166,16 +168,16 @@ void TScript::FuncPrintLabels(const TListOfRecords* listOfRecords, const QString
   if (!result.IsOK()) throw TException(result.ErrS());
 }
 
-void TScript::FuncPerformTask(const QString& taskLocation) {
-  // The print server runs no tasks: the call does nothing and never fails.
-  if (PrintServerBuild()) return;
+void TScriptSystemFunctions::FuncPerformTask(const QString& taskLocation) {
+  // Nobody to ask (the print server): no task runs, and the call never fails.
+  if (!UserInteraction().MayAsk()) return;
   const QString error = PerformTaskByLocation(taskLocation);
   if (!error.isEmpty()) throw TException(error);
 }
 
 // ---- HTTP --------------------------------------------------------------------------------
 
-QString TScript::FuncHTTPRequest(const THTTPRequestArgs& args, int& responseCode) {
+QString TScriptSystemFunctions::FuncHTTPRequest(const THTTPRequestArgs& args, int& responseCode) {
   responseCode = 0;
   const int codePage =
       CodePageOf(args.Encoding.isEmpty() ? QStringLiteral("utf-8") : args.Encoding);
@@ -267,11 +269,11 @@ QString TScript::FuncHTTPRequest(const THTTPRequestArgs& args, int& responseCode
 
 // ---- Waiting -----------------------------------------------------------------------------
 
-void TScript::FuncSleep(int delayMs) {
+void TScriptSystemFunctions::FuncSleep(int delayMs) {
   if (delayMs <= 0) return;
-  // Short steps, so that a cancel or the run's time limit ends the wait soon. The print server
-  // has no windows: it only sleeps.
-  const bool pumpMessages = !PrintServerBuild();
+  // Short steps, so that a cancel or the run's time limit ends the wait soon. Without anybody
+  // to ask (the print server) there are no windows: it only sleeps.
+  const bool pumpMessages = UserInteraction().MayAsk();
   const int stepMs = pumpMessages ? 20 : 10;
   QElapsedTimer timer;
   timer.start();
@@ -286,8 +288,8 @@ void TScript::FuncSleep(int delayMs) {
 
 // ---- Dialogs and the progress window -----------------------------------------------------
 
-int TScript::FuncShowMessage(const QString& caption, const QString& msg, int btns, int time,
-                             int defBtn, int icon) {
+int TScriptSystemFunctions::FuncShowMessage(const QString& caption, const QString& msg, int btns,
+                                            int time, int defBtn, int icon) {
   std::unique_ptr<TQRecord> record = NewScriptDialog(caption, msg);
   record->Btns = btns >= dbYes && btns <= dbYesNo ? static_cast<TDlgButtons>(btns) : dbYes;
   record->WTime = time;
@@ -296,8 +298,9 @@ int TScript::FuncShowMessage(const QString& caption, const QString& msg, int btn
   return UserInteraction().ExecuteQuestion(record);
 }
 
-int TScript::FuncShowInput(QString& val, const QString& caption, const QString& msg,
-                           bool isPassword, bool gs1Mode, bool dontTrim, TInputCallback onClose) {
+int TScriptSystemFunctions::FuncShowInput(QString& val, const QString& caption, const QString& msg,
+                                          bool isPassword, bool gs1Mode, bool dontTrim,
+                                          TInputCallback onClose) {
   std::unique_ptr<TQRecord> record = NewScriptDialog(caption, msg);
   record->Txt = val;
   record->Btns = dbYesCancel;
@@ -317,8 +320,9 @@ int TScript::FuncShowInput(QString& val, const QString& caption, const QString& 
   return answer;
 }
 
-int TScript::FuncShowSelect(int& selectedIndex, const QString& caption, const QString& msg,
-                            const QStringList& items, TSelectCallback onClose) {
+int TScriptSystemFunctions::FuncShowSelect(int& selectedIndex, const QString& caption,
+                                           const QString& msg, const QStringList& items,
+                                           TSelectCallback onClose) {
   std::unique_ptr<TQRecord> record = NewScriptDialog(caption, msg);
   record->SelectList = items;
   record->SelectResult = selectedIndex;
@@ -332,8 +336,8 @@ int TScript::FuncShowSelect(int& selectedIndex, const QString& caption, const QS
   return answer;
 }
 
-QString TScript::FuncShowEntryForm(const QString& caption, const QString& html, int width,
-                                   int height) {
+QString TScriptSystemFunctions::FuncShowEntryForm(const QString& caption, const QString& html,
+                                                  int width, int height) {
   const TScriptEntryFormHook& hook = ScriptEntryFormHook();
   if (!hook)
     throw TException(
@@ -341,39 +345,52 @@ QString TScript::FuncShowEntryForm(const QString& caption, const QString& html, 
   return hook(caption, html, width, height);
 }
 
-void TScript::FuncProgressShow(const QString& title, const QString& caption,
-                               bool showCancelButton) {
-  if (frmProcessState) {
-    UserInteraction().ProgressCloseForm(frmProcessState);
-    frmProcessState = 0;
+void TScriptSystemFunctions::FuncProgressShow(const QString& title, const QString& caption,
+                                              bool showCancelButton) {
+  if (progressWindow_) {
+    UserInteraction().ProgressCloseForm(progressWindow_);
+    progressWindow_ = 0;
   }
-  frmProcessState =
+  progressWindow_ =
       UserInteraction().ProgressExecute(title, caption, showCancelButton, -1, true, 0, 0);
 }
 
-bool TScript::FuncProgressIsShowing() {
-  return UserInteraction().ProgressIsFormShowing(frmProcessState);
+bool TScriptSystemFunctions::FuncProgressIsShowing() {
+  return UserInteraction().ProgressIsFormShowing(progressWindow_);
 }
 
-void TScript::FuncProgressClose() {
-  UserInteraction().ProgressCloseForm(frmProcessState);
-  frmProcessState = 0;
+void TScriptSystemFunctions::FuncProgressClose() {
+  UserInteraction().ProgressCloseForm(progressWindow_);
+  progressWindow_ = 0;
 }
 
-void TScript::FuncProgressSetCaption(const QString& caption) {
-  UserInteraction().ProgressSetCaption(caption, frmProcessState);
+void TScriptSystemFunctions::FuncProgressSetCaption(const QString& caption) {
+  UserInteraction().ProgressSetCaption(caption, progressWindow_);
 }
 
-QString TScript::FuncProgressGetCaption() {
-  return UserInteraction().ProgressGetCaption(frmProcessState);
+QString TScriptSystemFunctions::FuncProgressGetCaption() {
+  return UserInteraction().ProgressGetCaption(progressWindow_);
 }
 
-void TScript::FuncProgressSetMaxAndMinPosition(int max, int min) {
-  UserInteraction().ProgressSetMaxMinPos(max, min, true, frmProcessState);
+void TScriptSystemFunctions::FuncProgressSetMaxAndMinPosition(int max, int min) {
+  UserInteraction().ProgressSetMaxMinPos(max, min, true, progressWindow_);
 }
 
-void TScript::FuncProgressSetPosition(int position) {
-  UserInteraction().ProgressSetPos(position, frmProcessState);
+void TScriptSystemFunctions::FuncProgressSetPosition(int position) {
+  UserInteraction().ProgressSetPos(position, progressWindow_);
+}
+
+void TScriptSystemFunctions::CloseScriptProgressWindow() {
+  if (progressWindow_ == 0) return;
+  const quintptr window = progressWindow_;
+  progressWindow_ = 0;
+  try {
+    UserInteraction().ProgressCloseForm(window);
+  } catch (...) {
+    AddToLog(
+        QStringLiteral("Closing the script's progress window failed: ") + CurrentExceptionMessage(),
+        lmtWarn);
+  }
 }
 
 }  // namespace kp

@@ -3,18 +3,12 @@
 #include "jsengine/JavaScript.h"
 #include "print/OutputTestSupport.h"
 #include "scripthost/ScriptHost.h"
-#include "support/TestApplication.h"
-
-#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
 namespace kp {
 
 namespace {
-
-const auto* const registered = ::testing::AddGlobalTestEnvironment(
-    new test::TTestApplicationEnvironment<QGuiApplication>("kp_jsengine_tests"));
 
 class JavaScriptPrintTest : public OutputTest {
  protected:

@@ -14,7 +14,6 @@
 #include "render/VisualLabelElement.h"
 #include "scripthost/ScriptHost.h"
 #include "scripthost/ScriptTemplate.h"
-#include "support/TestApplication.h"
 #include "support/TestCoreObjects.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
@@ -22,7 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,9 +31,6 @@
 namespace kp {
 
 namespace {
-
-const auto* const pascalEngineTestApplication = ::testing::AddGlobalTestEnvironment(
-    new test::TTestApplicationEnvironment<QGuiApplication>("kp_pascalengine_tests"));
 
 struct TOutcome {
   QString outcome;

@@ -20,14 +20,12 @@
 #include "scripthost/ScriptLog.h"
 #include "scripthost/ScriptTemplate.h"
 #include "support/PlainLabel.h"
-#include "support/TestApplication.h"
 #include "support/TestCoreObjects.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -37,10 +35,6 @@
 
 namespace kp {
 namespace host_test {
-
-// Elements and their fonts need the GUI application.
-const auto* const scriptHostTestApplication = ::testing::AddGlobalTestEnvironment(
-    new test::TTestApplicationEnvironment<QGuiApplication>("kp_scripthost_tests"));
 
 using test::TTestScriptEngine;
 

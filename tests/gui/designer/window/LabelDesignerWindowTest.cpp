@@ -591,6 +591,8 @@ TEST_F(LabelDesignerWindowTest, AFormDesignDeletedIsBackAfterOneUndo) {
   ASSERT_EQ(window->CurrentLabel()->Designs().Count(), 2);
   EXPECT_EQ(window->CurrentLabel()->Designs().Items(1)->DesignType(), dtForm);
   EXPECT_EQ(panels->DesignTabs()->Tabs()->count(), 2);
+  // Changes within one millisecond are one undo step: the delete must be a step of its own.
+  QTest::qWait(2);
   ui->Answers = {mrOk};
   panels->DesignTabs()->DeleteDesign();
   ASSERT_EQ(window->CurrentLabel()->Designs().Count(), 1);

@@ -2,6 +2,7 @@
 
 #include "foundation/ContentType.h"
 #include "model/settings/FolderMacros.h"
+#include "model/settings/JsonFile.h"
 #include "printdata/ImportData.h"
 #include "printdata/ImportSettings.h"
 #include "printdata/SnakeCaseImportSettings.h"

@@ -7,6 +7,7 @@
 #include <js/Conversions.h>
 #include <js/Date.h>
 #include <js/String.h>
+#include <jsfriendapi.h>
 #include <mozilla/Range.h>
 
 #include <cmath>

@@ -16,7 +16,9 @@
 #include "gui/shell/ShellPass.h"
 #include "gui/shell/WindowRoutines.h"
 #include "gui/shell/frmMain.h"
+#include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
+#include "model/data/DataRecords.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
 #include "print/job/MetaLabelPrintData.h"
@@ -182,6 +184,7 @@ void TfrmLabelDesigner::FormCreate() {
   timer(timerRefreshTemplateView, 300, &TfrmLabelDesigner::UpdateLabelKindLayout);
   timer(timerEnableEditorActions, 100, &TfrmLabelDesigner::ActivateEditorActions);
   timer(timerEnablePrintDataActions, 200, &TfrmLabelDesigner::ActivatePrintDataActions);
+  timer(timerCellCoordChanged, 200, &TfrmLabelDesigner::PreviewDataChanged);
   BuildLayout();
   BuildActions();
   fileCommands_ = std::make_unique<TLabelFileCommands>(*this);
@@ -408,6 +411,13 @@ void TfrmLabelDesigner::BuildLayout() {
   grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
   panDataGrid->layout()->addWidget(grid_);
+  const auto restartPreviewTimer = [this] { timerCellCoordChanged->start(); };
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, restartPreviewTimer);
+  connect(grid_->model(), &QAbstractItemModel::modelReset, this, restartPreviewTimer);
+  connect(grid_->model(), &QAbstractItemModel::layoutChanged, this, restartPreviewTimer);
+  connect(grid_->model(), &QAbstractItemModel::dataChanged, this, restartPreviewTimer);
+  connect(grid_->model(), &QAbstractItemModel::rowsInserted, this, restartPreviewTimer);
+  connect(grid_->model(), &QAbstractItemModel::rowsRemoved, this, restartPreviewTimer);
   panBottom->layout()->addWidget(panDataGrid);
 
   panMain->addWidget(panLabelArea);
@@ -612,6 +622,7 @@ void TfrmLabelDesigner::ShowOpenLabel(int Index, bool JustOpened, bool AtStart,
       grid_->CreatePrintDataTable(context->PrintData.get(), context->PrintData->GetAllFields(),
                                   false, false);
   }
+  FillPreviewData();
   RefreshActionLists();
   UpdateLabelKindLayout();
   UpdateDynamicDataNotice();
@@ -922,6 +933,34 @@ void TfrmLabelDesigner::RefreshLabelView() {
     label->RenderLabelPreviewOnCanvas(picture, size.width(), size.height(), label->DynamicData(),
                                       0xE1E1E1, false, true, 10);
   imgTemplatePreview->setPixmap(QPixmap::fromImage(picture));
+}
+
+void TfrmLabelDesigner::FillPreviewData() {
+  timerCellCoordChanged->stop();
+  TVisualLabel* label = CurrentLabel();
+  if (!label) return;
+  const TImportContext* context = CurrentImportContext();
+  const TDataRecords* data = context ? context->PrintData.get() : nullptr;
+  auto record = std::make_unique<TDataRec>();
+  const int row = grid_->FocusedCell().y();
+  const TDataRec* focused =
+      data && row >= 1 ? grid_->DataModel()->RecordOfRow(grid_->GetRealRowFromDisplayRow(row) - 1)
+                       : nullptr;
+  if (focused)
+    record->Assign(focused);
+  else if (data)
+    for (TFieldProps* field : data->GetAllFields()) record->SetValue(field, QVariant());
+  if (TAllFieldsMain* catalogue = AllFieldsMain())
+    for (TFieldProps* field : catalogue->Items())
+      if (field->TemplateVarType == tvtCounter) record->SetValue(field, 1);
+  label->AdoptDynamicData(std::move(record));
+  label->IsPreparedForRender = false;
+}
+
+void TfrmLabelDesigner::PreviewDataChanged() {
+  FillPreviewData();
+  RefreshLabelView();
+  UpdateDynamicDataNotice();
 }
 
 void TfrmLabelDesigner::UpdatePanelConstraints() {

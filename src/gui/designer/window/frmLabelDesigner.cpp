@@ -11,6 +11,8 @@
 #include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
 #include "gui/datawindows/KestrelpadGrid.h"
+#include "gui/designer/fieldtree/DataFieldsTree.h"
+#include "gui/designer/fieldtree/FormulaInsertion.h"
 #include "gui/designer/surface/LabelDesigner.h"
 #include "gui/shell/ProgramForms.h"
 #include "gui/shell/ShellPass.h"
@@ -617,11 +619,7 @@ void TfrmLabelDesigner::ShowOpenLabel(int Index, bool JustOpened, bool AtStart,
     document.LoadSavedPrintData(*label, *context);
   else
     document.ApplyImportSettings();
-  if (ActivationCompleted || !AreTemplatesLoadingAtProgramActivate) {
-    if (context && context->PrintData)
-      grid_->CreatePrintDataTable(context->PrintData.get(), context->PrintData->GetAllFields(),
-                                  false, false);
-  }
+  if (ActivationCompleted || !AreTemplatesLoadingAtProgramActivate) ReloadPrintDataTable();
   FillPreviewData();
   RefreshActionLists();
   UpdateLabelKindLayout();
@@ -868,8 +866,7 @@ void TfrmLabelDesigner::UpdateDynamicDataNotice() {
   if (label && context && LabelDesigner && LabelDesigner->ShowDynamicData()) {
     const bool hasRecords = context->PrintData && context->PrintData->Count() > 0;
     if (!(label->DynamicData() && hasRecords))
-      show = ShowNoRealDataPanel && !label->IsLabelMissing() &&
-             !label->GetAllFieldsUsedInLabel().empty();
+      show = ShowNoRealDataPanel && !label->IsLabelMissing() && !FieldsUsedInLabel(*label).empty();
   }
   panNoRealData->setVisible(show);
 }
@@ -933,6 +930,27 @@ void TfrmLabelDesigner::RefreshLabelView() {
     label->RenderLabelPreviewOnCanvas(picture, size.width(), size.height(), label->DynamicData(),
                                       0xE1E1E1, false, true, 10);
   imgTemplatePreview->setPixmap(QPixmap::fromImage(picture));
+}
+
+void TfrmLabelDesigner::ReloadPrintDataTable() {
+  TImportContext* context = CurrentImportContext();
+  if (!context || !context->PrintData) return;
+  SetPrintDataTableFields(nullptr);
+  TDesignerFieldsSource source;
+  source.CurrentLabel = [this] { return CurrentLabel(); };
+  source.CurrentImportContext = [this] { return CurrentImportContext(); };
+  std::vector<TFieldProps*> fields = GetAllFieldsFromImportSettingsOrPrintData(source, false);
+  // A loaded value of a field that the import settings do not name is shown as well.
+  for (TFieldProps* field : context->PrintData->GetAllFields())
+    if (std::find(fields.begin(), fields.end(), field) == fields.end()) fields.push_back(field);
+  SetPrintDataTableFields(&fields);
+  std::vector<TFieldProps*> columns;
+  if (const TAllFieldsMain* catalogue = AllFieldsMain())
+    columns = {catalogue->IsSelectedForPrint, catalogue->PrintQuantity};
+  for (TFieldProps* field : fields)
+    if (field && std::find(columns.begin(), columns.end(), field) == columns.end())
+      columns.push_back(field);
+  grid_->CreatePrintDataTable(context->PrintData.get(), columns, false, false);
 }
 
 void TfrmLabelDesigner::FillPreviewData() {

@@ -108,6 +108,9 @@ class TfrmLabelDesigner : public QWidget, public IDesignerWindow, private ILabel
   void ApplyEditMode(bool RefreshView);
   void UpdateLabelAreaVisibility();
   void RefreshLabelView();
+  // The print-data table of the current label: the selection and quantity columns, then the
+  // fields of its import settings or print data.
+  void ReloadPrintDataTable();
   // The record the surface shows: the focused print-data row's, else an empty one with the
   // print-data table's fields; counters show 1.
   void FillPreviewData();

@@ -639,6 +639,8 @@ TEST_F(DesignerPrintingTest, CtrlPPrintsAfterEveryWayOfLeavingThePrintDialogOfPr
     }
     const QString file = prefix + QStringLiteral(".pdf");
     ui->SaveAs = {file};
+    // Without records the print asks the label's fields in the data entry window.
+    if (!c.withData) AnswerNextModalDialog(QDialog::Accepted);
     PressPrint(*window);
     EXPECT_EQ(PdfPageCount(file), c.pages) << ui->Texts.join(u'|').toStdString();
     EXPECT_EQ(PrintPool()->Count(), 0);

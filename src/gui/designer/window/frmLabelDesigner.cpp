@@ -14,6 +14,7 @@
 #include "gui/designer/fieldtree/DataFieldsTree.h"
 #include "gui/designer/fieldtree/FormulaInsertion.h"
 #include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/window/DialogFocusReturn.h"
 #include "gui/shell/ProgramForms.h"
 #include "gui/shell/ShellPass.h"
 #include "gui/shell/WindowRoutines.h"
@@ -187,6 +188,8 @@ void TfrmLabelDesigner::FormCreate() {
   timer(timerEnableEditorActions, 100, &TfrmLabelDesigner::ActivateEditorActions);
   timer(timerEnablePrintDataActions, 200, &TfrmLabelDesigner::ActivatePrintDataActions);
   timer(timerCellCoordChanged, 200, &TfrmLabelDesigner::PreviewDataChanged);
+  // After any dialog or message box the keys reach the surface or grid they reached before.
+  new TDialogFocusReturn(this);
   BuildLayout();
   BuildActions();
   fileCommands_ = std::make_unique<TLabelFileCommands>(*this);

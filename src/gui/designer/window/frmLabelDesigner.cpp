@@ -990,9 +990,15 @@ void TfrmLabelDesigner::UpdatePanelConstraints() {
   panLabelArea->setMinimumHeight(labelAreaMin);
   const int bottomMax = panMain->height() - panMain->handleWidth() - labelAreaMin;
   panBottom->setMaximumHeight(bottomMax > 0 ? bottomMax : QWIDGETSIZE_MAX);
+  // The surface keeps 450 pixels while the window is wide enough; the right panel never gets
+  // less than its element list and layer box need (a narrow window shrinks the surface, which
+  // scrolls).
+  const int rightMin = panTemplateRightPanel->minimumSizeHint().width();
   const int rightMax = panTemplateAndOblects->width() - panTemplateAndOblects->handleWidth() -
                        static_cast<int>(450 * scale);
-  panTemplateRightPanel->setMaximumWidth(rightMax > 0 ? rightMax : QWIDGETSIZE_MAX);
+  panTemplateRightPanel->setMinimumWidth(rightMin);
+  panTemplateRightPanel->setMaximumWidth(rightMax > 0 ? std::max(rightMax, rightMin)
+                                                      : QWIDGETSIZE_MAX);
 }
 
 void TfrmLabelDesigner::RestoreBottomPanelHeight() {

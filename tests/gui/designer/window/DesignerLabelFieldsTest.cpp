@@ -4,6 +4,7 @@
 #include "DesignerWindowFixture.h"
 
 #include "gui/datawindows/KestrelpadGrid.h"
+#include "gui/designer/DesignerWindowPicture.h"
 #include "gui/designer/fieldtree/DesignerDataFieldTree.h"
 #include "gui/designer/window/DesignerPanels.h"
 #include "gui/designer/window/frmLabelDesigner.h"
@@ -108,7 +109,7 @@ TEST_F(DesignerLabelFieldsTest, TheImportSettingsFieldsAreTheTablesColumnsBefore
   sorted.sort();
   EXPECT_EQ(grouped, sorted);
   window->show();
-  test::SaveScreenshot(*window, QStringLiteral("DesignerLabelFields"));
+  test::SaveDesignerPicture(*window, *window, QStringLiteral("DesignerLabelFields"));
 }
 
 }  // namespace

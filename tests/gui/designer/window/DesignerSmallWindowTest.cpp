@@ -2,6 +2,7 @@
 // least as large as its contents need or scrollable.
 #include "DesignerWindowFixture.h"
 
+#include "gui/designer/DesignerWindowPicture.h"
 #include "gui/designer/panels/ElementList.h"
 #include "gui/designer/window/DesignerPanels.h"
 #include "gui/designer/window/frmLabelDesigner.h"
@@ -50,7 +51,7 @@ TEST_F(DesignerSmallWindowTest, At800By560ThePanelsShowWhole) {
     }
   }
   EXPECT_GT(window->Panels()->ElementList()->List()->topLevelItemCount(), 0);
-  test::SaveScreenshot(*window, QStringLiteral("LabelDesignerSmallWindow"));
+  test::SaveDesignerPicture(*window, *window, QStringLiteral("LabelDesignerSmallWindow"));
 }
 
 }  // namespace

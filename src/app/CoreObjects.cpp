@@ -39,7 +39,6 @@
 #include "template/TemplateServices.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -162,9 +161,9 @@ void TCoreObjects::LoadIconFont() {
 
 void TCoreObjects::MakeCoreObjects() {
   TAppSettings& s = *settings_;
+  // Only the windows' own titles name the program: an application display name would be added
+  // to every title that does not end with it.
   SetProgramTitle(QStringLiteral("Kestrelpad"));
-  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    app->setApplicationDisplayName(ProgramTitle());
   AddToLog(QStringLiteral("Screen DPI: ") + QString::number(s.ScreenDPI));
 
   // 4. The look-up runs beside the rest of the start; the program goes on after a short wait

@@ -608,6 +608,7 @@ int RunProgram(int& argc, char** argv, const TUserInteractionFactory& makeUserIn
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  ProvideRuntimeFolder();
   for (;;) {
     int exitCode = 0;
     bool repeat = false;

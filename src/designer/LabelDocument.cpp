@@ -695,7 +695,8 @@ QString TLabelDocument::SaveTemplateToFile(const QString& location, bool withDia
   }
   if (neverSaved) {
     QString text = Lang("cMsg046");
-    text.replace(QStringLiteral("%s"), CollapseFolderMacros(CurrentLabel()->Location()));
+    // The real path: a folder macro means nothing to the user.
+    text.replace(QStringLiteral("%s"), ExpandedPath(CurrentLabel()->Location()));
     ShowQuestion(QString(), text, QString(), dbYes, 10, 0, dtAuto);
   }
   return {};

@@ -40,6 +40,7 @@ class TScriptedInteraction : public THeadlessUserInteraction {
   // The open dialog picks the next scripted file; none left: cancelled.
   bool SelectFileToOpen(const QString& folder, const QString& fileName, const QString& filter,
                         TWindowHandle parent, QString& chosenFile) override {
+    OpenFolders.append(folder);
     if (FilesToOpen.empty())
       return THeadlessUserInteraction::SelectFileToOpen(folder, fileName, filter, parent,
                                                         chosenFile);
@@ -62,6 +63,7 @@ class TScriptedInteraction : public THeadlessUserInteraction {
   }
   std::deque<QString> FilesToSave;
   std::deque<QString> FilesToOpen;
+  QStringList OpenFolders;  // the folder each open dialog was asked to start in
   QString Clipboard;
   QStringList Texts;
   std::vector<TDlgType> Types;  // each question's kind, beside its text

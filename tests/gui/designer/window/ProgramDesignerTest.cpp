@@ -76,5 +76,67 @@ echo "program exit code $?"
   EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Main window opened.")));
 }
 
+// The real program on the shipped sample, started as from a shell without a runtime folder in
+// its environment: the title names the program once, the sample opens without a question, the
+// terminal gets no Qt warning, and the icon font loads (no error in the log).
+TEST(ProgramDesignerTest, TheSampleOpensQuietlyUnderItsTitle) {
+  if (const QString tool = test::MissingTool({"xvfb-run", "xdotool", "import", "python3"});
+      !tool.isEmpty())
+    GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString data = dir.path() + QStringLiteral("/data/");
+  ASSERT_TRUE(QDir().mkpath(data));
+  QFile config(data + QStringLiteral("config.json"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(R"({"iAgreeToTheEULA": true})");
+  config.close();
+  const QString shot =
+      QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramDesignerSample.png");
+  QFile::remove(shot);
+  QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
+  const QString errors = dir.path() + QStringLiteral("/stderr.txt");
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"sh(
+unset XDG_RUNTIME_DIR
+"$PROGRAM" designer --label "$SAMPLE" --dataFolder "$DATA" 2>"$ERRORS" & pid=$!
+wid=$(find_window 'Kestrelpad 20.*·')
+[ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
+sleep 3
+echo "title: $(xdotool getwindowname "$wid")"
+# A question would be another visible window of the program.
+echo "other windows: $(xdotool search --onlyvisible --name 'Kestrelpad' | grep -vxF "$wid" | wc -l)"
+import -window root "$SHOT"
+close_and_confirm "$wid"
+wait $pid
+echo "program exit code $?"
+)sh"),
+                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+                                {QStringLiteral("SAMPLE"),
+                                 QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl")},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("ERRORS"), errors},
+                                {QStringLiteral("SHOT"), shot},
+                                {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
+  ASSERT_NE(run.exitCode, -1) << "the program did not end";
+  const QString& output = run.output;
+  EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
+  EXPECT_TRUE(output.contains(QString::fromUtf8("title: Kestrelpad 2026 (version ")))
+      << output.toStdString();
+  const qsizetype title = output.indexOf(QStringLiteral("title: "));
+  EXPECT_EQ(output.mid(title, output.indexOf(u'\n', title) - title).count(QStringLiteral("Kestrelpad")),
+            1)
+      << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("other windows: 0"))) << output.toStdString();
+  QFile terminal(errors);
+  ASSERT_TRUE(terminal.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromLocal8Bit(terminal.readAll()), QString());
+  QFile log(data + QStringLiteral("Logs/log.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString logged = QString::fromUtf8(log.readAll());
+  EXPECT_FALSE(logged.contains(QStringLiteral("FontAwesome"))) << logged.toStdString();
+  EXPECT_FALSE(QImage(shot).isNull());
+}
+
 }  // namespace
 }  // namespace kp

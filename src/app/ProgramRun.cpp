@@ -419,7 +419,7 @@ void RunPrintModes(TRunState& run) {
     const QString error = RunRequestFile(request.Data, request.Encoding);
     if (!error.isEmpty()) {
       run.PassFailed = true;
-      ShowMessage(error, dtAuto);
+      ShowMessage(error, dtError);
       return;
     }
     switch (request.LaunchMode) {
@@ -477,6 +477,8 @@ void RunPrintModes(TRunState& run) {
       return;
     }
     run.PassFailed = true;
+    // A failed print is an error unless it says it is a warning.
+    if (r.ErrMsgType == dtInfo || r.ErrMsgType == dtAuto) r.ErrMsgType = dtError;
     ShowResultQuestion(QString(), r);
     ReportToConsole(r.ErrS);
     return;

@@ -544,6 +544,19 @@ TEST_F(LabelFileCommandsTest, ALabelNameWithASlashIsAskedForAgain) {
   }
 }
 
+// The texts name the file manager, not a program of another system.
+TEST_F(LabelFileCommandsTest, TextsNameTheFileManager) {
+  TfrmLabelDesigner* window = Open(Path("A"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Action(QStringLiteral("actShowInExplorer"))->text(),
+            QStringLiteral("Show in file manager"));
+  for (const char* key : {"cMsg716", "cMsg717"}) {
+    const QString text = GetLangConst(QString::fromLatin1(key));
+    EXPECT_TRUE(text.contains(QStringLiteral("(for example, in a file manager)"))) << key;
+    EXPECT_FALSE(text.contains(QStringLiteral("Explorer"))) << key;
+  }
+}
+
 // An empty name is refused with the reason, and the name is asked for again.
 TEST_F(LabelFileCommandsTest, AnEmptyLabelNameIsRefusedWithTheReason) {
   TfrmLabelDesigner* window = Open(QString());

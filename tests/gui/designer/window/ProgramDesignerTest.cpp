@@ -138,5 +138,75 @@ echo "program exit code $?"
   EXPECT_FALSE(QImage(shot).isNull());
 }
 
+// The real program asked to open a damaged label file: an error message with the reader's
+// reason, no tab, and the file stays out of the recent labels.
+TEST(ProgramDesignerTest, ADamagedLabelFileSaysWhy) {
+  if (const QString tool = test::MissingTool({"xvfb-run", "xdotool", "import", "python3"});
+      !tool.isEmpty())
+    GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString data = dir.path() + QStringLiteral("/data/");
+  ASSERT_TRUE(QDir().mkpath(data));
+  QFile config(data + QStringLiteral("config.json"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(R"({"iAgreeToTheEULA": true})");
+  config.close();
+  const QString damaged = dir.path() + QStringLiteral("/Damaged.ktpl");
+  QFile file(damaged);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("{\"Kestrelpad\": \"Label\", \"designs\": [");
+  file.close();
+  const QString shot =
+      QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramDesignerDamagedLabel.png");
+  QFile::remove(shot);
+  QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"sh(
+"$PROGRAM" designer --label "$DAMAGED" --dataFolder "$DATA" & pid=$!
+wid=$(find_window 'Kestrelpad 20.*·')
+[ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
+q=""
+for i in $(seq 1 100); do
+  q=$(xdotool search --onlyvisible --name '^Kestrelpad$' 2>/dev/null | grep -vxF "$wid" | head -1)
+  [ -n "$q" ] && break
+  sleep 0.2
+done
+echo "message window: ${q:-none}"
+sleep 1
+import -window root "$SHOT"
+[ -z "$q" ] || xdotool key Return
+sleep 1
+close_and_confirm "$wid"
+wait $pid
+echo "program exit code $?"
+)sh"),
+                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+                                {QStringLiteral("DAMAGED"), damaged},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("SHOT"), shot},
+                                {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
+  ASSERT_NE(run.exitCode, -1) << "the program did not end";
+  const QString& output = run.output;
+  EXPECT_FALSE(output.contains(QStringLiteral("message window: none"))) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
+  QFile log(data + QStringLiteral("Logs/log.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString logged = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(logged.contains(QStringLiteral("The label \"") + damaged +
+                              QStringLiteral("\" could not be read. Error reading file. Error "
+                                             "parsing JSON: line 1")))
+      << logged.toStdString();
+  EXPECT_FALSE(logged.contains(QStringLiteral("Label file not found")));
+  // Nothing the program wrote at its end names the damaged file as a label to open again.
+  for (const QString& name : QDir(data + QStringLiteral("User settings"))
+                                 .entryList({QStringLiteral("*.json")}, QDir::Files)) {
+    QFile settings(data + QStringLiteral("User settings/") + name);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settings.readAll().contains("Damaged")) << name.toStdString();
+  }
+  EXPECT_FALSE(QImage(shot).isNull());
+}
+
 }  // namespace
 }  // namespace kp

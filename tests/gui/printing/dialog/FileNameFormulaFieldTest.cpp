@@ -2,6 +2,7 @@
 // the user types back as a formula of the same kind.
 #include "gui/printing/dialog/PrintDialogModel.h"
 #include "gui/printing/dialog/PrintDialogParametersTab.h"
+#include "support/Screenshot.h"
 #include "support/TestCoreObjects.h"
 
 #include <QLineEdit>
@@ -38,6 +39,13 @@ TEST(FileNameFormulaFieldTest, TheFieldShowsTheFormulaWithoutItsMarker) {
     QTest::keyClicks(tab.edFileNameFormula, QString::fromUtf8(c.typed));
     EXPECT_EQ(model.FileNameFormula(), QString::fromUtf8(c.back));
   }
+  model.EditFileNameFormula(QStringLiteral("#formula#"));
+  tab.ShowValues();
+  tab.panFileNameFormula->show();
+  tab.resize(480, 200);
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  test::SaveScreenshot(tab, QStringLiteral("PrintDialogFileNameFormula"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The sample label in resources/samples, and its copy among the predefined labels, are written
-// by the program's own label writer: run this test with KP_WRITE_SAMPLE=1 to write them again. Without it the test checks that the
-// committed file reads back with the fields the sample data fills.
+// by the program's own label writer: run this test with KP_WRITE_SAMPLE=1 to write them again.
+// Without it the test checks that the committed file reads back with the fields the sample data
+// fills.
 #include "foundation/ByteOrderMark.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/settings/AppSettings.h"

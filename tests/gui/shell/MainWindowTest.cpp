@@ -5,8 +5,8 @@
 
 #include "DialogTestHelpers.h"
 
-#include "support/ScriptedInteraction.h"
 #include "support/Screenshot.h"
+#include "support/ScriptedInteraction.h"
 
 #include "foundation/LangConst.h"
 #include "gui/shell/AboutForm.h"
@@ -289,7 +289,8 @@ TEST_F(ShellWindowTest, HelpLinksOpenWholeAddressesWithoutAConfiguredSite) {
     for (QLabel* link : about->findChildren<QLabel*>()) {
       const QString text = link->text();
       const qsizetype start = text.indexOf(QLatin1String("href=\"")) + 6;
-      if (start >= 6) Q_EMIT link->linkActivated(text.mid(start, text.indexOf(u'"', start) - start));
+      if (start >= 6)
+        Q_EMIT link->linkActivated(text.mid(start, text.indexOf(u'"', start) - start));
     }
     about->close();
   }
@@ -298,7 +299,8 @@ TEST_F(ShellWindowTest, HelpLinksOpenWholeAddressesWithoutAConfiguredSite) {
   const QString site = QStringLiteral("https://www.kestrelpad.com");
   QStringList expected{site + QStringLiteral("/docs/user-guide"),
                        site + QStringLiteral("/docs/user-guide"),
-                       site + QStringLiteral("/training-video"), site,
+                       site + QStringLiteral("/training-video"),
+                       site,
                        site + QStringLiteral("/support?ProgVer=26.1"),
                        site + QStringLiteral("/legal/eula?ProgVer=26.1")};
   expected.sort();

@@ -109,10 +109,9 @@ TEST_F(WidgetUserInteractionTest, FileDialogsOpenOnAFolderThatIsThere) {
   // The save dialog proposes its file in the expanded folder.
   QString chosen;
   const TDialogStart save = StartOfFileDialog([&] {
-    EXPECT_EQ(UserInteraction().SelectFileToSave(QStringLiteral("[Labels]"),
-                                                 QStringLiteral("Box.ktpl"),
-                                                 QStringLiteral("Labels|*.ktpl"),
-                                                 QStringLiteral(".ktpl"), QString(), 0, chosen),
+    EXPECT_EQ(UserInteraction().SelectFileToSave(
+                  QStringLiteral("[Labels]"), QStringLiteral("Box.ktpl"),
+                  QStringLiteral("Labels|*.ktpl"), QStringLiteral(".ktpl"), QString(), 0, chosen),
               mrCancel);
   });
   EXPECT_EQ(save.folder, labels);

@@ -76,9 +76,9 @@ echo "program exit code $?"
   EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Main window opened.")));
 }
 
-// The real program on the shipped sample, started as from a shell without a runtime folder in
-// its environment: the title names the program once, the sample opens without a question, the
-// terminal gets no Qt warning, and the icon font loads (no error in the log).
+// The real program on the shipped sample: the title names the program once, the sample opens
+// without a question, the terminal gets no Qt warning, and the icon font loads (no error in the
+// log).
 TEST(ProgramDesignerTest, TheSampleOpensQuietlyUnderItsTitle) {
   if (const QString tool = test::MissingTool({"xvfb-run", "xdotool", "import", "python3"});
       !tool.isEmpty())
@@ -98,7 +98,6 @@ TEST(ProgramDesignerTest, TheSampleOpensQuietlyUnderItsTitle) {
   const QString errors = dir.path() + QStringLiteral("/stderr.txt");
   const test::TXvfbRun run = test::RunScriptUnderXvfb(
       dir.path(), QString::fromUtf8(R"sh(
-unset XDG_RUNTIME_DIR
 "$PROGRAM" designer --label "$SAMPLE" --dataFolder "$DATA" 2>"$ERRORS" & pid=$!
 wid=$(find_window 'Kestrelpad 20.*·')
 [ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }

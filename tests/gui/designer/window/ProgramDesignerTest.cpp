@@ -19,20 +19,9 @@
 namespace kp {
 namespace {
 
-// A data folder whose agreement is accepted, and the program run under Xvfb on it.
-class ProgramDesignerTest : public ::testing::Test {
+// The program run under Xvfb on the test's data folder.
+class ProgramDesignerTest : public test::XvfbProgramTest {
  protected:
-  void SetUp() override {
-    if (const QString tool = test::MissingTool({"xvfb-run", "xdotool", "import", "python3"});
-        !tool.isEmpty())
-      GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
-    ASSERT_TRUE(dir.isValid());
-    data = dir.path() + QStringLiteral("/data/");
-    ASSERT_TRUE(QDir().mkpath(data));
-    QFile config(data + QStringLiteral("config.json"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(R"({"iAgreeToTheEULA": true})");
-  }
   // The screenshot file of that name, none there yet.
   static QString Shot(const QString& name) {
     const QString shot = QStringLiteral(KP_SCREENSHOT_DIR) + u'/' + name + QStringLiteral(".png");
@@ -47,14 +36,6 @@ class ProgramDesignerTest : public ::testing::Test {
     variables.insert(QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW));
     return test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(script), variables);
   }
-  QString Log() const {
-    QFile log(data + QStringLiteral("Logs/log.log"));
-    EXPECT_TRUE(log.open(QIODevice::ReadOnly));
-    return QString::fromUtf8(log.readAll());
-  }
-
-  QTemporaryDir dir;
-  QString data;
 };
 
 TEST_F(ProgramDesignerTest, DesignerCommandShowsTheLabelOnTheSurface) {

@@ -327,6 +327,10 @@ TEST_F(ProgramTest, ARequestFileThatCannotPrintNamesTheCause) {
     const TRun run = Run({QStringLiteral("allInOneFile"), path});
     EXPECT_EQ(run.exitCode, 1) << run;
     EXPECT_TRUE(run.err.contains(c.message)) << run;
+    // The message a user would see is an error (the log keeps its level).
+    EXPECT_TRUE(LogText().contains(
+        QStringLiteral("ERROR  dialog::answeredByDefault::caption=Kestrelpad; text=") + c.message))
+        << LogText().toStdString();
   }
 }
 

@@ -236,9 +236,8 @@ class TMainThreadPreviews {
 
 // The help page of the web site; error text.
 QString OpenUserGuide() {
-  const QString page = SitePage(QStringLiteral("/help"));
-  if (page.isEmpty()) return QStringLiteral("The address of the web site is not set.");
-  return ShellOpen(0, QStringLiteral("open"), page, QString(), QString(), 1, false);
+  return ShellOpen(0, QStringLiteral("open"), SitePage(QStringLiteral("/help")), QString(),
+                   QString(), 1, false);
 }
 
 // The rows the designer adds to its REST API server: the user guide, and the preview with its
@@ -400,12 +399,7 @@ void RunLastPrintTimeMode(TRunState& run) {
 }
 
 void RunUserGuideMode(TRunState& run) {
-  const QString page = SitePage(QStringLiteral("/help"));
-  const QString error =
-      page.isEmpty() ? QStringLiteral(
-                           "The user guide cannot be opened: the address of the web site "
-                           "(\"siteAddress\" of \"network\" in the main configuration) is not set.")
-                     : ShellOpen(0, QStringLiteral("open"), page, QString(), QString(), 1, false);
+  const QString error = OpenUserGuide();
   RegisterUsage(QStringLiteral("help::begin"));
   if (error.isEmpty()) return;
   run.PassFailed = true;

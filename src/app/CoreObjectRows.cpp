@@ -62,10 +62,13 @@ TTakeOut StartProgramJavaScriptEngine() {
 constexpr TValueRow<> kProgramJavaScriptEngineRow{"the JavaScript engine",
                                                   &StartProgramJavaScriptEngine};
 
-// A step that makes a row with no arguments.
+// Steps of a row with no arguments.
 template <typename T>
 TCoreObjectStep Made(const TCoreRow<T>& row, std::vector<std::string_view> needs = {}) {
   return {row.Name, std::move(needs), [&row](TCoreBuild& build) { build.Rows.Make(row); }};
+}
+TCoreObjectStep Put(const TValueRow<>& row, std::vector<std::string_view> needs = {}) {
+  return {row.Name, std::move(needs), [&row](TCoreBuild& build) { build.Rows.Put(row); }};
 }
 
 void SetProgramTitleAndLogScreen(TCoreBuild& build) {
@@ -142,6 +145,75 @@ void CheckSettingsVersion(TCoreBuild& build) {
   build.Run.ExitCodeText = QString::fromLatin1(kMandatoryUpdate);
 }
 
+void PutIconFont(TCoreBuild& build) {
+  build.Rows.Put(kIconFontRow, build.Settings.Locations.Folders.CommonResources +
+                                   QStringLiteral("FontAwesome.ttf"));
+}
+
+void MakeFormulaFunctions(TCoreBuild& build) {
+  build.Rows.Make(kFormulaFunctionsRow, TFormulaFunctionsMain::DefaultDescriptionsFile());
+}
+
+void FillPrintJobsTableFields(TCoreBuild& build) {
+  build.Rows.Find(kTablesRow)->FillPrintJobsFields();
+}
+
+void MakeGlobalDataForFormulas(TCoreBuild& build) {
+  build.Rows.Make(kFormulaGlobalDataRow, *build.Rows.Find(kGlobalDataRow));
+}
+
+void HandPrintWindows(TCoreBuild& build) {
+  if (AppContext().MakePrintWindows)
+    build.Rows.Hand(kPrintWindowsRow, AppContext().MakePrintWindows());
+}
+
+void HandProgramTemplateServices(TCoreBuild& build) {
+  build.Rows.Hand(kTemplateServicesRow, std::make_unique<TProgramTemplateServices>());
+}
+
+void PutDeviceContextPolicy(TCoreBuild& build) {
+  TDeviceContextPolicy policy = PrintContext().DeviceContexts;
+  policy.CreateOnCallingThread = build.Profile.CreatesDeviceContextsOnCallingThread;
+  build.Rows.Put(kDeviceContextPolicyRow, std::move(policy));
+}
+
+void PutChecksAllowedPrinters(TCoreBuild& build) {
+  build.Rows.Put(kChecksAllowedPrintersRow, build.Profile.ChecksAllowedPrinters);
+}
+
+void PutPageFillingLimit(TCoreBuild& build) {
+  build.Rows.Put(kPageFillingLimitRow, build.Profile.PageFillingLimitSec);
+}
+
+void PutScriptGlobalData(TCoreBuild& build) {
+  build.Rows.Put(kScriptGlobalDataRow, build.Rows.Find(kGlobalDataRow));
+}
+
+void PutPascalEngineFactory(TCoreBuild& build) {
+  build.Rows.Put(kPascalEngineFactoryRow, TPascalScript::Factory());
+}
+
+void PutDefaultFontFamily(TCoreBuild& build) {
+  build.Rows.Put(kDefaultFontFamilyRow, DefaultFontName());
+}
+
+void PutUserFileSuffix(TCoreBuild& build) {
+  if (const TUser* user = build.Settings.Users.CurrentUser)
+    build.Rows.Put(kPrintDataUserFileSuffixRow, user->GetFileNameSuffixIfIndependent());
+}
+
+void LoadGlobalDataFile(TCoreBuild& build) { build.Rows.Find(kGlobalDataRow)->LoadFromFile(); }
+
+void CreateJournalDatabase(TCoreBuild& build) {
+  if (build.Settings.UserSettings.LogPrintJobsToTheJournal) CreatePrintLogDatabase();
+}
+
+void MakeSharedImportContext(TCoreBuild& build) {
+  if (build.Profile.HasSharedImportContext &&
+      !build.Settings.UserSettings.UseDifferentPrintDataForEachTemplate)
+    build.Rows.Make(kProgramImportContextRow);
+}
+
 }  // namespace
 
 // The order of making, which is the order of the rows. Each row's object is installed in its
@@ -179,104 +251,56 @@ void CheckSettingsVersion(TCoreBuild& build) {
 // suffix and the rich text drawing stay set for the next pass.
 const std::vector<TCoreObjectStep>& CoreObjectSteps() {
   static const std::vector<TCoreObjectStep> steps = {
-      // 4.
+      // 4. The look-up runs beside the rest of the start, which goes on after a short wait
+      // either way; the exit stops its thread before it saves anything.
       {kProgramTitleRow.Name, {}, SetProgramTitleAndLogScreen},
-      // The run goes on after a short wait either way; the exit stops the thread before it
-      // saves anything.
       Made(kDefaultPrinterNameLookupRow),
-      {kIconFontRow.Name, {},
-       [](TCoreBuild& build) {
-         build.Rows.Put(kIconFontRow, build.Settings.Locations.Folders.CommonResources +
-                                          QStringLiteral("FontAwesome.ttf"));
-       }},
+      {kIconFontRow.Name, {}, PutIconFont},
       // 5. Captions are in the language the first stage chose.
       Made(kImportSettingsTypesRow),
       Made(kTaskTypesRow),
       Made(kBarcodesRow),
       Made(kEciRow),
       Made(kBarcodesForRecognitionRow),
-      {kFormulaFunctionsRow.Name, {kBarcodesRow.Name},
-       [](TCoreBuild& build) {
-         build.Rows.Make(kFormulaFunctionsRow, TFormulaFunctionsMain::DefaultDescriptionsFile());
-       }},
+      {kFormulaFunctionsRow.Name, {kBarcodesRow.Name}, MakeFormulaFunctions},
       Made(kTablesRow),
       Made(kFieldsRow),
-      {"the print jobs' fields", {kTablesRow.Name, kFieldsRow.Name},
-       [](TCoreBuild& build) { build.Rows.Find(kTablesRow)->FillPrintJobsFields(); }},
+      {"the print jobs' fields", {kTablesRow.Name, kFieldsRow.Name}, FillPrintJobsTableFields},
       // 6.
       Made(kGlobalDataRow),
-      {kFormulaGlobalDataRow.Name, {kGlobalDataRow.Name},
-       [](TCoreBuild& build) {
-         build.Rows.Make(kFormulaGlobalDataRow, *build.Rows.Find(kGlobalDataRow));
-       }},
+      {kFormulaGlobalDataRow.Name, {kGlobalDataRow.Name}, MakeGlobalDataForFormulas},
       // 7.
       Made(kPrinterListRow),
       Made(kDrawParamsCacheRow),
       Made(kTemplateCacheRow),
       Made(kPrintPoolRow),
-      {kPrintWindowsRow.Name, {kPrintPoolRow.Name},
-       [](TCoreBuild& build) {
-         if (AppContext().MakePrintWindows)
-           build.Rows.Hand(kPrintWindowsRow, AppContext().MakePrintWindows());
-       }},
+      {kPrintWindowsRow.Name, {kPrintPoolRow.Name}, HandPrintWindows},
       // 8.
       Made(kDownloadedImagesRow, {kTablesRow.Name, kFieldsRow.Name}),
       Made(kDesignerTemplatesRow, {kTablesRow.Name, kFieldsRow.Name}),
       // 9.
-      {kTemplateServicesRow.Name, {},
-       [](TCoreBuild& build) {
-         build.Rows.Hand(kTemplateServicesRow, std::make_unique<TProgramTemplateServices>());
-       }},
+      {kTemplateServicesRow.Name, {}, HandProgramTemplateServices},
       Made(kPrintLayerRow),
-      {kDeviceContextPolicyRow.Name, {},
-       [](TCoreBuild& build) {
-         TDeviceContextPolicy policy = PrintContext().DeviceContexts;
-         policy.CreateOnCallingThread = build.Profile.CreatesDeviceContextsOnCallingThread;
-         build.Rows.Put(kDeviceContextPolicyRow, std::move(policy));
-       }},
-      {kChecksAllowedPrintersRow.Name, {},
-       [](TCoreBuild& build) {
-         build.Rows.Put(kChecksAllowedPrintersRow, build.Profile.ChecksAllowedPrinters);
-       }},
-      {kPageFillingLimitRow.Name, {},
-       [](TCoreBuild& build) {
-         build.Rows.Put(kPageFillingLimitRow, build.Profile.PageFillingLimitSec);
-       }},
+      {kDeviceContextPolicyRow.Name, {}, PutDeviceContextPolicy},
+      {kChecksAllowedPrintersRow.Name, {}, PutChecksAllowedPrinters},
+      {kPageFillingLimitRow.Name, {}, PutPageFillingLimit},
       Made(kScriptHostRow),
-      {kScriptGlobalDataRow.Name, {kGlobalDataRow.Name},
-       [](TCoreBuild& build) {
-         build.Rows.Put(kScriptGlobalDataRow, build.Rows.Find(kGlobalDataRow));
-       }},
-      {kPascalEngineFactoryRow.Name, {},
-       [](TCoreBuild& build) { build.Rows.Put(kPascalEngineFactoryRow, TPascalScript::Factory()); }},
-      {kDefaultFontFamilyRow.Name, {},
-       [](TCoreBuild& build) { build.Rows.Put(kDefaultFontFamilyRow, DefaultFontName()); }},
-      {kRichTextDrawersRow.Name, {},
-       [](TCoreBuild& build) { build.Rows.Put(kRichTextDrawersRow); }},
-      {kProgramJavaScriptEngineRow.Name, {kScriptHostRow.Name},
-       [](TCoreBuild& build) { build.Rows.Put(kProgramJavaScriptEngineRow); }},
+      {kScriptGlobalDataRow.Name, {kGlobalDataRow.Name}, PutScriptGlobalData},
+      {kPascalEngineFactoryRow.Name, {}, PutPascalEngineFactory},
+      {kDefaultFontFamilyRow.Name, {}, PutDefaultFontFamily},
+      Put(kRichTextDrawersRow),
+      Put(kProgramJavaScriptEngineRow, {kScriptHostRow.Name}),
       // The core objects are made; the run's user and settings follow.
       {"the log-on", {}, LogOnProgramUser},
-      {kPrintDataUserFileSuffixRow.Name, {"the log-on"},
-       [](TCoreBuild& build) {
-         if (const TUser* user = build.Settings.Users.CurrentUser)
-           build.Rows.Put(kPrintDataUserFileSuffixRow, user->GetFileNameSuffixIfIndependent());
-       }},
+      {kPrintDataUserFileSuffixRow.Name, {"the log-on"}, PutUserFileSuffix},
       {"the user settings", {"the log-on"}, ReadUserSettings},
       {"the settings' version", {"the user settings"}, CheckSettingsVersion},
-      {"the global data's file", {kGlobalDataRow.Name, "the settings' version"},
-       [](TCoreBuild& build) { build.Rows.Find(kGlobalDataRow)->LoadFromFile(); }},
-      {"the print log database", {"the user settings"},
-       [](TCoreBuild& build) {
-         if (build.Settings.UserSettings.LogPrintJobsToTheJournal) CreatePrintLogDatabase();
-       }},
+      {"the global data's file",
+       {kGlobalDataRow.Name, "the settings' version"},
+       LoadGlobalDataFile},
+      {"the print log database", {"the user settings"}, CreateJournalDatabase},
       // 10.
-      {kProgramImportContextRow.Name, {"the user settings"},
-       [](TCoreBuild& build) {
-         if (build.Profile.HasSharedImportContext &&
-             !build.Settings.UserSettings.UseDifferentPrintDataForEachTemplate)
-           build.Rows.Make(kProgramImportContextRow);
-       }},
+      {kProgramImportContextRow.Name, {"the user settings"}, MakeSharedImportContext},
       Made(kPrintDataGridSettingsRow),
   };
   return steps;

@@ -9,8 +9,8 @@
 namespace kp {
 
 // Which program's first stage runs (StartUp.h, SingleInstance.h): the print server's has no
-// single-instance check, asks nothing and writes its own log file. What the core objects do
-// differently is the program's profile (ProgramProfile.h).
+// single-instance check, asks for no language or agreement and writes a log file of its own.
+// What the core objects do differently is the program's profile (ProgramProfile.h).
 enum TProgramKind : std::uint8_t { pkDesigner = 0, pkPrintServer = 1 };
 
 // Owned by the pass's program context (CoreObjects.h); a new pass starts with a new one.

@@ -1,11 +1,7 @@
-// The rows that build the core objects, and the stack that holds what they made. A row says what
-// one core object, seam or program-wide value is called (in logs and exit steps), how it is made
-// and which entries of the layers' contexts it goes into; TContextRows makes rows and installs
-// what they made, and takes each out again (its entries back to what they held) and frees it in
-// the reverse order. The libraries define their rows beside their contexts
-// (<Library>ContextRows.h): the program runs them in the order of its row list
-// (app/CoreObjectRows.h), a test asks for the rows it needs (tests/support/TestCoreObjects.h).
-// Header-only, so that a program compiles and links only the rows it uses.
+// The rows that build the core objects (a row: what one object, seam or program-wide value is
+// called in logs and exit steps, how it is made, which context entries it goes into), and the
+// stack that makes them and takes them out again in the reverse order. Header-only, so that a
+// program compiles and links only the rows it uses.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +33,9 @@ struct TContextEntry {
     return previous;
   }
 };
+
+// The libraries define their rows beside their contexts (<Library>ContextRows.h); the program
+// runs them in the order of its row list, a test asks for the rows it needs (TTestCoreObjects).
 
 // A core object of type T (or the implementation of a seam T): Make makes it from the
 // arguments, Install puts it into its entries and says how to take it out.
@@ -83,7 +82,8 @@ TTakeOut InstallIn(const std::shared_ptr<T>& object) {
   return [previous] {
     [&previous]<std::size_t... I>(std::index_sequence<I...>) {
       (TEntry::Put(std::get<I>(previous)), ...);
-    }(std::index_sequence_for<TEntry...>{});
+    }
+    (std::index_sequence_for<TEntry...>{});
   };
 }
 

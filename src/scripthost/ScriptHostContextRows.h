@@ -21,7 +21,8 @@ inline constexpr TCoreRow<TScriptHost> kScriptHostRow{
 
 // The engines (an empty one: scripts of the type cannot run) and the global data scripts reach.
 inline constexpr TValueRow<TScriptEngineFactory> kPascalEngineFactoryRow{
-    "the Pascal engine factory", &PutIn<TScriptHostEntry<&TScriptHostContext::PascalEngineFactory>>};
+    "the Pascal engine factory",
+    &PutIn<TScriptHostEntry<&TScriptHostContext::PascalEngineFactory>>};
 inline constexpr TValueRow<TScriptEngineProvider> kJavaScriptEngineProviderRow{
     "the JavaScript engine provider",
     &PutIn<TScriptHostEntry<&TScriptHostContext::JavaScriptEngineProvider>>};

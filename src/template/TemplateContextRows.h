@@ -10,6 +10,7 @@ namespace kp {
 // Handed in; while none is, the plain services answer.
 inline constexpr TCoreRow<ITemplateServices> kTemplateServicesRow{
     "the template services", nullptr,
-    &InstallIn<TContextEntry<&TemplateContext, &InstallTemplateContext, &TTemplateContext::Services>>};
+    &InstallIn<
+        TContextEntry<&TemplateContext, &InstallTemplateContext, &TTemplateContext::Services>>};
 
 }  // namespace kp

@@ -32,13 +32,12 @@ void InstallFakeContext(const TFakeContext& context) { installed = context; }
 template <auto Member>
 using TFakeEntry = TContextEntry<&FakeContext, &InstallFakeContext, Member>;
 
-constexpr TCoreRow<TNamed, std::string> kFirstRow{
-    "first", &MakeNew<TNamed, std::string>, &InstallIn<TFakeEntry<&TFakeContext::First>>};
+constexpr TCoreRow<TNamed, std::string> kFirstRow{"first", &MakeNew<TNamed, std::string>,
+                                                  &InstallIn<TFakeEntry<&TFakeContext::First>>};
 constexpr TCoreRow<TNamed, std::string> kBothRow{
     "both", &MakeNew<TNamed, std::string>,
     &InstallIn<TFakeEntry<&TFakeContext::First>, TFakeEntry<&TFakeContext::Second>>};
-constexpr TCoreRow<TNamed> kSeamRow{"seam", nullptr,
-                                    &InstallIn<TFakeEntry<&TFakeContext::Second>>};
+constexpr TCoreRow<TNamed> kSeamRow{"seam", nullptr, &InstallIn<TFakeEntry<&TFakeContext::Second>>};
 constexpr TValueRow<int> kLimitRow{"limit", &PutIn<TFakeEntry<&TFakeContext::Limit>>};
 
 class ContextRowsTest : public ::testing::Test {

@@ -7,7 +7,8 @@
 
 namespace kp {
 
-// Handed in while a splash window shows.
+// Handed in by a test; the designer's composition installs the splash window's hook for the
+// whole process.
 inline constexpr TCoreRow<ISplashHook> kSplashRow{
     "the splash", nullptr,
     &InstallIn<TContextEntry<&ShellContext, &InstallShellContext, &TShellContext::Splash>>};

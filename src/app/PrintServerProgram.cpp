@@ -34,7 +34,7 @@ int RunPrintServerProgram(int& argc, char** argv) {
   TPrintServerHost host;
   host.InitMainConfig = [&objects] { return InitMainConfig(pkPrintServer, objects); };
   host.CreateCoreObjects = [&objects] {
-    objects.Create();
+    objects.Create(kPrintServerProfile);
     return objects.Run.ExitCodeText;
   };
   host.ExitCoreObjects = [&objects] { objects.Exit(false); };

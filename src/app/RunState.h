@@ -8,12 +8,13 @@
 
 namespace kp {
 
+// Which program's first stage runs (StartUp.h, SingleInstance.h): the print server's has no
+// single-instance check, asks for no language or agreement and writes a log file of its own.
+// What the core objects do differently is the program's profile (ProgramProfile.h).
 enum TProgramKind : std::uint8_t { pkDesigner = 0, pkPrintServer = 1 };
 
 // Owned by the pass's program context (CoreObjects.h); a new pass starts with a new one.
 struct TRunState {
-  // Which program runs the pass: the print server asks nothing and logs on nobody.
-  TProgramKind ProgramKind = pkDesigner;
   // Why the pass ends: empty for a normal end, "0" for an end the user chose, one of the
   // post-exit operation names, "LogonCanceledByUser", or an error text.
   QString ExitCodeText;

@@ -282,7 +282,6 @@ namespace {
 // Steps 4 to the end; an exception is caught by the caller.
 QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
   TRunState& run = objects.Run;
-  run.ProgramKind = programKind;
   TAppSettings& s = objects.CreateSettings();
   s.SystemUser.NameInSystem = GetWindowsUserName();
   s.SystemUser.SID = GetUserSID();

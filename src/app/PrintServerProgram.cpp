@@ -32,7 +32,7 @@ int RunPrintServerProgram(int& argc, char** argv) {
   // Nobody is asked and nothing is shown: the unattended answers, no clipboard.
   TCoreObjects objects(std::make_unique<TPrintServerUserInteraction>());
   TPrintServerHost host;
-  host.InitMainConfig = [&objects] { return InitMainConfig(pkPrintServer, objects); };
+  host.InitMainConfig = [&objects] { return InitMainConfig(kPrintServerStart, objects); };
   host.CreateCoreObjects = [&objects] {
     objects.Create(kPrintServerProfile);
     return objects.Run.ExitCodeText;

@@ -319,7 +319,7 @@ namespace {
 
 void RunPass(TCoreObjects& objects) {
   TRunState& run = objects.Run;
-  if (!InitMainConfig(pkDesigner, objects).isEmpty() || run.RestartRequested) return;
+  if (!InitMainConfig(kDesignerStart, objects).isEmpty() || run.RestartRequested) return;
   const TLaunchMode mode = AppSettings()->StartParams.LaunchMode;
   if (mode == lmUserGuide) {
     RunUserGuideMode(run);

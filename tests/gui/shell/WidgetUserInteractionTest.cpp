@@ -3,6 +3,7 @@
 #include "DialogTestHelpers.h"
 #include "gui/shell/frmProcessState.h"
 #include "model/settings/AppSettings.h"
+#include "support/Screenshot.h"
 #include "support/TestCoreObjects.h"
 
 #include <QDir>
@@ -54,6 +55,14 @@ TEST_F(WidgetUserInteractionTest, QuestionRoutinesShowTheDialog) {
   QString value = "old";
   WhenModal([](TfrmQ& dialog) { PressKey(FocusOf(dialog), Qt::Key_Escape); });
   EXPECT_EQ(ShowInputQuestion("Name", value), mrCancel);
+
+  // An input box with its question, as the print dialog asks for a printer it does not list.
+  value = "No such printer";
+  WhenModal([](TfrmQ& dialog) {
+    test::SaveScreenshot(dialog, QStringLiteral("input-box-with-question"));
+    PressKey(FocusOf(dialog), Qt::Key_Escape);
+  });
+  EXPECT_EQ(ShowInputQuestion(QString(), value, "Printer:", dbYesCancel, 0, 0, dtNoIcon), mrCancel);
 }
 
 // The folder and the files a file dialog opens on: `open` runs the dialog, which is cancelled

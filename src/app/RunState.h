@@ -42,10 +42,10 @@ struct TRunState {
   QString LogFolder;
 };
 
-// The maker's web site, "siteAddress" of "network" in the main configuration, without a
-// trailing '/'; empty when it is not configured or before the settings exist.
+// The maker's web site of the settings (TAppSettings::SiteAddress): "siteAddress" of "network"
+// in the main configuration, else the built-in one.
 QString SiteAddress();
-// A page of that site, such as "/help"; empty when no site is configured.
+// A page of that site, such as "/help".
 QString SitePage(const QString& path);
 
 // True when no person can answer a question (no window implementation runs).

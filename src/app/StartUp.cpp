@@ -112,15 +112,10 @@ void CreateMissingDataFolders(const TAppSettings& settings) {
 
 QString SiteAddress() {
   const TAppSettings* settings = AppSettings();
-  QString site = settings ? settings->NetParams.SiteAddress.trimmed() : QString();
-  while (site.endsWith(u'/')) site.chop(1);
-  return site;
+  return settings ? settings->SiteAddress() : kDefaultSiteAddress;
 }
 
-QString SitePage(const QString& path) {
-  const QString site = SiteAddress();
-  return site.isEmpty() ? QString() : site + path;
-}
+QString SitePage(const QString& path) { return SiteAddress() + path; }
 
 QString MachineDataFolder(const QString& name) {
   if (::geteuid() == 0)

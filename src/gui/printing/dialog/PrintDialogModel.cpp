@@ -427,7 +427,8 @@ void TPrintDialogModel::PrinterChanged() {
   if (job_) job_->APIPrinter.clear();
   if (FindEntry(printerNames_, printerText_) < 0) {
     QString answer = printerText_;
-    if (ShowInputQuestion(QString(), answer, QString(), dbYesCancel, 0, 0, dtNoIcon) == mrOk &&
+    if (ShowInputQuestion(QString(), answer, LangConst("cMsg736") + u':', dbYesCancel, 0, 0,
+                          dtNoIcon) == mrOk &&
         !answer.trimmed().isEmpty())
       printerText_ = answer;
     else

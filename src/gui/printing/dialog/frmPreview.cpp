@@ -306,7 +306,8 @@ void TfrmPreview::ConnectHandlers() {
   });
   connect(lblZoom, &QToolButton::clicked, this, [this] {
     QString answer = QString::number(std::lround(EffectiveZoom() * 100));
-    if (ShowInputQuestion(QString(), answer, QString(), dbYesCancel, 0, 0, dtNoIcon) == mrOk &&
+    if (ShowInputQuestion(QString(), answer, QStringLiteral("Zoom (%):"), dbYesCancel, 0, 0,
+                          dtNoIcon) == mrOk &&
         !answer.trimmed().isEmpty())
       SetZoom(StrToIntLenient(answer) / 100.0);
   });

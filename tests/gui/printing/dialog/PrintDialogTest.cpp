@@ -199,6 +199,41 @@ TEST_F(PrintDialogTest, TheArrowKeysTurnPagesAlsoWithoutAFocusedControl) {
   EXPECT_EQ(dialog->CurrentPage, 1);
 }
 
+// The input boxes of a typed printer that is not in the list and of the zoom say what they ask
+// for; cancelled, they change nothing.
+TEST_F(PrintDialogTest, TheInputBoxesOfThePrinterAndTheZoomSayWhatTheyAskFor) {
+  TfrmPreview* dialog = Open(1);
+  ASSERT_NE(dialog, nullptr);
+  class TCancelledInputs : public THeadlessUserInteraction {
+   public:
+    int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override {
+      asked << record->Txt + u'|' + record->Quest;
+      return record->DlgInputType == ditInput ? mrCancel
+                                              : THeadlessUserInteraction::ExecuteQuestion(record);
+    }
+    QStringList asked;
+  };
+  auto owned = std::make_unique<TCancelledInputs>();
+  TCancelledInputs* inputs = owned.get();
+  interaction = nullptr;
+  objects.UserInteraction(std::move(owned));
+  const QString printer = dialog->Model().PrinterText();
+  QLineEdit* typed = dialog->tsGeneral->cboxPrinter->lineEdit();
+  typed->setText(QStringLiteral("No such printer"));
+  Q_EMIT typed->editingFinished();
+  ASSERT_TRUE(WaitFor([&] { return !inputs->asked.isEmpty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !dialog->timerPrinterChange->isActive(); }));
+  EXPECT_EQ(inputs->asked, QStringList{QStringLiteral("No such printer|Printer:")});
+  EXPECT_EQ(dialog->Model().PrinterText(), printer);
+  const double zoom = dialog->EffectiveZoom();
+  inputs->asked.clear();
+  dialog->lblZoom->click();
+  ASSERT_EQ(inputs->asked.size(), 1);
+  EXPECT_TRUE(inputs->asked[0].endsWith(QStringLiteral("|Zoom (%):")))
+      << inputs->asked[0].toStdString();
+  EXPECT_DOUBLE_EQ(dialog->EffectiveZoom(), zoom);
+}
+
 TEST_F(PrintDialogTest, AGroupedPageShowsTheGroupingFieldAndItsValue) {
   TfrmPreview* dialog = Open(2);
   ASSERT_NE(dialog, nullptr);

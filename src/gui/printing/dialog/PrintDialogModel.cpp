@@ -1140,11 +1140,15 @@ TPrintDialogStates TPrintDialogModel::States(TTemplateType templateType) const {
     states.labelSizeMark = {Mark::Warning, scaledLabel};
   states.pageSizeMark = {groups[3].isEmpty() ? Mark::None : Mark::Warning, HintOf(groups[3])};
 
-  // The marks' messages, errors first and each once, for the line beside "Print".
+  // The marks' messages, errors first and each once, for the line beside "Print". Those of a
+  // hidden "Print settings" tab concern no page that prints (a picture per label is the label).
   QStringList errors = states.rangeValid ? QStringList() : QStringList{kInvalidPageRange};
-  errors << groups[0] << groups[1] << groups[2];
-  QStringList warnings = groups[3];
-  if (!groupError[1] && !scaledLabel.isEmpty()) warnings.prepend(scaledLabel);
+  QStringList warnings;
+  if (states.paperTabShown) {
+    errors << groups[0] << groups[1] << groups[2];
+    warnings = groups[3];
+    if (!groupError[1] && !scaledLabel.isEmpty()) warnings.prepend(scaledLabel);
+  }
   states.errorMarkShown = !errors.isEmpty();
   for (const QString& message : errors + warnings)
     if (!states.problems.contains(message)) states.problems << message;

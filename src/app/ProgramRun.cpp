@@ -474,7 +474,8 @@ void RunPrintModes(TRunState& run) {
       r.ErrS += QStringLiteral("\r\nprintResult: \r\n") + result.GetReport_JSON();
     if (r.ErrS == kOperationCanceledByUser) {
       // Closing the print dialog is how a preview ends without printing: nothing to report.
-      if (request.LaunchMode != lmPreview) ShowMessage(GetLangConst(QStringLiteral("cMsg257")), dtInfo);
+      if (request.LaunchMode != lmPreview)
+        ShowMessage(GetLangConst(QStringLiteral("cMsg257")), dtInfo);
       return;
     }
     run.PassFailed = true;

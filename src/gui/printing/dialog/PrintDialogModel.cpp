@@ -702,8 +702,6 @@ void TPrintDialogModel::WriteBack() {
     s->Printer_DefaultSource = qint16(StrToIntLenient(paperSourceText_.trimmed()));
 }
 
-// The rules of the edits; which ones switch "Use label print settings" off and what each asks the
-// apply step to compute again.
 std::optional<double> TPrintDialogModel::OtherLabelSide(TPrintDialogField field,
                                                         double value) const {
   const TDesign* design = FirstDesign(SelectedTemplate());
@@ -728,6 +726,8 @@ QString TPrintDialogModel::SizeRefusal(TPrintDialogField field, double value,
   return PrintLengthRefusal(SizeName(otherField), *other / UnitFactor(), unit);
 }
 
+// The rules of the edits; which ones switch "Use label print settings" off and what each asks the
+// apply step to compute again.
 void TPrintDialogModel::Edit(TPrintDialogField field, double value, bool keepLabelAspectRatio) {
   // A side that cannot be printed is refused; the field shows the side it had.
   if (const QString refusal = SizeRefusal(field, value, keepLabelAspectRatio);

@@ -467,7 +467,9 @@ void RunPrintModes(TRunState& run) {
     if (request.ReturnPrintResult)
       r.ErrS += QStringLiteral("\r\nprintResult: \r\n") + result.GetReport_JSON();
     if (r.ErrS == kOperationCanceledByUser) {
-      ShowMessage(GetLangConst(QStringLiteral("cMsg257")), dtInfo);
+      // Closing the print dialog is how a preview ends without printing: nothing to report.
+      if (request.LaunchMode != lmPreview)
+        ShowMessage(GetLangConst(QStringLiteral("cMsg257")), dtInfo);
       return;
     }
     run.PassFailed = true;

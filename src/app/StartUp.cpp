@@ -205,7 +205,7 @@ void InitLanguage() {
   ScanLanguageFiles(s.Locations.Folders.Application, s.Locations.Folders.Data, s.LangID);
 }
 
-void LogSystemInfo() {
+void LogSystemInfo(TProgramKind programKind) {
   const TAppSettings& s = *AppSettings();
   const TFolderLocations& f = s.Locations.Folders;
   AddToLog(QStringLiteral("->").repeated(6));
@@ -258,7 +258,8 @@ void LogSystemInfo() {
     add("Kernel=", QSysInfo::kernelVersion(), false);
     add("CPU=", CpuName(), true);
     add("CPU ID=", CpuVendor(), true);
-    add("Screen=", screen, false);
+    // The print server has no screen to speak of.
+    if (programKind != pkPrintServer) add("Screen=", screen, false);
     add("Memory Total=", QString::number(total) + QStringLiteral(" MB"), false);
     add("Memory Free=", QString::number(available) + QStringLiteral(" MB"), false);
     add("Local Session=",
@@ -322,7 +323,7 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
     InitLanguage();
     error = CheckSingleInstance(programKind, run, objects.InstanceLocks);
     if (!error.isEmpty()) return error;
-    LogSystemInfo();
+    LogSystemInfo(programKind);
     if (!hasConfig)
       AddToLog((hasLegacy ? QStringLiteral("Main config file does not exist. Using legacy config "
                                            "%1 for initial configuration.")
@@ -343,7 +344,7 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
   }
   if (!hasConfig && !hasLegacy && !hasSetup && programKind == pkPrintServer) {
     // The service asks for no language: English it is.
-    LogSystemInfo();
+    LogSystemInfo(programKind);
   } else if (!hasConfig && !hasLegacy && !hasSetup) {
     TLangConst& languages = TLangConst::Global();
     const std::vector<TLanguageInfo> known = languages.Languages();
@@ -358,7 +359,7 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
     }
     s.LangID = known[static_cast<std::size_t>(selected)].id;
     InitLanguage();
-    LogSystemInfo();
+    LogSystemInfo(programKind);
   }
 
   if (!hasConfig) {

@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <cstring>
@@ -40,7 +41,6 @@ const char* const kOK = "OK";
 const char* const kError = "ERROR";
 const char* const kAuthError = "API_KEY_AUTH_ERROR";
 const char* const kAccessDenied = "API_KEY_ACCESS_DENIED_ERROR";
-const char* const kEndRequest = "EndRequest";
 
 QString Text(const char* text) { return QString::fromLatin1(text); }
 
@@ -81,8 +81,9 @@ Json LabelToJSON(const TLabelTemplate& label) {
   obj["modifiedDate"] = DateText(label.ModifiedDate()).toStdString();
   obj["displaysImage"] = label.IsLabelDisplaysDynamicImage();
   try {
+    // Every field the label names, built-in ones too (a counter's value), sorted by name.
     TOwnedFieldList fields;
-    GetFieldPropertiesUsedInTemplate(label, fields, true, nullptr, false, nullptr, false, false);
+    GetFieldPropertiesUsedInTemplate(label, fields, false, nullptr, false, nullptr, false, true);
     Json list = Json::array();
     for (const auto& field : fields)
       list.push_back(Json{{"name", field->TemplateVarName().toStdString()}});
@@ -96,6 +97,34 @@ Json LabelToJSON(const TLabelTemplate& label) {
 }
 
 QString JsonText(const Json& value) { return QString::fromStdString(value.dump()); }
+
+// An error text as an answer may carry it. The JSON parser's message quotes the token it read
+// last, and for a file that the caller could not read itself (a root-only file named as the
+// label or the print data) that is the file's content: a label says that it is not a label,
+// other messages lose the quote.
+QString AnswerableError(const QString& error) {
+  static const QRegularExpression labelParse(
+      QStringLiteral("Error parsing JSON: (?:(line \\d+, column \\d+))?[^\\r\\n]*"));
+  static const QRegularExpression lastRead(QStringLiteral("; last read: '.*'(?=; expected|$)"),
+                                           QRegularExpression::MultilineOption);
+  QString text = error;
+  text.replace(lastRead, QString());
+  const QRegularExpressionMatch parse = labelParse.match(text);
+  if (parse.hasMatch())
+    text.replace(parse.capturedStart(), parse.capturedLength(),
+                 parse.captured(1).isEmpty()
+                     ? QStringLiteral("The file is not a label: it does not read as JSON.")
+                     : QStringLiteral("The file is not a label: it does not read as JSON (%1).")
+                           .arg(parse.captured(1)));
+  return text;
+}
+
+TPrintResult WithoutFileContent(const TPrintResult& result) {
+  TPrintResult answerable = result;
+  answerable.NonPrintJobError = AnswerableError(result.NonPrintJobError);
+  for (TPrintJobResult& job : answerable.PrintJobs) job.ErrS = AnswerableError(job.ErrS);
+  return answerable;
+}
 
 QString AnswerServerInfo(TAPICall& call) {
   const TAppSettings* settings = AppSettings();
@@ -248,22 +277,26 @@ QString TTCPHttpThrd::ProcessHttpRequest(const QString& method, const QString& u
       if (size > 0 || !InputDataStr.isEmpty()) {
         QString body = InputDataStr;
         if (size > 0) {
+          // A refusal answered here ends the execution with its own text as the error; the
+          // answer already written is not repeated.
           if (ContentType.compare(QLatin1String("application/json"), Qt::CaseInsensitive) != 0) {
-            SendAnswer(QStringLiteral("Wrong content type: ") + ContentType +
-                           QStringLiteral(" Required content type \"application/json\""),
-                       Text(kError));
-            return Text(kEndRequest);
+            const QString text = QStringLiteral("Wrong content type: ") + ContentType +
+                                 QStringLiteral(" Required content type \"application/json\"");
+            SendAnswer(text, Text(kError));
+            return text;
           }
           THttpRequestReader reader(*sock_, {timeout});
           QByteArray bytes;
           switch (reader.ReadBody(size, TriggerConfig->MaxRequestBodySize, bytes)) {
-            case THttpBodyRead::TooLarge:
-              SendAnswer(QStringLiteral("The request body of %1 bytes is larger than the server "
-                                        "takes (%2 bytes).")
-                             .arg(size)
-                             .arg(TriggerConfig->MaxRequestBodySize),
-                         Text(kError));
-              return Text(kEndRequest);
+            case THttpBodyRead::TooLarge: {
+              const QString text = QStringLiteral(
+                                       "The request body of %1 bytes is larger than the server "
+                                       "takes (%2 bytes).")
+                                       .arg(size)
+                                       .arg(TriggerConfig->MaxRequestBodySize);
+              SendAnswer(text, Text(kError));
+              return text;
+            }
             case THttpBodyRead::Failed:
               return QStringLiteral("The request body could not be read: ") +
                      reader.SocketErrorText();
@@ -310,26 +343,36 @@ QString TTCPHttpThrd::RunPrint(TAPIParams& params, TUser* user) {
   return AnswerPrintResult(result, params);
 }
 
-QString TTCPHttpThrd::AnswerPrintResult(const TPrintResult& result, TAPIParams& params) {
+QString TTCPHttpThrd::AnswerPrintResult(const TPrintResult& done, TAPIParams& params) {
   if (IsDebugLogLevel() && params.ReturnPrintResult)
-    SaveLog(QStringLiteral("printResult: \r\n") + result.GetReport_JSON(), lmtInfo);
+    SaveLog(QStringLiteral("printResult: \r\n") + done.GetReport_JSON(), lmtInfo);
+  const TPrintResult result = WithoutFileContent(done);
   if (params.ReturnPrintResult) return SendAnswer(result.GetReport_JSON(), Text(kOK));
-  if (!result.IsOK()) return result.ErrS();
-  if (params.OutputFile.trimmed().isEmpty()) return SendAnswer(QString(), Text(kOK));
   // The file actually written: the print may have added an extension or a number to the name.
   QString written;
-  for (const TPrintJobResult& job : result.PrintJobs)
-    if (!job.SavedFilePathList.isEmpty()) {
+  bool outputsOK = true;
+  for (const TPrintJobResult& job : result.PrintJobs) {
+    outputsOK = outputsOK && job.IsOK();
+    if (written.isEmpty() && !job.SavedFilePathList.isEmpty())
       written = job.SavedFilePathList.first();
-      break;
-    }
-  if (written.isEmpty()) written = params.OutputFile;
-  const int index = Owner->PrintedFiles.AddPrintedFileInfo(written);
-  const QString suffix = QFileInfo(written).suffix();
-  const QString reference = QStringLiteral("/labels/printed-files/") +
-                            Owner->PrintedFiles.GetPrintedFileIDByIndex(index) +
-                            (suffix.isEmpty() ? QString() : u'.' + suffix);
-  return SendAnswer(JsonText({{"fileRef", reference.toStdString()}}), Text(kOK));
+  }
+  // Files written by outputs that all ended well were printed, whatever failed after them (the
+  // print history on a full disk): the answer names them and says what failed, so that a client
+  // does not take the request for undone and print again.
+  const bool printed = outputsOK && !written.isEmpty();
+  if (!result.IsOK() && !printed) return result.ErrS();
+  Json answer = Json::object();
+  if (!params.OutputFile.trimmed().isEmpty()) {
+    const QString file = written.isEmpty() ? params.OutputFile : written;
+    const QString suffix = QFileInfo(file).suffix();
+    const QString reference = QStringLiteral("/labels/printed-files/") +
+                              Owner->PrintedFiles.RegisterPrintedFile(file) +
+                              (suffix.isEmpty() ? QString() : u'.' + suffix);
+    answer["fileRef"] = reference.toStdString();
+  }
+  if (!result.IsOK()) answer["error"] = result.ErrS().toStdString();
+  if (answer.empty()) return SendAnswer(QString(), Text(kOK));
+  return SendAnswer(JsonText(answer), Text(kOK));
 }
 
 QString TTCPHttpThrd::AnswerLabels(TAPIParams& params) {

@@ -22,13 +22,6 @@ constexpr THttpLimits kApiLimits{};
 
 const char* const kServerName = "Kestrelpad API server";
 
-// The value of a header line: the text after its first blank, trimmed; the whole line when it
-// holds no blank.
-QString HeaderValue(const QString& line) {
-  const qsizetype blank = line.indexOf(u' ');
-  return blank < 0 ? line : line.mid(blank + 1).trimmed();
-}
-
 struct TAnswerKind {
   int status;
   const char* contentType;  // nullptr: the caller's, unchanged
@@ -48,11 +41,11 @@ TAnswerKind AnswerKindOf(const QString& type, bool emptyAnswer) {
 
 }  // namespace
 
-TTCPHttpThrd::TTCPHttpThrd(int hsock, std::shared_ptr<TAPIServerShared> owner,
+TTCPHttpThrd::TTCPHttpThrd(int hsock, const QString& peer, std::shared_ptr<TAPIServerShared> owner,
                            const TPrintServerTrigger_APIServer& trigger)
     : Owner(std::move(owner)),
       TriggerConfig(std::make_unique<TPrintServerTrigger_APIServer>()),
-      slot_(Owner->Connections),
+      slot_(Owner->Connections, peer),
       sock_(std::make_unique<TTcpConnection>(hsock)) {
   TriggerConfig->Assign(trigger);
 }
@@ -88,8 +81,12 @@ void TTCPHttpThrd::Execute() {
     THttpRequestReader reader(*sock_, kApiLimits);
     if (!reader.ReadRequestLine(request_)) return;
     const QString sent = CodePageToUnicode(request_.target.toLatin1(), kAnsiCodePage);
+    // The path is decoded here, the query's values once by the parameter record: a value keeps
+    // what a doubled decoding would turn into another character ("%2541" is "%41", not "A").
+    const qsizetype question = sent.indexOf(u'?');
+    const QString query = question < 0 ? QString() : sent.mid(question);
     try {
-      target = TAPIParams::URLDecode(sent);
+      target = TAPIParams::URLDecode(question < 0 ? sent : sent.left(question));
     } catch (...) {
       SaveLog(QStringLiteral("API::version:0::URI: ") + LoggableTarget(sent) +
                   QStringLiteral("::error=") + CurrentExceptionMessage(),
@@ -103,7 +100,7 @@ void TTCPHttpThrd::Execute() {
     else
       return;
     target.remove(0, 7);
-    LogStep(QStringLiteral("::URI: ") + LoggableTarget(target));
+    LogStep(QStringLiteral("::URI: ") + LoggableTarget(target + query));
     QString error;
     const bool read =
         reader.ReadHeaders(request_, error, [this](const QString& step, const QString* line) {
@@ -116,25 +113,21 @@ void TTCPHttpThrd::Execute() {
         error += QStringLiteral(", headers=") + logged.join(u',');
       }
       SaveLog(Prefix() + QStringLiteral("::") + error, lmtError);
+      if (!reader.BadRequestText().isEmpty())
+        SendAnswer(reader.BadRequestText(), QStringLiteral("ERROR"));
       return;
     }
-    for (const QString& header : request_.headers) {
-      const QString lower = header.toLower();
-      if (lower.startsWith(QLatin1String("content-type"))) {
-        const QString value = HeaderValue(header);
-        const qsizetype semicolon = value.indexOf(u';');
-        ContentType = semicolon < 0 ? value.toLower() : value.left(semicolon).trimmed();
-      } else if (lower.startsWith(QLatin1String("host"))) {
-        host_ = HeaderValue(header).section(u':', 0, 0);
-      } else if (lower.startsWith(QLatin1String("api_key"))) {
-        apiKey = HeaderValue(header);
-      }
-    }
+    const QString type = request_.HeaderValue("Content-Type");
+    const qsizetype semicolon = type.indexOf(u';');
+    ContentType = semicolon < 0 ? type.toLower() : type.left(semicolon).trimmed();
+    host_ = request_.HeaderValue("Host").section(u':', 0, 0);
+    apiKey = request_.HeaderValue("api_key");
+    uri = target.trimmed();
+    target += query;
     TAPIParams params;
     params.APIVersion = version;
-    params.FromURLQuery(target);
+    params.FromURLQuery(query);
     Encoding = params.Encoding;
-    uri = target.section(u'?', 0, 0).trimmed();
     LogStep(QStringLiteral("::processHttpRequest::begin"));
     QString result;
     try {

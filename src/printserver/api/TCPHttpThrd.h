@@ -23,8 +23,9 @@ struct TPrintResult;
 class TTCPHttpThrd {
  public:
   // A connection over an accepted handle; the configuration is a copy of the server's trigger.
-  // It counts among the server's connections until it is freed.
-  TTCPHttpThrd(int hsock, std::shared_ptr<TAPIServerShared> owner,
+  // It counts among the server's connections, and among those of its peer (the address, empty
+  // for the loopback), until it is freed.
+  TTCPHttpThrd(int hsock, const QString& peer, std::shared_ptr<TAPIServerShared> owner,
                const TPrintServerTrigger_APIServer& trigger);
   ~TTCPHttpThrd();
   TTCPHttpThrd(const TTCPHttpThrd&) = delete;
@@ -46,7 +47,8 @@ class TTCPHttpThrd {
   QString SendAPIPage();
   QString SendFile(const QString& fileName);
   // The answer of a print or preview run: its report, the failure, or the reference of the
-  // file it wrote.
+  // file it wrote (with the error of a step after the print that failed). Parser messages lose
+  // what they quote of a file.
   QString AnswerPrintResult(const TPrintResult& result, TAPIParams& params);
   QString RunPrint(TAPIParams& params, TUser* user);
   QString AnswerLabels(TAPIParams& params);

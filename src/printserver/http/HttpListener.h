@@ -1,5 +1,6 @@
 // The listening side of the program's HTTP servers: one step of an accept loop, which under a
-// connection cap takes a new connection only while there is room.
+// connection cap takes a new connection only while there is room, and closes at once one of a
+// peer that holds its share of the cap already.
 #pragma once
 
 #include "foundation/TcpSocket.h"
@@ -20,8 +21,10 @@ class THttpListener {
     return listener_.Listen(address, port, errorCode);
   }
   // The handle of the next connection, or -1 when none came within waitMs (each of the wait for
-  // room and the wait for a connection takes at most that long). A readable wakeFd ends the wait.
-  int Next(int waitMs, int wakeFd = -1);
+  // room and the wait for a connection takes at most that long) or it was refused. A readable
+  // wakeFd ends the wait. peer, when given, gets the address that the connection's slot counts:
+  // the peer's, empty for the loopback.
+  int Next(int waitMs, int wakeFd = -1, QString* peer = nullptr);
   quint16 Port() const { return listener_.Port(); }
   void Close() { listener_.Close(); }
 

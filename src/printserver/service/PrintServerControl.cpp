@@ -1,5 +1,6 @@
-// The print server's control interface on 127.0.0.1: one request per connection, served on the
-// service thread between the steps of the main loop.
+// The print server's control interface on 127.0.0.1: one request per connection, each on a thread
+// of its own within its own deadlines; a route runs under the control lock, between the steps of
+// the main loop.
 #include "printserver/service/PrintServerService.h"
 
 #include "foundation/Conversions.h"
@@ -19,6 +20,12 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <memory>
+#include <thread>
 
 namespace kp {
 
@@ -57,36 +64,41 @@ struct TPrintServerService::TControlRequest {
   explicit TControlRequest(int handle) : sock(handle) {}
   TTcpConnection sock;
   THttpRequest http;
-  QString uri;      // decoded, without the query
-  QString fullUri;  // decoded, with the query
+  QString uri;          // decoded, without the query
+  QString fullUri;      // the decoded path and the query as sent
+  QByteArray received;  // the body of a route that reads one
   // What the route answers.
   QString body;
   QString contentType;
   QString error;
+  int errorStatus = 400;  // the status of an error answer
 };
 
-// One row of the control port: methods, path or path prefix, and the handler, which says
-// whether to answer. Every route needs the control token; a route that changes the server
-// (cmChanging) answers other methods with 405, other routes give those no answer.
+// One row of the control port: methods, path or path prefix, whether it takes a body, and the
+// handler, which says whether to answer. Every route needs the control token; a route that
+// changes the server (cmChanging) answers other methods with 405, other routes give those no
+// answer.
 struct TPrintServerService::TControlRoute {
   TControlMethods methods;
   const char* path;
   bool prefix;
+  bool readsBody;
   bool (TPrintServerService::*handler)(TControlRequest& request);
 };
 
 const TPrintServerService::TControlRoute TPrintServerService::kControlRoutes[] = {
-    {cmAny, "/test", false, &TPrintServerService::ControlTest},
-    {cmChanging, "/config/reload", false, &TPrintServerService::ControlReload},
-    {cmGet, "/config", false, &TPrintServerService::ControlGetConfig},
-    {cmPost, "/config", false, &TPrintServerService::ControlPostConfig},
-    {cmAny, "/triggers", false, &TPrintServerService::ControlTriggers},
-    {cmChanging, "/triggers/start/", true, &TPrintServerService::ControlTriggerStart},
-    {cmChanging, "/triggers/stop/", true, &TPrintServerService::ControlTriggerStop},
-    {cmChanging, "/triggers/clearStat/", true, &TPrintServerService::ControlTriggerClearStat},
-    {cmAny, "/log", false, &TPrintServerService::ControlLog},
-    {cmChanging, "/log/clear", false, &TPrintServerService::ControlLogClear},
-    {cmChanging, "/log/vacuum", false, &TPrintServerService::ControlLogVacuum},
+    {cmAny, "/test", false, false, &TPrintServerService::ControlTest},
+    {cmChanging, "/config/reload", false, false, &TPrintServerService::ControlReload},
+    {cmGet, "/config", false, false, &TPrintServerService::ControlGetConfig},
+    {cmPost, "/config", false, true, &TPrintServerService::ControlPostConfig},
+    {cmAny, "/triggers", false, false, &TPrintServerService::ControlTriggers},
+    {cmChanging, "/triggers/start/", true, false, &TPrintServerService::ControlTriggerStart},
+    {cmChanging, "/triggers/stop/", true, false, &TPrintServerService::ControlTriggerStop},
+    {cmChanging, "/triggers/clearStat/", true, false,
+     &TPrintServerService::ControlTriggerClearStat},
+    {cmAny, "/log", false, false, &TPrintServerService::ControlLog},
+    {cmChanging, "/log/clear", false, false, &TPrintServerService::ControlLogClear},
+    {cmChanging, "/log/vacuum", false, false, &TPrintServerService::ControlLogVacuum},
 };
 
 QString TPrintServerService::ControlTokenFileName() {
@@ -105,6 +117,14 @@ QString TPrintServerService::WriteControlToken() {
   return error;
 }
 
+void TPrintServerService::StartControlConnection(int handle) {
+  // An answer that the client does not take ends the connection after this long.
+  const timeval sendTimeout{kControlLimits.readTimeoutMs / 1000, 0};
+  ::setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
+  auto slot = std::make_unique<THttpConnectionLimit::TSlot>(controlConnections_);
+  std::thread([this, handle, slot = std::move(slot)] { HandleControlConnection(handle); }).detach();
+}
+
 void TPrintServerService::HandleControlConnection(int handle) {
   TControlRequest request(handle);
   THttpRequest& http = request.http;
@@ -112,19 +132,24 @@ void TPrintServerService::HandleControlConnection(int handle) {
     THttpRequestReader reader(request.sock, kControlLimits);
     if (!reader.ReadRequestLine(http)) return;
     http.method = http.method.trimmed();
-    request.uri = QString::fromUtf8(QByteArray::fromPercentEncoding(http.target.toLatin1()));
-    if (http.method.isEmpty() || request.uri.isEmpty()) return;
+    // The path is decoded here, the query's values once by the route that reads them.
+    const qsizetype question = http.target.indexOf(u'?');
+    const QString query = question < 0 ? QString() : http.target.mid(question);
+    request.uri = QString::fromUtf8(QByteArray::fromPercentEncoding(
+        (question < 0 ? http.target : http.target.left(question)).toLatin1()));
+    if (http.method.isEmpty() || (request.uri.isEmpty() && query.isEmpty())) return;
     if (QString error; !reader.ReadHeaders(http, error)) {
       AddToLog(ControlLogPrefix() + error, lmtError);
+      if (!reader.BadRequestText().isEmpty())
+        SendControlAnswer(request, 400, reader.BadRequestText(), {});
       return;
     }
-    request.fullUri = request.uri;
-    if (const qsizetype q = request.uri.indexOf(u'?'); q >= 0)
-      request.uri = request.uri.left(q).trimmed();
+    request.fullUri = request.uri + query;
+    request.uri = request.uri.trimmed();
 
     // A web page must not reconfigure the server, and every request proves it may read the
     // token file.
-    if (!IsLocalProgram(&request.sock, http)) {
+    if (!request.sock.PeerIsLoopback() || MayComeFromAPage(http)) {
       SendControlAnswer(request, 403, QStringLiteral("Requests from web pages are refused."), {});
       return;
     }
@@ -137,14 +162,23 @@ void TPrintServerService::HandleControlConnection(int handle) {
     }
     bool answer = false;
     try {
-      answer = ProcessControlRequest(request);
+      const TControlRoute* route = FindControlRoute(request);
+      // A body is read before the lock: a client that sends it slowly holds up nobody.
+      if (route && route->readsBody && !ReadControlBody(request)) return;
+      if (route && request.error.isEmpty()) {
+        const std::lock_guard<std::mutex> hold(controlLock_);
+        if (!AppSettings()) throw TException(QStringLiteral("The print server has not started."));
+        answer = (this->*route->handler)(request);
+      } else {
+        answer = route != nullptr;
+      }
     } catch (...) {
       request.error = CurrentExceptionMessage();
       answer = true;
     }
     if (!answer || request.sock.Error() != 0) return;
     if (!request.error.isEmpty())
-      SendControlAnswer(request, 400, request.error, request.contentType);
+      SendControlAnswer(request, request.errorStatus, request.error, request.contentType);
     else
       SendControlAnswer(request, request.body.isEmpty() ? 204 : 200, request.body,
                         request.contentType);
@@ -155,7 +189,8 @@ void TPrintServerService::HandleControlConnection(int handle) {
   }
 }
 
-bool TPrintServerService::ProcessControlRequest(TControlRequest& request) {
+const TPrintServerService::TControlRoute* TPrintServerService::FindControlRoute(
+    TControlRequest& request) {
   const QString& uri = request.uri;
   const QString& method = request.http.method;
   const TControlRoute* found = nullptr;
@@ -167,12 +202,29 @@ bool TPrintServerService::ProcessControlRequest(TControlRequest& request) {
     if (!found && TakesMethod(route.methods, method)) found = &route;
   }
   if (!found && changing) {
-    request.error = QStringLiteral("This request changes the server: use POST.");
-    SendControlAnswer(request, 405, request.error, {});
-    return false;
+    SendControlAnswer(request, 405, QStringLiteral("This request changes the server: use POST."),
+                      {});
   }
-  if (!AppSettings()) throw TException(QStringLiteral("The print server has not started."));
-  return found && (this->*found->handler)(request);
+  return found;
+}
+
+bool TPrintServerService::ReadControlBody(TControlRequest& request) {
+  if (request.http.contentLength < 1) return true;
+  switch (THttpRequestReader(request.sock, kControlLimits)
+              .ReadBody(request.http.contentLength, kMaxConfigSize, request.received)) {
+    case THttpBodyRead::TooLarge:
+      request.error =
+          QStringLiteral("The configuration is larger than %1 bytes.").arg(kMaxConfigSize);
+      return true;
+    case THttpBodyRead::Failed:
+      AddToLog(ControlLogPrefix() + QStringLiteral("URI: ") + request.uri +
+                   QStringLiteral("::sockError:") + request.sock.ErrorText(),
+               lmtError);
+      return false;
+    case THttpBodyRead::Read:
+      break;
+  }
+  return true;
 }
 
 TPrintServerTrigger* TPrintServerService::TriggerOfIndex(const QString& text,
@@ -196,11 +248,22 @@ TPrintServerTrigger* TPrintServerService::TriggerOfIndex(const QString& text,
   return triggers[static_cast<std::size_t>(index)].get();
 }
 
-void TPrintServerService::SaveChangedConfig() {
+bool TPrintServerService::SaveConfigFirst(const TPrintServerParams& params,
+                                          TControlRequest& request) {
   lastCheckConfigFile_ = QDateTime::currentMSecsSinceEpoch();
-  if (AppSettings()) params_.SaveToFile();
+  const QString failed = params.SaveToFile();
+  if (!failed.isEmpty()) {
+    request.error =
+        QStringLiteral("The configuration could not be saved, nothing was changed: ") + failed;
+    request.errorStatus = 500;
+    AddToLog(ControlLogPrefix() + QStringLiteral("URI: ") + request.uri +
+                 QStringLiteral("::error=") + request.error,
+             lmtError);
+    return false;
+  }
   const QFileInfo file(TPrintServerParams::GetFileName());
   if (file.exists()) oldConfigFileTime_ = file.lastModified().toMSecsSinceEpoch();
+  return true;
 }
 
 bool TPrintServerService::ControlTest(TControlRequest&) { return true; }
@@ -231,25 +294,14 @@ bool TPrintServerService::ControlPostConfig(TControlRequest& request) {
     error = QStringLiteral("Empty data received.");
     return true;
   }
-  QByteArray bytes;
-  switch (THttpRequestReader(request.sock, kControlLimits)
-              .ReadBody(request.http.contentLength, kMaxConfigSize, bytes)) {
-    case THttpBodyRead::TooLarge:
-      error = QStringLiteral("The configuration is larger than %1 bytes.").arg(kMaxConfigSize);
-      return true;
-    case THttpBodyRead::Failed:
-      error = QStringLiteral("sockError:") + request.sock.ErrorText();
-      AddToLog(ControlLogPrefix() + QStringLiteral("URI: ") + uri + QStringLiteral("::sockError:") +
-                   request.sock.ErrorText(),
-               lmtError);
-      return false;
-    case THttpBodyRead::Read:
-      break;
-  }
-  const QString text = QString::fromUtf8(bytes);
-  // A configuration that does not read or whose triggers cannot run changes nothing: neither
-  // the running configuration nor the file.
+  const QString text = QString::fromUtf8(request.received);
+  // A configuration that does not read, whose triggers cannot run or that cannot be saved
+  // changes nothing: neither the running configuration nor the file.
   TPrintServerParams candidate;
+  {
+    const TProgramLock lock(ProgramCriticalSection());
+    candidate.ConfigDescription = params_.ConfigDescription;  // kept when the text has none
+  }
   error = candidate.Load(QString(), text);
   for (const auto& trigger : candidate.Triggers) {
     if (!error.isEmpty()) break;
@@ -263,8 +315,8 @@ bool TPrintServerService::ControlPostConfig(TControlRequest& request) {
     AddToLog(QStringLiteral("Error reading Print Server config: ") + error, lmtError);
     return true;
   }
-  error = ReloadConfig(text);
-  if (error.isEmpty()) SaveChangedConfig();
+  // The file first: a configuration that runs but is not saved would be gone at the next start.
+  if (SaveConfigFirst(candidate, request)) error = ReloadConfig(text);
   return true;
 }
 
@@ -282,7 +334,7 @@ TPrintServerTrigger* TPrintServerService::IndexedTrigger(TControlRequest& reques
 
 bool TPrintServerService::ControlTriggerStart(TControlRequest& request) {
   TPrintServerTrigger* trigger = IndexedTrigger(request);
-  if (!trigger) return true;
+  if (!trigger || !SaveConfigFirst(params_, request)) return true;
   StartTriggers(trigger);
   // A trigger that could not start says why, instead of a success.
   if (!IsTriggerWorking(*trigger)) {
@@ -291,15 +343,13 @@ bool TPrintServerService::ControlTriggerStart(TControlRequest& request) {
                         ? QStringLiteral("The trigger \"%1\" did not start.").arg(trigger->Name)
                         : trigger->ConfigurationError;
   }
-  SaveChangedConfig();
   return true;
 }
 
 bool TPrintServerService::ControlTriggerStop(TControlRequest& request) {
   TPrintServerTrigger* trigger = IndexedTrigger(request);
-  if (!trigger) return true;
+  if (!trigger || !SaveConfigFirst(params_, request)) return true;
   StopTriggers(trigger);
-  SaveChangedConfig();
   return true;
 }
 

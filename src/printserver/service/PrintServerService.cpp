@@ -242,8 +242,9 @@ bool TPrintServerService::Execute(const std::function<bool(int)>& stopRequested,
         TTcpConnection closing(handle);
         break;
       }
-      HandleControlConnection(handle);
+      StartControlConnection(handle);
     }
+    const std::lock_guard<std::mutex> hold(controlLock_);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - lastCheckConfigFile_ > checkConfigFileInterval || checkConfigFileInterval < 0) {
       lastCheckConfigFile_ = now;
@@ -274,6 +275,11 @@ void TPrintServerService::StopServer() {
   if (readyNotified_) NotifyServiceManager("STOPPING=1");
   readyNotified_ = false;
   control_.Close();
+  // The control connections use the triggers and the log database; each ends within its
+  // deadlines.
+  while (!controlConnections_.WaitUntilIdle(10000))
+    AddToLog(QStringLiteral("Waiting for %1 control connections to end...")
+                 .arg(controlConnections_.Count()));
   StopTriggers();
   triggerDaemons_.clear();
   {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "printserver/config/PrintServerParams.h"
+#include "printserver/http/HttpConnectionLimit.h"
 #include "printserver/http/HttpListener.h"
 #include "printserver/log/PrintServerLogDb.h"
 #include "printserver/service/PrintServerHost.h"
@@ -12,12 +13,15 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kp {
 
 // The header that every control request carries with the text of the control token file.
 inline constexpr char kControlTokenHeader[] = "X-Control-Token";
+// The control connections served at once; more wait in the accept queue.
+inline constexpr int kMaxControlConnections = 16;
 
 class TPrintServerService {
  public:
@@ -55,7 +59,8 @@ class TPrintServerService {
   // written anew at every start, readable by the service's user and group only.
   static QString ControlTokenFileName();
 
-  // One control connection, read, routed, answered and closed.
+  // One control connection on a thread of its own: read, routed, answered and closed.
+  void StartControlConnection(int handle);
   void HandleControlConnection(int handle);
   // The /triggers document, indented by 4.
   QString TriggersToJSON() const;
@@ -74,8 +79,11 @@ class TPrintServerService {
   void WriteLogEntry(TPrintServerTrigger& trigger, const QString& text, int priority);
   void CommitLogDb();
   QString WriteControlToken();
-  // The route's effect; whether to answer (an unknown path gets none). Errors go to error.
-  bool ProcessControlRequest(TControlRequest& request);
+  // The route of the request; none for an unknown path (no answer) or a method the route does
+  // not take (answered 405 when the route changes the server).
+  const TControlRoute* FindControlRoute(TControlRequest& request);
+  // The body of a route that reads one; false when the connection ends without an answer.
+  bool ReadControlBody(TControlRequest& request);
   bool ControlTest(TControlRequest& request);
   bool ControlReload(TControlRequest& request);
   bool ControlGetConfig(TControlRequest& request);
@@ -93,8 +101,10 @@ class TPrintServerService {
   TPrintServerTrigger* IndexedTrigger(TControlRequest& request);
   // The configured trigger of the index text; none with the error.
   TPrintServerTrigger* TriggerOfIndex(const QString& text, QString& error) const;
-  // Saves the configuration the service changed itself, so that the watch does not reload it.
-  void SaveChangedConfig();
+  // Saves the configuration that a control request is about to make the running one (before
+  // anything changes), noting the file's time so that the watch does not read it again. False
+  // with the request's error (500) when it could not be saved.
+  bool SaveConfigFirst(const TPrintServerParams& params, TControlRequest& request);
   // Once during the configured minute of each day.
   void ClearLogDbDaily();
 
@@ -104,7 +114,12 @@ class TPrintServerService {
   bool readyNotified_ = false;
   std::vector<std::unique_ptr<TPrintServerTriggerDaemon>> triggerDaemons_;
   std::unique_ptr<TPrintServerLogDb> logDb_;
-  THttpListener control_;
+  // Guards what the control routes and the main loop's steps both use (the configuration, the
+  // trigger threads, the log database, the watch's times); taken before the program-wide
+  // critical section.
+  std::mutex controlLock_;
+  THttpConnectionLimit controlConnections_{kMaxControlConnections};
+  THttpListener control_{&controlConnections_};
   qint64 oldConfigFileTime_ = 0;    // ms since the epoch of the file's last write
   qint64 lastCheckConfigFile_ = 0;  // ms since the epoch
   QString controlToken_;

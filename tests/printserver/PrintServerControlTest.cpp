@@ -315,6 +315,7 @@ TEST_F(PrintServerControlFullDiskTest, AChangeThatCannotBeSavedChangesNothing) {
   EXPECT_TRUE(refused.body.contains("No space left on device")) << refused.body.toStdString();
   EXPECT_EQ(Request("GET", "/config").body, running);
   EXPECT_EQ(ConfigFile(), before);
+  ASSERT_EQ(Triggers().size(), 1);
 
   const Answer stop = Request("POST", "/triggers/stop/0");
   EXPECT_EQ(stop.status, 500) << stop.body.toStdString();

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace kp {
@@ -37,6 +38,8 @@ int THttpListener::Next(int waitMs, int wakeFd, QString* peer) {
     ::close(handle);
     return -1;
   }
+  const timeval sendTimeout{sendTimeoutMs_ / 1000, (sendTimeoutMs_ % 1000) * 1000};
+  ::setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
   if (peer) *peer = address;
   return handle;
 }

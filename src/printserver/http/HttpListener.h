@@ -1,6 +1,7 @@
 // The listening side of the program's HTTP servers: one step of an accept loop, which under a
 // connection cap takes a new connection only while there is room, and closes at once one of a
-// peer that holds its share of the cap already.
+// peer that holds its share of the cap already. A write to a connection whose peer takes
+// nothing of it for the send time-out fails.
 #pragma once
 
 #include "foundation/TcpSocket.h"
@@ -11,10 +12,15 @@ namespace kp {
 
 class THttpConnectionLimit;
 
+// How long one write of an answer waits for the peer to take some of it.
+inline constexpr int kHttpSendTimeoutMs = 10000;
+
 class THttpListener {
  public:
   // A full house leaves new connections in the accept queue until one ends; none: no cap.
-  explicit THttpListener(THttpConnectionLimit* limit = nullptr) : limit_(limit) {}
+  explicit THttpListener(THttpConnectionLimit* limit = nullptr,
+                         int sendTimeoutMs = kHttpSendTimeoutMs)
+      : limit_(limit), sendTimeoutMs_(sendTimeoutMs) {}
 
   // As TTcpListener::Listen.
   QString Listen(const QString& address, quint16 port, int& errorCode) {
@@ -30,6 +36,7 @@ class THttpListener {
 
  private:
   THttpConnectionLimit* limit_;
+  int sendTimeoutMs_;
   TTcpListener listener_;
 };
 

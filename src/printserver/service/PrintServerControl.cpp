@@ -21,9 +21,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
 #include <memory>
 #include <thread>
 
@@ -118,9 +115,6 @@ QString TPrintServerService::WriteControlToken() {
 }
 
 void TPrintServerService::StartControlConnection(int handle) {
-  // An answer that the client does not take ends the connection after this long.
-  const timeval sendTimeout{kControlLimits.readTimeoutMs / 1000, 0};
-  ::setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
   auto slot = std::make_unique<THttpConnectionLimit::TSlot>(controlConnections_);
   std::thread([this, handle, slot = std::move(slot)] { HandleControlConnection(handle); }).detach();
 }

@@ -32,9 +32,9 @@ int RunPrintServerProgram(int& argc, char** argv) {
   // Nobody is asked and nothing is shown: the unattended answers, no clipboard.
   TCoreObjects objects(std::make_unique<TPrintServerUserInteraction>());
   TPrintServerHost host;
-  host.InitMainConfig = [&objects] { return InitMainConfig(pkPrintServer, objects); };
+  host.InitMainConfig = [&objects] { return InitMainConfig(kPrintServerStart, objects); };
   host.CreateCoreObjects = [&objects] {
-    objects.Create();
+    objects.Create(kPrintServerProfile);
     return objects.Run.ExitCodeText;
   };
   host.ExitCoreObjects = [&objects] { objects.Exit(false); };

@@ -266,7 +266,7 @@ std::vector<TAPIRoute> DesignerRoutes(const std::shared_ptr<TMainThreadPreviews>
 void RunPrintServerDesktopMode(TCoreObjects& objects) {
   TRunState& run = objects.Run;
   AddToLog(QStringLiteral("Print Server (Desktop) is starting..."));
-  objects.Create();
+  objects.Create(kDesktopPrintServerProfile);
   if (!run.ExitCodeText.isEmpty() || run.RestartRequested) return;
   TAppSettings& s = *AppSettings();
   if (s.UseClipboardInsteadOfHttpForDataExchange) {
@@ -319,7 +319,7 @@ namespace {
 
 void RunPass(TCoreObjects& objects) {
   TRunState& run = objects.Run;
-  if (!InitMainConfig(pkDesigner, objects).isEmpty() || run.RestartRequested) return;
+  if (!InitMainConfig(kDesignerStart, objects).isEmpty() || run.RestartRequested) return;
   const TLaunchMode mode = AppSettings()->StartParams.LaunchMode;
   if (mode == lmUserGuide) {
     RunUserGuideMode(run);
@@ -333,7 +333,7 @@ void RunPass(TCoreObjects& objects) {
   const bool windowMode =
       mode == lmMainWindow || mode == lmDesigner || mode == lmPrintServerManager;
   if (windowMode && hooks.ShowSplash) hooks.ShowSplash(GetLangConst(QStringLiteral("cMsg262")));
-  objects.Create();
+  objects.Create(kDesignerProfile);
   if (!run.ExitCodeText.isEmpty() || run.RestartRequested) return;
   if (!CheckRight(run, mode)) return;
   switch (mode) {

@@ -133,8 +133,8 @@ QString CheckAlreadyRunning(TRunState& run, TInstanceLocks& locks) {
   return {};
 }
 
-QString CheckSingleInstance(TProgramKind programKind, TRunState& run, TInstanceLocks& locks) {
-  if (programKind != pkDesigner) return {};
+QString CheckSingleInstance(const TProgramStart& start, TRunState& run, TInstanceLocks& locks) {
+  if (!start.SingleInstance) return {};
   const QString error = CheckAlreadyRunning(run, locks);
   if (!error.isEmpty()) {
     run.InstanceConflict = true;

@@ -41,7 +41,7 @@ bool IsMutexPresent(const QString& kind);
 // name when another instance took the lock at the same moment). The check of the designer also
 // marks a conflict in the run state and takes the lock that the installer looks for.
 QString CheckAlreadyRunning(TRunState& run, TInstanceLocks& locks);
-QString CheckSingleInstance(TProgramKind programKind, TRunState& run, TInstanceLocks& locks);
+QString CheckSingleInstance(const TProgramStart& start, TRunState& run, TInstanceLocks& locks);
 
 // Hands the start-up request to the running desktop print server; empty when it took it.
 QString ForwardToRunningInstance();

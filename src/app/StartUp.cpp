@@ -161,7 +161,7 @@ QString InitDataFolder() {
   return {};
 }
 
-QString InitLogFile(TProgramKind programKind, TCoreObjects& objects) {
+QString InitLogFile(const TProgramStart& start, TCoreObjects& objects) {
   TAppSettings& s = *AppSettings();
   QString folder = s.Locations.Folders.Data + QStringLiteral("Logs");
   QString error = EnsureFolder(folder);
@@ -172,9 +172,7 @@ QString InitLogFile(TProgramKind programKind, TCoreObjects& objects) {
     if (!error.isEmpty()) return error;
   }
   s.Locations.Folders.Log = IncludeTrailingDelimiter(folder);
-  objects.CreateLog(s.Locations.Folders.Log + (programKind == pkDesigner
-                                                   ? QStringLiteral("log.log")
-                                                   : QStringLiteral("printserver_log.log")));
+  objects.CreateLog(s.Locations.Folders.Log + QString::fromLatin1(start.LogFileName));
   return {};
 }
 
@@ -205,7 +203,7 @@ void InitLanguage() {
   ScanLanguageFiles(s.Locations.Folders.Application, s.Locations.Folders.Data, s.LangID);
 }
 
-void LogSystemInfo(TProgramKind programKind) {
+void LogSystemInfo(const TProgramStart& start) {
   const TAppSettings& s = *AppSettings();
   const TFolderLocations& f = s.Locations.Folders;
   AddToLog(QStringLiteral("->").repeated(6));
@@ -258,8 +256,7 @@ void LogSystemInfo(TProgramKind programKind) {
     add("Kernel=", QSysInfo::kernelVersion(), false);
     add("CPU=", CpuName(), true);
     add("CPU ID=", CpuVendor(), true);
-    // The print server has no screen to speak of.
-    if (programKind != pkPrintServer) add("Screen=", screen, false);
+    if (start.LogsScreen) add("Screen=", screen, false);
     add("Memory Total=", QString::number(total) + QStringLiteral(" MB"), false);
     add("Memory Free=", QString::number(available) + QStringLiteral(" MB"), false);
     add("Local Session=",
@@ -281,9 +278,8 @@ void LogSystemInfo(TProgramKind programKind) {
 namespace {
 
 // Steps 4 to the end; an exception is caught by the caller.
-QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
+QString RunMainConfig(const TProgramStart& start, TCoreObjects& objects) {
   TRunState& run = objects.Run;
-  run.ProgramKind = programKind;
   TAppSettings& s = objects.CreateSettings();
   s.SystemUser.NameInSystem = GetWindowsUserName();
   s.SystemUser.SID = GetUserSID();
@@ -317,13 +313,13 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
       s.IAgreeToTheEULA = true;
       source = QStringLiteral("setup.ini");
     }
-    error = InitLogFile(programKind, objects);
+    error = InitLogFile(start, objects);
     if (error.isEmpty()) error = InitResourceLocations(run);
     if (!error.isEmpty()) return error;
     InitLanguage();
-    error = CheckSingleInstance(programKind, run, objects.InstanceLocks);
+    error = CheckSingleInstance(start, run, objects.InstanceLocks);
     if (!error.isEmpty()) return error;
-    LogSystemInfo(programKind);
+    LogSystemInfo(start);
     if (!hasConfig)
       AddToLog((hasLegacy ? QStringLiteral("Main config file does not exist. Using legacy config "
                                            "%1 for initial configuration.")
@@ -331,7 +327,7 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
                                            "initial configuration."))
                    .arg(source));
   } else {
-    error = InitLogFile(programKind, objects);
+    error = InitLogFile(start, objects);
     if (error.isEmpty()) error = InitResourceLocations(run);
     if (!error.isEmpty()) return error;
     TLangConst& languages = TLangConst::Global();
@@ -339,12 +335,12 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
     languages.SelectLanguage(1033);
     s.LanguageCode = LanguageCodeOf(1033);
     s.LanguageName = languages.LanguageName(1033);
-    error = CheckSingleInstance(programKind, run, objects.InstanceLocks);
+    error = CheckSingleInstance(start, run, objects.InstanceLocks);
     if (!error.isEmpty()) return error;
   }
-  if (!hasConfig && !hasLegacy && !hasSetup && programKind == pkPrintServer) {
+  if (!hasConfig && !hasLegacy && !hasSetup && start.AsksNothing) {
     // The service asks for no language: English it is.
-    LogSystemInfo(programKind);
+    LogSystemInfo(start);
   } else if (!hasConfig && !hasLegacy && !hasSetup) {
     TLangConst& languages = TLangConst::Global();
     const std::vector<TLanguageInfo> known = languages.Languages();
@@ -359,7 +355,7 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
     }
     s.LangID = known[static_cast<std::size_t>(selected)].id;
     InitLanguage();
-    LogSystemInfo(programKind);
+    LogSystemInfo(start);
   }
 
   if (!hasConfig) {
@@ -373,7 +369,7 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
     s.SaveToFile(true);
   }
 
-  if (!s.IAgreeToTheEULA && programKind == pkPrintServer) {
+  if (!s.IAgreeToTheEULA && start.AsksNothing) {
     // The service never asks: the agreement is accepted in the designer or in config.json.
     AddToLog(QStringLiteral("The user refused to agree to the license agreement"), lmtError);
     return QStringLiteral(
@@ -414,12 +410,12 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
 
 }  // namespace
 
-QString InitMainConfig(TProgramKind programKind, TCoreObjects& objects) {
+QString InitMainConfig(const TProgramStart& start, TCoreObjects& objects) {
   objects.Run.ExitCodeText.clear();
   QString result;
   try {
     SetDefaultFontName(GetDefaultFontName());
-    result = RunMainConfig(programKind, objects);
+    result = RunMainConfig(start, objects);
   } catch (const std::exception& e) {
     result = QString::fromUtf8(e.what());
   } catch (...) {

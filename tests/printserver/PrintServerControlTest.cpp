@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -245,9 +246,16 @@ TEST_F(PrintServerControlTest, TheLogIsReadFilteredAndCleared) {
                    row[QStringLiteral("Description")].toString();
     return texts;
   };
-  // The execution's row is written once its answer is out.
+  // The execution's row is written once its answer is out: wait for it, or it lands after the
+  // clear below.
+  const auto executed = [](const QStringList& rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const QString& row) {
+      return row.contains(QLatin1String("was executed"));
+    });
+  };
   QStringList all;
-  for (int i = 0; i < 50 && (all = descriptions("/log")).size() < 2; ++i) QThread::msleep(100);
+  for (int i = 0; i < 50 && !executed(all = descriptions("/log")); ++i) QThread::msleep(100);
+  EXPECT_TRUE(executed(all)) << all.join(u'|').toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("REST:Trigger started.")))
       << all.join(u'|').toStdString();
   EXPECT_GE(all.size(), 2);

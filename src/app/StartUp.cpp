@@ -112,15 +112,10 @@ void CreateMissingDataFolders(const TAppSettings& settings) {
 
 QString SiteAddress() {
   const TAppSettings* settings = AppSettings();
-  QString site = settings ? settings->NetParams.SiteAddress.trimmed() : QString();
-  while (site.endsWith(u'/')) site.chop(1);
-  return site;
+  return settings ? settings->SiteAddress() : kDefaultSiteAddress;
 }
 
-QString SitePage(const QString& path) {
-  const QString site = SiteAddress();
-  return site.isEmpty() ? QString() : site + path;
-}
+QString SitePage(const QString& path) { return SiteAddress() + path; }
 
 QString MachineDataFolder(const QString& name) {
   if (::geteuid() == 0)
@@ -161,7 +156,7 @@ QString InitDataFolder() {
   return {};
 }
 
-QString InitLogFile(TProgramKind programKind, TCoreObjects& objects) {
+QString InitLogFile(const TProgramStart& start, TCoreObjects& objects) {
   TAppSettings& s = *AppSettings();
   QString folder = s.Locations.Folders.Data + QStringLiteral("Logs");
   QString error = EnsureFolder(folder);
@@ -172,9 +167,7 @@ QString InitLogFile(TProgramKind programKind, TCoreObjects& objects) {
     if (!error.isEmpty()) return error;
   }
   s.Locations.Folders.Log = IncludeTrailingDelimiter(folder);
-  objects.CreateLog(s.Locations.Folders.Log + (programKind == pkDesigner
-                                                   ? QStringLiteral("log.log")
-                                                   : QStringLiteral("printserver_log.log")));
+  objects.CreateLog(s.Locations.Folders.Log + QString::fromLatin1(start.LogFileName));
   return {};
 }
 
@@ -205,7 +198,7 @@ void InitLanguage() {
   ScanLanguageFiles(s.Locations.Folders.Application, s.Locations.Folders.Data, s.LangID);
 }
 
-void LogSystemInfo() {
+void LogSystemInfo(const TProgramStart& start) {
   const TAppSettings& s = *AppSettings();
   const TFolderLocations& f = s.Locations.Folders;
   AddToLog(QStringLiteral("->").repeated(6));
@@ -258,7 +251,7 @@ void LogSystemInfo() {
     add("Kernel=", QSysInfo::kernelVersion(), false);
     add("CPU=", CpuName(), true);
     add("CPU ID=", CpuVendor(), true);
-    add("Screen=", screen, false);
+    if (start.LogsScreen) add("Screen=", screen, false);
     add("Memory Total=", QString::number(total) + QStringLiteral(" MB"), false);
     add("Memory Free=", QString::number(available) + QStringLiteral(" MB"), false);
     add("Local Session=",
@@ -280,9 +273,8 @@ void LogSystemInfo() {
 namespace {
 
 // Steps 4 to the end; an exception is caught by the caller.
-QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
+QString RunMainConfig(const TProgramStart& start, TCoreObjects& objects) {
   TRunState& run = objects.Run;
-  run.ProgramKind = programKind;
   TAppSettings& s = objects.CreateSettings();
   s.SystemUser.NameInSystem = GetWindowsUserName();
   s.SystemUser.SID = GetUserSID();
@@ -316,13 +308,13 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
       s.IAgreeToTheEULA = true;
       source = QStringLiteral("setup.ini");
     }
-    error = InitLogFile(programKind, objects);
+    error = InitLogFile(start, objects);
     if (error.isEmpty()) error = InitResourceLocations(run);
     if (!error.isEmpty()) return error;
     InitLanguage();
-    error = CheckSingleInstance(programKind, run, objects.InstanceLocks);
+    error = CheckSingleInstance(start, run, objects.InstanceLocks);
     if (!error.isEmpty()) return error;
-    LogSystemInfo();
+    LogSystemInfo(start);
     if (!hasConfig)
       AddToLog((hasLegacy ? QStringLiteral("Main config file does not exist. Using legacy config "
                                            "%1 for initial configuration.")
@@ -330,7 +322,7 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
                                            "initial configuration."))
                    .arg(source));
   } else {
-    error = InitLogFile(programKind, objects);
+    error = InitLogFile(start, objects);
     if (error.isEmpty()) error = InitResourceLocations(run);
     if (!error.isEmpty()) return error;
     TLangConst& languages = TLangConst::Global();
@@ -338,12 +330,12 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
     languages.SelectLanguage(1033);
     s.LanguageCode = LanguageCodeOf(1033);
     s.LanguageName = languages.LanguageName(1033);
-    error = CheckSingleInstance(programKind, run, objects.InstanceLocks);
+    error = CheckSingleInstance(start, run, objects.InstanceLocks);
     if (!error.isEmpty()) return error;
   }
-  if (!hasConfig && !hasLegacy && !hasSetup && programKind == pkPrintServer) {
+  if (!hasConfig && !hasLegacy && !hasSetup && start.AsksNothing) {
     // The service asks for no language: English it is.
-    LogSystemInfo();
+    LogSystemInfo(start);
   } else if (!hasConfig && !hasLegacy && !hasSetup) {
     TLangConst& languages = TLangConst::Global();
     const std::vector<TLanguageInfo> known = languages.Languages();
@@ -358,7 +350,7 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
     }
     s.LangID = known[static_cast<std::size_t>(selected)].id;
     InitLanguage();
-    LogSystemInfo();
+    LogSystemInfo(start);
   }
 
   if (!hasConfig) {
@@ -372,7 +364,7 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
     s.SaveToFile(true);
   }
 
-  if (!s.IAgreeToTheEULA && programKind == pkPrintServer) {
+  if (!s.IAgreeToTheEULA && start.AsksNothing) {
     // The service never asks: the agreement is accepted in the designer or in config.json.
     AddToLog(QStringLiteral("The user refused to agree to the license agreement"), lmtError);
     return QStringLiteral(
@@ -413,12 +405,12 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
 
 }  // namespace
 
-QString InitMainConfig(TProgramKind programKind, TCoreObjects& objects) {
+QString InitMainConfig(const TProgramStart& start, TCoreObjects& objects) {
   objects.Run.ExitCodeText.clear();
   QString result;
   try {
     SetDefaultFontName(GetDefaultFontName());
-    result = RunMainConfig(programKind, objects);
+    result = RunMainConfig(start, objects);
   } catch (const std::exception& e) {
     result = QString::fromUtf8(e.what());
   } catch (...) {

@@ -13,13 +13,14 @@ class TCoreObjects;
 // Runs the whole stage: makes the settings, the log writer and the instance locks of the
 // program context. Its result is also left in the run state's ExitCodeText: empty when the run
 // may go on, "0" when the user ended the start, else the error text.
-QString InitMainConfig(TProgramKind programKind, TCoreObjects& objects);
+QString InitMainConfig(const TProgramStart& start, TCoreObjects& objects);
 
 QString InitDataFolder();
-QString InitLogFile(TProgramKind programKind, TCoreObjects& objects);
+QString InitLogFile(const TProgramStart& start, TCoreObjects& objects);
 QString InitResourceLocations(TRunState& run);
 void InitLanguage();
-void LogSystemInfo();
+// The start banner; the print server's leaves out the screen.
+void LogSystemInfo(const TProgramStart& start);
 
 // The per-machine data folder: /var/lib/<name> for root, the user's XDG data folder otherwise;
 // with a trailing '/'.

@@ -11,8 +11,8 @@
 #include "model/data/AllFieldsMain.h"
 #include "model/data/FieldProps.h"
 #include "printdata/TemplateImportSettings.h"
+#include "support/ImportSettingsServices.h"
 #include "support/Screenshot.h"
-#include "template/TemplateServices.h"
 
 #include <QFile>
 #include <QTreeWidget>
@@ -22,19 +22,11 @@
 namespace kp {
 namespace {
 
-// The program's template services: labels carry the import settings of the print-data model.
-class TLabelImportSettingsServices : public TPlainTemplateServices {
- public:
-  std::unique_ptr<ILabelImportSettings> CreateImportSettings(TLabelTemplate* owner) const override {
-    return CreateLabelImportSettings(owner);
-  }
-};
-
 class DesignerLabelFieldsTest : public LabelDesignerWindowTest {
  protected:
   void SetUp() override {
     LabelDesignerWindowTest::SetUp();
-    objects.TemplateServices(std::make_unique<TLabelImportSettingsServices>());
+    objects.TemplateServices(std::make_unique<test::TImportSettingsTemplateServices>());
     objects.Fields();
     objects.Tables();
     objects.FormulaFunctions();

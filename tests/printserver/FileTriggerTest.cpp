@@ -198,6 +198,12 @@ TEST(FilesModificationTimeListTest, ModifiedOrNewFollowsTheOneSecondRule) {
   TFilesModificationTimeList list;
   list.Add(QStringLiteral("/d/a.json"), kKnown, 10);
   list.Add(QStringLiteral("/d/empty.json"), kKnown, 0);
+  TFileModificationTimeInfo busy;
+  busy.Path = QStringLiteral("/d/busy.json");
+  busy.ModificationDateTime = kKnown;
+  busy.Size = 10;
+  busy.WasBusy = true;
+  list.Put(busy);
   struct Case {
     const char* path;
     TDateTime time;
@@ -218,6 +224,10 @@ TEST(FilesModificationTimeListTest, ModifiedOrNewFollowsTheOneSecondRule) {
       // check and within the second.
       {"/d/empty.json", kKnown, 0, false, false},
       {"/d/empty.json", kKnown + 0.5 * kSecond, 5, false, true},
+      // Busy when last tried: unchanged it stays known, any change of time or size counts.
+      {"/d/busy.json", kKnown, 10, false, false},
+      {"/d/busy.json", kKnown + 0.1 * kSecond, 10, false, true},
+      {"/d/busy.json", kKnown, 11, false, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(
@@ -329,6 +339,49 @@ TEST_P(LockedWriterTest, AFileStillBeingWrittenPrintsOnceComplete) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FlockAndFcntl, LockedWriterTest, ::testing::Values(wlFlock, wlFcntl));
+
+// Another program holds the file locked and does not change it: one execution (its open tried
+// again once after the retry period) fails, and the file is not tried again until it changes.
+class HeldFileTest : public FileTriggerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HeldFileTest, AFileHeldByAnotherProgramIsTriedOnceUntilItChanges) {
+  WriteConfig({.pollingInterval = GetParam()});
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const QString request = drop + QStringLiteral("held.json");
+  const QString pdf = out + QStringLiteral("held.pdf");
+  // Written beside, locked, then renamed in: the trigger never sees it unlocked.
+  const QString beside = dir.path() + QStringLiteral("/held.json");
+  {
+    QFile file(beside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(RequestFor(pdf));
+  }
+  const int holder = ::open(qPrintable(beside), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  ASSERT_EQ(::rename(qPrintable(beside), qPrintable(request)), 0);
+  QThread::msleep(3000);
+  EXPECT_EQ(EventCount(), 1);
+  EXPECT_EQ(ErrorCount(), 1);
+  const QStringList failures = LogDescriptions().filter(QStringLiteral("executed with error"));
+  ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+  EXPECT_TRUE(failures[0].contains(QStringLiteral("The file is in use by another program.")))
+      << failures[0].toStdString();
+  // The holder lets go without a change: nothing happens.
+  ::close(holder);
+  QThread::msleep(1000);
+  EXPECT_EQ(EventCount(), 1);
+  // A change prints it.
+  const timespec later[2] = {{::time(nullptr) + 5, 0}, {::time(nullptr) + 5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, qPrintable(request), later, 0), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !QFile::exists(request); }, 20000)) << Output().toStdString();
+  EXPECT_TRUE(QFile::exists(pdf));
+  EXPECT_EQ(EventCount(), 2);
+  EXPECT_EQ(ErrorCount(), 1);
+  EXPECT_EQ(Stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotificationAndPolling, HeldFileTest, ::testing::Values(0, 100));
 
 TEST_F(FileTriggerTest, FilesPresentAtTheStartPrintOnlyWhenTouched) {
   WriteConfig();

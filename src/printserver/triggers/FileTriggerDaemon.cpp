@@ -168,6 +168,24 @@ TTriggerFileOpenOutcome OpenTriggerFile(const QString& path, const TTriggerFileO
   return tfoOpened;
 }
 
+// Whether another program still holds a lock that keeps the trigger out, looked at through a
+// read-only descriptor that takes no record lock, so that the look itself is no change event.
+bool IsHeldByAnotherProgram(const QString& path, const TTriggerFileOpenMode& mode) {
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool exclusive = mode.Sharing == tfsNone;
+  bool held = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (!held) {
+    struct flock range {};
+    range.l_type = exclusive && mode.Access == tfaReadWrite ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    held = ::fcntl(fd, F_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+  }
+  ::close(fd);
+  return held;
+}
+
 bool ReadWholeTriggerFile(int fd, QByteArray& bytes, QString& message) {
   bytes.clear();
   if (::lseek(fd, 0, SEEK_SET) < 0) {
@@ -250,6 +268,8 @@ bool TFilesModificationTimeList::IsFileModifiedOrNew(const QString& path,
                                                      bool checkFileSize) const {
   const TFileModificationTimeInfo* known = Find(path);
   if (!known) return true;
+  if (known->WasBusy)
+    return known->ModificationDateTime != modificationDateTime || known->Size != size;
   if (std::abs(known->ModificationDateTime - modificationDateTime) > kModifiedTolerance)
     return true;
   if (known->Size == 0 && size != 0) return true;
@@ -358,7 +378,8 @@ QString TFileTriggerDaemon::ScanInitialFiles() {
   return error.isEmpty() ? QString() : QLatin1String(kFilesFindingError) + error;
 }
 
-QString TFileTriggerDaemon::ScanChangedFiles(TFilesModificationTimeList& scan) {
+QString TFileTriggerDaemon::ScanChangedFiles(TFilesModificationTimeList& scan,
+                                             const QSet<QString>& closedAfterWrite) {
   const TPrintServerTrigger_File& trigger = Trigger();
   const QString error = ListFiles(scan);
   if (!error.isEmpty()) return QLatin1String(kFilesFindingError) + error;
@@ -377,6 +398,12 @@ QString TFileTriggerDaemon::ScanChangedFiles(TFilesModificationTimeList& scan) {
       const std::lock_guard<std::mutex> hold(FileTriggerPrintLock());
       modified = KnownFiles.IsFileModifiedOrNew(file.Path, file.ModificationDateTime, file.Size,
                                                 trigger.CheckFileSize);
+      // Its writer closed it: worth another try once nobody holds it any longer.
+      if (!modified && closedAfterWrite.contains(file.Path)) {
+        const TFileModificationTimeInfo* known = KnownFiles.Find(file.Path);
+        modified = known && known->WasBusy &&
+                   !IsHeldByAnotherProgram(file.Path, TriggerFileOpenMode(trigger));
+      }
     }
     if (!modified) continue;
     const QString path = file.Path;
@@ -413,7 +440,9 @@ void TFileTriggerDaemon::Execute() {
 
 void TFileTriggerDaemon::WatchByNotification() {
   const TPrintServerTrigger_File& trigger = Trigger();
-  const QByteArray folder = QFile::encodeName(SplitWatchedPath(watchedPath_).folder);
+  const TWatchedParts parts = SplitWatchedPath(watchedPath_);
+  const QByteArray folder = QFile::encodeName(parts.folder);
+  const QString& prefix = parts.prefix;
   // Names and last writes; a closed write too, so that a file whose writer held its lock is
   // looked at again once the writer is done.
   std::uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
@@ -442,6 +471,7 @@ void TFileTriggerDaemon::WatchByNotification() {
     // The events are taken before the scan: one that comes during the scan (a file dropped while
     // a print runs) stays queued and brings another scan.
     bool watchGone = false;
+    QSet<QString> closedAfterWrite;
     alignas(inotify_event) char events[16384];
     for (;;) {
       const ssize_t n = ::read(notify, events, sizeof events);
@@ -449,10 +479,12 @@ void TFileTriggerDaemon::WatchByNotification() {
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(events + at);
         if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) watchGone = true;
+        if ((event->mask & IN_CLOSE_WRITE) && event->len > 0)
+          closedAfterWrite.insert(prefix + QFile::decodeName(event->name));
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
-    const QString scanError = ScanChangedFiles(scan);
+    const QString scanError = ScanChangedFiles(scan, closedAfterWrite);
     if (!scanError.isEmpty()) {
       LogMessage(scanError, lmtError);
       break;
@@ -519,9 +551,10 @@ QString TFileTriggerDaemon::ProcessTriggerFile(const QString& file, TAPIParams& 
         opened = OpenTriggerFile(file, mode, handle, message);
       }
       if (opened != tfoOpened) {
-        // A file its writer still holds is looked at again when it changes or its writer
-        // closes it; one that cannot be opened at all waits for its next change.
-        if (opened == tfoBusy && seen) seen->Path.clear();
+        // A file another program still holds is known as it was listed and looked at again
+        // only when it changes (or its writer closes it); one that cannot be opened at all
+        // waits for its next change.
+        if (opened == tfoBusy && seen) seen->WasBusy = true;
         return QStringLiteral("Error reading trigger file \"%1\". Error: %2").arg(file, message);
       }
       struct stat info {};

@@ -319,6 +319,49 @@ TEST_F(JavaScriptTest, ListOfRecordsRoundTripsThroughThePrintData) {
   EXPECT_EQ(Names(), (QStringList{"Cleo", "Bert", "Dora"}));
 }
 
+// The operations of the class keep the rules of the host's list of records, case by case on a
+// list of three rows whose row 0 has the field A.
+TEST_F(JavaScriptTest, ListOfRecordsOperationsFollowTheListOfRecordsRules) {
+  struct Case {
+    const char* operation;
+    const char* written;
+  };
+  const Case cases[] = {
+      // A name no field has reads as undefined, even for a row outside the list.
+      {"w(list.getFieldValue(99, 'NoFieldHasThisName'))", "undefined"},
+      {"w(list.getFieldValue(99, 'A'))", "List index out of bounds (99)"},
+      {"w(list.getFieldValue(-1, 'A'))", "List index out of bounds (-1)"},
+      {"w(list.getFieldValue(0, 'A'))", "1"},
+      {"w(list.getFieldValue(0, 'a'))", "1"},
+      {"w(list.getFieldValue(2, 'A'))", "undefined"},
+      // A field set on one row is added to every row, without a value.
+      {"list.setFieldValue(1, 'B', 'b'); w(list.records.map(r => r.length).join())", "2,2,2"},
+      {"list.setFieldValue(3, 'B', 'b')", "List index out of bounds (3)"},
+      {"list.setFieldValue(0, 'a', 5); w(list.getFieldValue(0, 'A') + ',' + list.records[0].length)",
+       "5,1"},
+      // A new row has the fields of row 0 and no values.
+      {"const i = list.add(); w(i + ',' + list.records[i].length + ',' + list.getFieldValue(i, 'A'))",
+       "3,1,undefined"},
+      {"list.insert(3); w(list.count())", "4"},
+      {"list.insert(4)", "List index out of bounds (4)"},
+      {"list.insert(-1)", "List index out of bounds (-1)"},
+      {"list.delete(3)", "List index out of bounds (3)"},
+      {"list.delete(0); w(list.count() + ',' + list.getFieldValue(0, 'A'))", "2,undefined"},
+      {"list.clear(); w(list.count() + ',' + list.add() + ',' + list.records[0].length)", "0,0,0"},
+  };
+  for (const Case& c : cases) {
+    const TOutcome r = Run(QStringLiteral("const ext = require('kestrelpad_ext');\n"
+                                          "const list = new ext.ListOfRecords;\n"
+                                          "const w = v => kestrelpad.write(String(v));\n"
+                                          "list.add(); list.add(); list.add();\n"
+                                          "list.setFieldValue(0, 'A', 1);\n"
+                                          "try { %1; } catch (e) { w(e.message); }")
+                               .arg(QLatin1String(c.operation)));
+    EXPECT_EQ(r.outcome, QString()) << c.operation;
+    EXPECT_EQ(r.write, QLatin1String(c.written)) << c.operation;
+  }
+}
+
 TEST_F(JavaScriptTest, ModuleFilesAndTheirErrors) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

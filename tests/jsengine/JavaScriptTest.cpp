@@ -2,6 +2,7 @@
 // argument checks of `kestrelpad`, value conversions, HTTP against a local server, globals of
 // normal and test runs, the time limit and cancellation, the ListOfRecords module, and runs of
 // several threads while one of them holds the program-wide critical section.
+#include "foundation/PrintServerUserInteraction.h"
 #include "foundation/ProgramCriticalSection.h"
 #include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
@@ -263,6 +264,57 @@ TEST_F(JavaScriptTest, GlobalsLastAcrossNormalRunsButNotIntoTestRuns) {
   EXPECT_EQ(
       Run(QStringLiteral("kestrelpad.write(Object.keys(globalThis).includes('kestrelpad'))")).write,
       QStringLiteral("true"));
+}
+
+// In the print server (nobody is asked there) every run starts from a fresh global object:
+// neither variables nor changed built-ins reach the next run.
+TEST_F(JavaScriptTest, ThePrintServerGivesEveryRunAFreshGlobalObject) {
+  objects.UserInteraction(std::make_unique<TPrintServerUserInteraction>());
+  const QString count = QStringLiteral(
+      "globalThis.runs = (globalThis.runs || 0) + 1; kestrelpad.write(globalThis.runs);");
+  EXPECT_EQ(Run(count).write, QStringLiteral("1"));
+  EXPECT_EQ(Run(count).write, QStringLiteral("1"));
+  EXPECT_EQ(Run(QStringLiteral("Array.prototype.left = 1; kestrelpad.write([].left)")).write,
+            QStringLiteral("1"));
+  EXPECT_EQ(Run(QStringLiteral("kestrelpad.write(typeof [].left)")).write,
+            QStringLiteral("undefined"));
+}
+
+// The script is the body of one function that the engine compiles: a text that closes that
+// function early is a syntax error, in a script as in a module, and nothing of it runs.
+TEST_F(JavaScriptTest, AScriptCannotLeaveItsFunction) {
+  TOutcome r = Run(QStringLiteral("}\r\nkestrelpad.write('outside');\r\nfunction rest() {"));
+  EXPECT_TRUE(r.outcome.startsWith(QStringLiteral("Error: "))) << r.outcome.toStdString();
+  EXPECT_EQ(r.write, QString());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile module(dir.filePath(QStringLiteral("escape.js")));
+  ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+  module.write("})\n;kestrelpad.write('outside');\n(function () {");
+  module.close();
+  r = Run(QStringLiteral("require('%1')").arg(module.fileName()));
+  EXPECT_TRUE(r.outcome.startsWith(QStringLiteral("Error: "))) << r.outcome.toStdString();
+  EXPECT_EQ(r.write, QString());
+}
+
+// Each way of taking memory ends at the heap limit with its text (each loop stops by itself at
+// about a gigabyte), and the engine goes on with the next run.
+TEST_F(JavaScriptTest, TheHeapLimitEndsAScriptWithItsText) {
+  objects.Settings().ScriptHeapLimitMiB = 64;
+  const char* const scripts[] = {
+      "const a = []; for (let i = 0; i < 2e7; ++i) a.push({x: i});",
+      "const a = []; for (let i = 0; i < 128; ++i) a.push(new Array(1e6).fill(1.5));",
+      "const a = []; for (let i = 0; i < 400; ++i) a.push(('x'.repeat(1e6) + i).toUpperCase());",
+      "const a = []; for (let i = 0; i < 100; ++i) a.push(new Uint8Array(1e7).fill(1));",
+      "try { const a = []; for (let i = 0; i < 2e7; ++i) a.push({x: i}); } catch (e) {}"};
+  for (const char* script : scripts) {
+    const TOutcome r = Run(QString::fromLatin1(script));
+    EXPECT_EQ(r.outcome, QStringLiteral("The script was stopped: it used more than 64 MiB of "
+                                        "memory (the script heap limit)."))
+        << script;
+    EXPECT_EQ(Run(QStringLiteral("kestrelpad.write('next')")).write, QStringLiteral("next"))
+        << script;
+  }
 }
 
 TEST_F(JavaScriptTest, TimeLimitStopsAnEndlessLoop) {

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -240,6 +242,48 @@ TEST_F(PrintServerTest, SigkillDuringAStreamOfPrintsLosesNoAnsweredPrint) {
   ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
   ExpectRecorded(answered);
   EXPECT_EQ(ConfiguredPorts(), QList<int>{port});
+  EXPECT_EQ(Stop(), 0) << Output().toStdString();
+}
+
+// A print killed while it writes leaves its hidden temporary file beside the output; the next
+// print to that file removes it.
+TEST_F(PrintServerTest, TheNextPrintToAFileRemovesWhatAKilledPrintLeftBesideIt) {
+  WriteConfig();
+  const quint16 port = WriteTriggers();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
+  const QString folder = dir.path() + QStringLiteral("/out");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString output = folder + QStringLiteral("/out.pdf");
+  QByteArray records = "[";
+  for (int i = 0; i < 5000; ++i) records += (i ? ",{\"Name\": \"N" : "{\"Name\": \"N") +
+                                           QByteArray::number(i) + "\"}";
+  records += ']';
+  const QByteArray body = R"({"label": ")" + kLabel.toUtf8() +
+                          R"(", "printer": "printToPdf", "outputFile": ")" + output.toUtf8() +
+                          R"(", "printData": {"source": "ready", "data": )" + records + "}}";
+  const int connection = test::ConnectLoopback(port);
+  ASSERT_GE(connection, 0);
+  ASSERT_TRUE(test::SendAll(connection, "POST /api/v2/labels/print HTTP/1.1\r\n"
+                                        "Content-Type: application/json\r\nContent-Length: " +
+                                            std::to_string(body.size()) + "\r\n\r\n" +
+                                            body.toStdString()));
+  const auto hidden = [&] {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".kptmp"));
+  };
+  QElapsedTimer timer;
+  timer.start();
+  while (hidden().isEmpty() && timer.elapsed() < 60000) QThread::msleep(2);
+  ASSERT_FALSE(hidden().isEmpty()) << Output().toStdString();
+  process.kill();
+  ASSERT_TRUE(process.waitForFinished());
+  ::close(connection);
+  ASSERT_FALSE(hidden().isEmpty());
+
+  ASSERT_NO_FATAL_FAILURE(Start({}, QIODevice::Append));
+  ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
+  EXPECT_EQ(Status(port, PrintRequest(output)), 200);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
   EXPECT_EQ(Stop(), 0) << Output().toStdString();
 }
 

@@ -7,12 +7,16 @@
 #include "foundation/SqliteDatabase.h"
 #include "foundation/TcpSocket.h"
 #include "support/HttpKit.h"
+#include "support/LocalAccount.h"
+#include "support/RequiredInCi.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -284,6 +288,47 @@ TEST_F(PrintServerTest, TheNextPrintToAFileRemovesWhatAKilledPrintLeftBesideIt) 
   ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
   EXPECT_EQ(Status(port, PrintRequest(output)), 200);
   EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
+  EXPECT_EQ(Stop(), 0) << Output().toStdString();
+}
+
+// A print to a file whose name is another user's symbolic link (a second local account) to a
+// file in a root-only folder: in a world-writable sticky folder the link is not followed and the
+// print fails; in another folder the PDF takes the link's place. The link's target keeps its
+// content either way.
+TEST_F(PrintServerTest, APrintDoesNotFollowAnotherUsersLink) {
+  test::TLocalAccount other;
+  KP_REQUIRE_IN_CI(other.IsMade(), other.Reason().toStdString());
+  WriteConfig();
+  const quint16 port = WriteTriggers();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
+  const QString hidden = dir.path() + QStringLiteral("/rootonly");
+  ASSERT_TRUE(QDir().mkpath(hidden));
+  ASSERT_EQ(::chmod(qPrintable(hidden), 0700), 0);
+  const QString target = hidden + QStringLiteral("/target.pdf");
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("root's own");
+  }
+  const QString shared = dir.path() + QStringLiteral("/shared");
+  const QString plain = dir.path() + QStringLiteral("/plain");
+  for (const QString& folder : {shared, plain}) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString link = folder + QStringLiteral("/out.pdf");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_EQ(::lchown(qPrintable(link), other.Uid(), other.Gid()), 0);
+  }
+  ASSERT_EQ(::chmod(qPrintable(shared), 01777), 0);
+
+  EXPECT_NE(Status(port, PrintRequest(shared + QStringLiteral("/out.pdf"))), 200);
+  EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/out.pdf")).isSymLink());
+  EXPECT_EQ(Status(port, PrintRequest(plain + QStringLiteral("/out.pdf"))), 200);
+  EXPECT_FALSE(QFileInfo(plain + QStringLiteral("/out.pdf")).isSymLink());
+  QFile kept(target);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "root's own");
+  EXPECT_EQ(QDir(hidden).entryList(QDir::Files | QDir::Hidden), QStringList{"target.pdf"});
   EXPECT_EQ(Stop(), 0) << Output().toStdString();
 }
 

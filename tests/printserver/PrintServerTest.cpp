@@ -332,6 +332,40 @@ TEST_F(PrintServerTest, APrintDoesNotFollowAnotherUsersLink) {
   EXPECT_EQ(Stop(), 0) << Output().toStdString();
 }
 
+// Prints whose record brings 2,000 field names never seen before, one after the other: the
+// names go with their request, so the fifteenth is about as quick as the first (with the names
+// kept, each print was slower than the one before, the fifteenth by tens of times).
+TEST_F(PrintServerTest, RequestsWithNewFieldNamesDoNotSlowTheServerDown) {
+  WriteConfig();
+  const quint16 port = WriteTriggers();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
+  const auto print = [&](int request) {
+    QByteArray record = R"({"Name": "Ada")";
+    for (int k = 0; k < 2000; ++k)
+      record += ",\"new" + QByteArray::number(request) + '_' + QByteArray::number(k) +
+                "\": \"" + QByteArray::number(k) + '"';
+    record += '}';
+    const QByteArray body = R"({"label": ")" + kLabel.toUtf8() +
+                            R"(", "printer": "printToPdf", "outputFile": ")" +
+                            (dir.path() + QStringLiteral("/fields%1.pdf").arg(request)).toUtf8() +
+                            R"(", "printData": {"source": "ready", "data": [)" + record + "]}}";
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Status(port, "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: "
+                           "application/json\r\nContent-Length: " +
+                               QByteArray::number(body.size()) + "\r\n\r\n" + body),
+              200)
+        << request;
+    return timer.elapsed();
+  };
+  const qint64 first = print(0);
+  qint64 last = 0;
+  for (int request = 1; request < 15; ++request) last = print(request);
+  EXPECT_LT(last, 4 * first + 1000) << "first " << first << " ms, last " << last << " ms";
+  EXPECT_EQ(Stop(), 0) << Output().toStdString();
+}
+
 // During the configured minute the executions older than the configured days leave the log
 // database with their action rows; newer ones stay.
 TEST_F(PrintServerTest, TheDailyCleanUpDeletesOldExecutions) {

@@ -1,6 +1,7 @@
 #include "app/PrintServerProgram.h"
 
 #include "app/CoreObjects.h"
+#include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "app/StopSignals.h"
 #include "foundation/Conversions.h"
@@ -17,6 +18,7 @@ namespace kp {
 
 int RunPrintServerProgram(int& argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ProvideRuntimeFolder();
   QGuiApplication app(argc, argv);
   const QStringList arguments = QCoreApplication::arguments();
   if (arguments.contains(QStringLiteral("--version"))) {
@@ -33,9 +35,9 @@ int RunPrintServerProgram(int& argc, char** argv) {
   // Nobody is asked and nothing is shown: the unattended answers, no clipboard.
   TCoreObjects objects(std::make_unique<TPrintServerUserInteraction>());
   TPrintServerHost host;
-  host.InitMainConfig = [&objects] { return InitMainConfig(pkPrintServer, objects); };
+  host.InitMainConfig = [&objects] { return InitMainConfig(kPrintServerStart, objects); };
   host.CreateCoreObjects = [&objects] {
-    objects.Create();
+    objects.Create(kPrintServerProfile);
     return objects.Run.ExitCodeText;
   };
   host.ExitCoreObjects = [&objects] { objects.Exit(false); };

@@ -4,16 +4,26 @@
 
 #include <QString>
 
-#include <cstdint>
-
 namespace kp {
 
-enum TProgramKind : std::uint8_t { pkDesigner = 0, pkPrintServer = 1 };
+// What the first stage does differently in each program (StartUp.h, SingleInstance.h); what the
+// core objects do differently is the program's profile (ProgramProfile.h).
+struct TProgramStart {
+  // In the log folder.
+  const char* LogFileName;
+  // Only one instance of the program runs at a time for a user.
+  bool SingleInstance = true;
+  // Nobody is asked at the first start: no language question (English), and the agreement must
+  // have been accepted in config.json.
+  bool AsksNothing = false;
+};
+
+inline constexpr TProgramStart kDesignerStart{.LogFileName = "log.log"};
+inline constexpr TProgramStart kPrintServerStart{
+    .LogFileName = "printserver_log.log", .SingleInstance = false, .AsksNothing = true};
 
 // Owned by the pass's program context (CoreObjects.h); a new pass starts with a new one.
 struct TRunState {
-  // Which program runs the pass: the print server asks nothing and logs on nobody.
-  TProgramKind ProgramKind = pkDesigner;
   // Why the pass ends: empty for a normal end, "0" for an end the user chose, one of the
   // post-exit operation names, "LogonCanceledByUser", or an error text.
   QString ExitCodeText;
@@ -32,10 +42,10 @@ struct TRunState {
   QString LogFolder;
 };
 
-// The maker's web site, "siteAddress" of "network" in the main configuration, without a
-// trailing '/'; empty when it is not configured or before the settings exist.
+// The maker's web site of the settings (TAppSettings::SiteAddress): "siteAddress" of "network"
+// in the main configuration, else the built-in one.
 QString SiteAddress();
-// A page of that site, such as "/help"; empty when no site is configured.
+// A page of that site, such as "/help".
 QString SitePage(const QString& path);
 
 // True when no person can answer a question (no window implementation runs).

@@ -112,15 +112,10 @@ void CreateMissingDataFolders(const TAppSettings& settings) {
 
 QString SiteAddress() {
   const TAppSettings* settings = AppSettings();
-  QString site = settings ? settings->NetParams.SiteAddress.trimmed() : QString();
-  while (site.endsWith(u'/')) site.chop(1);
-  return site;
+  return settings ? settings->SiteAddress() : kDefaultSiteAddress;
 }
 
-QString SitePage(const QString& path) {
-  const QString site = SiteAddress();
-  return site.isEmpty() ? QString() : site + path;
-}
+QString SitePage(const QString& path) { return SiteAddress() + path; }
 
 QString MachineDataFolder(const QString& name) {
   if (::geteuid() == 0)
@@ -161,7 +156,7 @@ QString InitDataFolder() {
   return {};
 }
 
-QString InitLogFile(TProgramKind programKind, TCoreObjects& objects) {
+QString InitLogFile(const TProgramStart& start, TCoreObjects& objects) {
   TAppSettings& s = *AppSettings();
   QString folder = s.Locations.Folders.Data + QStringLiteral("Logs");
   QString error = EnsureFolder(folder);
@@ -172,9 +167,7 @@ QString InitLogFile(TProgramKind programKind, TCoreObjects& objects) {
     if (!error.isEmpty()) return error;
   }
   s.Locations.Folders.Log = IncludeTrailingDelimiter(folder);
-  objects.CreateLog(s.Locations.Folders.Log + (programKind == pkDesigner
-                                                   ? QStringLiteral("log.log")
-                                                   : QStringLiteral("printserver_log.log")));
+  objects.CreateLog(s.Locations.Folders.Log + QString::fromLatin1(start.LogFileName));
   return {};
 }
 
@@ -280,9 +273,8 @@ void LogSystemInfo() {
 namespace {
 
 // Steps 4 to the end; an exception is caught by the caller.
-QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
+QString RunMainConfig(const TProgramStart& start, TCoreObjects& objects) {
   TRunState& run = objects.Run;
-  run.ProgramKind = programKind;
   TAppSettings& s = objects.CreateSettings();
   s.SystemUser.NameInSystem = GetWindowsUserName();
   s.SystemUser.SID = GetUserSID();
@@ -316,11 +308,11 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
       s.IAgreeToTheEULA = true;
       source = QStringLiteral("setup.ini");
     }
-    error = InitLogFile(programKind, objects);
+    error = InitLogFile(start, objects);
     if (error.isEmpty()) error = InitResourceLocations(run);
     if (!error.isEmpty()) return error;
     InitLanguage();
-    error = CheckSingleInstance(programKind, run, objects.InstanceLocks);
+    error = CheckSingleInstance(start, run, objects.InstanceLocks);
     if (!error.isEmpty()) return error;
     LogSystemInfo();
     if (!hasConfig)
@@ -330,7 +322,7 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
                                            "initial configuration."))
                    .arg(source));
   } else {
-    error = InitLogFile(programKind, objects);
+    error = InitLogFile(start, objects);
     if (error.isEmpty()) error = InitResourceLocations(run);
     if (!error.isEmpty()) return error;
     TLangConst& languages = TLangConst::Global();
@@ -338,10 +330,10 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
     languages.SelectLanguage(1033);
     s.LanguageCode = LanguageCodeOf(1033);
     s.LanguageName = languages.LanguageName(1033);
-    error = CheckSingleInstance(programKind, run, objects.InstanceLocks);
+    error = CheckSingleInstance(start, run, objects.InstanceLocks);
     if (!error.isEmpty()) return error;
   }
-  if (!hasConfig && !hasLegacy && !hasSetup && programKind == pkPrintServer) {
+  if (!hasConfig && !hasLegacy && !hasSetup && start.AsksNothing) {
     // The service asks for no language: English it is.
     LogSystemInfo();
   } else if (!hasConfig && !hasLegacy && !hasSetup) {
@@ -372,7 +364,7 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
     s.SaveToFile(true);
   }
 
-  if (!s.IAgreeToTheEULA && programKind == pkPrintServer) {
+  if (!s.IAgreeToTheEULA && start.AsksNothing) {
     // The service never asks: the agreement is accepted in the designer or in config.json.
     AddToLog(QStringLiteral("The user refused to agree to the license agreement"), lmtError);
     return QStringLiteral(
@@ -413,12 +405,12 @@ QString RunMainConfig(TProgramKind programKind, TCoreObjects& objects) {
 
 }  // namespace
 
-QString InitMainConfig(TProgramKind programKind, TCoreObjects& objects) {
+QString InitMainConfig(const TProgramStart& start, TCoreObjects& objects) {
   objects.Run.ExitCodeText.clear();
   QString result;
   try {
     SetDefaultFontName(GetDefaultFontName());
-    result = RunMainConfig(programKind, objects);
+    result = RunMainConfig(start, objects);
   } catch (const std::exception& e) {
     result = QString::fromUtf8(e.what());
   } catch (...) {

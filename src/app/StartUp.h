@@ -13,10 +13,10 @@ class TCoreObjects;
 // Runs the whole stage: makes the settings, the log writer and the instance locks of the
 // program context. Its result is also left in the run state's ExitCodeText: empty when the run
 // may go on, "0" when the user ended the start, else the error text.
-QString InitMainConfig(TProgramKind programKind, TCoreObjects& objects);
+QString InitMainConfig(const TProgramStart& start, TCoreObjects& objects);
 
 QString InitDataFolder();
-QString InitLogFile(TProgramKind programKind, TCoreObjects& objects);
+QString InitLogFile(const TProgramStart& start, TCoreObjects& objects);
 QString InitResourceLocations(TRunState& run);
 void InitLanguage();
 void LogSystemInfo();

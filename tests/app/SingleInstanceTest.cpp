@@ -63,7 +63,7 @@ class SingleInstanceTest : public ::testing::Test {
 
 TEST_F(SingleInstanceTest, ASecondWindowModeStartIsRefused) {
   Start(lmMainWindow);
-  ASSERT_EQ(CheckSingleInstance(pkDesigner, run, locks), QString());
+  ASSERT_EQ(CheckSingleInstance(kDesignerStart, run, locks), QString());
   EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Kestrelpad") +
                             QString::number(settings->MajorVersion) +
                             QStringLiteral("_Mutex__general.lock")));
@@ -77,7 +77,7 @@ TEST_F(SingleInstanceTest, ASecondWindowModeStartIsRefused) {
         << int(mode);
   }
   Start(lmDesigner);
-  EXPECT_EQ(CheckSingleInstance(pkPrintServer, run, locks), QString());
+  EXPECT_EQ(CheckSingleInstance(kPrintServerStart, run, locks), QString());
   for (TLaunchMode mode : {lmPrint, lmLabels, lmLastPrintTime, lmAllInOneFile, lmUserGuide}) {
     Start(mode);
     EXPECT_EQ(CheckAlreadyRunning(run, locks), QString()) << int(mode);
@@ -94,17 +94,17 @@ TEST_F(SingleInstanceTest, ASecondWindowModeStartIsRefused) {
 
 TEST_F(SingleInstanceTest, TheDesktopPrintServerIsNamedAndAnUncheckedStartTakesNoLock) {
   Start(lmPrintServerDesktop);
-  ASSERT_EQ(CheckSingleInstance(pkDesigner, run, locks), QString());
+  ASSERT_EQ(CheckSingleInstance(kDesignerStart, run, locks), QString());
   EXPECT_TRUE(IsMutexPresent(QStringLiteral("apiserver")));
   Start(lmForm);
-  EXPECT_EQ(CheckSingleInstance(pkDesigner, run, locks).left(40),
+  EXPECT_EQ(CheckSingleInstance(kDesignerStart, run, locks).left(40),
             QStringLiteral("Program is already running in Print Server (Desktop) mode.").left(40));
   EXPECT_TRUE(run.InstanceConflict);
   EXPECT_EQ(run.RunningInstanceKind, QStringLiteral("apiserver"));
   locks.Release();
 
   Start(lmMainWindow, true);
-  EXPECT_EQ(CheckSingleInstance(pkDesigner, run, locks), QString());
+  EXPECT_EQ(CheckSingleInstance(kDesignerStart, run, locks), QString());
   EXPECT_FALSE(IsMutexPresent(QStringLiteral("general")));
 }
 

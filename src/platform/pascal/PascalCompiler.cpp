@@ -1,5 +1,6 @@
 #include "platform/pascal/PascalCompiler.h"
 
+#include "platform/pascal/PascalIntrinsic.h"
 #include "platform/pascal/PascalLibrary.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Evaluation of the run-time library routines the compiler handles itself.
-#include "platform/pascal/PascalNode.h"
+#include "platform/pascal/PascalIntrinsic.h"
 
 #include <cmath>
 #include <limits>

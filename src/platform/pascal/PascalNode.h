@@ -610,24 +610,6 @@ enum class TPascalIntrinsic : quint8 {
   ExceptionMessage,
 };
 
-class TIntrinsicExpr : public TPascalExpr {
- public:
-  // `aux` is the type SetLength gives new elements (the array or text type).
-  TIntrinsicExpr(const TPascalType* type, TPascalIntrinsic which, TPascalExprList args,
-                 TPascalPos pos, const TPascalType* aux = nullptr)
-      : TPascalExpr(type, pos), which_(which), args_(std::move(args)), aux_(aux) {}
-  TPascalValue Eval(TPascalExec& x) override;
-  qint64 EvalInt(TPascalExec& x) override;
-  double EvalFloat(TPascalExec& x) override;
-  QString EvalStr(TPascalExec& x) override;
-  bool IsPure() const override;
-
- private:
-  TPascalIntrinsic which_;
-  TPascalExprList args_;
-  const TPascalType* aux_;
-};
-
 // Inc and Dec of an ordinal place (integer, character, enumeration).
 class TIncExpr : public TPascalExpr {
  public:

@@ -38,11 +38,13 @@ const QString kLabel = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
 
 int Status(quint16 port, const QByteArray& request) { return test::LoopbackStatus(port, request); }
 
-// A REST print of the sample label with one record to the PDF file outputFile.
-QByteArray PrintRequest(const QString& outputFile) {
+// A REST print of the sample label with the records (a JSON array; one by default) to the PDF
+// file outputFile.
+QByteArray PrintRequest(const QString& outputFile,
+                        const QByteArray& records = R"([{"Name": "Ada"}])") {
   const QByteArray body = R"({"label": ")" + kLabel.toUtf8() +
                           R"(", "printer": "printToPdf", "outputFile": ")" + outputFile.toUtf8() +
-                          R"(", "printData": {"source": "ready", "data": [{"Name": "Ada"}]}})";
+                          R"(", "printData": {"source": "ready", "data": )" + records + "}}";
   return "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: application/json\r\n"
          "Content-Length: " +
          QByteArray::number(body.size()) + "\r\n\r\n" + body;
@@ -263,15 +265,9 @@ TEST_F(PrintServerTest, TheNextPrintToAFileRemovesWhatAKilledPrintLeftBesideIt) 
   for (int i = 0; i < 5000; ++i) records += (i ? ",{\"Name\": \"N" : "{\"Name\": \"N") +
                                            QByteArray::number(i) + "\"}";
   records += ']';
-  const QByteArray body = R"({"label": ")" + kLabel.toUtf8() +
-                          R"(", "printer": "printToPdf", "outputFile": ")" + output.toUtf8() +
-                          R"(", "printData": {"source": "ready", "data": )" + records + "}}";
   const int connection = test::ConnectLoopback(port);
   ASSERT_GE(connection, 0);
-  ASSERT_TRUE(test::SendAll(connection, "POST /api/v2/labels/print HTTP/1.1\r\n"
-                                        "Content-Type: application/json\r\nContent-Length: " +
-                                            std::to_string(body.size()) + "\r\n\r\n" +
-                                            body.toStdString()));
+  ASSERT_TRUE(test::SendAll(connection, PrintRequest(output, records).toStdString()));
   const auto hidden = [&] {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".kptmp"));
   };
@@ -346,15 +342,10 @@ TEST_F(PrintServerTest, RequestsWithNewFieldNamesDoNotSlowTheServerDown) {
       record += ",\"new" + QByteArray::number(request) + '_' + QByteArray::number(k) +
                 "\": \"" + QByteArray::number(k) + '"';
     record += '}';
-    const QByteArray body = R"({"label": ")" + kLabel.toUtf8() +
-                            R"(", "printer": "printToPdf", "outputFile": ")" +
-                            (dir.path() + QStringLiteral("/fields%1.pdf").arg(request)).toUtf8() +
-                            R"(", "printData": {"source": "ready", "data": [)" + record + "]}}";
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(Status(port, "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: "
-                           "application/json\r\nContent-Length: " +
-                               QByteArray::number(body.size()) + "\r\n\r\n" + body),
+    EXPECT_EQ(Status(port, PrintRequest(dir.path() + QStringLiteral("/fields%1.pdf").arg(request),
+                                        '[' + record + ']')),
               200)
         << request;
     return timer.elapsed();

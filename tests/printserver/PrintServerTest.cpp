@@ -112,6 +112,15 @@ class PrintServerTest : public test::PrintServerRunTest {
     return port;
   }
 
+  // Starts the program with a REST API trigger and waits until it answers; its port.
+  quint16 StartServing() {
+    WriteConfig();
+    const quint16 port = WriteTriggers();
+    Start();
+    EXPECT_TRUE(WaitForAnswer(port)) << Output().toStdString();
+    return port;
+  }
+
   bool WaitForAnswer(quint16 port) {
     for (int i = 0; i < 300 && process.state() != QProcess::NotRunning; ++i) {
       if (Status(port, "GET /api/v2/server/test HTTP/1.1\r\n\r\n") == 204) return true;
@@ -254,10 +263,8 @@ TEST_F(PrintServerTest, SigkillDuringAStreamOfPrintsLosesNoAnsweredPrint) {
 // A print killed while it writes leaves its hidden temporary file beside the output; the next
 // print to that file removes it.
 TEST_F(PrintServerTest, TheNextPrintToAFileRemovesWhatAKilledPrintLeftBesideIt) {
-  WriteConfig();
-  const quint16 port = WriteTriggers();
-  ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
+  const quint16 port = StartServing();
+  ASSERT_FALSE(HasFailure());
   const QString folder = dir.path() + QStringLiteral("/out");
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString output = folder + QStringLiteral("/out.pdf");
@@ -294,10 +301,8 @@ TEST_F(PrintServerTest, TheNextPrintToAFileRemovesWhatAKilledPrintLeftBesideIt) 
 TEST_F(PrintServerTest, APrintDoesNotFollowAnotherUsersLink) {
   test::TLocalAccount other;
   KP_REQUIRE_IN_CI(other.IsMade(), other.Reason().toStdString());
-  WriteConfig();
-  const quint16 port = WriteTriggers();
-  ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
+  const quint16 port = StartServing();
+  ASSERT_FALSE(HasFailure());
   const QString hidden = dir.path() + QStringLiteral("/rootonly");
   ASSERT_TRUE(QDir().mkpath(hidden));
   ASSERT_EQ(::chmod(qPrintable(hidden), 0700), 0);
@@ -332,10 +337,8 @@ TEST_F(PrintServerTest, APrintDoesNotFollowAnotherUsersLink) {
 // names go with their request, so the fifteenth is about as quick as the first (with the names
 // kept, each print was slower than the one before, the fifteenth by tens of times).
 TEST_F(PrintServerTest, RequestsWithNewFieldNamesDoNotSlowTheServerDown) {
-  WriteConfig();
-  const quint16 port = WriteTriggers();
-  ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
+  const quint16 port = StartServing();
+  ASSERT_FALSE(HasFailure());
   const auto print = [&](int request) {
     QByteArray record = R"({"Name": "Ada")";
     for (int k = 0; k < 2000; ++k)

@@ -161,8 +161,8 @@ QString TSafeFile::Open() {
         QStringLiteral("it is a device or another special file"), 0);
   if (exists && !nameItself && ::access(path.constData(), W_OK) != 0) return cannotWrite(errno);
   struct stat replaced {};
-  const bool keepMode = !fOptions.mode && ::lstat(path.constData(), &replaced) == 0 &&
-                        S_ISREG(replaced.st_mode);
+  const bool keepMode =
+      !fOptions.mode && ::lstat(path.constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
 
   fFolder = QFile::encodeName(target.absolutePath());
   fTargetName = QFile::encodeName(target.fileName());

@@ -170,8 +170,7 @@ bool TJavaScript::OnInterrupt() {
 bool TJavaScript::HeapLimitExceeded(const TScript& run) {
   if (run.HeapLimitBytes <= 0) return false;
   const qint64 grown = ResidentBytes() - residentAtStart_;
-  if (context_->HeapBytes() <= run.HeapLimitBytes && grown <= 2 * run.HeapLimitBytes)
-    return false;
+  if (context_->HeapBytes() <= run.HeapLimitBytes && grown <= 2 * run.HeapLimitBytes) return false;
   // What earlier globals left is no use of this run's: it goes before the figures count.
   context_->GarbageCollect(true);
   return context_->HeapBytes() > run.HeapLimitBytes ||

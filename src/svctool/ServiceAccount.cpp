@@ -57,9 +57,12 @@ QString TServiceAccount::Prepare(const QString& name, const QString& dataFolder)
   uid_t uid = 0;
   gid_t gid = 0;
   if (!FindAccount(name, uid, gid)) {
-    QStringList arguments{QStringLiteral("--system"),      QStringLiteral("--user-group"),
-                          QStringLiteral("--no-create-home"), QStringLiteral("--home-dir"),
-                          dataFolder,                      QStringLiteral("--shell"),
+    QStringList arguments{QStringLiteral("--system"),
+                          QStringLiteral("--user-group"),
+                          QStringLiteral("--no-create-home"),
+                          QStringLiteral("--home-dir"),
+                          dataFolder,
+                          QStringLiteral("--shell"),
                           QStringLiteral("/usr/sbin/nologin")};
     if (GroupExists(kPrintingGroup)) arguments << QStringLiteral("--groups") << kPrintingGroup;
     arguments << QStringLiteral("--comment") << QStringLiteral("Kestrelpad26 Print Server")
@@ -68,8 +71,7 @@ QString TServiceAccount::Prepare(const QString& name, const QString& dataFolder)
     options.inputFromNull = true;
     options.captureOutput = true;
     options.timeLimitMs = 60000;
-    const TChildProcessResult made =
-        RunChildProcess(QStringLiteral("useradd"), arguments, options);
+    const TChildProcessResult made = RunChildProcess(QStringLiteral("useradd"), arguments, options);
     if (!made.Succeeded()) {
       QString reason = QString::fromLocal8Bit(made.standardError).trimmed();
       if (reason.isEmpty()) reason = made.errorText;
@@ -109,8 +111,9 @@ QStringList TServiceAccount::ConfiguredWriteFolders(const QString& dataFolder) {
   };
   for (const QJsonValue& trigger : triggers) {
     const QJsonObject object = trigger.toObject();
-    if (object.value(QStringLiteral("type")).toString().compare(QLatin1String("file"),
-                                                                Qt::CaseInsensitive) == 0)
+    if (object.value(QStringLiteral("type"))
+            .toString()
+            .compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
       add(object.value(QStringLiteral("path")).toString());
     for (const QJsonValue& action : object.value(QStringLiteral("actions")).toArray()) {
       add(action.toObject().value(QStringLiteral("path")).toString());

@@ -264,9 +264,8 @@ bool TServiceTool::ExecuteLine(const QString& line) {
         }
         config.hardened = true;
         if (!config.workingDirectory.isEmpty())
-          config.readWritePaths =
-              QStringList{config.workingDirectory} +
-              TServiceAccount::ConfiguredWriteFolders(config.workingDirectory);
+          config.readWritePaths = QStringList{config.workingDirectory} +
+                                  TServiceAccount::ConfiguredWriteFolders(config.workingDirectory);
       }
       errorText_ = services_.InstallService(std::move(config));
       answer += kTab % '(' % known->binaryPath % ')';

@@ -389,10 +389,12 @@ TEST_F(JavaScriptTest, ListOfRecordsOperationsFollowTheListOfRecordsRules) {
       // A field set on one row is added to every row, without a value.
       {"list.setFieldValue(1, 'B', 'b'); w(list.records.map(r => r.length).join())", "2,2,2"},
       {"list.setFieldValue(3, 'B', 'b')", "List index out of bounds (3)"},
-      {"list.setFieldValue(0, 'a', 5); w(list.getFieldValue(0, 'A') + ',' + list.records[0].length)",
+      {"list.setFieldValue(0, 'a', 5); w(list.getFieldValue(0, 'A') + ',' + "
+       "list.records[0].length)",
        "5,1"},
       // A new row has the fields of row 0 and no values.
-      {"const i = list.add(); w(i + ',' + list.records[i].length + ',' + list.getFieldValue(i, 'A'))",
+      {"const i = list.add(); w(i + ',' + list.records[i].length + ',' + list.getFieldValue(i, "
+       "'A'))",
        "3,1,undefined"},
       {"list.insert(3); w(list.count())", "4"},
       {"list.insert(4)", "List index out of bounds (4)"},

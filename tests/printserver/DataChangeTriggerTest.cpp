@@ -146,8 +146,9 @@ TEST_F(PrintServerProcessTest, OnlyARegularFileWithinTheLimitIsRead) {
     ASSERT_NO_FATAL_FAILURE(Start({}, QIODevice::Append));
     ASSERT_TRUE(WaitFor([&] { return Output().contains(c.error); })) << Output().toStdString();
     QThread::msleep(2500);
-    const QString failed = QStringLiteral("Data check failed: Error reading trigger file \"%1\". "
-                                          "Error: %2")
+    const QString failed = QStringLiteral(
+                               "Data check failed: Error reading trigger file \"%1\". "
+                               "Error: %2")
                                .arg(c.path, c.error);
     QElapsedTimer timer;
     timer.start();

@@ -41,8 +41,8 @@ class PrintServerScriptsTest : public test::PrintServerRunTest {
     WriteDataFile(QStringLiteral("config.json"),
                   QStringLiteral(R"({"iAgreeToTheEULA": true, "printServer": {"port": %1}%2})")
                       .arg(controlPort)
-                      .arg(scripts.isEmpty() ? QString() : QStringLiteral(", \"scripts\": {") +
-                                                               scripts + u'}')
+                      .arg(scripts.isEmpty() ? QString()
+                                             : QStringLiteral(", \"scripts\": {") + scripts + u'}')
                       .toUtf8());
     WriteDataFile(QStringLiteral("printserver_config.json"), TriggersConfig(RestTrigger(restPort)));
   }
@@ -132,9 +132,8 @@ TEST_F(PrintServerScriptsTest, SigtermEndsTheServerWhileALabelScriptRunsForever)
     QElapsedTimer timer;
     timer.start();
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    EXPECT_TRUE(process.waitForFinished(10000))
-        << script.key << " " << script.text << "\n"
-        << Output().right(3000).toStdString();
+    EXPECT_TRUE(process.waitForFinished(10000)) << script.key << " " << script.text << "\n"
+                                                << Output().right(3000).toStdString();
     EXPECT_LT(timer.elapsed(), 10000) << script.key << " " << script.text;
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     if (process.state() != QProcess::NotRunning) {
@@ -152,10 +151,9 @@ TEST_F(PrintServerScriptsTest, SigtermEndsTheServerWhileALabelScriptRunsForever)
 TEST_F(PrintServerScriptsTest, AJavaScriptThatTakesMemoryEndsAtTheHeapLimit) {
   WriteConfig(QStringLiteral(R"("heapLimitMiB": 64)"));
   ASSERT_NO_FATAL_FAILURE(StartServer());
-  const QString label =
-      LabelWith({"onPrintPrepareScript",
-                 "#javascript#const a = []; for (let i = 0; i < 128; ++i) "
-                 "a.push(new Array(1e6).fill(1.5));"});
+  const QString label = LabelWith({"onPrintPrepareScript",
+                                   "#javascript#const a = []; for (let i = 0; i < 128; ++i) "
+                                   "a.push(new Array(1e6).fill(1.5));"});
   EXPECT_EQ(Print(label, dir.path() + QStringLiteral("/memory.pdf")), 200);
   EXPECT_EQ(test::LoopbackStatus(restPort, "GET /api/v2/server/test HTTP/1.1\r\n\r\n"), 204);
   EXPECT_EQ(Stop(), 0);
@@ -168,10 +166,9 @@ TEST_F(PrintServerScriptsTest, AJavaScriptThatTakesMemoryEndsAtTheHeapLimit) {
 TEST_F(PrintServerScriptsTest, NoJavaScriptSeesWhatAnEarlierOneLeftOnTheGlobalObject) {
   WriteConfig();
   ASSERT_NO_FATAL_FAILURE(StartServer());
-  const QString label =
-      LabelWith({"onPrintPrepareScript",
-                 "#javascript#globalThis.runs = (globalThis.runs || 0) + 1; "
-                 "throw new Error('run ' + globalThis.runs);"});
+  const QString label = LabelWith({"onPrintPrepareScript",
+                                   "#javascript#globalThis.runs = (globalThis.runs || 0) + 1; "
+                                   "throw new Error('run ' + globalThis.runs);"});
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(Print(label, dir.path() + QStringLiteral("/runs.pdf")), 200);
   EXPECT_EQ(Stop(), 0);

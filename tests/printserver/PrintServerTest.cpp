@@ -269,8 +269,8 @@ TEST_F(PrintServerTest, TheNextPrintToAFileRemovesWhatAKilledPrintLeftBesideIt) 
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString output = folder + QStringLiteral("/out.pdf");
   QByteArray records = "[";
-  for (int i = 0; i < 5000; ++i) records += (i ? ",{\"Name\": \"N" : "{\"Name\": \"N") +
-                                           QByteArray::number(i) + "\"}";
+  for (int i = 0; i < 5000; ++i)
+    records += (i ? ",{\"Name\": \"N" : "{\"Name\": \"N") + QByteArray::number(i) + "\"}";
   records += ']';
   const int connection = test::ConnectLoopback(port);
   ASSERT_GE(connection, 0);
@@ -342,8 +342,8 @@ TEST_F(PrintServerTest, RequestsWithNewFieldNamesDoNotSlowTheServerDown) {
   const auto print = [&](int request) {
     QByteArray record = R"({"Name": "Ada")";
     for (int k = 0; k < 2000; ++k)
-      record += ",\"new" + QByteArray::number(request) + '_' + QByteArray::number(k) +
-                "\": \"" + QByteArray::number(k) + '"';
+      record += ",\"new" + QByteArray::number(request) + '_' + QByteArray::number(k) + "\": \"" +
+                QByteArray::number(k) + '"';
     record += '}';
     QElapsedTimer timer;
     timer.start();

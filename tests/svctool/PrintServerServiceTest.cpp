@@ -76,8 +76,8 @@ class PrintServerServiceTest : public ::testing::Test {
   }
   // Installs and starts the service and waits until its REST API answers; its pid.
   qint64 InstallAndStart() {
-    const QByteArray started = Run("-install\t" + kService.toUtf8() + "\r\n-start\t" +
-                                   kService.toUtf8());
+    const QByteArray started =
+        Run("-install\t" + kService.toUtf8() + "\r\n-start\t" + kService.toUtf8());
     EXPECT_TRUE(started.startsWith("OK\r\n")) << started.constData();
     int tested = 0;
     for (int i = 0; i < 300 && tested != 204; ++i) {
@@ -188,10 +188,10 @@ TEST_F(PrintServerServiceTest, InstalledWithoutAnAccountItRunsAsItsOwnSystemAcco
                                            R"("ready", "data": [{"Name": "Ada"}]}})")
                                 .arg(QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl"), outputFile)
                                 .toUtf8();
-    return test::LoopbackStatus(restPort, "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: "
-                                          "application/json\r\nContent-Length: " +
-                                              QByteArray::number(body.size()) + "\r\n\r\n" +
-                                              body);
+    return test::LoopbackStatus(restPort,
+                                "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: "
+                                "application/json\r\nContent-Length: " +
+                                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
   };
   EXPECT_EQ(print(data + QStringLiteral("own.pdf")), 200) << test::ReadAll(log).constData();
   EXPECT_TRUE(QFile::exists(data + QStringLiteral("own.pdf")));

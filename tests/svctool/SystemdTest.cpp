@@ -168,7 +168,9 @@ TEST_F(SystemdTest, KnownServicesGetTheirUnits) {
   test::WriteFile(commands, "-install\tKestrelpad26PrintServer\r\n-install\tKestrelpad26FBServer");
   QStringList accountFolders;
   TServiceTool tool(*control, programFolder,
-                    {[](const QString&) {}, {}, [](int) {},
+                    {[](const QString&) {},
+                     {},
+                     [](int) {},
                      [&](const QString& dataFolder, QString& account) {
                        accountFolders.append(dataFolder);
                        account = TServiceAccount::kName;  // not made here
@@ -186,9 +188,10 @@ TEST_F(SystemdTest, KnownServicesGetTheirUnits) {
                              "WorkingDirectory=/var/lib/Kestrelpad26\n"
                              "StateDirectory=Kestrelpad26\nRestart=on-failure\n";
   EXPECT_TRUE(printServer.contains(service)) << printServer.constData();
-  EXPECT_TRUE(printServer.contains("\nTimeoutStartSec=90\nTimeoutStopSec=90\n"
-                                   "NoNewPrivileges=yes\nProtectSystem=strict\nPrivateTmp=yes\n"
-                                   "ReadWritePaths=\"-/var/lib/Kestrelpad26\"\n"))
+  EXPECT_TRUE(
+      printServer.contains("\nTimeoutStartSec=90\nTimeoutStopSec=90\n"
+                           "NoNewPrivileges=yes\nProtectSystem=strict\nPrivateTmp=yes\n"
+                           "ReadWritePaths=\"-/var/lib/Kestrelpad26\"\n"))
       << printServer.constData();
 
   const QByteArray firebird = test::ReadAll(systemd->UnitFileName("Kestrelpad26FBServer"));
@@ -210,10 +213,11 @@ TEST(SystemdUnitTest, AHardenedUnitWritesOnlyToItsFolders) {
   config.readWritePaths = {"/var/lib/Kestrelpad26/", "/srv/a b", "/srv/100%\"q\""};
   const QString text = TSystemdServiceManager::UnitFileText(config, error);
   ASSERT_EQ(error, "");
-  EXPECT_TRUE(text.contains("\nTimeoutStopSec=20\nNoNewPrivileges=yes\nProtectSystem=strict\n"
-                            "PrivateTmp=yes\nReadWritePaths=\"-/var/lib/Kestrelpad26\"\n"
-                            "ReadWritePaths=\"-/srv/a b\"\nReadWritePaths=\"-/srv/100%%\\\"q\\\"\"\n"
-                            "\n[Install]\n"))
+  EXPECT_TRUE(
+      text.contains("\nTimeoutStopSec=20\nNoNewPrivileges=yes\nProtectSystem=strict\n"
+                    "PrivateTmp=yes\nReadWritePaths=\"-/var/lib/Kestrelpad26\"\n"
+                    "ReadWritePaths=\"-/srv/a b\"\nReadWritePaths=\"-/srv/100%%\\\"q\\\"\"\n"
+                    "\n[Install]\n"))
       << text.toStdString();
   for (const char* folder : {"srv/relative", "", "/srv/x\nExecStartPre=/bin/sh"}) {
     config.readWritePaths = {folder};

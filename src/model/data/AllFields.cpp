@@ -8,14 +8,12 @@ namespace kp {
 
 TFieldProps* TAllFields::GetOrAddField(const QString& templateVarName, const QString& fieldName,
                                        TFieldDataType dataType, TFieldPurposeType purpose) {
-  if (TFieldProps* found = TDataFieldList::GetFieldByTemplateVarName(templateVarName))
-    return found;
+  if (TFieldProps* found = TDataFieldList::GetFieldByTemplateVarName(templateVarName)) return found;
   // Built outside the locks (it enciphers the name); dropped when another thread was quicker.
   std::unique_ptr<TFieldProps> created =
       CreateDataFieldProps(templateVarName, fieldName, dataType, purpose);
   const std::lock_guard<std::mutex> transient(transient_->lock);
-  if (TFieldProps* found = TDataFieldList::GetFieldByTemplateVarName(templateVarName))
-    return found;
+  if (TFieldProps* found = TDataFieldList::GetFieldByTemplateVarName(templateVarName)) return found;
   if (TFieldProps* found = transient_->FindLocked(templateVarName)) return TakeInLocked(found);
   std::unique_lock lock(itemsLock);
   created->Index = static_cast<int>(items.size());
@@ -23,10 +21,9 @@ TFieldProps* TAllFields::GetOrAddField(const QString& templateVarName, const QSt
   return items.back().get();
 }
 
-TFieldProps* TAllFields::GetOrAddDataField(const QString& templateVarName,
-                                           TFieldDataType dataType, TFieldScope& scope) {
-  if (TFieldProps* found = TDataFieldList::GetFieldByTemplateVarName(templateVarName))
-    return found;
+TFieldProps* TAllFields::GetOrAddDataField(const QString& templateVarName, TFieldDataType dataType,
+                                           TFieldScope& scope) {
+  if (TFieldProps* found = TDataFieldList::GetFieldByTemplateVarName(templateVarName)) return found;
   TFieldProps* field = nullptr;
   {
     const std::lock_guard<std::mutex> transient(transient_->lock);
@@ -44,8 +41,7 @@ TFieldProps* TAllFields::GetOrAddDataField(const QString& templateVarName,
 TFieldProps* TAllFields::GetFieldByFieldName(const QString& fieldName) const {
   if (TFieldProps* found = TDataFieldList::GetFieldByFieldName(fieldName)) return found;
   const std::lock_guard<std::mutex> transient(transient_->lock);
-  if (TFieldProps* found = transient_->FindByFieldNameLocked(fieldName))
-    return TakeInLocked(found);
+  if (TFieldProps* found = transient_->FindByFieldNameLocked(fieldName)) return TakeInLocked(found);
   // Taken in by another thread meanwhile.
   return TDataFieldList::GetFieldByFieldName(fieldName);
 }

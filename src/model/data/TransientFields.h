@@ -56,7 +56,7 @@ class TTransientFields : public std::enable_shared_from_this<TTransientFields> {
 
   std::unordered_map<QString, TEntry> byName_;  // by template variable name, ASCII case folded
   QHash<QString, TFieldProps*> byFieldName_;    // by field name, ASCII case folded
-  QHash<const TFieldProps*, QString> nameOf_;  // the key of each field in byName_
+  QHash<const TFieldProps*, QString> nameOf_;   // the key of each field in byName_
 };
 
 // The transient fields that a set of records uses (one read of print data, and the records

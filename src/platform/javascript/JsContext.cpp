@@ -2,8 +2,8 @@
 
 #include "platform/javascript/JsValues.h"
 
-#include <js/CompilationAndEvaluation.h>
 #include <js/CallAndConstruct.h>
+#include <js/CompilationAndEvaluation.h>
 #include <js/Context.h>
 #include <js/ErrorReport.h>
 #include <js/Exception.h>
@@ -132,16 +132,16 @@ bool TJsContext::Evaluate(const QString& text, const QString& fileName, int firs
   return true;
 }
 
-bool TJsContext::CallFunctionBody(const QString& name, const QString& body,
-                                  const QString& fileName, int firstLine,
-                                  JS::MutableHandleValue result) {
+bool TJsContext::CallFunctionBody(const QString& name, const QString& body, const QString& fileName,
+                                  int firstLine, JS::MutableHandleValue result) {
   lastError_ = {};
   if (!Global()) {
     lastError_.Message = QStringLiteral("There is no global object.");
     return false;
   }
   JS::RootedObject global(cx_, Global());
-  JS::RootedFunction function(cx_, CompileFunctionBody(cx_, name, {}, body, fileName, firstLine, true));
+  JS::RootedFunction function(cx_,
+                              CompileFunctionBody(cx_, name, {}, body, fileName, firstLine, true));
   if (!function || !JS_CallFunction(cx_, global, function, JS::HandleValueArray::empty(), result)) {
     TakeError();
     return false;

@@ -1,7 +1,8 @@
 // A SpiderMonkey context with one global object: evaluation with a file name and first line (of a
 // text, or of a function body compiled through the engine), the last error's message and
-// position, the heap's size, garbage collection, the interrupt callback and native functions. A context belongs to the thread that created it; only RequestInterrupt may be called
-// from another thread.
+// position, the heap's size, garbage collection, the interrupt callback and native functions. A
+// context belongs to the thread that created it; only RequestInterrupt may be called from another
+// thread.
 #pragma once
 
 #include "platform/javascript/JsModules.h"

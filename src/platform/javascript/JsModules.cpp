@@ -147,9 +147,8 @@ struct TJsModuleLoader {
       if (!str) return false;
       folderOfModule.setString(str);
     }
-    JSFunction* compiled =
-        CompileFunctionBody(cx, QStringLiteral("module"), kModuleArguments, source, fileName, 2,
-                            false);
+    JSFunction* compiled = CompileFunctionBody(cx, QStringLiteral("module"), kModuleArguments,
+                                               source, fileName, 2, false);
     bool ok = compiled != nullptr;
     if (ok) {
       function.setObject(*JS_GetFunctionObject(compiled));

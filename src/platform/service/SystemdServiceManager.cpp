@@ -179,8 +179,8 @@ QString TSystemdServiceManager::UnitFileText(const TServiceConfig& config, QStri
   const int startTimeoutSec = config.notifiesReady ? kNotifyStartTimeoutSec : kStartTimeoutSec;
   const int stopTimeoutSec = config.notifiesReady ? kNotifyStopTimeoutSec : kStopTimeoutSec;
   text += QStringLiteral("TimeoutStartSec=") % QString::number(startTimeoutSec) %
-          QStringLiteral("\nTimeoutStopSec=") % QString::number(stopTimeoutSec) % '\n' %
-          hardening % QStringLiteral("\n[Install]\nWantedBy=multi-user.target\n");
+          QStringLiteral("\nTimeoutStopSec=") % QString::number(stopTimeoutSec) % '\n' % hardening %
+          QStringLiteral("\n[Install]\nWantedBy=multi-user.target\n");
   return text;
 }
 

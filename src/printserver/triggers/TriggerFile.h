@@ -12,8 +12,8 @@ class TTriggerFile {
  public:
   // How a symbolic link at the path is taken.
   enum TLinks {
-    tlFollow,         // as the system follows it (a path the configuration names)
-    tlStayInFolder,   // only a link whose target is a name in the link's own folder
+    tlFollow,        // as the system follows it (a path the configuration names)
+    tlStayInFolder,  // only a link whose target is a name in the link's own folder
   };
 
   TTriggerFile() = default;

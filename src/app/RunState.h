@@ -16,11 +16,15 @@ struct TProgramStart {
   // Nobody is asked at the first start: no language question (English), and the agreement must
   // have been accepted in config.json.
   bool AsksNothing = false;
+  // The start banner names the screen (a service has none to speak of).
+  bool LogsScreen = true;
 };
 
 inline constexpr TProgramStart kDesignerStart{.LogFileName = "log.log"};
-inline constexpr TProgramStart kPrintServerStart{
-    .LogFileName = "printserver_log.log", .SingleInstance = false, .AsksNothing = true};
+inline constexpr TProgramStart kPrintServerStart{.LogFileName = "printserver_log.log",
+                                                 .SingleInstance = false,
+                                                 .AsksNothing = true,
+                                                 .LogsScreen = false};
 
 // Owned by the pass's program context (CoreObjects.h); a new pass starts with a new one.
 struct TRunState {

@@ -69,7 +69,8 @@ class PrintServerScriptsTest : public test::PrintServerRunTest {
                                            R"("ready", "data": [{"Name": "Ada"}]}})")
                                 .arg(label, outputFile)
                                 .toUtf8();
-    return "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: application/json\r\n"
+    return "POST /api/v2/labels/print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+           "application/json\r\n"
            "Content-Length: " +
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
   }

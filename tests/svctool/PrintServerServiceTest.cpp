@@ -188,10 +188,11 @@ TEST_F(PrintServerServiceTest, InstalledWithoutAnAccountItRunsAsItsOwnSystemAcco
                                            R"("ready", "data": [{"Name": "Ada"}]}})")
                                 .arg(QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl"), outputFile)
                                 .toUtf8();
-    return test::LoopbackStatus(restPort,
-                                "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: "
-                                "application/json\r\nContent-Length: " +
-                                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    return test::LoopbackStatus(
+        restPort,
+        "POST /api/v2/labels/print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+        "application/json\r\nContent-Length: " +
+            QByteArray::number(body.size()) + "\r\n\r\n" + body);
   };
   EXPECT_EQ(print(data + QStringLiteral("own.pdf")), 200) << test::ReadAll(log).constData();
   EXPECT_TRUE(QFile::exists(data + QStringLiteral("own.pdf")));

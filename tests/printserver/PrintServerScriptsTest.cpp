@@ -21,11 +21,16 @@ struct TLabelScript {
   const char* text;
 };
 
+// Each writes the file RUNNING (replaced by a path of the test's folder) before it loops.
 const TLabelScript kEndlessScripts[] = {
-    {"onPrintPrepareScript", "#javascript#while (true) {}"},
-    {"onPrintPrepareScript", "#pascal#begin while True do ; end."},
-    {"onBeforePrintScript", "#javascript#while (true) {}"},
-    {"onBeforePrintScript", "#pascal#begin while True do ; end."},
+    {"onPrintPrepareScript",
+     "#javascript#kestrelpad.saveTextToFile('x', 'RUNNING'); while (true) {}"},
+    {"onPrintPrepareScript",
+     "#pascal#begin SaveTextToFile('x', 'RUNNING', 'utf-8'); while True do ; end."},
+    {"onBeforePrintScript",
+     "#javascript#kestrelpad.saveTextToFile('x', 'RUNNING'); while (true) {}"},
+    {"onBeforePrintScript",
+     "#pascal#begin SaveTextToFile('x', 'RUNNING', 'utf-8'); while True do ; end."},
 };
 
 class PrintServerScriptsTest : public test::PrintServerRunTest {
@@ -54,6 +59,7 @@ class PrintServerScriptsTest : public test::PrintServerRunTest {
     const QByteArray empty = QByteArray("\"") + script.key + "\":\"#javascript#\"";
     EXPECT_TRUE(label.contains(empty)) << script.key;
     QByteArray text = script.text;
+    text.replace("RUNNING", RunningMark().toUtf8());
     text.replace('\\', "\\\\").replace('"', "\\\"");
     const QByteArray scripted = QByteArray("\"") + script.key + "\":\"" + text + '"';
     label.replace(empty, scripted);
@@ -74,6 +80,8 @@ class PrintServerScriptsTest : public test::PrintServerRunTest {
            "Content-Length: " +
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
   }
+  // The file an endless script writes before it loops.
+  QString RunningMark() const { return dir.path() + QStringLiteral("/running"); }
   // Each start appends to the one log file.
   void StartServer() {
     ASSERT_NO_FATAL_FAILURE(Start({}, QIODevice::Append));
@@ -128,7 +136,11 @@ TEST_F(PrintServerScriptsTest, SigtermEndsTheServerWhileALabelScriptRunsForever)
         PrintRequest(LabelWith(script), dir.path() + QStringLiteral("/endless.pdf"));
     ASSERT_TRUE(test::SendAll(connection, request.toStdString()));
     // The script has been running a while.
-    QThread::msleep(1500);
+    QElapsedTimer started;
+    started.start();
+    while (!QFile::exists(RunningMark()) && started.elapsed() < 30000) QThread::msleep(50);
+    ASSERT_TRUE(QFile::remove(RunningMark())) << script.key << " " << script.text;
+    QThread::msleep(500);
     ASSERT_EQ(process.state(), QProcess::Running);
     QElapsedTimer timer;
     timer.start();

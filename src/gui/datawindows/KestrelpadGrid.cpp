@@ -62,6 +62,13 @@ void DrawCheckBox(QPainter* painter, const QWidget* widget, const QRect& cell,
 }
 
 // The header, with the print-selection box drawn in its column.
+// The line along the right edge of the frozen part, over its header and its cells.
+void DrawFrozenDivider(QWidget* widget) {
+  QPainter painter(widget);
+  painter.setPen(QColor(0xA0, 0xA0, 0xA0));
+  painter.drawLine(widget->width() - 1, 0, widget->width() - 1, widget->height() - 1);
+}
+
 class TGridHeaderView : public QHeaderView {
  public:
   explicit TGridHeaderView(TKestrelpadGrid* grid) : QHeaderView(Qt::Horizontal, grid), fGrid(grid) {
@@ -72,12 +79,20 @@ class TGridHeaderView : public QHeaderView {
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int section) const override {
+    QRect shown = rect;
+    if (this == fGrid->horizontalHeader())
+      shown.setLeft(std::max(rect.left(), fGrid->FrozenEdge()));
+    if (shown.isEmpty()) return;
     painter->save();
-    QHeaderView::paintSection(painter, rect, section);
+    QHeaderView::paintSection(painter, shown, section);
     painter->restore();
     if (fGrid->IsPrintData && IsSelectedForPrintField(fGrid->DataModel()->FieldOfColumn(section))) {
       DrawCheckBox(painter, this, rect, TKestrelpadGrid::HeaderCheckState(fGrid->RecordStatistics));
     }
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QHeaderView::paintEvent(event);
+    if (this != fGrid->horizontalHeader()) DrawFrozenDivider(viewport());
   }
   void mousePressEvent(QMouseEvent* event) override {
     const int section = logicalIndexAt(event->position().toPoint());
@@ -102,8 +117,11 @@ class TGridItemDelegate : public QStyledItemDelegate {
  public:
   explicit TGridItemDelegate(TKestrelpadGrid* grid) : QStyledItemDelegate(grid), fGrid(grid) {}
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+  void paint(QPainter* painter, const QStyleOptionViewItem& cell,
              const QModelIndex& index) const override {
+    QStyleOptionViewItem option = cell;
+    if (cell.widget == fGrid) option.rect.setLeft(std::max(cell.rect.left(), fGrid->FrozenEdge()));
+    if (option.rect.isEmpty()) return;
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
     const bool gridFocused = fGrid->hasFocus();
@@ -347,6 +365,7 @@ class TFrozenColumnsView : public QTableView {
   void paintEvent(QPaintEvent* event) override {
     QTableView::paintEvent(event);
     if (fGrid->fModel->rowCount() > 0 && !fGrid->IsEntireRowSelection) fGrid->DrawFocusFrame(this);
+    DrawFrozenDivider(viewport());
   }
 
  private:
@@ -425,6 +444,11 @@ int TKestrelpadGrid::FrozenWidth() const {
   for (int visual = 0; visual <= last; ++visual)
     width += horizontalHeader()->sectionSize(horizontalHeader()->logicalIndex(visual));
   return width;
+}
+
+int TKestrelpadGrid::FrozenEdge() const {
+  if (!FrozenView() || fFrozenView->isHidden()) return 0;
+  return fFrozenView->geometry().right() + 1 - viewport()->x();
 }
 
 void TKestrelpadGrid::UpdateFrozenView() {

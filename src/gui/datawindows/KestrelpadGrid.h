@@ -64,6 +64,9 @@ class TKestrelpadGrid : public QTableView {
   bool IsFrozenColumn(int column) const;
   // The view that shows the frozen part; null while no column is frozen.
   QTableView* FrozenView() const;
+  // Where the frozen part ends, in the viewport's (and the header's) coordinates; 0 without one.
+  // A scrolled column partly beneath it shows its caption and content beside it.
+  int FrozenEdge() const;
 
   using QTableView::edit;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;

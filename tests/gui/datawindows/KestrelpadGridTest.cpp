@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -641,6 +642,47 @@ TEST_F(GridTest, FrozenColumnCountComesFromTheSettingsOfThePrintDataTable) {
         << c.withSettings << c.recordDetails << c.testLoad;
     EXPECT_EQ(grid_->FrozenView() != nullptr, c.expected > 0);
   }
+}
+
+// A column scrolled partly beneath the frozen part shows its caption and its cells' text beside
+// it, each above the other, and a line marks where the frozen part ends.
+TEST_F(GridTest, AColumnPartlyBeneathTheFrozenPartShowsItsCaptionAndTextBesideIt) {
+  QStringList names;
+  for (int i = 1; i <= 40; ++i) names << QStringLiteral("name %1").arg(i);
+  Build(names);
+  grid_->resize(360, 260);
+  grid_->SetFrozenColumnCount(2);
+  grid_->setColumnWidth(5, 300);  // the print quantity, left-aligned text
+  grid_->show();
+  QApplication::processEvents();
+  QTableView* frozen = grid_->FrozenView();
+  ASSERT_NE(frozen, nullptr);
+  const int edge = frozen->width();
+  // The print quantity column starts 40 pixels left of the frozen part's edge.
+  grid_->horizontalScrollBar()->setValue(grid_->horizontalScrollBar()->value() +
+                                         grid_->columnViewportPosition(5) - (edge - 40));
+  ASSERT_EQ(grid_->columnViewportPosition(5), edge - 40);
+  const QImage picture = grid_->grab().toImage();
+  const QPoint viewport = grid_->viewport()->pos();
+  const QHeaderView* header = grid_->horizontalHeader();
+  const auto ink = [&picture](int left, int right, int top, int bottom) {
+    int dark = 0;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) dark += qGray(picture.pixel(x, y)) < 110;
+    return dark;
+  };
+  const int besideLeft = viewport.x() + edge + 1;
+  const int besideRight = besideLeft + 40;
+  EXPECT_GT(ink(besideLeft, besideRight, header->y() + 4, header->y() + header->height() - 5), 0)
+      << "the caption";
+  const QRect firstRow = grid_->visualRect(grid_->model()->index(0, 5)).translated(viewport);
+  EXPECT_GT(ink(besideLeft, besideRight, firstRow.top() + 2, firstRow.bottom() - 2), 0)
+      << "the first record's quantity";
+  // The divider runs down the header and the rows.
+  const int divider = viewport.x() + edge - 1;
+  for (int y : {header->y() + header->height() / 2, firstRow.center().y(), viewport.y() + 150})
+    EXPECT_LT(qGray(picture.pixel(divider, y)), 200) << y;
+  test::SaveScreenshot(*grid_, "datawindows-grid-frozen-partly-beneath");
 }
 
 TEST_F(GridTest, FrozenColumnsStayWhileTheOthersScrollAndFollowTheRows) {

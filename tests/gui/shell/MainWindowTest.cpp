@@ -78,7 +78,8 @@ TEST_F(ShellWindowTest, MainWindowShowsTheTopBarTabsAndCaptionOfTheDefaultTheme)
                         .translated(main.Tabs()->mapTo(&main, QPoint(0, 0)));
   EXPECT_EQ(picture.pixelColor(tab.right() - 3, tab.top() + 3), QColor(0x00, 0x20, 0x50));
   EXPECT_EQ(picture.pixelColor(tab.right() - 3, tab.bottom()), QColor(0x03, 0x9B, 0xE5));
-  test::SaveScreenshot(main, QStringLiteral("MainWindowDefaultTheme"));
+  // The pages hold windows of the libraries above the shell: the picture is the top bar's.
+  test::SaveScreenshot(*main.TopBar(), QStringLiteral("MainWindowDefaultTheme"));
 }
 
 TEST_F(ShellWindowTest, MainWindowTabsFollowTheUserAndTheRun) {
@@ -116,7 +117,7 @@ TEST_F(ShellWindowTest, MainWindowTabsFollowTheUserAndTheRun) {
       EXPECT_EQ(main.Tabs()->currentIndex(), c.current);
       EXPECT_EQ(main.DockedForm(), ProgramForm(c.docked));
       EXPECT_NE(main.DockedForm(), nullptr);
-      test::SaveScreenshot(main, QString::fromLatin1(c.name));
+      test::SaveScreenshot(*main.TopBar(), QString::fromLatin1(c.name));
     }
     EXPECT_EQ(ProgramForm(pfMain), nullptr);
     EXPECT_EQ(ProgramForm(c.docked), nullptr);

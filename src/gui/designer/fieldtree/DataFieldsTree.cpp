@@ -16,6 +16,7 @@
 #include "printdata/TemplateImportSettings.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
+#include "scripting/content/ContentEvaluation.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/LabelElementReader.h"
@@ -179,6 +180,12 @@ std::vector<TFieldProps*> GetAllFieldsFromImportSettingsOrPrintData(
   return result;
 }
 
+std::vector<TFieldProps*> FieldsUsedInLabel(const TVisualLabel& label) {
+  TOwnedFieldList named;
+  GetFieldPropertiesUsedInTemplate(label, named, false, nullptr, false, nullptr, true, false);
+  return label.GetAllFieldsUsedInLabel();
+}
+
 void SetFolderIcons(QTreeWidgetItem& node) {
   if (!node.data(0, kIconNameRole).toString().isEmpty()) return;
   node.setData(0, kIconNameRole, QStringLiteral("folder_open"));
@@ -284,7 +291,7 @@ void FillDataFieldsTree(QTreeWidget& tree, std::vector<TFieldProps*>& output,
       }
     }
     if (Allows(kinds, {tvtDataField, tvtVirtualDataField}) && design->Owner) {
-      const std::vector<TFieldProps*> used = design->Owner->GetAllFieldsUsedInLabel();
+      const std::vector<TFieldProps*> used = FieldsUsedInLabel(*design->Owner);
       if (!used.empty()) {
         AppendMissing(output, used);
         QTreeWidgetItem* group = addGroup("cMsgDataFieldKind_LabelVariables", true);

@@ -47,6 +47,12 @@ struct TDesignerFieldsSource {
 std::vector<TFieldProps*> GetAllFieldsFromImportSettingsOrPrintData(
     const TDesignerFieldsSource& source, bool forceToUsePrintData);
 
+// The data fields the label uses in its elements, formulas and scripts, once each in order of
+// first use. Names the field catalogue does not know yet are registered first (as a label's
+// elements register the names they use), so that a label's own fields are offered before any
+// data is loaded.
+std::vector<TFieldProps*> FieldsUsedInLabel(const TVisualLabel& label);
+
 // Node builders of FillDataFieldsTree. Group nodes show the "folder_open" icon.
 void SetFolderIcons(QTreeWidgetItem& node);
 QTreeWidgetItem* AddGroupNode(QTreeWidget& tree, const QString& text, int tag, bool expanded);

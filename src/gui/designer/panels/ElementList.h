@@ -69,6 +69,8 @@ class TElementList : public QWidget {
   QTreeWidget* List() const { return fList; }
   QLineEdit* SearchBox() const { return fSearch; }
   QComboBox* LayerFilter() const { return fLayerFilter; }
+  // Running while a fill is due.
+  QTimer* FillTimer() const { return fFillTimer; }
 
   // The window's commands: element properties (double click, Enter), deleting (Delete key),
   // the list's popup menu (replaces the built-in one), and data fields dragged from the field

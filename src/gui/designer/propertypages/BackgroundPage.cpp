@@ -98,6 +98,8 @@ TBackgroundPage::TBackgroundPage(TElementProperties* dialog, QWidget* parent)
   fOpacityLabel = NewLabel("lblBrushOpacity", QStringLiteral("Opacity (%):"));
   fOpacity1 = NewSpinBox("udBrushOpacity", 0, 100);
   fOpacity2 = NewSpinBox("udBrushOpacity2", 0, 100);
+  NameSecondColor(fColorLabel, fColor1, fColor2, fOpacityLabel, fOpacity1, fOpacity2,
+                  QStringLiteral("Second color (hatching background, end of the gradient)"));
   fGradientAngleLabel = NewLabel("lblBrushGradientAngle", QStringLiteral("Gradient angle:"));
   fGradientAngle = NewSpinBox("sedBrushGradientAngle", 0, 359, QStringLiteral(" °"));
   fFitToText = new QCheckBox(QStringLiteral("Fit size to displayed text"), this);

@@ -24,6 +24,17 @@ namespace kp {
 namespace {
 
 constexpr double kMaxBorderWidth = 999999;
+// The thickness a border gets when it is switched on without one: a new element's.
+constexpr double kFirstBorderWidthMm = 0.5;
+
+// A rectangle's sides by name, in the order its outline runs (left, top, right, bottom); the
+// sides of any other shape by number.
+QString SideCaption(const TLabelElement& e, int index) {
+  static const char* const kBoxSides[] = {"Left", "Top", "Right", "Bottom"};
+  if (e.ElementType() == eltPolygon && e.PolygonType() == posRect && e.Sides().Count() == 4)
+    return QString::fromLatin1(kBoxSides[index]);
+  return LangConst("cMsg180") + u' ' + QString::number(index + 1);
+}
 
 }  // namespace
 
@@ -40,8 +51,14 @@ TBorderPage::TBorderPage(TElementProperties* dialog, QWidget* parent)
   fOpacityLabel = NewLabel("lblBorderOpacity", QStringLiteral("Opacity (%):"));
   fOpacity1 = NewSpinBox("udBorderOpacity", 0, 100);
   fOpacity2 = NewSpinBox("udBorderOpacity2", 0, 100);
+  NameSecondColor(fColorLabel, fColor1, fColor2, fOpacityLabel, fOpacity1, fOpacity2,
+                  QStringLiteral("End color of the gradient"));
   fWidthLabel = NewLabel("lblBorderWidth", QStringLiteral("Thickness:"));
   fWidth = NewLengthBox("sedBorderWidth");
+  // A border switched on with no thickness would draw nothing.
+  connect(fType, &QComboBox::currentIndexChanged, this, [this](int type) {
+    if (!fLoading && type != ebtClear && fWidth->Mm() <= 0) fWidth->SetMm(kFirstBorderWidthMm);
+  });
   // Dash styles from DashStyleDash on: the item is the style less one.
   fDashStyleLabel = NewLabel("lblBorderDashStyle", QStringLiteral("Dash style:"));
   fDashStyle = NewComboBox("cboxBorderDashStyle",
@@ -122,9 +139,9 @@ void TBorderPage::LoadFrom(const TVisualLabelElement& element) {
   fHasSides = e.Kind().HasSides;
   const int selected = fSides->currentRow();
   fSides->clear();
-  int number = 0;
+  int index = 0;
   for (const TLabelElementSide* side : e.Sides()) {
-    auto* item = new QListWidgetItem(LangConst("cMsg180") + u' ' + QString::number(++number));
+    auto* item = new QListWidgetItem(SideCaption(e, index++));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(side->Visible() ? Qt::Checked : Qt::Unchecked);
     fSides->addItem(item);

@@ -1,11 +1,11 @@
 #include "gui/designer/propertypages/PropertyPageBase.h"
 
-#include "model/ModelContext.h"
-#include "model/settings/UnitOfLength.h"
-#include "model/settings/UserSettings.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
 #include "gui/designer/propertydialog/LengthSpinEdit.h"
 #include "gui/designer/propertypages/ColorSwatch.h"
+#include "model/ModelContext.h"
+#include "model/settings/UnitOfLength.h"
+#include "model/settings/UserSettings.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -80,6 +80,19 @@ void TPropertyPageBase::AddRow(QGridLayout* grid, QLabel* label, QWidget* field)
     label->setBuddy(field);
   }
   grid->addWidget(field, row, 1);
+}
+
+void TPropertyPageBase::NameSecondColor(QLabel* colorLabel, TColorSwatch* color1,
+                                        TColorSwatch* color2, QLabel* opacityLabel,
+                                        QSpinBox* opacity1, QSpinBox* opacity2,
+                                        const QString& secondColor) {
+  colorLabel->setBuddy(color1);
+  opacityLabel->setBuddy(opacity1);
+  color2->setToolTip(secondColor);
+  color2->setAccessibleName(secondColor);
+  const QString secondOpacity = QStringLiteral("Opacity of the second color (%)");
+  opacity2->setToolTip(secondOpacity);
+  opacity2->setAccessibleName(secondOpacity);
 }
 
 void TPropertyPageBase::SetOpacity(QSpinBox* box, int value) {

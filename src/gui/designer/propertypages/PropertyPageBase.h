@@ -42,6 +42,11 @@ class TPropertyPageBase : public TElementPropertyPage {
   QLabel* NewLabel(const char* name, const QString& text);
   // A label and its control in a row of the grid.
   static void AddRow(QGridLayout* grid, QLabel* label, QWidget* field);
+  // The rows of two colours and their opacities: the labels are the first pair's, the second
+  // pair is named by its tool tip and accessible name.
+  static void NameSecondColor(QLabel* colorLabel, TColorSwatch* color1, TColorSwatch* color2,
+                              QLabel* opacityLabel, QSpinBox* opacity1, QSpinBox* opacity2,
+                              const QString& secondColor);
 
   // An opacity that does not fit the box shows 100.
   static void SetOpacity(QSpinBox* box, int value);

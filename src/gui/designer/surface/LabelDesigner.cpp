@@ -1438,11 +1438,11 @@ void TLabelDesigner::ResizeElementByMouse(TVisualLabelElement* element,
   const bool topSide = code == htLeftTop || code == htRightTop;
   ResizeSide(element, record, keepProportions, topSide ? htTop : htBottom);
   if (keepProportions) return;
+  // The horizontal step writes the vertical axis from its record: it takes the one just set.
   TElementDrugInfo copy = record;
-  if (record.Angle != 0) {
-    copy.Left = source->Left();
-    copy.Top = source->Top();
-  }
+  copy.Top = source->Top();
+  copy.Height = IsLine(element) ? source->BorderWidth() : source->Height();
+  if (record.Angle != 0) copy.Left = source->Left();
   const bool leftSide = code == htLeftTop || code == htLeftBottom;
   ResizeSide(element, copy, false, leftSide ? htLeft : htRight);
 }

@@ -11,12 +11,17 @@
 #include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
 #include "gui/datawindows/KestrelpadGrid.h"
+#include "gui/designer/fieldtree/DataFieldsTree.h"
+#include "gui/designer/fieldtree/FormulaInsertion.h"
 #include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/window/DialogFocusReturn.h"
 #include "gui/shell/ProgramForms.h"
 #include "gui/shell/ShellPass.h"
 #include "gui/shell/WindowRoutines.h"
 #include "gui/shell/frmMain.h"
+#include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
+#include "model/data/DataRecords.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
 #include "print/job/MetaLabelPrintData.h"
@@ -182,6 +187,9 @@ void TfrmLabelDesigner::FormCreate() {
   timer(timerRefreshTemplateView, 300, &TfrmLabelDesigner::UpdateLabelKindLayout);
   timer(timerEnableEditorActions, 100, &TfrmLabelDesigner::ActivateEditorActions);
   timer(timerEnablePrintDataActions, 200, &TfrmLabelDesigner::ActivatePrintDataActions);
+  timer(timerCellCoordChanged, 200, &TfrmLabelDesigner::PreviewDataChanged);
+  // After any dialog or message box the keys reach the surface or grid they reached before.
+  new TDialogFocusReturn(this);
   BuildLayout();
   BuildActions();
   fileCommands_ = std::make_unique<TLabelFileCommands>(*this);
@@ -408,6 +416,13 @@ void TfrmLabelDesigner::BuildLayout() {
   grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
   panDataGrid->layout()->addWidget(grid_);
+  const auto restartPreviewTimer = [this] { timerCellCoordChanged->start(); };
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, restartPreviewTimer);
+  connect(grid_->model(), &QAbstractItemModel::modelReset, this, restartPreviewTimer);
+  connect(grid_->model(), &QAbstractItemModel::layoutChanged, this, restartPreviewTimer);
+  connect(grid_->model(), &QAbstractItemModel::dataChanged, this, restartPreviewTimer);
+  connect(grid_->model(), &QAbstractItemModel::rowsInserted, this, restartPreviewTimer);
+  connect(grid_->model(), &QAbstractItemModel::rowsRemoved, this, restartPreviewTimer);
   panBottom->layout()->addWidget(panDataGrid);
 
   panMain->addWidget(panLabelArea);
@@ -608,11 +623,8 @@ void TfrmLabelDesigner::ShowOpenLabel(int Index, bool JustOpened, bool AtStart,
     document.LoadSavedPrintData(*label, *context);
   else
     document.ApplyImportSettings();
-  if (ActivationCompleted || !AreTemplatesLoadingAtProgramActivate) {
-    if (context && context->PrintData)
-      grid_->CreatePrintDataTable(context->PrintData.get(), context->PrintData->GetAllFields(),
-                                  false, false);
-  }
+  if (ActivationCompleted || !AreTemplatesLoadingAtProgramActivate) ReloadPrintDataTable();
+  FillPreviewData();
   RefreshActionLists();
   UpdateLabelKindLayout();
   UpdateDynamicDataNotice();
@@ -858,8 +870,7 @@ void TfrmLabelDesigner::UpdateDynamicDataNotice() {
   if (label && context && LabelDesigner && LabelDesigner->ShowDynamicData()) {
     const bool hasRecords = context->PrintData && context->PrintData->Count() > 0;
     if (!(label->DynamicData() && hasRecords))
-      show = ShowNoRealDataPanel && !label->IsLabelMissing() &&
-             !label->GetAllFieldsUsedInLabel().empty();
+      show = ShowNoRealDataPanel && !label->IsLabelMissing() && !FieldsUsedInLabel(*label).empty();
   }
   panNoRealData->setVisible(show);
 }
@@ -925,15 +936,70 @@ void TfrmLabelDesigner::RefreshLabelView() {
   imgTemplatePreview->setPixmap(QPixmap::fromImage(picture));
 }
 
+void TfrmLabelDesigner::ReloadPrintDataTable() {
+  TImportContext* context = CurrentImportContext();
+  if (!context || !context->PrintData) return;
+  SetPrintDataTableFields(nullptr);
+  TDesignerFieldsSource source;
+  source.CurrentLabel = [this] { return CurrentLabel(); };
+  source.CurrentImportContext = [this] { return CurrentImportContext(); };
+  std::vector<TFieldProps*> fields = GetAllFieldsFromImportSettingsOrPrintData(source, false);
+  // A loaded value of a field that the import settings do not name is shown as well.
+  for (TFieldProps* field : context->PrintData->GetAllFields())
+    if (std::find(fields.begin(), fields.end(), field) == fields.end()) fields.push_back(field);
+  SetPrintDataTableFields(&fields);
+  std::vector<TFieldProps*> columns;
+  if (const TAllFieldsMain* catalogue = AllFieldsMain())
+    columns = {catalogue->IsSelectedForPrint, catalogue->PrintQuantity};
+  for (TFieldProps* field : fields)
+    if (field && std::find(columns.begin(), columns.end(), field) == columns.end())
+      columns.push_back(field);
+  grid_->CreatePrintDataTable(context->PrintData.get(), columns, false, false);
+}
+
+void TfrmLabelDesigner::FillPreviewData() {
+  timerCellCoordChanged->stop();
+  TVisualLabel* label = CurrentLabel();
+  if (!label) return;
+  const TImportContext* context = CurrentImportContext();
+  const TDataRecords* data = context ? context->PrintData.get() : nullptr;
+  auto record = std::make_unique<TDataRec>();
+  const int row = grid_->FocusedCell().y();
+  const TDataRec* focused =
+      data && row >= 1 ? grid_->DataModel()->RecordOfRow(grid_->GetRealRowFromDisplayRow(row) - 1)
+                       : nullptr;
+  if (focused)
+    record->Assign(focused);
+  else if (data)
+    for (TFieldProps* field : data->GetAllFields()) record->SetValue(field, QVariant());
+  if (TAllFieldsMain* catalogue = AllFieldsMain())
+    for (TFieldProps* field : catalogue->Items())
+      if (field->TemplateVarType == tvtCounter) record->SetValue(field, 1);
+  label->AdoptDynamicData(std::move(record));
+  label->IsPreparedForRender = false;
+}
+
+void TfrmLabelDesigner::PreviewDataChanged() {
+  FillPreviewData();
+  RefreshLabelView();
+  UpdateDynamicDataNotice();
+}
+
 void TfrmLabelDesigner::UpdatePanelConstraints() {
   const double scale = logicalDpiY() / 96.0;
   const int labelAreaMin = static_cast<int>((IsEditMode() ? 230 : 30) * scale);
   panLabelArea->setMinimumHeight(labelAreaMin);
   const int bottomMax = panMain->height() - panMain->handleWidth() - labelAreaMin;
   panBottom->setMaximumHeight(bottomMax > 0 ? bottomMax : QWIDGETSIZE_MAX);
+  // The surface keeps 450 pixels while the window is wide enough; the right panel never gets
+  // less than its element list and layer box need (a narrow window shrinks the surface, which
+  // scrolls).
+  const int rightMin = panTemplateRightPanel->minimumSizeHint().width();
   const int rightMax = panTemplateAndOblects->width() - panTemplateAndOblects->handleWidth() -
                        static_cast<int>(450 * scale);
-  panTemplateRightPanel->setMaximumWidth(rightMax > 0 ? rightMax : QWIDGETSIZE_MAX);
+  panTemplateRightPanel->setMinimumWidth(rightMin);
+  panTemplateRightPanel->setMaximumWidth(rightMax > 0 ? std::max(rightMax, rightMin)
+                                                      : QWIDGETSIZE_MAX);
 }
 
 void TfrmLabelDesigner::RestoreBottomPanelHeight() {

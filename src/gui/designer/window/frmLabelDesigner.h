@@ -108,6 +108,12 @@ class TfrmLabelDesigner : public QWidget, public IDesignerWindow, private ILabel
   void ApplyEditMode(bool RefreshView);
   void UpdateLabelAreaVisibility();
   void RefreshLabelView();
+  // The print-data table of the current label: the selection and quantity columns, then the
+  // fields of its import settings or print data.
+  void ReloadPrintDataTable();
+  // The record the surface shows: the focused print-data row's, else an empty one with the
+  // print-data table's fields; counters show 1.
+  void FillPreviewData();
   void UpdatePanelConstraints();
   void RestoreBottomPanelHeight();
   void ActivateEditorActions();
@@ -145,6 +151,8 @@ class TfrmLabelDesigner : public QWidget, public IDesignerWindow, private ILabel
   QTimer* timerRefreshTemplateView = nullptr;
   QTimer* timerEnableEditorActions = nullptr;
   QTimer* timerEnablePrintDataActions = nullptr;
+  // A burst of focus moves and edits in the print data refreshes the preview record once.
+  QTimer* timerCellCoordChanged = nullptr;
 
  protected:
   bool event(QEvent* event) override;
@@ -175,6 +183,8 @@ class TfrmLabelDesigner : public QWidget, public IDesignerWindow, private ILabel
   void LocateLabel();
   void SaveBottomPanelHeight();
   void ShowFocusAreaOf(QWidget* widget);
+  // The print data's focus or content changed: the surface shows the new preview record.
+  void PreviewDataChanged();
 
   TLabelDesigner* LabelDesigner = nullptr;
   TKestrelpadGrid* grid_ = nullptr;

@@ -224,6 +224,10 @@ double TPrintDialogModel::Step(TPrintDialogField field) const {
   return field == F::PaperWidth || field == F::PaperHeight ? 1 : lengthStep_;
 }
 
+QString TPrintDialogModel::Suffix(TPrintDialogField field) const {
+  return Kind(field) == TPrintDialogFieldKind::Length ? lengthSuffix_ : QString();
+}
+
 double TPrintDialogModel::Shown(TPrintDialogField field, double value) const {
   switch (Kind(field)) {
     case TPrintDialogFieldKind::Flag:
@@ -367,6 +371,9 @@ void TPrintDialogModel::Start() {
   lengthDecimals_ = user ? std::min<int>(user->UnitOfLengthClass.Decimal, 3) : 2;
   lengthStep_ =
       user && user->UnitOfLengthClass.Increment > 0 ? user->UnitOfLengthClass.Increment : 1.0;
+  lengthSuffix_ = user && !user->UnitOfLengthClass.Name.isEmpty()
+                      ? u' ' + user->UnitOfLengthClass.Name
+                      : QString();
   for (int i = 0; i < kPrintDialogFieldCount; ++i) {
     const auto field = static_cast<F>(i);
     if (Kind(field) == TPrintDialogFieldKind::Length) Put(field, Value(field));

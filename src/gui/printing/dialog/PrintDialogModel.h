@@ -211,6 +211,8 @@ class TPrintDialogModel {
   static QStringList Choices(TPrintDialogField field);
   int Decimals(TPrintDialogField field) const;
   double Step(TPrintDialogField field) const;
+  // " mm", " inch" ... after a length in the user's unit; empty for other fields.
+  QString Suffix(TPrintDialogField field) const;
   double Value(TPrintDialogField field) const { return values_[Index(field)]; }
   bool Flag(TPrintDialogField field) const { return Value(field) != 0; }
   int Whole(TPrintDialogField field) const { return static_cast<int>(Value(field)); }
@@ -305,6 +307,7 @@ class TPrintDialogModel {
   TWhatChangedSet whatChanged_ = 0;
   int lengthDecimals_ = 2;
   double lengthStep_ = 1;
+  QString lengthSuffix_;
   // Follows only the user's clicks on "Same on all sides", not the loaded settings.
   bool bleedSidesEnabled_ = false;
   QStringList templateNames_;

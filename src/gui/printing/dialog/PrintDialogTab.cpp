@@ -22,9 +22,10 @@ QDoubleSpinBox* TPrintDialogTab::NewLength(QWidget* parent, TPrintDialogField fi
   box->setObjectName(QLatin1String(name));
   box->setRange(TPrintDialogModel::Minimum(field), TPrintDialogModel::Maximum(field));
   box->setDecimals(model_.Decimals(field));
+  box->setSuffix(model_.Suffix(field));
   // A page or label side is checked once typed, not at each keystroke on the way to it.
   box->setKeyboardTracking(!TPrintDialogModel::IsPrintedSide(field));
-  box->setMaximumWidth(100);
+  box->setMaximumWidth(130);
   connect(box, &QDoubleSpinBox::valueChanged, this,
           Quiet([this, field](double value) { Edit(field, value); }));
   Bind(box, field);
@@ -109,6 +110,8 @@ void TPrintDialogTab::ShowValues() {
         if (box->decimals() != model_.Decimals(binding.field))
           box->setDecimals(model_.Decimals(binding.field));
         box->setSingleStep(model_.Step(binding.field));
+        if (box->suffix() != model_.Suffix(binding.field))
+          box->setSuffix(model_.Suffix(binding.field));
         // A field that holds the value within 0.001 % keeps its text (and the caret in it).
         const double now = box->value();
         if ((value == 0 && now == 0) ||

@@ -4,23 +4,25 @@
 // picture of the window with the element tool bars.
 #include "ElementFixture.h"
 
+#include "designer/TemplateUndo.h"
+#include "foundation/Fonts.h"
+#include "foundation/UserInteraction.h"
 #include "gui/designer/DesignerProgram.h"
+#include "gui/designer/DesignerWindowPicture.h"
 #include "gui/designer/commands/ElementCommands.h"
 #include "gui/designer/commands/ElementEditCommands.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
-#include "designer/TemplateUndo.h"
-#include "gui/designer/window/frmLabelDesigner.h"
+#include "gui/designer/propertydialog/ElementProperties.h"
 #include "gui/designer/surface/LabelDesigner.h"
-#include "foundation/Fonts.h"
-#include "foundation/UserInteraction.h"
+#include "gui/designer/window/DesignerPanels.h"
+#include "gui/designer/window/frmLabelDesigner.h"
+#include "gui/shell/ProgramForms.h"
+#include "gui/shell/ShellPass.h"
 #include "model/settings/AppSettings.h"
 #include "model/users/Users.h"
-#include "gui/designer/propertydialog/ElementProperties.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
-#include "gui/shell/ProgramForms.h"
-#include "gui/shell/ShellPass.h"
 #include "support/DataFolder.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedInteraction.h"
@@ -631,6 +633,8 @@ TEST_F(ElementCommandsTest, TheEditIconOpensThePropertyDialog) {
 
 // The window with the element tool bars, while a shape waits to be placed.
 TEST_F(ElementCommandsTest, ScreenshotWithTheElementToolBars) {
+  objects.Fields();  // the program's field catalogue, for the field tree
+  window->Panels()->FieldTree()->FillDataFieldList();
   TLabelElement* ellipse = Insert(QStringLiteral("ObjectsEllipse"), QPointF(120, 150));
   ASSERT_NE(ellipse, nullptr);
   ellipse->SetWidth(30);
@@ -646,7 +650,7 @@ TEST_F(ElementCommandsTest, ScreenshotWithTheElementToolBars) {
   QTest::qWait(50);
   EXPECT_TRUE(inserts->ShapesToolBar()->isVisible());
   EXPECT_TRUE(edits->ToolsToolBar()->isVisible());
-  test::SaveScreenshot(*window, QStringLiteral("ElementCommandsToolBars"));
+  test::SaveDesignerPicture(*window, *window, QStringLiteral("ElementCommandsToolBars"));
 }
 
 }  // namespace

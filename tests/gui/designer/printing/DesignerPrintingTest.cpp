@@ -10,6 +10,7 @@
 #include "foundation/UserInteraction.h"
 #include "gui/datawindows/KestrelpadGrid.h"
 #include "gui/designer/DesignerProgram.h"
+#include "gui/designer/DesignerWindowPicture.h"
 #include "gui/designer/printing/DesignerPrinting.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 #include "gui/printing/dialog/PrintDialogWindows.h"
@@ -423,7 +424,7 @@ TEST_F(DesignerPrintingTest, PreviewOpensThePrintDialogWithTheMarkedRecords) {
   TfrmLabelDesigner* window = Open(Path("A"));
   ASSERT_NE(window, nullptr);
   FillPrintData(*window, QStringLiteral("N"), {1, 3, 5});
-  test::SaveScreenshot(*window, QStringLiteral("DesignerPrinting"));
+  test::SaveDesignerPicture(*window, *window, QStringLiteral("DesignerPrinting"));
 
   PressPrint(*window, Qt::ShiftModifier);
   auto* dialog = dynamic_cast<TfrmPreview*>(ProgramForm(pfPreview));
@@ -639,6 +640,8 @@ TEST_F(DesignerPrintingTest, CtrlPPrintsAfterEveryWayOfLeavingThePrintDialogOfPr
     }
     const QString file = prefix + QStringLiteral(".pdf");
     ui->SaveAs = {file};
+    // Without records the print asks the label's fields in the data entry window.
+    if (!c.withData) AnswerNextModalDialog(QDialog::Accepted);
     PressPrint(*window);
     EXPECT_EQ(PdfPageCount(file), c.pages) << ui->Texts.join(u'|').toStdString();
     EXPECT_EQ(PrintPool()->Count(), 0);

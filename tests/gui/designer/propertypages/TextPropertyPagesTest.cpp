@@ -19,17 +19,21 @@
 #include "template/LabelElements.h"
 #include "template/TemplateServices.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -97,6 +101,26 @@ class TextPropertyPagesTest : public ::testing::Test {
       if (element.at("id") == text->Source()->ID()) return element.at(group);
     ADD_FAILURE() << "no text element";
     return {};
+  }
+
+  // The label drawn at 10 pixels a millimetre, without the label's own outline.
+  QImage Picture() const {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("label.png"));
+    label->DrawLabelBorder = false;
+    const QString error = label->SaveToFileOrCopyToClipboardAsImage(file, 254, nullptr);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return QImage(file);
+  }
+  // Dark pixels in the rectangle of millimetres (what is not drawn is transparent).
+  static int Ink(const QImage& picture, const QRectF& mm) {
+    const QRect area = QRectF(mm.topLeft() * 10, mm.size() * 10).toRect() & picture.rect();
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (const QRgb pixel = picture.pixel(x, y); qAlpha(pixel) > 128 && qGray(pixel) < 100)
+          ++dark;
+    return dark;
   }
 
   test::TTestCoreObjects objects;
@@ -401,11 +425,18 @@ TEST_F(TextPropertyPagesTest, BorderIsStoredInTheLabelFile) {
 }
 
 TEST_F(TextPropertyPagesTest, SideVisibilityIsStoredPerSide) {
+  Element().SetText(QString());
+  Element().SetBorderType(ebtSolid);
+  Element().SetBorderColor1(0);
   {
     auto dialog = Open();
     auto* sides = Find<QListWidget>(*dialog, "chboxSides");
     ASSERT_EQ(sides->count(), 4);
-    EXPECT_EQ(sides->item(1)->text(), QStringLiteral("Side 2"));
+    // A rectangle's sides by name, in the order of its outline.
+    QStringList names;
+    for (int i = 0; i < sides->count(); ++i) names << sides->item(i)->text();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Left"), QStringLiteral("Top"),
+                                  QStringLiteral("Right"), QStringLiteral("Bottom")}));
     EXPECT_FALSE(Find<QWidget>(*dialog, "gboxSidesVisible")->isHidden());
     sides->item(1)->setCheckState(Qt::Unchecked);
     EXPECT_TRUE(dialog->ApplyButton()->isEnabled());
@@ -415,10 +446,71 @@ TEST_F(TextPropertyPagesTest, SideVisibilityIsStoredPerSide) {
   ASSERT_EQ(sides.size(), 4u);
   for (std::size_t i = 0; i < sides.size(); ++i)
     EXPECT_EQ(sides[i].at("visible"), i != 1) << "side " << i + 1;
+  // The side named "Top" is the one the drawing leaves out. The element is 40 x 12 mm at (5, 5).
+  const QImage picture = Picture();
+  EXPECT_EQ(Ink(picture, QRectF(10, 4, 30, 2)), 0) << "top";
+  for (const QRectF& drawn : {QRectF(4, 7, 2, 8), QRectF(44, 7, 2, 8), QRectF(10, 16, 30, 2)})
+    EXPECT_GT(Ink(picture, drawn), 0) << drawn.x() << ", " << drawn.y();
   auto dialog = Open();
   EXPECT_EQ(Find<QListWidget>(*dialog, "chboxSides")->item(1)->checkState(), Qt::Unchecked);
+  // Other shapes number their sides.
+  TVisualLabelElement* triangle = Add(eltPolygon);
+  triangle->Source()->SetPolygonType(posTri);
+  auto triangleDialog = Open(triangle);
+  auto* triangleSides = Find<QListWidget>(*triangleDialog, "chboxSides");
+  ASSERT_EQ(triangleSides->count(), 3);
+  EXPECT_EQ(triangleSides->item(2)->text(), QStringLiteral("Side 3"));
   // Only polygons and arcs draw their sides one by one.
   EXPECT_TRUE(Find<QWidget>(*Open(Add(eltEllipse)), "gboxSidesVisible")->isHidden());
+}
+
+// An element inserted without a border (a text) has no thickness: switching its border on gives
+// it one that draws; a thickness of its own stays.
+TEST_F(TextPropertyPagesTest, ABorderSwitchedOnStartsAtAThicknessThatDraws) {
+  Element().SetText(QString());
+  for (const auto& [before, after] : {std::pair{0.0F, 0.5}, std::pair{1.5F, 1.5}}) {
+    SCOPED_TRACE(before);
+    Element().SetBorderType(ebtClear);
+    Element().SetBorderWidth(before);
+    auto dialog = Open();
+    auto* width = Find<QDoubleSpinBox>(*dialog, "sedBorderWidth");
+    EXPECT_DOUBLE_EQ(width->value(), before);
+    Find<QComboBox>(*dialog, "cboxBorderType")->setCurrentIndex(1);  // "Color"
+    EXPECT_DOUBLE_EQ(width->value(), after);
+    ASSERT_TRUE(dialog->Apply());
+    EXPECT_DOUBLE_EQ(Stored("border").at("width").get<double>(), after);
+    EXPECT_GT(Ink(Picture(), QRectF(4, 4, 42, 2)), 0) << "the top side is drawn";
+  }
+}
+
+// Every field of the border and background pages has a name: its label, or for the second of
+// two colours and opacities its tool tip.
+TEST_F(TextPropertyPagesTest, EveryFieldOfTheBorderAndBackgroundPagesIsNamed) {
+  Element().SetBorderType(ebtGradientLinear);
+  Element().SetBrushType(ebtGradientLinear);
+  auto dialog = Open();
+  dialog->show();
+  for (const QString& id : {kBorder, kBackground}) {
+    ASSERT_TRUE(dialog->ShowPage(id));
+    QWidget* page = dialog->Page(id);
+    QHash<const QWidget*, QString> labels;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+      if (label->buddy() && label->isVisible()) labels.insert(label->buddy(), label->text());
+    QList<QWidget*> fields;
+    for (QWidget* field : page->findChildren<QWidget*>())
+      if (field->isVisible() &&
+          (qobject_cast<QAbstractSpinBox*>(field) || qobject_cast<QComboBox*>(field) ||
+           dynamic_cast<TColorSwatch*>(field)))
+        fields << field;
+    EXPECT_GE(fields.size(), 6) << id.toStdString();
+    for (const QWidget* field : fields) {
+      const QString name = labels.value(field, field->accessibleName());
+      EXPECT_FALSE(name.isEmpty()) << id.toStdString() << ": " << field->objectName().toStdString();
+      if (field->accessibleName() == name) {
+        EXPECT_EQ(field->toolTip(), name);
+      }
+    }
+  }
 }
 
 TEST_F(TextPropertyPagesTest, BackgroundIsStoredInTheLabelFile) {

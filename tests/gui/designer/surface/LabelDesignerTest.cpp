@@ -1,13 +1,13 @@
 // The design surface driven by mouse and key events, checked through the label's saved JSON,
 // its undo history, the system clipboard and pixels of the painted surface.
 #include "designer/TemplateUndo.h"
-#include "gui/designer/surface/LabelDesigner.h"
-#include "gui/designer/surface/ScreenCursors.h"
 #include "foundation/ContentType.h"
 #include "foundation/Fonts.h"
 #include "foundation/Geometry.h"
-#include "render/VisualLabel.h"
+#include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/surface/ScreenCursors.h"
 #include "gui/shell/WidgetUserInteraction.h"
+#include "render/VisualLabel.h"
 #include "support/PlainLabel.h"
 #include "support/Screenshot.h"
 #include "support/TestCoreObjects.h"
@@ -151,6 +151,38 @@ TEST_F(LabelDesignerTest, ResizeByTheRightMarkerSnapsTheRightEdge) {
   Drag(marker, marker + QPoint(qRound(5 * kPixelsPerMm), 0));
   EXPECT_EQ(Stored(element->Source()->ID(), "left"), 12);
   EXPECT_EQ(Stored(element->Source()->ID(), "width"), 28) << "right edge at 40";
+}
+
+TEST_F(LabelDesignerTest, CornerMarkersResizeBothWaysAndSideMarkersOne) {
+  // The element is 20 x 10 mm at (12, 10); each drag moves the marker by (dx, dy) millimetres.
+  struct Case {
+    unsigned code;
+    int dx, dy;
+    double left, top, width, height;
+  };
+  const Case cases[] = {
+      {htRightBottom, 5, 4, 12, 10, 25, 14}, {htRightBottom, 0, 4, 12, 10, 20, 14},
+      {htLeftTop, -3, -2, 9, 8, 23, 12},     {htRightTop, 2, -3, 12, 7, 22, 13},
+      {htLeftBottom, 0, 6, 12, 10, 20, 16},  {htBottom, 5, 4, 12, 10, 20, 14},
+      {htRight, 5, 4, 12, 10, 25, 10},
+  };
+  TVisualLabelElement* element = Add(12, 10, 20, 10);
+  element->SetSelected(true);
+  for (const Case& c : cases) {
+    TLabelElement* source = element->Source();
+    source->SetLeft(12);
+    source->SetTop(10);
+    source->SetWidth(20);
+    source->SetHeight(10);
+    const QPoint marker = FindHit(element, c.code);
+    Drag(marker, marker + QPoint(qRound(c.dx * kPixelsPerMm), qRound(c.dy * kPixelsPerMm)));
+    const quint32 id = element->Source()->ID();
+    SCOPED_TRACE(c.code);
+    EXPECT_NEAR(Stored(id, "left"), c.left, 0.3);
+    EXPECT_NEAR(Stored(id, "top"), c.top, 0.3);
+    EXPECT_NEAR(Stored(id, "width"), c.width, 0.3);
+    EXPECT_NEAR(Stored(id, "height"), c.height, 0.3);
+  }
 }
 
 TEST_F(LabelDesignerTest, RotateDragSnapsNearTheRightAngles) {

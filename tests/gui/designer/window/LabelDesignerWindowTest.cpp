@@ -12,6 +12,7 @@
 #include "foundation/Fonts.h"
 #include "foundation/UserInteraction.h"
 #include "gui/datawindows/KestrelpadGrid.h"
+#include "gui/designer/DesignerWindowPicture.h"
 #include "gui/designer/fieldtree/DesignerDataFieldTree.h"
 #include "gui/designer/fieldtree/DropDataField.h"
 #include "gui/designer/panels/DesignTabs.h"
@@ -271,7 +272,7 @@ TEST_F(LabelDesignerWindowTest, SavedStateNeedsNoQuestionWithoutALabelOrDesignRi
   EXPECT_FALSE(Panel(*window, "panTemplateEdit_Top")->isVisible());
   EXPECT_FALSE(Panel(*window, "panTemplateList")->isVisible());
   EXPECT_FALSE(Panel(*window, "panTemplate")->isVisible());
-  test::SaveScreenshot(*window, QStringLiteral("LabelDesignerWelcome"));
+  test::SaveDesignerPicture(*window, *window, QStringLiteral("LabelDesignerWelcome"));
 }
 
 TEST_F(LabelDesignerWindowTest, FilePrintDataIsAskedForWithTheLabelNames) {
@@ -358,7 +359,7 @@ TEST_F(LabelDesignerWindowTest, AUserWhoMayNotDesignGetsViewMode) {
   window->CurrentLabel()->GetDesign()->Source->Elements().First()->SetText(QStringLiteral("x"));
   EXPECT_TRUE(window->IsLabelSaved(false, false));
   EXPECT_TRUE(ui->Texts.isEmpty());
-  test::SaveScreenshot(*window, QStringLiteral("LabelDesignerViewMode"));
+  test::SaveDesignerPicture(*window, *window, QStringLiteral("LabelDesignerViewMode"));
 }
 
 TEST_F(LabelDesignerWindowTest, AMissingLabelShowsTheNotFoundPanel) {
@@ -450,7 +451,7 @@ TEST_F(LabelDesignerWindowTest, TheDynamicDataNoticeStaysClosedOnceClosed) {
   QWidget* notice = Panel(*window, "panNoRealData");
   window->LabelTabs()->setCurrentIndex(1);
   EXPECT_TRUE(notice->isVisible());
-  test::SaveScreenshot(*window, QStringLiteral("LabelDesignerDynamicDataNotice"));
+  test::SaveDesignerPicture(*window, *window, QStringLiteral("LabelDesignerDynamicDataNotice"));
   window->LabelTabs()->setCurrentIndex(0);
   EXPECT_FALSE(notice->isVisible());
   window->LabelTabs()->setCurrentIndex(1);
@@ -555,6 +556,7 @@ TEST_F(LabelDesignerWindowTest, TheShippedSampleOpensWithoutAnIdentityQuestion) 
 
 // The main window's designer and printing pages both dock the one window, in edit and view mode.
 TEST_F(LabelDesignerWindowTest, TheMainWindowDocksTheDesignerOnBothPages) {
+  objects.Fields();  // the program's field catalogue, for the field tree of the picture
   const TDesignerWindowInShell designerInShell;
   User().CurrentLabelLocation = Path("A");
   {
@@ -575,11 +577,12 @@ TEST_F(LabelDesignerWindowTest, TheMainWindowDocksTheDesignerOnBothPages) {
     EXPECT_FALSE(window->IsEditMode());
     EXPECT_TRUE(Panel(*window, "panTemplateShow")->isVisible());
     EXPECT_FALSE(window->Action(QStringLiteral("actUndo"))->isVisible());
+    test::SaveDesignerPicture(main, *window, QStringLiteral("LabelDesignerInMainWindowPrinting"));
     main.Tabs()->setCurrentIndex(TfrmMain::tabDesigner);
     QTest::qWait(20);
     EXPECT_TRUE(Panel(*window, "panTemplateEdit")->isVisible());
     EXPECT_TRUE(window->Action(QStringLiteral("actUndo"))->isVisible());
-    test::SaveScreenshot(main, QStringLiteral("LabelDesignerInMainWindow"));
+    test::SaveDesignerPicture(main, *window, QStringLiteral("LabelDesignerInMainWindow"));
   }
 }
 
@@ -617,7 +620,7 @@ TEST_F(LabelDesignerWindowTest, ScreenshotWithTwoLabels) {
   for (const char* name : {"panDesigns", "panElementList", "panDataSourceFields"})
     EXPECT_NE(Panel(*window, name), nullptr) << name;
   EXPECT_EQ(window->DesignsPanel()->objectName(), QStringLiteral("panDesigns"));
-  test::SaveScreenshot(*window, QStringLiteral("LabelDesignerTwoLabels"));
+  test::SaveDesignerPicture(*window, *window, QStringLiteral("LabelDesignerTwoLabels"));
 }
 
 // The panels around the surface follow the current label; a form design added and deleted

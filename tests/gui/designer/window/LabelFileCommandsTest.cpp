@@ -6,6 +6,7 @@
 
 #include "designer/TemplateUndo.h"
 #include "foundation/LangConst.h"
+#include "gui/designer/DesignerWindowPicture.h"
 #include "gui/designer/fieldtree/DesignerDataFieldTree.h"
 #include "gui/designer/surface/LabelDesigner.h"
 #include "gui/designer/window/DesignerPanels.h"
@@ -95,7 +96,7 @@ TEST_F(LabelFileCommandsTest, ANewLabelIsSavedIntoTheLabelsFolderWithItsHistoryC
   ASSERT_TRUE(WaitFor([tree] { return !tree->FillTimer()->isActive(); }));
   QTest::qWait(50);
   EXPECT_GT(tree->Tree()->topLevelItemCount(), 0);
-  test::SaveScreenshot(*window, QStringLiteral("LabelDesignerNewLabel"));
+  test::SaveDesignerPicture(*window, *window, QStringLiteral("LabelDesignerNewLabel"));
 
   const QString guid = label.Guid();
   ui->Texts.clear();

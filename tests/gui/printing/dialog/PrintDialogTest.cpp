@@ -20,6 +20,8 @@
 #include "model/data/AllTablesMain.h"
 #include "model/data/FieldProps.h"
 #include "model/settings/FolderMacros.h"
+#include "model/settings/UnitOfLength.h"
+#include "model/settings/UserSettings.h"
 #include "print/job/PrintHelper.h"
 #include "print/job/PrintLogDatabase.h"
 #include "printdata/AllImportSettingsTypesMain.h"
@@ -190,6 +192,28 @@ TEST_F(PrintDialogTest, CaptionFollowsThePages) {
     EXPECT_EQ(dialog->Zoom(), c.stored) << c.zoom;
     EXPECT_EQ(settings->UserSettings.LastPreviewZoom, c.stored) << c.zoom;
   }
+}
+
+// Every length of the print settings names the user's unit after its number.
+TEST_F(PrintDialogTest, PrintSettingsLengthsShowTheUserUnit) {
+  TUnitOfLengthClass& unit = settings->UserSettings.UnitOfLengthClass;
+  unit.SetUnitOfLength(uolInch);
+  ASSERT_FALSE(unit.Name.isEmpty());
+  TfrmPreview* dialog = Open(1);
+  ASSERT_NE(dialog, nullptr);
+  const QList<QDoubleSpinBox*> lengths = dialog->tsPaper->findChildren<QDoubleSpinBox*>();
+  EXPECT_GE(lengths.size(), 16);
+  for (const QDoubleSpinBox* box : lengths)
+    EXPECT_EQ(box->suffix(), u' ' + unit.Name) << box->objectName().toStdString();
+  // The label is 100 mm wide: 3.937 inches.
+  auto* width = dialog->tsPaper->findChild<QDoubleSpinBox*>(QStringLiteral("sedTemplateSizeX"));
+  ASSERT_NE(width, nullptr);
+  EXPECT_NEAR(width->value(), 3.937, 0.001);
+  EXPECT_TRUE(width->text().endsWith(QStringLiteral(" ") + unit.Name))
+      << width->text().toStdString();
+  dialog->pcMain->setCurrentWidget(dialog->tsPaper);
+  dialog->tsPaper->pcPrintOpt->setCurrentIndex(1);
+  test::SaveScreenshot(*dialog, QStringLiteral("PrintDialogLengthUnits"));
 }
 
 TEST_F(PrintDialogTest, TheArrowKeysTurnPagesAlsoWithoutAFocusedControl) {

@@ -16,6 +16,7 @@ namespace kp {
 
 class TDataRec;
 class TFieldProps;
+class TImportSettings;
 
 // A script as the script editors hand it over: the text with its marker, whether it is read
 // from a file, and that file.
@@ -42,6 +43,14 @@ struct TImportSettingsContext {
   std::function<QStringList(bool sharedImportSettings, const QString& initialLocation,
                             bool multiSelect, QWidget* parent)>
       SelectCatalogFiles;
+  // Opens the user guide at the section.
+  std::function<void(const QString& section, QWidget* parent)> OpenUserGuide;
+  // The Actions menu's "Copy from a label": the settings of a label the user picks replace
+  // these; false when nothing was copied.
+  std::function<bool(TImportSettings& settings, QWidget* parent)> CopyImportSettingsFromLabel;
+  // "Save to labels": these settings into labels the user picks (the function checks the
+  // user's rights).
+  std::function<void(const TImportSettings& settings, QWidget* parent)> SaveImportSettingsToLabels;
 };
 
 const TImportSettingsContext& ImportSettingsContext();

@@ -381,7 +381,7 @@ void TConnectionPage::UpdateControlsVisibility() {
   panSheetNumber->setVisible(v.sheet);
   panSaveLoadPathAndSheetNumberAfterLoad->setVisible(v.saveAfterLoad);
   sedSheetNumber->setEnabled(v.sheetNumberEnabled);
-  lblDBPath->setText(v.pathCaption);
+  lblDBPath->setText(u'&' + v.pathCaption);
   lblDBPath_Info->setVisible(v.pathInfo);
   lblUserName->setText(v.userNameCaption);
   panPassword->setVisible(v.password);

@@ -74,16 +74,21 @@ TDesignerImportCommands::TDesignerImportCommands(IDesignerWindow& window)
   connect(actImportSettings, &QAction::triggered, this,
           [this] { EditImportSettings(false, false, false); });
 
-  // The import commands sit on a bar above the print-data table.
-  if (QWidget* gridPanel = window.PrintDataGrid() ? window.PrintDataGrid()->parentWidget() : nullptr)
-    if (auto* box = qobject_cast<QBoxLayout*>(gridPanel->layout())) {
-      auto* bar = new QToolBar(gridPanel);
-      bar->setObjectName(QStringLiteral("atbPrintDataImport"));
-      bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-      bar->addAction(actImportData);
-      bar->addAction(actImportSettings);
-      box->insertWidget(0, bar);
+  // The import commands lead the bar above the print-data table.
+  TKestrelpadGrid* grid = window.PrintDataGrid();
+  QWidget* panel = grid && grid->parentWidget() ? grid->parentWidget()->parentWidget() : nullptr;
+  if (auto* column = panel ? qobject_cast<QBoxLayout*>(panel->layout()) : nullptr) {
+    auto* bar = panel->findChild<QToolBar*>(QStringLiteral("tbPrintOnEnter"));
+    if (!bar) {
+      bar = new QToolBar(panel);
+      bar->setObjectName(QStringLiteral("tbPrintOnEnter"));
+      column->insertWidget(0, bar);
     }
+    QAction* first = bar->actions().isEmpty() ? nullptr : bar->actions().first();
+    bar->insertAction(first, actImportData);
+    bar->insertAction(first, actImportSettings);
+    if (first) bar->insertSeparator(first);
+  }
   if (TDesignerPrinting* printing = TDesignerPrinting::Of(window))
     printing->OnImportPrintData = [this] { ImportPrintData(); };
 }

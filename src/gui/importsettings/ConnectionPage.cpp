@@ -170,7 +170,7 @@ TConnectionPage::TConnectionPage(TImportSettingsEditState& state, QWidget* paren
     auto* note = new QHBoxLayout;
     lblLoginNote = NewLabel(QString(), "lblLoginNote", panLogin);
     lblLoginNote->setWordWrap(true);
-    btnLoginHelp = NewHelpButton(QStringLiteral("btnLoginHelp"), QString(), panLogin);
+    btnLoginHelp = NewHintButton(QStringLiteral("btnLoginHelp"), QString(), panLogin);
     note->addWidget(lblLoginNote, 1);
     note->addWidget(btnLoginHelp, 0, Qt::AlignTop);
     BoxOf(panLogin)->addLayout(note);
@@ -187,7 +187,7 @@ TConnectionPage::TConnectionPage(TImportSettingsEditState& state, QWidget* paren
     cbSheetName->setMinimumWidth(200);
     BoxOf(panSheetNumber)->addWidget(NewLabel(QStringLiteral("Sheet number:"), "lblSheetNumber", panSheetNumber, sedSheetNumber));
     BoxOf(panSheetNumber)->addWidget(sedSheetNumber);
-    BoxOf(panSheetNumber)->addWidget(NewHelpButton(
+    BoxOf(panSheetNumber)->addWidget(NewHintButton(
         QStringLiteral("cbSheetNumber_Help"),
         QStringLiteral("1 = first sheet, 2 = second sheet, etc.\r\n\r\nUsed only when Sheet name is "
                        "empty.\r\n\r\n0 = prompt the user to select a sheet when more than one "
@@ -196,7 +196,7 @@ TConnectionPage::TConnectionPage(TImportSettingsEditState& state, QWidget* paren
     BoxOf(panSheetNumber)->addSpacing(16);
     BoxOf(panSheetNumber)->addWidget(NewLabel(QStringLiteral("Sheet name:"), "lblSheetName", panSheetNumber, cbSheetName));
     BoxOf(panSheetNumber)->addWidget(cbSheetName);
-    BoxOf(panSheetNumber)->addWidget(NewHelpButton(
+    BoxOf(panSheetNumber)->addWidget(NewHintButton(
         QStringLiteral("cbSheetName_Help"),
         QStringLiteral("Name of the sheet to use. If specified, Sheet number is ignored.\n\nAn "
                        "error is reported if the sheet cannot be found."),
@@ -213,7 +213,7 @@ TConnectionPage::TConnectionPage(TImportSettingsEditState& state, QWidget* paren
       QStringLiteral("chbSaveLoadPathAndSheetNumberAfterLoad"));
   BoxOf(panSaveLoadPathAndSheetNumberAfterLoad)->addWidget(chbSaveLoadPathAndSheetNumberAfterLoad);
   BoxOf(panSaveLoadPathAndSheetNumberAfterLoad)
-      ->addWidget(NewHelpButton(
+      ->addWidget(NewHintButton(
           QStringLiteral("btnSaveLoadPathAndSheetNumberAfterLoad_Help"),
           QStringLiteral("If enabled, import settings are updated after a successful import with "
                          "the file path, sheet name, and other source-specific values selected "

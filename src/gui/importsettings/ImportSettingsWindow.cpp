@@ -41,8 +41,8 @@ namespace kp {
 
 namespace {
 
-TImportSettingsActions& InstalledActions() {
-  static TImportSettingsActions actions;
+TImportSettingsWindowActions& InstalledWindowActions() {
+  static TImportSettingsWindowActions actions;
   return actions;
 }
 
@@ -52,10 +52,10 @@ const char* const kDataSourcesSection = "tsSources";
 
 }  // namespace
 
-const TImportSettingsActions& ImportSettingsActions() { return InstalledActions(); }
+const TImportSettingsWindowActions& ImportSettingsWindowActions() { return InstalledWindowActions(); }
 
-void InstallImportSettingsActions(const TImportSettingsActions& actions) {
-  InstalledActions() = actions;
+void InstallImportSettingsWindowActions(const TImportSettingsWindowActions& actions) {
+  InstalledWindowActions() = actions;
 }
 
 // Life cycle.
@@ -300,7 +300,7 @@ QWidget* TfrmImportSettings::BuildSourcesPage() {
   connect(sourceMenu, &QMenu::aboutToShow, this, [this, sourceMenu] {
     sourceMenu->clear();
     StoreControlsToSettings();
-    if (const auto& fill = ImportSettingsActions().FillSourceActionsMenu) fill(*sourceMenu, state_, this);
+    if (const auto& fill = ImportSettingsWindowActions().FillSourceActionsMenu) fill(*sourceMenu, state_, this);
     if (sourceMenu->isEmpty()) sourceMenu->addAction(QStringLiteral("(none)"))->setEnabled(false);
   });
   top->addWidget(nameLabel);
@@ -377,11 +377,11 @@ void TfrmImportSettings::BuildActionsMenu() {
       })
                                          : std::function<void()>());
   menu->addSeparator();
-  const TImportSettingsActions& actions = ImportSettingsActions();
+  const TImportSettingsWindowActions& actions = ImportSettingsWindowActions();
   add("actRestoreFromHistory", QStringLiteral("Restore from history..."),
       actions.RestoreFromHistory ? std::function<void()>([this] {
         StoreControlsToSettings();
-        ImportSettingsActions().RestoreFromHistory(state_, this);
+        ImportSettingsWindowActions().RestoreFromHistory(state_, this);
         LoadControlsFromSettings(true);
       })
                                  : std::function<void()>());
@@ -389,13 +389,13 @@ void TfrmImportSettings::BuildActionsMenu() {
   add("actCopyToClipboard", QStringLiteral("Copy to clipboard"),
       actions.CopyToClipboard ? std::function<void()>([this] {
         StoreControlsToSettings();
-        ImportSettingsActions().CopyToClipboard(state_, this);
+        ImportSettingsWindowActions().CopyToClipboard(state_, this);
       })
                               : std::function<void()>());
   add("actPasteFromClipboard", QStringLiteral("Paste from clipboard"),
       actions.PasteFromClipboard ? std::function<void()>([this] {
         StoreControlsToSettings();
-        if (!ImportSettingsActions().PasteFromClipboard(state_, this)) return;
+        if (!ImportSettingsWindowActions().PasteFromClipboard(state_, this)) return;
         state_.IsDataFieldsChanged = true;
         state_.CurrentImportSettingsIndex = Settings().Items.empty() ? -1 : 0;
         LoadControlsFromSettings(true);

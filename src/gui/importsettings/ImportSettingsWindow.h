@@ -38,7 +38,7 @@ class TTestImportPage;
 
 // The window's Actions menu items whose work lives with the pages (clipboard, history); each
 // may be empty, which disables its item.
-struct TImportSettingsActions {
+struct TImportSettingsWindowActions {
   std::function<void(TImportSettingsEditState& state, QWidget* window)> RestoreFromHistory;
   std::function<void(TImportSettingsEditState& state, QWidget* window)> CopyToClipboard;
   // True when the settings were replaced (the window then reloads its controls).
@@ -47,8 +47,8 @@ struct TImportSettingsActions {
   std::function<void(QMenu& menu, TImportSettingsEditState& state, QWidget* window)>
       FillSourceActionsMenu;
 };
-const TImportSettingsActions& ImportSettingsActions();
-void InstallImportSettingsActions(const TImportSettingsActions& actions);
+const TImportSettingsWindowActions& ImportSettingsWindowActions();
+void InstallImportSettingsWindowActions(const TImportSettingsWindowActions& actions);
 
 class TfrmImportSettings : public QDialog {
  public:

@@ -11,7 +11,7 @@ const char* const kHintProperty = "helpHint";
 
 }  // namespace
 
-QToolButton* NewHelpButton(const QString& objectName, const QString& hint, QWidget* parent) {
+QToolButton* NewHintButton(const QString& objectName, const QString& hint, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(objectName);
   button->setText(QStringLiteral("?"));

@@ -14,7 +14,7 @@ namespace kp {
 
 // A "?" button whose tool tip and message are the hint; the hint may change later through
 // SetHelpHint.
-QToolButton* NewHelpButton(const QString& objectName, const QString& hint, QWidget* parent);
+QToolButton* NewHintButton(const QString& objectName, const QString& hint, QWidget* parent);
 void SetHelpHint(QToolButton& button, const QString& hint);
 
 // The handle of the top-level window that holds the widget; 0 for none.

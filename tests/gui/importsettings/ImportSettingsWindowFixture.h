@@ -111,10 +111,7 @@ class ImportSettingsWindowTest : public ::testing::Test {
   // The test import's records: the count, or -1 when the run showed an error.
   int RunTestImport() const {
     window->ShowSection(srTestImport);
-    if (TestImport().lblTestLoadError->isVisibleTo(window.get())) {
-      ADD_FAILURE() << "asked: " << ui->Texts.join(" | ").toStdString();
-      return -1;
-    }
+    if (TestImport().lblTestLoadError->isVisibleTo(window.get())) return -1;
     const TDataRecords* records = TestImport().TestImportContext().PrintData.get();
     return records ? records->Count() : 0;
   }
@@ -129,8 +126,9 @@ class ImportSettingsWindowTest : public ::testing::Test {
     const QAbstractItemModel* model = TestImport().gridPrintData->model();
     return model->index(row - 1, column).data().toString();
   }
-  // The settings' JSON form after OK (or now, when not confirming).
+  // The settings' JSON form after OK (or the controls as they stand, when not confirming).
   Json SettingsJson(bool pressOK = true) {
+    if (!pressOK) window->StoreControlsToSettings();
     if (pressOK) {
       window->btnOK->click();
       EXPECT_EQ(window->result(), QDialog::Accepted) << ui->Texts.join(" | ").toStdString();

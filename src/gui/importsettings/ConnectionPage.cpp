@@ -27,21 +27,14 @@
 
 namespace kp {
 
-// The sheet name list: the first drop-down in a window asks the window to read the names.
-class TSheetNameBox : public QComboBox {
- public:
-  using QComboBox::QComboBox;
-  std::function<void()> OnFirstDropDown;
-  bool droppedDown = false;
-  void showPopup() override {
-    if (!droppedDown && OnFirstDropDown) {
-      droppedDown = true;
-      OnFirstDropDown();
-      return;
-    }
-    QComboBox::showPopup();
+void TSheetNameBox::showPopup() {
+  if (!droppedDown && OnFirstDropDown) {
+    droppedDown = true;
+    OnFirstDropDown();
+    return;
   }
-};
+  QComboBox::showPopup();
+}
 
 namespace {
 
@@ -468,6 +461,9 @@ void TConnectionPage::DesignSqlQuery() {
   const QString table = tables.at(chosen);
   std::unique_ptr<TDbQuery> rows = connection->OpenTable(table, error);
   if (!rows) return;
+  // Some databases tell the columns only once the first row was asked for.
+  bool hasRow = false;
+  if (rows->Columns().empty()) rows->Next(hasRow);
   QStringList fields;
   for (const TDbColumn& column : rows->Columns()) fields.append(column.name);
   const QString query = SelectQueryText(*connection, table, fields, error);

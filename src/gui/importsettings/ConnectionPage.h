@@ -5,10 +5,11 @@
 #include "gui/importsettings/ImportSettingsPage.h"
 #include "gui/importsettings/SourceControlRules.h"
 
+#include <QComboBox>
+
 #include <functional>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -21,7 +22,14 @@ class QVBoxLayout;
 
 namespace kp {
 
-class TSheetNameBox;
+// The sheet name list: the first drop-down in a window asks the window to read the names.
+class TSheetNameBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> OnFirstDropDown;
+  bool droppedDown = false;
+  void showPopup() override;
+};
 
 class TConnectionPage : public TImportSettingsPage {
  public:

@@ -9,6 +9,7 @@
 #include "gui/importsettings/MultiSourcePage.h"
 #include "gui/importsettings/TestImportPage.h"
 
+#include "foundation/Conversions.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/JsonHelpers.h"
 #include "gui/datawindows/KestrelpadGrid.h"

@@ -96,6 +96,8 @@ TUserInteractionFactory ComposeDesignerProgram() {
   import.OpenUserGuide = [](const QString& section, QWidget* parent) {
     OpenUserGuide(HandleOfWindow(parent), QString(), section);
   };
+  import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
+  import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
   InstallImportSettingsContext(import);
 
   return [] { return std::make_unique<TWidgetUserInteraction>(); };

@@ -590,7 +590,7 @@ void TfrmImportSettings::TabMoved(int from, int to) {
   else if (state_.CurrentImportSettingsIndex == to)
     state_.CurrentImportSettingsIndex = from;
   isTabDragging_ = tabctrlImportSettings->currentIndex() != state_.CurrentImportSettingsIndex;
-  if (multiSourcePage_) multiSourcePage_->FillFilterFieldLists();
+  FillFilterFieldLists();
   UpdateTabCloseButton();
 }
 
@@ -684,9 +684,13 @@ void TfrmImportSettings::UpdateControlsVisibility() {
   if (multiSourcePage_) multiSourcePage_->UpdateControlsVisibility();
 }
 
+void TfrmImportSettings::FillFilterFieldLists() {
+  if (multiSourcePage_) multiSourcePage_->FillFilterFieldLists();
+}
+
 void TfrmImportSettings::PageChanged(bool dataFields) {
   if (dataFields) state_.IsDataFieldsChanged = true;
-  if (dataFields && multiSourcePage_) multiSourcePage_->FillFilterFieldLists();
+  if (dataFields) FillFilterFieldLists();
 }
 
 // Sections.

@@ -80,6 +80,8 @@ class TfrmImportSettings : public QDialog {
   void CloseCurrentDataSource();
   // The rules of the sections tree, the source tabs and the pages for the current kind.
   void UpdateControlsVisibility();
+  // The field lists of the multi-source rules, after the data fields or the sources changed.
+  void FillFilterFieldLists();
   // The save step of OK and Apply: error text, kOperationCanceledByUser after a question.
   QString SaveImportSettings();
   void OK();

@@ -10,12 +10,15 @@
 #include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
 #include "gui/datawindows/KestrelpadGrid.h"
+#include "gui/importsettings/ImportSettingsContext.h"
 #include "gui/importsettings/ImportSettingsWindow.h"
 #include "gui/shell/DialogParent.h"
 #include "model/data/AllTablesMain.h"
 #include "model/data/DataRecords.h"
 #include "model/settings/FolderMacros.h"
+#include "model/ModelContext.h"
 #include "model/users/AccessRights.h"
+#include "model/users/User.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportContext.h"
 #include "printdata/ImportData.h"
@@ -46,7 +49,62 @@ void LoadLinkedSettings(TImportSettings& settings) {
   settings.Owner = owner;
 }
 
+QString LabelFileFilter() {
+  return QStringLiteral("Labels|*.ktpl|") + LangConst("cMsg291") + QStringLiteral("|*.*");
+}
+
+// A label file the user picks: through the catalogue when the program has one, else the open
+// dialog. Empty when cancelled.
+QString PickLabelFile(QWidget* parent) {
+  if (const auto& select = ImportSettingsContext().SelectCatalogFiles) {
+    const QStringList chosen = select(false, QString(), false, parent);
+    return chosen.isEmpty() ? QString() : chosen.first();
+  }
+  QString chosen;
+  if (!UserInteraction().SelectFileToOpen(QString(), QString(), LabelFileFilter(),
+                                          HandleOfWindow(parent), chosen))
+    return {};
+  return chosen;
+}
+
 }  // namespace
+
+bool CopyImportSettingsFromLabelFile(TImportSettings& settings, QWidget* parent) {
+  const QString location = PickLabelFile(parent);
+  if (location.isEmpty()) return false;
+  TVisualLabel label;
+  const QString error = label.LoadFromLocation(location);
+  const TImportSettings* from = ImportSettingsOf(label);
+  if (!error.isEmpty() || !from) {
+    if (!error.isEmpty()) ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError);
+    return false;
+  }
+  void* owner = settings.Owner;
+  settings.Assign(*from);
+  settings.Owner = owner;
+  return true;
+}
+
+void SaveImportSettingsToLabelFile(const TImportSettings& settings, QWidget* parent) {
+  const TUser* user = CurrentUser();
+  if (!user || !user->HasRole(urAllRights)) {
+    TResult result;
+    ReportInsufficientRights(false, result);
+    return;
+  }
+  const QString location = PickLabelFile(parent);
+  if (location.isEmpty()) return;
+  TVisualLabel label;
+  QString error = label.LoadFromLocation(location);
+  if (error.isEmpty()) {
+    if (TImportSettings* target = ImportSettingsOf(label)) {
+      target->Assign(settings);
+      target->Owner = &label;
+      error = label.SaveToLocation(location);
+    }
+  }
+  if (!error.isEmpty()) ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError);
+}
 
 TDesignerImportCommands::TDesignerImportCommands(IDesignerWindow& window)
     : QObject(window.Widget()), window_(window) {
@@ -196,7 +254,7 @@ void TDesignerImportCommands::EditImportSettings(bool NoMissingSourceMessage, bo
         if (!UserInteraction().SelectFileToOpen(
                 QString(), QString(),
                 shared ? QStringLiteral("Import settings|*.json|") + LangConst("cMsg291") + QStringLiteral("|*.*")
-                       : QStringLiteral("Labels|*.ktpl|") + LangConst("cMsg291") + QStringLiteral("|*.*"),
+                       : LabelFileFilter(),
                 HandleOfWindow(window_.Widget()), chosen))
           return;
         if (shared) {

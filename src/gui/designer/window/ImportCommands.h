@@ -6,10 +6,19 @@
 #include <QObject>
 
 class QAction;
+class QWidget;
 
 namespace kp {
 
 class IDesignerWindow;
+class TImportSettings;
+
+// The import settings window's "Copy from a label": the settings of a label file the user picks
+// take the place of these (their owner stays); false when nothing was copied.
+bool CopyImportSettingsFromLabelFile(TImportSettings& settings, QWidget* parent);
+// "Save to labels": for a user with all rights, these settings go into the label file the user
+// picks, saved in place; other users get the insufficient-rights message.
+void SaveImportSettingsToLabelFile(const TImportSettings& settings, QWidget* parent);
 
 // One per designer window, its child; made where the designer window is composed. Main thread
 // only.

@@ -125,13 +125,24 @@ def dictionaries():
     old = json.loads((TESTS / "template" / "data" / "old_v15.ktpj").read_text("utf-8-sig"))
     write_dict("label", "Keys of label files, current and older form, and JSON tokens.",
                ['"%s":' % k for k in set(json_keys(label)) | set(json_keys(old))] + json_tokens)
-    request_words = source_words(r'"([a-zA-Z]{2,30})"', src / "model" / "APIParams.cpp",
-                                 src / "model" / "APIPrintOptions.cpp",
-                                 src / "model" / "StartRequest.cpp")
+    requests = src / "model" / "requests"
+    request_words = source_words(r'"([a-zA-Z]{2,30})"', requests / "APIParams.cpp",
+                                 requests / "APIPrintOptions.cpp", requests / "StartRequest.cpp")
     for target in ("request", "printdata_json"):
         write_dict(target, "Keys and words of print requests, and JSON tokens.",
                    ['"%s":' % w for w in request_words] + ['"%s"' % w for w in request_words]
                    + json_tokens + ['"items":'])
+
+    http = src / "printserver" / "http"
+    write_dict("http", "Methods, protocol words, header names and values the HTTP servers read.",
+               source_words(r'"([A-Za-z][A-Za-z_-]{1,30})"', http / "HttpRequestReader.cpp",
+                            http / "HttpSecurity.cpp", src / "printserver" / "api" / "TCPHttpThrd.cpp")
+               + ["GET ", "POST ", "PUT ", "OPTIONS ", " HTTP/1.0", " HTTP/1.1", "HTTP/", "\r\n",
+                  "\r\n\r\n", ": ", ":", " :", "Host: ", "Content-Length: ", "Connection: close",
+                  "Origin: ", "Referer: http://", "Sec-Fetch-Site: ", "same-origin", "cross-site",
+                  "api_key: ", "X-Control-Token: ", "Content-Type: application/json", "localhost",
+                  "127.0.0.1", "[::1]", ":42103", "/api/v2", "/api/v1", "/labels/print", "/config",
+                  "%", "%25", "%%", "?", "&", "=", "+", "\t", "\r", "9223372036854775807", "-1"])
 
     rtf = source_words(r'"([a-z]{1,12})"', src / "platform" / "rtf" / "RtfReader.cpp")
     write_dict("rtf", "RTF control words the reader knows, and symbols.",
@@ -236,6 +247,25 @@ def main():
     for path in sorted((TESTS / "rtf").glob("*.cpp")):
         rtf += [t for t in literals(path) if t.startswith("{\\rtf")]
     write_texts("rtf", rtf)
+
+    # HTTP requests as the servers read them: the whole requests of the server tests, and some
+    # that only a hostile client sends.
+    http = []
+    for name in ("RestApiTest.cpp", "PrintServerControlTest.cpp", "PrintServerTest.cpp"):
+        http += [t for t in literals(TESTS / "printserver" / name)
+                 if re.match(r"(GET|POST|PUT|OPTIONS|DELETE) /", t) and t.endswith("\r\n\r\n")]
+    http += [
+        "GET /api/v2/server/info HTTP/1.1\r\nHost: 127.0.0.1:42103\r\nReferer: "
+        "http://127.0.0.1:42103/api/v2/docs\r\nSec-Fetch-Site: same-origin\r\n\r\n",
+        "POST /api/v2/labels/print?label=a%2541&x=%%&y=+ HTTP/1.1\r\nHost: [::1]:42103\r\n"
+        "Content-Type: application/json; charset=utf-8\r\nContent-Length: 2\r\n"
+        "Connection: keep-alive, close\r\napi_key: k\r\n\r\n{}",
+        "GET /test HTTP/1.0\r\nX-Control-Token: 00ff\r\nOrigin : null\r\n\r\n",
+        "GET /api/v2/server/test\r\n",
+        "POST /config HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 1\r\n\r\nx",
+        "GET  /api/v2/x  HTTP/1.1\r\n folded: 1\r\nno colon\r\n\r\n",
+    ]
+    write_texts("http", http)
 
     spreadsheet = TESTS / "spreadsheet" / "data"
     write("workbook", "book.xlsx.entries",

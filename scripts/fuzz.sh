@@ -27,7 +27,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ ${#targets[@]} -eq 0 ] &&
-  targets=(label request printdata_json csv xml formula pascal rtf workbook)
+  targets=(label request printdata_json csv xml formula pascal rtf workbook http)
 
 if ! command -v clang++ >/dev/null ||
    ! compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null; then

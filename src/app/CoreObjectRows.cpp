@@ -22,7 +22,6 @@
 #include "template/TemplateContextRows.h"
 
 #include <QFile>
-#include <QGuiApplication>
 
 namespace kp {
 
@@ -72,9 +71,9 @@ TCoreObjectStep Put(const TValueRow<>& row, std::vector<std::string_view> needs 
 }
 
 void SetProgramTitleAndLogScreen(TCoreBuild& build) {
+  // Only the windows' own titles name the program: an application display name would be added
+  // to every title that does not end with it.
   build.Rows.Put(kProgramTitleRow, QStringLiteral("Kestrelpad"));
-  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    app->setApplicationDisplayName(ProgramTitle());
   AddToLog(QStringLiteral("Screen DPI: ") + QString::number(build.Settings.ScreenDPI));
 }
 

@@ -1,6 +1,7 @@
 #include "app/PrintServerProgram.h"
 
 #include "app/CoreObjects.h"
+#include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "app/StopSignals.h"
 #include "foundation/Conversions.h"
@@ -16,6 +17,7 @@ namespace kp {
 
 int RunPrintServerProgram(int& argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ProvideRuntimeFolder();
   QGuiApplication app(argc, argv);
   const QStringList arguments = QCoreApplication::arguments();
   if (arguments.contains(QStringLiteral("--version"))) {

@@ -236,9 +236,8 @@ class TMainThreadPreviews {
 
 // The help page of the web site; error text.
 QString OpenUserGuide() {
-  const QString page = SitePage(QStringLiteral("/help"));
-  if (page.isEmpty()) return QStringLiteral("The address of the web site is not set.");
-  return ShellOpen(0, QStringLiteral("open"), page, QString(), QString(), 1, false);
+  return ShellOpen(0, QStringLiteral("open"), SitePage(QStringLiteral("/help")), QString(),
+                   QString(), 1, false);
 }
 
 // The rows the designer adds to its REST API server: the user guide, and the preview with its
@@ -400,12 +399,7 @@ void RunLastPrintTimeMode(TRunState& run) {
 }
 
 void RunUserGuideMode(TRunState& run) {
-  const QString page = SitePage(QStringLiteral("/help"));
-  const QString error =
-      page.isEmpty() ? QStringLiteral(
-                           "The user guide cannot be opened: the address of the web site "
-                           "(\"siteAddress\" of \"network\" in the main configuration) is not set.")
-                     : ShellOpen(0, QStringLiteral("open"), page, QString(), QString(), 1, false);
+  const QString error = OpenUserGuide();
   RegisterUsage(QStringLiteral("help::begin"));
   if (error.isEmpty()) return;
   run.PassFailed = true;
@@ -419,7 +413,7 @@ void RunPrintModes(TRunState& run) {
     const QString error = RunRequestFile(request.Data, request.Encoding);
     if (!error.isEmpty()) {
       run.PassFailed = true;
-      ShowMessage(error, dtAuto);
+      ShowMessage(error, dtError);
       return;
     }
     switch (request.LaunchMode) {
@@ -473,10 +467,14 @@ void RunPrintModes(TRunState& run) {
     if (request.ReturnPrintResult)
       r.ErrS += QStringLiteral("\r\nprintResult: \r\n") + result.GetReport_JSON();
     if (r.ErrS == kOperationCanceledByUser) {
-      ShowMessage(GetLangConst(QStringLiteral("cMsg257")), dtInfo);
+      // Closing the print dialog is how a preview ends without printing: nothing to report.
+      if (request.LaunchMode != lmPreview)
+        ShowMessage(GetLangConst(QStringLiteral("cMsg257")), dtInfo);
       return;
     }
     run.PassFailed = true;
+    // A failed print is an error unless it says it is a warning.
+    if (r.ErrMsgType == dtInfo || r.ErrMsgType == dtAuto) r.ErrMsgType = dtError;
     ShowResultQuestion(QString(), r);
     ReportToConsole(r.ErrS);
     return;
@@ -608,6 +606,7 @@ int RunProgram(int& argc, char** argv, const TUserInteractionFactory& makeUserIn
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  ProvideRuntimeFolder();
   for (;;) {
     int exitCode = 0;
     bool repeat = false;

@@ -16,11 +16,15 @@ struct TProgramStart {
   // Nobody is asked at the first start: no language question (English), and the agreement must
   // have been accepted in config.json.
   bool AsksNothing = false;
+  // The start banner names the screen (a service has none to speak of).
+  bool LogsScreen = true;
 };
 
 inline constexpr TProgramStart kDesignerStart{.LogFileName = "log.log"};
-inline constexpr TProgramStart kPrintServerStart{
-    .LogFileName = "printserver_log.log", .SingleInstance = false, .AsksNothing = true};
+inline constexpr TProgramStart kPrintServerStart{.LogFileName = "printserver_log.log",
+                                                 .SingleInstance = false,
+                                                 .AsksNothing = true,
+                                                 .LogsScreen = false};
 
 // Owned by the pass's program context (CoreObjects.h); a new pass starts with a new one.
 struct TRunState {
@@ -42,10 +46,10 @@ struct TRunState {
   QString LogFolder;
 };
 
-// The maker's web site, "siteAddress" of "network" in the main configuration, without a
-// trailing '/'; empty when it is not configured or before the settings exist.
+// The maker's web site of the settings (TAppSettings::SiteAddress): "siteAddress" of "network"
+// in the main configuration, else the built-in one.
 QString SiteAddress();
-// A page of that site, such as "/help"; empty when no site is configured.
+// A page of that site, such as "/help".
 QString SitePage(const QString& path);
 
 // True when no person can answer a question (no window implementation runs).

@@ -68,6 +68,12 @@ QString RuntimeFolder() {
                          QDir::homePath() + QStringLiteral("/.cache/kestrelpad-runtime"));
 }
 
+void ProvideRuntimeFolder() {
+  const QString named = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!named.isEmpty() && QFileInfo(named).isDir()) return;
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ExcludeTrailingDelimiter(RuntimeFolder())));
+}
+
 QString RuntimeFolderOf(const QString& runtimeFolder, const QString& sharedFolder,
                         const QString& homeFolder) {
   QString folder = runtimeFolder;

@@ -26,6 +26,9 @@ class TInstanceLocks {
 
 // XDG_RUNTIME_DIR, else a folder of the user's own under /tmp; with a trailing '/'.
 QString RuntimeFolder();
+// Before the application object: an XDG_RUNTIME_DIR that names no folder becomes the runtime
+// folder above, so that Qt has one of this user's and does not warn about it on every run.
+void ProvideRuntimeFolder();
 // The folder of the locks: the runtime folder when it exists, else the shared folder when it is
 // this user's alone (a real folder that nobody else may enter; made when missing), else the
 // folder in the home folder.

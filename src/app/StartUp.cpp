@@ -112,15 +112,10 @@ void CreateMissingDataFolders(const TAppSettings& settings) {
 
 QString SiteAddress() {
   const TAppSettings* settings = AppSettings();
-  QString site = settings ? settings->NetParams.SiteAddress.trimmed() : QString();
-  while (site.endsWith(u'/')) site.chop(1);
-  return site;
+  return settings ? settings->SiteAddress() : kDefaultSiteAddress;
 }
 
-QString SitePage(const QString& path) {
-  const QString site = SiteAddress();
-  return site.isEmpty() ? QString() : site + path;
-}
+QString SitePage(const QString& path) { return SiteAddress() + path; }
 
 QString MachineDataFolder(const QString& name) {
   if (::geteuid() == 0)
@@ -203,7 +198,7 @@ void InitLanguage() {
   ScanLanguageFiles(s.Locations.Folders.Application, s.Locations.Folders.Data, s.LangID);
 }
 
-void LogSystemInfo() {
+void LogSystemInfo(const TProgramStart& start) {
   const TAppSettings& s = *AppSettings();
   const TFolderLocations& f = s.Locations.Folders;
   AddToLog(QStringLiteral("->").repeated(6));
@@ -256,7 +251,7 @@ void LogSystemInfo() {
     add("Kernel=", QSysInfo::kernelVersion(), false);
     add("CPU=", CpuName(), true);
     add("CPU ID=", CpuVendor(), true);
-    add("Screen=", screen, false);
+    if (start.LogsScreen) add("Screen=", screen, false);
     add("Memory Total=", QString::number(total) + QStringLiteral(" MB"), false);
     add("Memory Free=", QString::number(available) + QStringLiteral(" MB"), false);
     add("Local Session=",
@@ -319,7 +314,7 @@ QString RunMainConfig(const TProgramStart& start, TCoreObjects& objects) {
     InitLanguage();
     error = CheckSingleInstance(start, run, objects.InstanceLocks);
     if (!error.isEmpty()) return error;
-    LogSystemInfo();
+    LogSystemInfo(start);
     if (!hasConfig)
       AddToLog((hasLegacy ? QStringLiteral("Main config file does not exist. Using legacy config "
                                            "%1 for initial configuration.")
@@ -340,7 +335,7 @@ QString RunMainConfig(const TProgramStart& start, TCoreObjects& objects) {
   }
   if (!hasConfig && !hasLegacy && !hasSetup && start.AsksNothing) {
     // The service asks for no language: English it is.
-    LogSystemInfo();
+    LogSystemInfo(start);
   } else if (!hasConfig && !hasLegacy && !hasSetup) {
     TLangConst& languages = TLangConst::Global();
     const std::vector<TLanguageInfo> known = languages.Languages();
@@ -355,7 +350,7 @@ QString RunMainConfig(const TProgramStart& start, TCoreObjects& objects) {
     }
     s.LangID = known[static_cast<std::size_t>(selected)].id;
     InitLanguage();
-    LogSystemInfo();
+    LogSystemInfo(start);
   }
 
   if (!hasConfig) {

@@ -19,7 +19,8 @@ QString InitDataFolder();
 QString InitLogFile(const TProgramStart& start, TCoreObjects& objects);
 QString InitResourceLocations(TRunState& run);
 void InitLanguage();
-void LogSystemInfo();
+// The start banner; the print server's leaves out the screen.
+void LogSystemInfo(const TProgramStart& start);
 
 // The per-machine data folder: /var/lib/<name> for root, the user's XDG data folder otherwise;
 // with a trailing '/'.

@@ -220,21 +220,27 @@ TLabelDocument::TReadLabel TLabelDocument::ReadLabel(const QString& location, bo
       return read;
     }
   }
+  QString error;
   try {
     auto label = std::make_unique<TVisualLabel>();
     label->SetLocation(resolved);
     if (exists) {
-      label->LoadFromLocation(resolved);
-      if (!atStart) AddToRecentLabels(resolved);
+      error = label->LoadFromLocation(resolved);
     } else {
       label->SetIsLabelMissing(true);
     }
-    read.Label = std::move(label);
-  } catch (const std::exception& e) {
-    AddToLog(QStringLiteral("The label \"") + location +
-                 QStringLiteral("\" could not be opened: ") + QString::fromUtf8(e.what()),
-             lmtError);
+    if (error.isEmpty()) {
+      if (exists && !atStart) AddToRecentLabels(resolved);
+      read.Label = std::move(label);
+      return read;
+    }
+  } catch (...) {
+    error = CurrentExceptionMessage();
   }
+  // The file is there: it is not shown as missing, and the reader's reason goes to the user.
+  read.Error = QStringLiteral("The label \"%1\" could not be read. %2")
+                   .arg(QFileInfo(resolved).absoluteFilePath(), error);
+  AddToLog(read.Error, lmtError);
   return read;
 }
 
@@ -689,7 +695,8 @@ QString TLabelDocument::SaveTemplateToFile(const QString& location, bool withDia
   }
   if (neverSaved) {
     QString text = Lang("cMsg046");
-    text.replace(QStringLiteral("%s"), CollapseFolderMacros(CurrentLabel()->Location()));
+    // The real path: a folder macro means nothing to the user.
+    text.replace(QStringLiteral("%s"), ExpandedPath(CurrentLabel()->Location()));
     ShowQuestion(QString(), text, QString(), dbYes, 10, 0, dtAuto);
   }
   return {};

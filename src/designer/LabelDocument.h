@@ -75,10 +75,12 @@ class TLabelDocument {
 
   // Opening. The open label of the location, in any letter case (the user is told so unless
   // quiet), or the label read from it: a missing file gives an empty label marked missing, and
-  // a file read at the start is no recent label. Neither when reading failed (logged).
+  // a file read at the start is no recent label. A file that is there but cannot be read gives
+  // neither, only the reason (logged), and is no recent label.
   struct TReadLabel {
     int OpenIndex = -1;
     std::unique_ptr<TVisualLabel> Label;
+    QString Error;  // "The label "<path>" could not be read. <the reader's reason>"
   };
   TReadLabel ReadLabel(const QString& location, bool atStart, bool quiet);
   // A label just read from its file: unmodified, its history the opened state, which counts as

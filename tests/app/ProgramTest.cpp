@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -326,6 +327,10 @@ TEST_F(ProgramTest, ARequestFileThatCannotPrintNamesTheCause) {
     const TRun run = Run({QStringLiteral("allInOneFile"), path});
     EXPECT_EQ(run.exitCode, 1) << run;
     EXPECT_TRUE(run.err.contains(c.message)) << run;
+    // The message a user would see is an error (the log keeps its level).
+    EXPECT_TRUE(LogText().contains(
+        QStringLiteral("ERROR  dialog::answeredByDefault::caption=Kestrelpad; text=") + c.message))
+        << LogText().toStdString();
   }
 }
 
@@ -353,6 +358,25 @@ TEST_F(ProgramTest, TheSiteAddressIsTheConfiguredOne) {
   const TRun run = Run({QStringLiteral("userGuide")});
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadAll(opened), QByteArray("https://labels.test/help\n"));
+}
+
+// Started from a shell that names no runtime folder (root's login shell, for one), a print
+// writes no Qt warning about it: the program gives Qt a runtime folder of its own.
+TEST_F(ProgramTest, APrintWithoutARuntimeFolderWritesNoQtWarning) {
+  AcceptAgreement();
+  QProcessEnvironment env = RunEnvironment();
+  env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  const QString pdf = dir.path() + QStringLiteral("/out.pdf");
+  const TRun run = RunProgram({QStringLiteral("print"), QStringLiteral("--label"), kSampleLabel,
+                               QStringLiteral("--printer"), QStringLiteral("printToPdf"),
+                               QStringLiteral("--outputFile"), pdf,
+                               QStringLiteral("--printDataSource"), QStringLiteral("ready"),
+                               QStringLiteral("--data"), kSampleData,
+                               QStringLiteral("--dataFolder"), data},
+                              env);
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(run.err, QString()) << run;
+  EXPECT_TRUE(QFileInfo::exists(pdf));
 }
 
 TEST_F(ProgramTest, LogHoldsTheStartBannerAndTheExitInOrder) {

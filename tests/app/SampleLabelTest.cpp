@@ -1,6 +1,8 @@
-// The sample label in resources/samples is written by the program's own label writer: run
-// this test with KP_WRITE_SAMPLE=1 to write it again. Without it the test checks that the
-// committed file reads back with the fields the sample data fills.
+// The sample label in resources/samples, and its copy among the predefined labels, are written
+// by the program's own label writer: run this test with KP_WRITE_SAMPLE=1 to write them again.
+// Without it the test checks that the committed file reads back with the fields the sample data
+// fills.
+#include "foundation/ByteOrderMark.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/settings/AppSettings.h"
 #include "support/PlainLabel.h"
@@ -62,20 +64,29 @@ class SampleLabelTest : public ::testing::Test {
 
 TEST_F(SampleLabelTest, CommittedSampleReadsBack) {
   const QString committed = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
+  // The same label among the predefined labels, under an identity of its own.
+  const QString predefined =
+      QStringLiteral(KP_SAMPLES_DIR "/../res/en/Predefined labels/Address 100 x 50 mm.ktpl");
+  const QString predefinedGuid = QStringLiteral("AEC4B2D5-03AD-45FD-8E10-EE9EBF7FEECF");
   if (qEnvironmentVariable("KP_WRITE_SAMPLE") == QLatin1String("1")) {
-    // Saved in the labels folder, the file holds its location as [Labels]/sample.ktpl and no
-    // path of the machine that wrote it.
-    const QString saved = AppSettings()->Locations.Folders.Labels + QStringLiteral("/sample.ktpl");
-    const QString error = MakeSampleLabel()->SaveToLocation(saved);
-    ASSERT_EQ(error, QString());
-    QFile::remove(committed);
-    ASSERT_TRUE(QFile::copy(saved, committed));
+    // Shipped files store no location: one of the writer's folder would make every opening
+    // from where it is shipped look like a copy.
+    for (const QString& path : {committed, predefined}) {
+      const auto written = MakeSampleLabel();
+      if (path == predefined) written->SetGuid(predefinedGuid);
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(Utf8ByteOrderMark() + written->ToJSON().toUtf8() + QByteArrayLiteral("\r\n"));
+    }
   }
+  TLabelTemplate shipped;
+  ASSERT_EQ(shipped.LoadFromLocation(predefined), QString());
+  EXPECT_TRUE(shipped.LocationOnLoad().isEmpty()) << shipped.LocationOnLoad().toStdString();
+  EXPECT_EQ(shipped.Guid(), predefinedGuid);
   TLabelTemplate label;
   ASSERT_EQ(label.LoadFromLocation(committed), QString());
-  EXPECT_TRUE(label.LocationOnLoad().isEmpty() ||
-              label.LocationOnLoad().startsWith(QLatin1String("[Labels]/")))
-      << label.LocationOnLoad().toStdString();
+  EXPECT_TRUE(label.LocationOnLoad().isEmpty()) << label.LocationOnLoad().toStdString();
+  EXPECT_NE(label.Guid(), shipped.Guid());
   ASSERT_EQ(label.Designs().Count(), 1);
   const TDesign& design = *label.Designs().First();
   EXPECT_FLOAT_EQ(design.ActualPrintSettings().Width(), 100);

@@ -274,6 +274,38 @@ TEST_F(LabelDocumentTest, OpeningFindsAnOpenLabelInAnyLetterCaseAndMarksAMissing
   EXPECT_TRUE(User().RecentTemplateLocations.isEmpty());
 }
 
+// A file that is there but cannot be read is no missing label: no tab, no recent entry, and the
+// reader's reason after what failed.
+TEST_F(LabelDocumentTest, AFileThatCannotBeReadGivesTheReasonAndNoLabel) {
+  struct Case {
+    const char* name;
+    QByteArray content;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"Garbage.ktpl", "garbage{", "Error parsing JSON: line 1, column 1"},
+      {"Empty.ktpl", "", "The file is empty."},
+      {"Other.ktpl", R"({"something": "else"})", "Not a Kestrelpad label."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Labels() + QString::fromLatin1(c.name);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.content);
+    file.close();
+    User().RecentTemplateLocations.clear();
+    TLabelDocument::TReadLabel read = document->ReadLabel(path, false, false);
+    EXPECT_EQ(read.Label, nullptr);
+    EXPECT_EQ(read.OpenIndex, -1);
+    EXPECT_TRUE(read.Error.startsWith(QStringLiteral("The label \"") + path +
+                                      QStringLiteral("\" could not be read. ")))
+        << read.Error.toStdString();
+    EXPECT_TRUE(read.Error.contains(QString::fromLatin1(c.reason))) << read.Error.toStdString();
+    EXPECT_TRUE(User().RecentTemplateLocations.isEmpty());
+  }
+}
+
 TEST_F(LabelDocumentTest, TheRecentListKeeps99PathsNewestFirstWithoutDuplicates) {
   for (int i = 0; i < 120; ++i)
     document->AddToRecentLabels(dir.path() + QStringLiteral("/L%1.ktpl").arg(i));

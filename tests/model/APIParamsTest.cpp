@@ -205,6 +205,13 @@ TEST_F(APIParamsTest, QueryString) {
   EXPECT_EQ(params.PrintOptions->Copies.Get(), 2);
 }
 
+TEST_F(APIParamsTest, QueryNamesAndValuesAreDecodedOnce) {
+  params.FromURLQuery("/labels/print?n%61me=a%2541&outputFile=b%26c.pdf&x%3Dy=1");
+  EXPECT_EQ(params.Options.value("name"), "a%41");
+  EXPECT_EQ(params.Options.value("x=y"), "1");
+  EXPECT_EQ(params.OutputFile, "b&c.pdf");
+}
+
 TEST_F(APIParamsTest, QueryErrorsRaise) {
   EXPECT_THROW(params.FromURLQuery("?label=a&label=b"), EConvertError);
   EXPECT_EQ(params.Options.value("label"), "a");

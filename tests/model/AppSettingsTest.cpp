@@ -260,6 +260,26 @@ TEST_F(AppSettingsTest, ApiServerPort) {
   EXPECT_EQ(settings->GetAPIServerPort(), 0u);
 }
 
+// Links go to a whole address: the configured site in a normal form, else the built-in one.
+TEST_F(AppSettingsTest, TheSiteAddressIsAlwaysAWholeAddress) {
+  struct Case {
+    const char* configured;
+    const char* site;
+  };
+  const Case cases[] = {{"", "https://www.kestrelpad.com"},
+                        {"  ", "https://www.kestrelpad.com"},
+                        {"https://labels.test/", "https://labels.test"},
+                        {" http://127.0.0.1:8080// ", "http://127.0.0.1:8080"},
+                        {"labels.test/kp", "https://labels.test/kp"}};
+  for (const Case& c : cases) {
+    settings->NetParams.SiteAddress = QString::fromLatin1(c.configured);
+    EXPECT_EQ(settings->SiteAddress(), QString::fromLatin1(c.site)) << c.configured;
+    EXPECT_EQ(settings->SitePage(QStringLiteral("/support")),
+              QString::fromLatin1(c.site) + QStringLiteral("/support"))
+        << c.configured;
+  }
+}
+
 TEST_F(AppSettingsTest, DefaultLocationsLieInTheDataFolder) {
   TAppSettings fresh;
   fresh.Locations.Folders.Data = "/d/";

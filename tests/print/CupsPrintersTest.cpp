@@ -171,6 +171,25 @@ TEST_F(CupsPrintersTest, MetricsOfTheLabelQueue) {
   EXPECT_FALSE(raw->ErrorUnitStorage.HasAny());
 }
 
+TEST_F(CupsPrintersTest, ALabelOfExactlyItsPapersSizeFitsTheLabelQueuesPage) {
+  // The paper is as many device pixels as its millimetres make, rounded, so that a label of the
+  // paper's own size is not a pixel off it.
+  struct Case {
+    float widthMm;
+    float heightMm;
+  };
+  for (const Case& c : {Case{100, 50}, Case{57, 32}, Case{101.6f, 152.4f}}) {
+    auto label = MakeLabel(c.widthMm, c.heightMm, c.widthMm, c.heightMm);
+    auto ps = Settings(*label, QString::fromLatin1(kLabelQueue));
+    ps->FillDrawParams();
+    const TDrawParams& p = ps->DrawParams;
+    EXPECT_EQ(p.PageWidth, std::lround(c.widthMm / 25.4 * 203)) << c.widthMm;
+    EXPECT_EQ(p.PageHeight, std::lround(c.heightMm / 25.4 * 203)) << c.widthMm;
+    EXPECT_EQ(p.PrintableWidth, p.PageWidth) << c.widthMm;
+    EXPECT_FALSE(ps->ErrorUnitStorage.HasAny()) << c.widthMm;
+  }
+}
+
 TEST_F(CupsPrintersTest, ASlowPrinterIsMarkedOfflineForAWhile) {
   int made = 0;
   int pumps = 0;

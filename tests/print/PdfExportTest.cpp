@@ -212,5 +212,54 @@ TEST_F(PdfExportTest, CancellingKeepsOnlyTheFinishedFiles) {
   EXPECT_FALSE(QFile::exists(out + QStringLiteral("c1.pdf")));
 }
 
+TEST_F(PdfExportTest, APageLargerThanAPdfPageCanBeIsRefusedAndNothingIsWritten) {
+  // A PDF page side is at most 14,400 points (5080 mm). One page and three pages (the writer of
+  // parts) as vectors, and one as pictures: 5000 mm is written within the limit, 6000 mm is not
+  // written at all.
+  struct Case {
+    float widthMm;
+    int pages;
+    bool pictures;
+    bool written;
+  };
+  const Case cases[] = {{5000, 1, false, true}, {5000, 3, false, true}, {5000, 1, true, true},
+                        {6000, 1, false, false}, {6000, 3, false, false}, {6000, 1, true, false}};
+  for (const Case& c : cases) {
+    const QString what = QStringLiteral("%1 mm, %2 pages%3")
+                             .arg(c.widthMm)
+                             .arg(c.pages)
+                             .arg(c.pictures ? QStringLiteral(", pictures") : QString());
+    const QString name = QStringLiteral("Wide%1").arg(&c - cases);
+    const QString location = SaveNameLabel(name, c.widthMm, 20);
+    TDataRecords records;
+    QStringList names;
+    for (int i = 0; i < c.pages; ++i) names << QString::number(i);
+    NameRecords(records, location, names);
+    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, name, [&](TAPIPrintOptions& o) {
+      o.Other.PDFPagesAsImages = c.pictures;
+      o.DPIAuto = false;
+      o.Other.DPI = 72;
+    });
+    ASSERT_EQ(static_cast<int>(job->PrintPages.size()), c.pages) << what.toStdString();
+    QStringList saved;
+    const QString error = job->PrintPagesTo(printPDF, AllPages(*job), saved);
+    const QString file = out + name + QStringLiteral(".pdf");
+    if (c.written) {
+      EXPECT_EQ(error, QString()) << what.toStdString();
+      const QStringList size = PdfInfo(file, QStringLiteral("Page size")).split(u' ');
+      ASSERT_GE(size.size(), 3) << what.toStdString();
+      EXPECT_LE(size[0].toDouble(), 14400) << what.toStdString();
+      EXPECT_GT(size[0].toDouble(), 14000) << what.toStdString();
+    } else {
+      EXPECT_EQ(error, QStringLiteral("The page 1 is 6000 x 20 mm, larger than a PDF page can be: "
+                                      "at most 5080 mm (200 inches) a side. Make the page "
+                                      "smaller."))
+          << what.toStdString();
+      EXPECT_TRUE(saved.isEmpty()) << what.toStdString();
+      EXPECT_FALSE(QFile::exists(file)) << what.toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kp

@@ -7,6 +7,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/SafeFile.h"
 #include "foundation/SqliteDatabase.h"
+#include "foundation/UserInteraction.h"
 #include "model/data/AllTablesMain.h"
 #include "model/requests/APIParams.h"
 #include "model/settings/DataLocations.h"
@@ -27,6 +28,8 @@
 #include <poppler-qt6.h>
 
 #include <cmath>
+#include <deque>
+#include <vector>
 
 namespace kp {
 
@@ -526,6 +529,58 @@ TEST_F(PrintOperationTest, PreviewGoesToThePreviewWindow) {
   EXPECT_EQ(preview(false).ErrS(), GetLangConst(QStringLiteral("cMsg230")));
   PrintPool()->Remove(&running);
   objects.PrintWindows(nullptr);
+}
+
+// Answers input questions from a list and records every question: its text (the prefilled
+// entry of an input), its question and its kind.
+class TTypedAnswers : public THeadlessUserInteraction {
+ public:
+  int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override {
+    Texts.append(record->Txt);
+    Questions.append(record->Quest);
+    Types.push_back(record->DlgType);
+    if (record->DlgInputType == ditInput && !Inputs.empty()) {
+      record->Txt = Inputs.front();
+      Inputs.pop_front();
+    }
+    return mrOk;
+  }
+  std::deque<QString> Inputs;
+  QStringList Texts;
+  QStringList Questions;
+  std::vector<TDlgType> Types;
+};
+
+// The print quantity asked for a label without fields: an answer that is no print quantity is
+// refused with a message and asked again, and the print takes the corrected answer.
+TEST_F(PrintOperationTest, AnAnswerThatIsNoPrintQuantityIsAskedAgain) {
+  auto label = MakeSheetLabel(QStringLiteral("Fixed"), TSheet{.labelWidth = 60, .labelHeight = 30});
+  AddText(*label, QStringLiteral("Fixed text"), 5, 5, 50, 10);
+  const QString location = SaveLabel(*label, QStringLiteral("Fixed"));
+  const QString file = out + QStringLiteral("asked.pdf");
+  auto scripted = std::make_unique<TTypedAnswers>();
+  TTypedAnswers* ui = scripted.get();
+  ui->Inputs = {QStringLiteral("abc"), QStringLiteral("2 , 1x"), QStringLiteral("2")};
+  objects.UserInteraction(std::move(scripted));
+  Json body = Json::object();
+  body["label"] = location.toStdString();
+  body["printer"] = "printToPdf";
+  body["outputFile"] = file.toStdString();
+  body["enableUI"] = true;
+  TAPIParams request;
+  ASSERT_EQ(request.FromJSONText(QString::fromStdString(body.dump())), QString());
+  const TPrintResult result =
+      TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init().WithAPIParams(&request));
+  EXPECT_TRUE(result.IsOK()) << result.ErrS().toStdString();
+  EXPECT_EQ(PdfPagesMm(file).size(), 2u);
+  // Three questions, a message after each of the first two answers.
+  ASSERT_EQ(ui->Texts.size(), 5) << ui->Texts.join(u'|').toStdString();
+  EXPECT_EQ(ui->Types, (std::vector<TDlgType>{dtQuest, dtError, dtQuest, dtError, dtQuest}));
+  EXPECT_EQ(ui->Texts[1], QStringLiteral("The print quantity \"abc\" is not a whole number, nor "
+                                         "whole numbers separated by \",\" or \"/\" (one per "
+                                         "design)."));
+  EXPECT_TRUE(ui->Texts[3].contains(QStringLiteral("\"2 , 1x\"")));
+  EXPECT_EQ(ui->Questions[4], QStringLiteral("Print quantity"));
 }
 
 }  // namespace

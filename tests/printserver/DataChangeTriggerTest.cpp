@@ -138,11 +138,12 @@ TEST_F(PrintServerProcessTest, APrepareScriptThatShowsAMessageFailsAndTheLabelPr
                                          R"("data": [{"Name": "Ada"}]}})")
                               .arg(labelFile, output)
                               .toUtf8();
-  EXPECT_EQ(test::LoopbackStatus(port,
-                                 "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: "
-                                 "application/json\r\nContent-Length: " +
-                                     QByteArray::number(body.size()) + "\r\n\r\n" + body),
-            200);
+  EXPECT_EQ(
+      test::LoopbackStatus(port,
+                           "POST /api/v2/labels/print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                           "application/json\r\nContent-Length: " +
+                               QByteArray::number(body.size()) + "\r\n\r\n" + body),
+      200);
   EXPECT_EQ(Stop(), 0) << Output().toStdString();
   EXPECT_TRUE(QFile::exists(output));
   const QString log = Output();

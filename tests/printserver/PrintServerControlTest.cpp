@@ -3,6 +3,7 @@
 // replaced and refused, triggers started and stopped by index, and the log read and cleared.
 #include "PrintServerTestFixture.h"
 
+#include "support/FullDisk.h"
 #include "support/HttpKit.h"
 
 #include <signal.h>
@@ -18,6 +19,10 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
 
 namespace kp::print_server_control_test {
 
@@ -52,6 +57,8 @@ class PrintServerControlTest : public test::PrintServerRunTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(PrintServerRunTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(PrepareDataFolder());
+    if (IsSkipped()) return;
     do restPort = test::FreeLoopbackPort();
     while (restPort == controlPort);
     WriteDataFile(QStringLiteral("config.json"), ServerConfig());
@@ -60,13 +67,16 @@ class PrintServerControlTest : public test::PrintServerRunTest {
     ASSERT_NO_FATAL_FAILURE(WaitForToken([this] { return Request("GET", "/test").status == 204; }));
   }
   void TearDown() override {
-    if (process.state() == QProcess::NotRunning) return;
+    if (IsSkipped() || process.state() == QProcess::NotRunning) return;
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     if (!process.waitForFinished(90000)) process.kill();
     process.waitForFinished();
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(data + QStringLiteral("printserver_control.token")));
   }
+
+  // Runs before the server's files are written into the data folder.
+  virtual void PrepareDataFolder() {}
 
   QByteArray ConfigFile() const {
     QFile file(data + QStringLiteral("printserver_config.json"));
@@ -119,6 +129,18 @@ TEST_F(PrintServerControlTest, RequestsCarryTheTokenAndAnswersHaveTheirForm) {
   EXPECT_EQ(
       Request("GET", "/config", {}, true, "HTTP/1.1", "Origin: http://example.org\r\n").status,
       403);
+  // Nor from a page that reached the port by a name of its own, or by a link of another site.
+  for (const QByteArray& page :
+       {QByteArray("Host: printer.example:42104\r\n"),
+        QByteArray("Host: 127.0.0.1\r\nSec-Fetch-Site: cross-site\r\n"),
+        QByteArray("Host: 127.0.0.1\r\nReferer: http://printer.example/\r\n")})
+    EXPECT_EQ(Request("GET", "/config", {}, true, "HTTP/1.1", page).status, 403)
+        << page.toStdString();
+  EXPECT_EQ(Request("GET", "/test", {}, true, "HTTP/1.1", "Host: localhost\r\n").status, 204);
+  // Header names are taken exactly: a blank before the colon is a bad request.
+  EXPECT_EQ(
+      Request("GET", "/config", {}, true, "HTTP/1.1", "Origin : http://example.org\r\n").status,
+      400);
   // Changes only by POST; unknown paths and a PUT of the configuration get no answer.
   EXPECT_EQ(Request("GET", "/log/clear").status, 405);
   EXPECT_EQ(Request("GET", "/triggers/stop/0").status, 405);
@@ -207,11 +229,11 @@ TEST_F(PrintServerControlTest, TheLogIsReadFilteredAndCleared) {
                            R"("outputFile": ")" +
                            (dir.path() + QStringLiteral("/out.pdf")).toUtf8() +
                            R"(", "printData": {"source": "ready", "data": [{"Name": "Ada"}]}})";
-  const Answer printed =
-      Send(restPort,
-           "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: application/json\r\n"
-           "Content-Length: " +
-               QByteArray::number(print.size()) + "\r\n\r\n" + print);
+  const Answer printed = Send(
+      restPort,
+      "POST /api/v2/labels/print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+          QByteArray::number(print.size()) + "\r\n\r\n" + print);
   ASSERT_EQ(printed.status, 200) << printed.body.toStdString();
 
   const auto descriptions = [this](const QByteArray& target) {
@@ -224,13 +246,24 @@ TEST_F(PrintServerControlTest, TheLogIsReadFilteredAndCleared) {
                    row[QStringLiteral("Description")].toString();
     return texts;
   };
-  const QStringList all = descriptions("/log");
+  // The execution's row is written once its answer is out: wait for it, or it lands after the
+  // clear below.
+  const auto executed = [](const QStringList& rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const QString& row) {
+      return row.contains(QLatin1String("was executed"));
+    });
+  };
+  QStringList all;
+  for (int i = 0; i < 50 && !executed(all = descriptions("/log")); ++i) QThread::msleep(100);
+  EXPECT_TRUE(executed(all)) << all.join(u'|').toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("REST:Trigger started.")))
       << all.join(u'|').toStdString();
   EXPECT_GE(all.size(), 2);
   EXPECT_EQ(descriptions("/log?triggerName=Nobody"), QStringList());
   EXPECT_EQ(descriptions("/log?triggerName=REST&descr=Trigger%20started"),
             QStringList{QStringLiteral("REST:Trigger started.")});
+  // Decoded once: "%2520" is the text "%20".
+  EXPECT_EQ(descriptions("/log?triggerName=REST&descr=Trigger%2520started"), QStringList());
   EXPECT_EQ(descriptions("/log?msgType=error"), QStringList());
 
   const QJsonArray triggers = Triggers();
@@ -245,6 +278,62 @@ TEST_F(PrintServerControlTest, TheLogIsReadFilteredAndCleared) {
   // The triggers write again after the vacuum.
   EXPECT_EQ(Request("POST", "/triggers/stop/0").status, 204);
   EXPECT_TRUE(descriptions("/log").contains(QStringLiteral("REST:Trigger stopped.")));
+}
+
+TEST_F(PrintServerControlTest, ASlowClientHoldsUpNoOther) {
+  // A client that sends its request line and then nothing.
+  const int slow = test::ConnectLoopback(controlPort);
+  ASSERT_GE(slow, 0);
+  test::SendAll(slow, "GET /test HTTP/1.1\r\n");
+  QThread::msleep(300);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Request("GET", "/triggers").status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  // Its own deadline ends it.
+  char byte = 0;
+  EXPECT_TRUE(test::WaitReadable(slow, 12000) && ::recv(slow, &byte, 1, 0) <= 0);
+  ::close(slow);
+}
+
+// The data folder on a small disk of the test's own, which the test fills.
+class PrintServerControlFullDiskTest : public PrintServerControlTest {
+ protected:
+  void PrepareDataFolder() override {
+    disk.emplace(data, 4096);
+    if (!disk->IsMounted()) GTEST_SKIP() << disk->Reason().toStdString();
+  }
+  void TearDown() override {
+    if (disk && disk->IsMounted()) disk->Free();
+    PrintServerControlTest::TearDown();
+  }
+
+  std::optional<test::TFullDisk> disk;
+};
+
+TEST_F(PrintServerControlFullDiskTest, AChangeThatCannotBeSavedChangesNothing) {
+  const QByteArray before = ConfigFile();
+  const QByteArray running = Request("GET", "/config").body;
+  ASSERT_TRUE(disk->Fill());
+  const QByteArray replaced = R"({"configDescription": "none", "triggers": []})";
+  const Answer refused = Request("POST", "/config", replaced);
+  EXPECT_EQ(refused.status, 500);
+  EXPECT_TRUE(
+      refused.body.startsWith("The configuration could not be saved, nothing was changed: "))
+      << refused.body.toStdString();
+  EXPECT_TRUE(refused.body.contains("No space left on device")) << refused.body.toStdString();
+  EXPECT_EQ(Request("GET", "/config").body, running);
+  EXPECT_EQ(ConfigFile(), before);
+  ASSERT_EQ(Triggers().size(), 1);
+
+  const Answer stop = Request("POST", "/triggers/stop/0");
+  EXPECT_EQ(stop.status, 500) << stop.body.toStdString();
+  EXPECT_EQ(Triggers()[0][QStringLiteral("working")], true);
+  EXPECT_TRUE(RestAnswers(restPort));
+
+  disk->Free();
+  EXPECT_EQ(Request("POST", "/config", replaced).status, 204);
+  EXPECT_TRUE(ConfigFile().contains("\"none\""));
+  EXPECT_EQ(Triggers().size(), 0);
 }
 
 }  // namespace kp::print_server_control_test

@@ -37,7 +37,8 @@ QByteArray PrintRequest(const QString& outputFile) {
   const QByteArray body = R"({"label": ")" + kLabel.toUtf8() +
                           R"(", "printer": "printToPdf", "outputFile": ")" + outputFile.toUtf8() +
                           R"(", "printData": {"source": "ready", "data": [{"Name": "Ada"}]}})";
-  return "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: application/json\r\n"
+  return "POST /api/v2/labels/print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+         "application/json\r\n"
          "Content-Length: " +
          QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
@@ -175,6 +176,10 @@ TEST_F(PrintServerTest, TheFirstStartWritesTheSampleConfiguration) {
   EXPECT_TRUE(config.contains("\"REST API Server\""));
   EXPECT_FALSE(QFile::exists(data + QStringLiteral("User settings/settings.json")))
       << "the print server wrote user settings";
+  // The start banner of a server without a screen names none.
+  const QString log = Output();
+  EXPECT_TRUE(log.contains(QStringLiteral("System info: OS="))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("Screen="))) << log.toStdString();
 }
 
 TEST_F(PrintServerTest, ARestPrintThroughItsTriggerIsRecordedAndTheStopIsClean) {
@@ -187,11 +192,11 @@ TEST_F(PrintServerTest, ARestPrintThroughItsTriggerIsRecordedAndTheStopIsClean) 
       dir.path().toUtf8() +
       R"(/out.pdf", "printData": {"source": "ready", "data": [{"Name": "Ada"}]}})";
   const QByteArray request =
-      "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: application/json\r\n"
+      "POST /api/v2/labels/print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
       "Content-Length: " +
       QByteArray::number(body.size()) + "\r\n\r\n" + body;
   EXPECT_EQ(Status(port, request), 200);
-  EXPECT_EQ(Status(port, "POST /api/v2/windows/designer HTTP/1.1\r\n\r\n"), 400);
+  EXPECT_EQ(Status(port, "POST /api/v2/windows/designer HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), 400);
   EXPECT_EQ(Stop(), 0) << Output().toStdString();
   EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/out.pdf")));
   const auto history = Inspect(data + QStringLiteral("Print history/printlog.db"), "PrintJobs");

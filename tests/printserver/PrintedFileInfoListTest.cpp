@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace kp {
 namespace {
 
@@ -35,6 +39,24 @@ TEST(PrintedFileInfoListTest, TheListStaysBounded) {
   EXPECT_EQ(last + 1, static_cast<int>(TPrintedFileInfoList::kMaxEntries));
   EXPECT_EQ(list.GetPrintedFileNameByID(first), QString()) << "the oldest entry was kept";
   EXPECT_EQ(list.GetPrintedFileNameByID(list.GetPrintedFileIDByIndex(last)), QStringLiteral("/b"));
+}
+
+TEST(PrintedFileInfoListTest, ARegistrationGivesNoOtherClientsFileWhileOldOnesAreDropped) {
+  // So small a list that every registration drops the oldest entry.
+  TPrintedFileInfoList list(4);
+  std::atomic<int> others{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 8; ++c)
+    clients.emplace_back([&list, &others, c] {
+      for (int i = 0; i < 2000; ++i) {
+        const QString file = QStringLiteral("/out/%1-%2.pdf").arg(c).arg(i);
+        const QString found = list.GetPrintedFileNameByID(list.RegisterPrintedFile(file));
+        // Dropped by now is fine; another client's file is not.
+        if (!found.isEmpty() && found != file) ++others;
+      }
+    });
+  for (std::thread& client : clients) client.join();
+  EXPECT_EQ(others, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "foundation/SqliteDatabase.h"
 #include "foundation/TcpSocket.h"
+#include "support/FullDisk.h"
 #include "support/HttpKit.h"
 
 #include <signal.h>
@@ -23,18 +24,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <map>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 namespace kp::api_test {
 
 const QString kSampleLabel = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
 
-QByteArray Exchange(quint16 port, const QByteArray& request, int timeoutMs = 60000) {
-  return test::LoopbackExchange(port, request, timeoutMs);
+// The exchange with the server on 127.0.0.1 of this machine, or of the network namespace.
+QByteArray Exchange(quint16 port, const QByteArray& request, int timeoutMs = 60000,
+                    const QString& netns = {}) {
+  return QByteArray::fromStdString(test::ExchangeOn(
+      test::ConnectTo("127.0.0.1", port, netns.toStdString()), request.toStdString(), timeoutMs));
 }
 
 struct TAnswer {
@@ -74,7 +80,25 @@ TAnswer Parse(const QByteArray& raw) {
 struct TServer {
   QProcess process;
   quint16 port = 0;
+  QString netns;  // the network namespace it runs in; empty: this machine's
 };
+
+// Runs a command; its exit code (-1 when it could not run).
+int RunCommand(const QString& program, const QStringList& arguments, QByteArray* out = nullptr) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(30000)) return -1;
+  if (out) *out = process.readAllStandardOutput();
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString IpCommand() {
+  const QString ip = QStandardPaths::findExecutable(QStringLiteral("ip"));
+  return ip.isEmpty()
+             ? QStandardPaths::findExecutable(
+                   QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+             : ip;
+}
 
 class RestApiTest : public test::ProgramRunTest {
  protected:
@@ -120,19 +144,29 @@ class RestApiTest : public test::ProgramRunTest {
 
   static quint16 FreePort() { return test::FreeLoopbackPort(); }
 
-  // Starts the desktop print server and waits until it answers.
-  void Start(const QByteArray& apiServer = R"({"maxRequestBodySize": 65536})") {
+  // Starts the desktop print server (in the network namespace when one is named) and waits until
+  // it answers.
+  void Start(const QByteArray& apiServer = R"({"maxRequestBodySize": 65536})",
+             const QString& netns = {}) {
     WriteConfig(apiServer);
     server.port = FreePort();
+    server.netns = netns;
     server.process.setProcessEnvironment(RunEnvironment());
     server.process.setWorkingDirectory(dir.path());
-    server.process.start(QStringLiteral(KP_PROGRAM),
-                         {QStringLiteral("printServerDesktop"), QStringLiteral("--apiServerPort"),
-                          QString::number(server.port), QStringLiteral("--dataFolder"), data});
+    const QStringList arguments = {QStringLiteral("printServerDesktop"),
+                                   QStringLiteral("--apiServerPort"), QString::number(server.port),
+                                   QStringLiteral("--dataFolder"), data};
+    // ip netns exec runs the program itself in the namespace: its process is the server's.
+    if (netns.isEmpty())
+      server.process.start(QStringLiteral(KP_PROGRAM), arguments);
+    else
+      server.process.start(IpCommand(), QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
+                                                    netns, QStringLiteral(KP_PROGRAM)} +
+                                            arguments);
     ASSERT_TRUE(server.process.waitForStarted());
     for (int i = 0; i < 300; ++i) {
-      if (Parse(Exchange(server.port, "GET /api/v2/server/test HTTP/1.1\r\n\r\n", 2000)).status ==
-          204)
+      if (Parse(Exchange(server.port, "GET /api/v2/server/test HTTP/1.1\r\n\r\n", 2000, netns))
+              .status == 204)
         return;
       if (server.process.state() == QProcess::NotRunning) break;
       QThread::msleep(100);
@@ -161,7 +195,12 @@ class RestApiTest : public test::ProgramRunTest {
       request +=
           "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
           "\r\n";
-    return Parse(Exchange(server.port, request + "\r\n" + body));
+    return Parse(Exchange(server.port, request + "\r\n" + body, 60000, server.netns));
+  }
+  // A GET of the API path with the header lines as they stand (no Host unless they hold one).
+  TAnswer RawGet(const QByteArray& path, const QByteArray& headers) {
+    return Parse(Exchange(server.port, "GET /api/v2" + path + " HTTP/1.1\r\n" + headers + "\r\n",
+                          60000, server.netns));
   }
 
   // A print request of the sample label with one record.
@@ -214,7 +253,7 @@ TEST_F(RestApiTest, AnswersAreWrittenByteForByte) {
            QStringLiteral("Connection: close\r\n") + tail},
       // Without a protocol word: no header lines are read and none are written.
       {"GET /api/v2/server/test\r\n", QStringLiteral(" 204\r\n")},
-      {"GET /api/v2/nothing-here HTTP/1.1\r\n\r\n",
+      {"GET /api/v2/nothing-here HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
        QStringLiteral("HTTP/1\\.1 400\r\n") + QLatin1String(kCors) +
            QStringLiteral("Content-type: text/plain\r\nContent-length: 26\r\n") + tail +
            QStringLiteral("Unknown URI: /nothing-here")},
@@ -343,16 +382,16 @@ TEST_F(RestApiTest, RefusalsAndBadRequestsAreAnsweredWithTheirTexts) {
        QStringLiteral("Insufficient rights. User \"Cid\".")},
       {"not JSON",
        Parse(Exchange(server.port,
-                      "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: text/plain\r\n"
-                      "Content-Length: 2\r\n\r\n{}")),
+                      "POST /api/v2/labels/print HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                      "Content-Type: text/plain\r\nContent-Length: 2\r\n\r\n{}")),
        400,
        QStringLiteral("Wrong content type: text/plain Required content type \"application/json\"")},
       {"broken JSON", Request("POST", "/labels/print", "{\"label\": "), 400,
        QStringLiteral("^Error reading JSON: .+")},
       {"a body past the limit",
        Parse(Exchange(server.port,
-                      "POST /api/v2/labels/print HTTP/1.1\r\nContent-Type: application/json\r\n"
-                      "Content-Length: 100000000\r\n\r\n{")),
+                      "POST /api/v2/labels/print HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                      "Content-Type: application/json\r\nContent-Length: 100000000\r\n\r\n{")),
        400, QStringLiteral("^The request body of 100000000 bytes is larger than .+")},
       {"a missing label", Request("GET", "/labels/no-such-label"), 400,
        QStringLiteral("Template with the name or location \"no-such-label\" not found.")},
@@ -375,8 +414,13 @@ TEST_F(RestApiTest, RefusalsAndBadRequestsAreAnsweredWithTheirTexts) {
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QByteArray logged = log.readAll();
   EXPECT_TRUE(logged.contains("readHeaders::header=api_key: ***")) << "requests were not logged";
-  for (const QByteArray& line : logged.split('\n'))
+  for (const QByteArray& line : logged.split('\n')) {
     EXPECT_FALSE(line.contains("ann-key")) << "an API key reached the log: " << line.toStdString();
+    // A refusal answered before the body ends the execution with its own text.
+    EXPECT_FALSE(line.contains("EndRequest")) << line.toStdString();
+  }
+  EXPECT_TRUE(logged.contains("executed with error: Wrong content type: text/plain"))
+      << logged.toStdString();
 }
 
 TEST_F(RestApiTest, PrintResultsAndAsyncPrints) {
@@ -496,123 +540,335 @@ TEST_F(RestApiTest, APortInUseIsReported) {
       << err.toStdString();
 }
 
-// Runs a command; its exit code (-1 when it could not run).
-int RunCommand(const QString& program, const QStringList& arguments, QByteArray* out = nullptr) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(30000)) return -1;
-  if (out) *out = process.readAllStandardOutput();
-  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
-// A client at an address that is not loopback, made for the test and removed after it: in a
-// network namespace joined to this one by a veth pair (this side 192.0.2.1, the client 192.0.2.2),
-// or, where the namespace carries no traffic, at a documentation address 192.0.2.77 added to
-// this machine, which the client then connects from.
-class TRemoteClient {
+// Two network namespaces of the test joined by a veth pair: the server's, with its own loopback
+// and 192.0.2.1, and a client's at 192.0.2.2, a machine other than the server's. No interface of
+// this machine is touched; deleting the namespaces removes the pair.
+class TTestNetwork {
  public:
-  TRemoteClient() {
+  TTestNetwork() {
     const QString id = QString::number(::getpid() % 100000);
-    namespace_ = QStringLiteral("kpapi") + id;
-    here_ = QStringLiteral("kph") + id;
-    const QString there = QStringLiteral("kpn") + id;
-    if (Ip({QStringLiteral("netns"), QStringLiteral("add"), namespace_}) != 0) return;
-    madeNamespace_ = true;
+    server_ = QStringLiteral("kpsrv") + id;
+    client_ = QStringLiteral("kpcli") + id;
+    const QString serverEnd = QStringLiteral("kpvs") + id;
+    const QString clientEnd = QStringLiteral("kpvc") + id;
+    if (IpCommand().isEmpty()) {
+      reason_ = QStringLiteral("ip is not installed");
+      return;
+    }
+    madeServer_ = Ip({QStringLiteral("netns"), QStringLiteral("add"), server_}) == 0;
+    madeClient_ = madeServer_ && Ip({QStringLiteral("netns"), QStringLiteral("add"), client_}) == 0;
+    if (!madeClient_) {
+      reason_ = QStringLiteral("no network namespace can be made here (ip netns add needs root)");
+      return;
+    }
+    const auto in = [](const QString& ns, QStringList step) {
+      return QStringList{QStringLiteral("-n"), ns} + step;
+    };
     const QList<QStringList> steps = {
-        {QStringLiteral("link"), QStringLiteral("add"), here_, QStringLiteral("type"),
-         QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), there},
-        {QStringLiteral("link"), QStringLiteral("set"), there, QStringLiteral("netns"), namespace_},
-        {QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("192.0.2.1/30"),
-         QStringLiteral("dev"), here_},
-        {QStringLiteral("link"), QStringLiteral("set"), here_, QStringLiteral("up")},
-        {QStringLiteral("-n"), namespace_, QStringLiteral("addr"), QStringLiteral("add"),
-         QStringLiteral("192.0.2.2/30"), QStringLiteral("dev"), there},
-        {QStringLiteral("-n"), namespace_, QStringLiteral("link"), QStringLiteral("set"), there,
-         QStringLiteral("up")},
+        in(server_, {QStringLiteral("link"), QStringLiteral("add"), serverEnd,
+                     QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"),
+                     QStringLiteral("name"), clientEnd, QStringLiteral("netns"), client_}),
+        in(server_, {QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("192.0.2.1/30"),
+                     QStringLiteral("dev"), serverEnd}),
+        in(server_,
+           {QStringLiteral("link"), QStringLiteral("set"), serverEnd, QStringLiteral("up")}),
+        in(server_, {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+                     QStringLiteral("up")}),
+        in(client_, {QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("192.0.2.2/30"),
+                     QStringLiteral("dev"), clientEnd}),
+        in(client_,
+           {QStringLiteral("link"), QStringLiteral("set"), clientEnd, QStringLiteral("up")}),
     };
     for (const QStringList& step : steps)
-      if (Ip(step) != 0) return;
-    veth_ = true;
+      if (Ip(step) != 0) {
+        reason_ = QStringLiteral("the veth pair between the namespaces cannot be made: ip ") +
+                  step.join(u' ');
+        return;
+      }
+    ready_ = true;
   }
-  ~TRemoteClient() {
-    if (veth_ || madeNamespace_) Ip({QStringLiteral("link"), QStringLiteral("del"), here_});
-    if (madeNamespace_) Ip({QStringLiteral("netns"), QStringLiteral("del"), namespace_});
-    if (addedAddress_)
-      Ip({QStringLiteral("addr"), QStringLiteral("del"), kLocalAddress, QStringLiteral("dev"),
-          QStringLiteral("lo")});
+  ~TTestNetwork() {
+    if (madeClient_) Ip({QStringLiteral("netns"), QStringLiteral("del"), client_});
+    if (madeServer_) Ip({QStringLiteral("netns"), QStringLiteral("del"), server_});
   }
-  TRemoteClient(const TRemoteClient&) = delete;
-  TRemoteClient& operator=(const TRemoteClient&) = delete;
+  TTestNetwork(const TTestNetwork&) = delete;
+  TTestNetwork& operator=(const TTestNetwork&) = delete;
 
-  // Finds the way to reach the server on the port from a non-loopback address; a description
-  // of the way, empty when there is none.
-  QString Connect(quint16 port) {
-    port_ = port;
-    if (veth_ && StatusOfGet(QStringLiteral("/server/test"), 3) == 204)
-      return QStringLiteral("veth");
-    veth_ = false;
-    if (Ip({QStringLiteral("addr"), QStringLiteral("add"), kLocalAddress + QStringLiteral("/32"),
-            QStringLiteral("dev"), QStringLiteral("lo")}) != 0)
-      return {};
-    addedAddress_ = true;
-    return StatusOfGet(QStringLiteral("/server/test")) == 204 ? QStringLiteral("address")
-                                                              : QString();
-  }
+  bool Ready() const { return ready_; }
+  std::string Reason() const { return reason_.toStdString(); }
+  const QString& ServerNamespace() const { return server_; }
 
-  // The HTTP status a keyless GET of the API path gets; 0 when there was no answer.
-  int StatusOfGet(const QString& path, int timeoutSeconds = 10) const {
-    const QString url = QStringLiteral("http://%1:%2/api/v2")
-                            .arg(veth_ ? QStringLiteral("192.0.2.1") : kLocalAddress)
-                            .arg(port_) +
-                        path;
-    QStringList curl = {QStringLiteral("-s"),
-                        QStringLiteral("-o"),
-                        QStringLiteral("/dev/null"),
-                        QStringLiteral("-m"),
-                        QString::number(timeoutSeconds),
-                        QStringLiteral("-w"),
-                        QStringLiteral("%{http_code}"),
-                        url};
-    QByteArray out;
-    if (veth_)
-      RunCommand(QStringLiteral("ip"),
-                 QStringList{QStringLiteral("netns"), QStringLiteral("exec"), namespace_,
-                             QStringLiteral("curl")} +
-                     curl,
-                 &out);
-    else
-      RunCommand(QStringLiteral("curl"),
-                 QStringList{QStringLiteral("--interface"), kLocalAddress} + curl, &out);
-    return out.trimmed().toInt();
+  // A connection of the client to the server's address; -1 when it cannot be made.
+  int Connect(quint16 port) const {
+    return test::ConnectTo("192.0.2.1", port, client_.toStdString());
+  }
+  // The client's keyless GET of the API path, as a browser or a program elsewhere sends it.
+  TAnswer Get(quint16 port, const QByteArray& path, int timeoutMs = 10000) const {
+    const QByteArray request = "GET /api/v2" + path +
+                               " HTTP/1.1\r\nHost: 192.0.2.1:" + QByteArray::number(port) +
+                               "\r\n\r\n";
+    return Parse(QByteArray::fromStdString(
+        test::ExchangeOn(Connect(port), request.toStdString(), timeoutMs)));
   }
 
  private:
-  static int Ip(const QStringList& arguments) {
-    return RunCommand(QStringLiteral("ip"), arguments);
-  }
+  static int Ip(const QStringList& arguments) { return RunCommand(IpCommand(), arguments); }
 
-  const QString kLocalAddress = QStringLiteral("192.0.2.77");
-  QString namespace_;
-  QString here_;
-  quint16 port_ = 0;
-  bool madeNamespace_ = false;
-  bool veth_ = false;
-  bool addedAddress_ = false;
+  QString server_;
+  QString client_;
+  QString reason_;
+  bool madeServer_ = false;
+  bool madeClient_ = false;
+  bool ready_ = false;
 };
 
 TEST_F(RestApiTest, KeylessRequestsFromAnotherMachineAreRefused) {
-  if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty() ||
-      QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
-    GTEST_SKIP() << "curl or ip is not installed";
-  TRemoteClient remote;
-  ASSERT_NO_FATAL_FAILURE(Start());
-  const QString way = remote.Connect(server.port);
-  if (way.isEmpty())
-    GTEST_SKIP() << "no address that is not loopback can be made here (needs root: a network "
-                    "namespace with a veth pair, or an address added to lo)";
-  EXPECT_EQ(remote.StatusOfGet(QStringLiteral("/server/info")), 401) << way.toStdString();
-  EXPECT_EQ(remote.StatusOfGet(QStringLiteral("/server/sys-info")), 200) << way.toStdString();
+  // Without namespaces (they need root) the rule is checked on its predicate alone, in
+  // HttpSecurityTest.
+  TTestNetwork network;
+  if (!network.Ready()) GTEST_SKIP() << network.Reason();
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"maxRequestBodySize": 65536})", network.ServerNamespace()));
+  if (network.Get(server.port, "/server/test").status != 204)
+    GTEST_SKIP() << "the namespaces of the test carry no traffic";
+  EXPECT_EQ(network.Get(server.port, "/server/info").status, 401);
+  EXPECT_EQ(network.Get(server.port, "/server/sys-info").status, 200);
   EXPECT_EQ(Request("GET", "/server/info").status, 200) << "keyless from loopback";
+
+  // The other machine holds 16 connections at most; the loopback is not held up by them.
+  std::vector<int> idle;
+  for (int i = 0; i < 16; ++i) idle.push_back(network.Connect(server.port));
+  QThread::msleep(300);
+  EXPECT_EQ(test::ExchangeOn(network.Connect(server.port),
+                             "GET /api/v2/server/test HTTP/1.1\r\n\r\n", 5000),
+            std::string())
+      << "a 17th connection of one peer was served";
+  EXPECT_EQ(Request("GET", "/server/test").status, 204);
+  ::close(idle.back());
+  idle.pop_back();
+  int status = 0;
+  for (int i = 0; i < 50 && status != 204; ++i) {
+    QThread::msleep(50);
+    status = network.Get(server.port, "/server/test", 2000).status;
+  }
+  EXPECT_EQ(status, 204) << "the peer's connection was not served once one of its 16 ended";
+  for (const int fd : idle) ::close(fd);
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(RestApiTest, KeylessRequestsAreServedOnlyToProgramsOfThisMachine) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const QByteArray port = QByteArray::number(server.port);
+  struct Case {
+    const char* what;
+    QByteArray headers;
+    int status;
+  };
+  const Case cases[] = {
+      {"Host 127.0.0.1", "Host: 127.0.0.1\r\n", 200},
+      {"localhost with the port", "Host: LocalHost:" + port + "\r\n", 200},
+      {"[::1] with the port", "Host: [::1]:" + port + "\r\n", 200},
+      {"another loopback address", "Host: 127.1.2.3\r\n", 200},
+      {"a page of the server itself",
+       "Host: 127.0.0.1:" + port + "\r\nReferer: http://127.0.0.1:" + port +
+           "/api/v2/docs\r\nSec-Fetch-Site: same-origin\r\n",
+       200},
+      {"typed into the address bar", "Host: localhost\r\nSec-Fetch-Site: none\r\n", 200},
+      {"no Host", "", 401},
+      {"a name of another site (DNS rebinding)", "Host: printer.example:" + port + "\r\n", 401},
+      {"a loopback name as a prefix", "Host: localhost.printer.example\r\n", 401},
+      {"an address as a prefix", "Host: 127.0.0.1.printer.example\r\n", 401},
+      {"a port that is none", "Host: 127.0.0.1:80x\r\n", 401},
+      {"a second Host line", "Host: 127.0.0.1\r\nHost: printer.example\r\n", 401},
+      {"an Origin", "Host: 127.0.0.1\r\nOrigin: null\r\n", 401},
+      {"a Referer of another site", "Host: 127.0.0.1\r\nReferer: http://printer.example/\r\n", 401},
+      {"a Referer of another port",
+       "Host: 127.0.0.1:" + port + "\r\nReferer: http://127.0.0.1:1/\r\n", 401},
+      {"Sec-Fetch-Site cross-site", "Host: 127.0.0.1\r\nSec-Fetch-Site: cross-site\r\n", 401},
+      {"Sec-Fetch-Site same-site", "Host: 127.0.0.1\r\nSec-Fetch-Site: same-site\r\n", 401},
+      {"a key, from anywhere",
+       "Host: printer.example\r\nOrigin: http://printer.example\r\napi_key: ann-key\r\n", 200},
+  };
+  for (const Case& c : cases) {
+    const TAnswer answer = RawGet("/server/info", c.headers);
+    EXPECT_EQ(answer.status, c.status) << c.what << "\n" << answer;
+    if (c.status == 401) {
+      EXPECT_EQ(answer.Text(), QStringLiteral("API key required")) << c.what;
+    }
+  }
+
+  // A page that loads a print as an image sends its request in the query: it prints nothing.
+  const QString existing = Out("existing.pdf");
+  WriteFile(existing, "%PDF-1.4 kept");
+  const TAnswer page = RawGet("/labels/print?label=" + kSampleLabel.toUtf8() +
+                                  "&printer=printToPdf&outputFile=" + existing.toUtf8() +
+                                  "&printDataSource=ready&data=[{^Name^:^Ada^}]",
+                              "Host: 127.0.0.1:" + port +
+                                  "\r\nReferer: http://printer.example/\r\n"
+                                  "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Dest: image\r\n");
+  EXPECT_EQ(page.status, 401) << page;
+  QFile kept(existing);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("%PDF-1.4 kept"));
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(RestApiTest, ProtocolWordsAndHeaderNamesAreTakenExactly) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // The status line is HTTP/1.0 or HTTP/1.1; another word gets no answer, never an echo.
+  for (const char* word : {"HTTP/1.1\rX-Injected: 1", "HTTP/1.1x", "HTTP/1.10", "HTTP/2.0"}) {
+    const QByteArray answer = Exchange(
+        server.port, "GET /api/v2/server/test " + QByteArray(word) + "\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(answer, QByteArray()) << QByteArray(word).toStdString();
+  }
+  struct Case {
+    const char* what;
+    QByteArray headers;
+    int status;
+    QString text;  // empty: not compared
+  };
+  const QString badLine =
+      QStringLiteral("Bad header line 2: a header line is a name, a colon and its value.");
+  const Case cases[] = {
+      {"a blank before the colon", "Host: 127.0.0.1\r\nOrigin : http://printer.example\r\n", 400,
+       badLine},
+      {"a line without a colon", "Host: 127.0.0.1\r\nX-No-Colon\r\n", 400, badLine},
+      {"a folded line", "Host: 127.0.0.1\r\n X-Folded: 1\r\n", 400, badLine},
+      {"a name that only begins like the key's", "Host: printer.example\r\napi_key_x: ann-key\r\n",
+       401, QStringLiteral("API key required")},
+      {"the key's name in capitals", "Host: printer.example\r\nAPI_KEY: ann-key\r\n", 200, {}},
+      {"a length that is no number", "Host: 127.0.0.1\r\nContent-Length: 2x\r\n", 400,
+       QStringLiteral("Bad Content-Length: one number of bytes is expected.")},
+      {"two lengths that differ", "Host: 127.0.0.1\r\nContent-Length: 0\r\nContent-Length: 1\r\n",
+       400, QStringLiteral("Bad Content-Length: one number of bytes is expected.")},
+  };
+  for (const Case& c : cases) {
+    const TAnswer answer = RawGet("/server/info", c.headers);
+    EXPECT_EQ(answer.status, c.status) << c.what << "\n" << answer;
+    if (!c.text.isEmpty()) {
+      EXPECT_EQ(answer.Text(), c.text) << c.what;
+    }
+  }
+
+  // A file that is no label is said to be none; what it holds stays out of the answer.
+  const QByteArray passwd =
+      "/labels/print?label=/etc/passwd&printer=printToPdf&outputFile=" + Out("passwd.pdf").toUtf8();
+  for (const QByteArray& target : {passwd, QByteArray(passwd + "&returnPrintResult=true")}) {
+    const TAnswer answer = Request("GET", target);
+    EXPECT_EQ(answer.status, target == passwd ? 400 : 200) << answer;
+    EXPECT_TRUE(answer.Text().contains(QStringLiteral("The file is not a label"))) << answer;
+    EXPECT_FALSE(answer.Text().contains(QStringLiteral("last read"))) << answer;
+  }
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(RestApiTest, SlowClientsAreCutAtTheDeadlineOfTheirHead) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // Every slot taken by a client that sends a byte of its head each second.
+  std::vector<int> slow;
+  for (int i = 0; i < 64; ++i) {
+    slow.push_back(test::ConnectLoopback(server.port));
+    test::SendAll(slow.back(), "GET /api/v2/server/test HTTP/1.1\r\n");
+  }
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    for (int second = 0; second < 25 && !done; ++second) {
+      for (const int fd : slow) test::SendAll(fd, "X");
+      QThread::msleep(1000);
+    }
+  });
+  QThread::msleep(500);
+  const auto start = std::chrono::steady_clock::now();
+  const TAnswer waiting = Parse(
+      Exchange(server.port, "GET /api/v2/server/test HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 20000));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(waiting.status, 204) << "no answer behind 64 slow clients";
+  EXPECT_LT(waited, std::chrono::seconds(14));
+  int closed = 0;
+  for (const int fd : slow) {
+    char byte = 0;
+    if (test::WaitReadable(fd, 3000) && ::recv(fd, &byte, 1, 0) <= 0) ++closed;
+  }
+  done = true;
+  trickle.join();
+  for (const int fd : slow) ::close(fd);
+  EXPECT_EQ(closed, 64) << "slow clients kept their connections past the deadline";
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(RestApiTest, TheQueryIsDecodedOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  struct Case {
+    const char* sent;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"a%2541.pdf", "a%41.pdf"}, {"b%26c.pdf", "b&c.pdf"}, {"d%2Be.pdf", "d+e.pdf"}};
+  for (const Case& c : cases) {
+    const TAnswer answer =
+        Request("GET", "/labels/print?label=" + kSampleLabel.toUtf8() +
+                           "&printer=printToPdf&printDataSource=ready&data=[{^Name^:^Ada^}]"
+                           "&outputFile=" +
+                           Out(c.sent).toUtf8());
+    EXPECT_EQ(answer.status, 200) << c.sent << "\n" << answer;
+    EXPECT_TRUE(QFile::exists(Out(c.written))) << c.written;
+  }
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(RestApiTest, APrintThatWroteItsFileIsAnsweredWithItEvenWhenItsRecordFails) {
+  test::TFullDisk disk(data + QStringLiteral("Print history"), 512);
+  if (!disk.IsMounted()) GTEST_SKIP() << disk.Reason().toStdString();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(disk.Fill());
+  const QString pdf = Out("full.pdf");
+  const TAnswer printed = Request("POST", "/labels/print", PrintBody(pdf));
+  EXPECT_EQ(printed.status, 200) << printed;
+  const QJsonObject answer = printed.Json().object();
+  EXPECT_TRUE(
+      answer.value(QStringLiteral("error"))
+          .toString()
+          .startsWith(QStringLiteral("The print could not be recorded in the print history")))
+      << printed;
+  const QString reference = answer.value(QStringLiteral("fileRef")).toString();
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(Request("GET", reference.toUtf8()).body, file.readAll());
+  disk.Free();
+  EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(RestApiTest, TheLabelDescriptionNamesEveryFieldInOrder) {
+  // Name, Price and code in the order of the elements, and a counter: sorted, letter case aside.
+  QFile sample(kSampleLabel);
+  ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+  QByteArray bytes = sample.readAll();
+  if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+  QJsonObject label = QJsonDocument::fromJson(bytes).object();
+  QJsonArray designs = label.value(QStringLiteral("designs")).toArray();
+  QJsonObject design = designs.first().toObject();
+  QJsonArray elements = design.value(QStringLiteral("elements")).toArray();
+  ASSERT_EQ(elements.size(), 4);
+  const char* const texts[] = {"#formula#[Name]", "#formula#[Price]", "#formula#[code]",
+                               "#formula#[Counter Calculated Value]"};
+  for (int i = 0; i < 4; ++i) {
+    QJsonObject element = elements[i].toObject();
+    element[QStringLiteral("text")] = QString::fromLatin1(texts[i]);
+    if (i == 3) element[QStringLiteral("type")] = 8;  // a counter
+    elements[i] = element;
+  }
+  design[QStringLiteral("elements")] = elements;
+  designs[0] = design;
+  label[QStringLiteral("designs")] = designs;
+  WriteFile(data + QStringLiteral("Labels/prices.ktpl"), QJsonDocument(label).toJson());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const TAnswer answer = Request("GET", "/labels/prices");
+  EXPECT_EQ(answer.status, 200) << answer;
+  QStringList fields;
+  for (const QJsonValue field :
+       answer.Json().object().value(QStringLiteral("dataFields")).toArray())
+    fields << field[QStringLiteral("name")].toString();
+  EXPECT_EQ(fields, QStringList({QStringLiteral("code"), QStringLiteral("Counter Calculated Value"),
+                                 QStringLiteral("Name"), QStringLiteral("Price")}));
   EXPECT_EQ(Stop(), 0);
 }
 

@@ -1,13 +1,15 @@
-// The test HTTP kit: free ports on 127.0.0.1, raw exchanges with a server there (the request's
-// bytes sent as they stand, so tests can send what no client library would), and a small HTTP
-// server for tests (one thread, one request per connection, answers from a handler, every
-// request kept). Its core needs no Qt (the benchmarks use it); the QByteArray forms are there
-// for targets that build with Qt.
+// The test HTTP kit: free ports on 127.0.0.1, raw exchanges with a server there or in a network
+// namespace of the test (the request's bytes sent as they stand, so tests can send what no
+// client library would), and a small HTTP server for tests (one thread, one request per
+// connection, answers from a handler, every request kept). Its core needs no Qt (the benchmarks
+// use it); the QByteArray forms are there for targets that build with Qt.
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -72,18 +74,35 @@ inline std::uint16_t FreeLoopbackPort() {
   return static_cast<std::uint16_t>(port);
 }
 
-// A connection to the port on 127.0.0.1; -1 when it cannot be made.
-inline int ConnectLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-  ::close(fd);
-  return -1;
+// A connection to the IPv4 address and port; -1 when it cannot be made. With a network
+// namespace (its name under /run/netns, as `ip netns add` makes it) the socket is made in that
+// namespace, on a thread that joins it, and stays in it.
+inline int ConnectTo(const std::string& host, int port, const std::string& netns = {}) {
+  const auto connect = [&host, port] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) == 1 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+      return fd;
+    ::close(fd);
+    return -1;
+  };
+  if (netns.empty()) return connect();
+  int fd = -1;
+  std::thread([&] {
+    const int ns = ::open(("/run/netns/" + netns).c_str(), O_RDONLY | O_CLOEXEC);
+    if (ns < 0) return;
+    if (::setns(ns, CLONE_NEWNET) == 0) fd = connect();
+    ::close(ns);
+  }).join();
+  return fd;
 }
+
+// A connection to the port on 127.0.0.1; -1 when it cannot be made.
+inline int ConnectLoopback(int port) { return ConnectTo("127.0.0.1", port); }
 
 // Whether bytes (or the end) arrive on the connection within the time.
 inline bool WaitReadable(int fd, int timeoutMs) {
@@ -101,10 +120,9 @@ inline bool SendAll(int fd, const std::string& data) {
   return true;
 }
 
-// Everything the server wrote on one connection until it closed it or the time ran out; empty
-// when it wrote nothing or no connection could be made.
-inline std::string RawExchange(int port, const std::string& request, int timeoutMs = 60000) {
-  const int fd = ConnectLoopback(port);
+// Everything the server wrote on the connection until it closed it or the time ran out, after
+// the request was sent; the connection is closed. Empty when it wrote nothing.
+inline std::string ExchangeOn(int fd, const std::string& request, int timeoutMs = 60000) {
   if (fd < 0) return {};
   std::string answer;
   SendAll(fd, request);
@@ -120,6 +138,12 @@ inline std::string RawExchange(int port, const std::string& request, int timeout
   }
   ::close(fd);
   return answer;
+}
+
+// Everything the server on 127.0.0.1 wrote on one connection until it closed it or the time ran
+// out; empty when it wrote nothing or no connection could be made.
+inline std::string RawExchange(int port, const std::string& request, int timeoutMs = 60000) {
+  return ExchangeOn(ConnectLoopback(port), request, timeoutMs);
 }
 
 // The status code of an answer's text; 0 without one.

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kp {
 
@@ -21,6 +22,7 @@ class TScriptedInteraction : public THeadlessUserInteraction {
  public:
   int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override {
     Texts.append(record->Txt);
+    Types.push_back(record->DlgType);
     Last = {record->Quest, record->Button1_text, record->Button2_text, record->Btns, record->WTime};
     if (record->DlgInputType == ditInput && !Inputs.empty()) {
       record->Txt = Inputs.front();
@@ -38,6 +40,7 @@ class TScriptedInteraction : public THeadlessUserInteraction {
   // The open dialog picks the next scripted file; none left: cancelled.
   bool SelectFileToOpen(const QString& folder, const QString& fileName, const QString& filter,
                         TWindowHandle parent, QString& chosenFile) override {
+    OpenFolders.append(folder);
     if (FilesToOpen.empty())
       return THeadlessUserInteraction::SelectFileToOpen(folder, fileName, filter, parent,
                                                         chosenFile);
@@ -60,8 +63,10 @@ class TScriptedInteraction : public THeadlessUserInteraction {
   }
   std::deque<QString> FilesToSave;
   std::deque<QString> FilesToOpen;
+  QStringList OpenFolders;  // the folder each open dialog was asked to start in
   QString Clipboard;
   QStringList Texts;
+  std::vector<TDlgType> Types;  // each question's kind, beside its text
   std::deque<int> Answers;
   std::deque<QString> Inputs;  // texts typed into input questions
   std::deque<int> Selects;     // items chosen in selection questions

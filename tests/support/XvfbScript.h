@@ -1,6 +1,7 @@
 // Runs a shell script of a program test under a display of its own (xvfb-run, 1600 x 1000),
 // in a working folder with a runtime and a data home of its own, with the script's variables
-// in its environment; for tests of the real program in its window modes.
+// in its environment; for tests of the real program in its window modes, whose fixture base
+// (XvfbProgramTest) gives them a data folder.
 #pragma once
 
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <initializer_list>
 
@@ -102,5 +106,31 @@ inline TXvfbRun RunScriptUnderXvfb(const QString& folder, const QString& script,
   result.exitCode = process.exitCode();
   return result;
 }
+
+// A test of the real program under Xvfb: skipped without the tools; a data folder of its own
+// whose agreement is accepted, and the log the program writes there.
+class XvfbProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const QString tool = MissingTool({"xvfb-run", "xdotool", "import", "python3"});
+        !tool.isEmpty())
+      GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
+    ASSERT_TRUE(dir.isValid());
+    data = dir.path() + QStringLiteral("/data/");
+    ASSERT_TRUE(QDir().mkpath(data));
+    QFile config(data + QStringLiteral("config.json"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(R"({"iAgreeToTheEULA": true})");
+  }
+
+  // The program's log; empty when there is none.
+  QString Log() const {
+    QFile file(data + QStringLiteral("Logs/log.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+
+  QTemporaryDir dir;
+  QString data;
+};
 
 }  // namespace kp::test

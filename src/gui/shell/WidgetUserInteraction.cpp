@@ -5,6 +5,7 @@
 #include "gui/shell/frmQ.h"
 
 #include "foundation/SystemUtils.h"
+#include "model/settings/FolderMacros.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -129,6 +130,22 @@ QString DialogFilter(const QString& filter) {
   return entries.join(QStringLiteral(";;"));
 }
 
+// Where a file dialog opens: the folder with its folder macro expanded, else (a folder that is
+// not there) its nearest parent that is, else (a macro without a folder here) the home folder;
+// with the proposed file name. No folder: the dialog's own choice.
+QString DialogStartPath(const QString& folder, const QString& fileName) {
+  const QString expanded = ExpandFolderMacros(folder);
+  if (expanded.isEmpty()) return fileName;
+  QString start = expanded.startsWith(u'[') ? QDir::homePath() : expanded;
+  for (QFileInfo at(start); !at.isDir();) {
+    const QString parent = at.absolutePath();
+    if (parent == at.absoluteFilePath()) break;
+    at = QFileInfo(parent);
+    start = at.absoluteFilePath();
+  }
+  return fileName.isEmpty() ? start : QDir(start).filePath(fileName);
+}
+
 }  // namespace
 
 bool TWidgetUserInteraction::SelectFileToOpen(const QString& initialFolder, const QString& fileName,
@@ -137,9 +154,8 @@ bool TWidgetUserInteraction::SelectFileToOpen(const QString& initialFolder, cons
   if (!HaveWidgets())
     return headless_.SelectFileToOpen(initialFolder, fileName, filter, parentWindow, chosenFile);
   chosenFile = OnGuiThread([&] {
-    const QString start =
-        fileName.isEmpty() ? initialFolder : QDir(initialFolder).filePath(fileName);
-    return QFileDialog::getOpenFileName(WindowFromHandle(parentWindow), QString(), start,
+    return QFileDialog::getOpenFileName(WindowFromHandle(parentWindow), QString(),
+                                        DialogStartPath(initialFolder, fileName),
                                         DialogFilter(filter));
   });
   return !chosenFile.isEmpty();
@@ -154,8 +170,7 @@ int TWidgetUserInteraction::SelectFileToSave(const QString& initialFolder, const
                                       parentWindow, chosenFile);
   chosenFile = OnGuiThread([&] {
     QFileDialog dialog(WindowFromHandle(parentWindow), title,
-                       fileName.isEmpty() ? initialFolder : QDir(initialFolder).filePath(fileName),
-                       DialogFilter(filter));
+                       DialogStartPath(initialFolder, fileName), DialogFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     QString suffix = defaultExtension;
     if (suffix.startsWith(u'.')) suffix.remove(0, 1);
@@ -172,7 +187,8 @@ int TWidgetUserInteraction::SelectFolder(const QString& title, const QString& in
   if (!HaveWidgets())
     return headless_.SelectFolder(title, initialFolder, parentWindow, chosenFolder);
   chosenFolder = OnGuiThread([&] {
-    return QFileDialog::getExistingDirectory(WindowFromHandle(parentWindow), title, initialFolder);
+    return QFileDialog::getExistingDirectory(WindowFromHandle(parentWindow), title,
+                                             DialogStartPath(initialFolder, QString()));
   });
   return chosenFolder.isEmpty() ? mrCancel : mrOk;
 }

@@ -83,15 +83,10 @@ void OpenLink(TWindowHandle owner, const QString& address) {
 
 QString ShellSiteAddress() {
   const TAppSettings* settings = AppSettings();
-  QString site = settings ? settings->NetParams.SiteAddress.trimmed() : QString();
-  while (site.endsWith(u'/')) site.chop(1);
-  return site;
+  return settings ? settings->SiteAddress() : kDefaultSiteAddress;
 }
 
-QString ShellSitePage(const QString& path) {
-  const QString site = ShellSiteAddress();
-  return site.isEmpty() ? QString() : site + path;
-}
+QString ShellSitePage(const QString& path) { return ShellSiteAddress() + path; }
 
 void OpenUserGuide(TWindowHandle owner, const QString& guide, const QString& subPage) {
   QString name = guide;

@@ -47,7 +47,7 @@ void OpenLink(TWindowHandle owner, const QString& address);
 // guide, and in the print-server manager run to the integration guide's page of the manager.
 void OpenUserGuide(TWindowHandle owner, const QString& guide = {}, const QString& subPage = {});
 void OpenAddReviewPage(TWindowHandle owner);
-// "siteAddress" of the main configuration without a trailing '/', and a page under it.
+// The maker's web site of the settings (TAppSettings::SiteAddress), and a page under it.
 QString ShellSiteAddress();
 QString ShellSitePage(const QString& path);
 

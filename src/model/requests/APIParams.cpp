@@ -324,7 +324,7 @@ void TAPIParams::FromURLQuery(const QString& url) {
     const QString item = line.trimmed();
     if (item.isEmpty()) continue;
     const qsizetype equals = item.indexOf(u'=');
-    const QString name = equals < 0 ? item : item.left(equals).trimmed();
+    const QString name = URLDecode(equals < 0 ? item : item.left(equals).trimmed());
     const QString value = URLDecode(equals < 0 ? item : item.mid(equals + 1).trimmed());
     if (Options.contains(name))
       throw EConvertError(QStringLiteral("Duplicate query parameter \"%1\"").arg(name));

@@ -81,7 +81,8 @@ class TAPIParams {
   QString LoadFromFile(const QString& fileName,
                        const TShowProcessCallback& showProcessCallback = {},
                        IImportDataSource* importDataSource = nullptr);
-  // Raises EConvertError on a repeated name or a malformed percent escape in a value.
+  // The query after the first "?" of the text, as sent: names and values are decoded here, once
+  // (URLDecode). Raises EConvertError on a repeated name or a malformed percent escape.
   void FromURLQuery(const QString& url);
   // Ready print data given as text (the command line's "data"): a text that names an existing
   // file, absolute or relative to baseFolder, is that file, read as a whole request; any other

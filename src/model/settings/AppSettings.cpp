@@ -183,6 +183,15 @@ QString TAppSettings::GetMachineKeyFileName() const {
   return IncludeTrailingDelimiter(Locations.Folders.Data) + QStringLiteral("machine.key");
 }
 
+QString TAppSettings::SiteAddress() const {
+  QString site = NetParams.SiteAddress.trimmed();
+  while (site.endsWith(u'/')) site.chop(1);
+  if (site.isEmpty()) return kDefaultSiteAddress;
+  return site.contains(QLatin1String("://")) ? site : QStringLiteral("https://") + site;
+}
+
+QString TAppSettings::SitePage(const QString& path) const { return SiteAddress() + path; }
+
 QString TAppSettings::LoadFromFile() {
   const QString path = ExpandFolderMacros(GetFileName());
   QString text;

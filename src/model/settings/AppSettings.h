@@ -29,6 +29,9 @@ namespace kp {
 // An empty (or blank) entry allows nothing.
 bool PrinterNameMatches(const QString& name, const QString& entry);
 
+// The maker's web site when the main configuration names none.
+inline const QString kDefaultSiteAddress = QStringLiteral("https://www.kestrelpad.com");
+
 class TAppSettings {
  public:
   TAppSettings();
@@ -72,6 +75,12 @@ class TAppSettings {
   // The file of the key that protects secrets in config.json: MachineKeyFileName when set,
   // else "machine.key" in the data folder.
   QString GetMachineKeyFileName() const;
+  // The maker's web site that help, support and agreement links go to: NetParams.SiteAddress
+  // (JSON network.siteAddress) without a trailing '/', with "https://" in front when it names
+  // no scheme; kDefaultSiteAddress while none is configured.
+  QString SiteAddress() const;
+  // A page of the site: the address followed by the path ("/support").
+  QString SitePage(const QString& path) const;
 
   QString Snapshot;
   TDataLocations Locations;

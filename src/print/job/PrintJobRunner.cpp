@@ -23,6 +23,9 @@
 #include "template/Design.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -34,6 +37,14 @@ const QString kEmptyPathError = QStringLiteral(
     "There is empty path to file. If you want to show a select file path dialog set "
     "\"enableUI\" parameter to \"true\"");
 const QString kSetErrorMarker = QStringLiteral("<SetError>");
+
+// Where the save dialog starts before any file was saved: the user's documents folder, else the
+// home folder; never the program's working folder, which a user starting it from a menu does not
+// know.
+QString FirstSaveFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
 
 // The kind of printer a page's template prints to; printUnknown for a page without labels.
 TAPIPrinterType PageKind(const TPrintPage& page) {
@@ -178,7 +189,7 @@ bool TPrintJobRunner::NameOutputFiles(const QList<int>& pages, TAPIPrinterType k
     const int answer =
         job_.EnableUI
             ? UserInteraction().SelectFileToSave(
-                  SavedPath(),
+                  SavedPath().isEmpty() ? FirstSaveFolder() : SavedPath(),
                   LangConst("cMsg237") + u'_' +
                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss")),
                   ext + QStringLiteral("|*.") + ext + u'|' + LangConst("cMsg291") +

@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -75,6 +76,17 @@ TDataRec* AddEmptyRecord(TDataRecords& records) {
 void SetQuantity(TDataRec& record, const QString& quantity) {
   if (TAllFieldsMain* fields = AllFieldsMain()) record.SetValue(fields->PrintQuantity, quantity);
 }
+
+// A print quantity as typed: a whole number for every design, or one per design separated by
+// ',' (grouped) or '/' (alternating).
+bool IsPrintQuantityText(const QString& text) {
+  static const QRegularExpression form(
+      QStringLiteral(R"(^\s*-?\d+\s*(?:([,/])\s*-?\d+\s*(?:\1\s*-?\d+\s*)*)?$)"));
+  return form.match(text).hasMatch();
+}
+
+// Without an answer that changes, a question asked again would repeat for ever.
+constexpr int kMaxQuantityQuestions = 20;
 
 // The restoring screen cursor of an import; nothing without a GUI application.
 class TPrintBusyCursor {
@@ -523,10 +535,20 @@ TPrintResult TPrintOperation::PrintWithDataEntry(TLabelSlot& slot, TRecordList& 
           return cancelled();
       } else if (config_.PrintQuantity.isEmpty()) {
         QString quantity = defaultQuantity.trimmed();
-        if (ShowInputQuestion(ProgramTitle(), quantity, LangConst("cMsg551"), dbYesCancel, 0, 0,
-                              dtQuest, {}, false, {}, config_.HostWindowHandle) != mrOk ||
-            quantity.trimmed().isEmpty())
-          return cancelled();
+        // An answer that is no print quantity would print nothing: it is asked for again.
+        for (int round = 0;; ++round) {
+          if (round == kMaxQuantityQuestions ||
+              ShowInputQuestion(QString(), quantity, LangConst("cMsg551"), dbYesCancel, 0, 0,
+                                dtQuest, {}, false, {}, config_.HostWindowHandle) != mrOk ||
+              quantity.trimmed().isEmpty())
+            return cancelled();
+          if (IsPrintQuantityText(quantity)) break;
+          ShowQuestion(QString(),
+                       QStringLiteral("The print quantity \"%1\" is not a whole number, nor whole "
+                                      "numbers separated by \",\" or \"/\" (one per design).")
+                           .arg(quantity.trimmed()),
+                       QString(), dbYes, 0, 0, dtError, {}, {}, config_.HostWindowHandle);
+        }
         SetQuantity(*entered, quantity.trimmed());
       }
       if (list.records->Count() == 0) {

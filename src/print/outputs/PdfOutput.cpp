@@ -39,6 +39,11 @@ namespace {
 // The vector writer's own failures carry this mark: the document is then made of pictures.
 const QString kPdfErrorMark = QStringLiteral("ePdfError");
 
+// A PDF page side is at most 14,400 units (200 inches): readers refuse or crop a larger page.
+// QPdfWriter cannot scale a page by a user unit, and the common Linux readers would not honour
+// one, so a larger page is refused before anything is written.
+constexpr double kPdfMaxPageSidePt = 14400;
+
 TPdfDocumentInfo DocumentInfo() {
   return {ProgramUserName(), CreatorText(), QDateTime::currentDateTime()};
 }
@@ -304,6 +309,31 @@ TVectorPage VectorPage(const TPrintSettings& ps) {
   page.Size = QPageSize(sizeMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
   page.SizePt = sizeMm * (72 / 25.4);
   return page;
+}
+
+// The size in points that the writer of the kind gives the page of the settings.
+QSizeF PdfPageSizePt(const TPrintSettings& ps, bool asImages) {
+  if (!asImages) return VectorPage(ps).SizePt;
+  const TDrawParams& p = ps.DrawParams;
+  return QSizeF(static_cast<int>(p.PageWidth) + 1, static_cast<int>(p.PageHeight) + 1);
+}
+
+// Empty when every page fits a PDF page as the writer of the kind makes it, else why not.
+QString PdfPageSizeRefusal(IOutputJob& job, const QList<int>& pages, bool asImages) {
+  for (const int index : pages) {
+    if (index < 0 || index >= job.PageCount()) continue;
+    const TPrintSettings* ps = PageSettings(job.Page(index));
+    if (ps == nullptr) continue;
+    const QSizeF size = PdfPageSizePt(*ps, asImages);
+    if (size.width() <= kPdfMaxPageSidePt && size.height() <= kPdfMaxPageSidePt) continue;
+    const auto mm = [](double pt) { return QString::number(std::lround(pt * 25.4 / 72)); };
+    return QStringLiteral(
+               "The page %1 is %2 x %3 mm, larger than a PDF page can be: at most 5080 mm "
+               "(200 inches) a side. Make the page smaller.")
+        .arg(index + 1)
+        .arg(mm(size.width()), mm(size.height()));
+  }
+  return {};
 }
 
 // The pages drawn as vectors (see TVectorPage) by one writer, written straight to the file's
@@ -634,6 +664,11 @@ QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
   const bool asImages = ps && ps->PDFPagesAsImages;
   RegisterUsage(QStringLiteral("printToPDF::begin::isPagesAsImages=") +
                 QString::number(asImages ? 1 : 0));
+  if (const QString refusal = PdfPageSizeRefusal(job, pageNumberList, asImages);
+      !refusal.isEmpty()) {
+    AddToLog(QStringLiteral("printToPDF::error::error=") + refusal, lmtError);
+    return refusal;
+  }
   job.BeginOutput();
   ClearProgressCancel();
 
@@ -672,7 +707,8 @@ QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
     // The pictures take the place of what the vector writer finished.
     while (savedFilePathList.size() > savedBefore) savedFilePathList.removeLast();
     run = std::make_unique<TImagesPdfRun>();
-    errorText = run->Run(job, pageNumberList, savedFilePathList);
+    errorText = PdfPageSizeRefusal(job, pageNumberList, true);
+    if (errorText.isEmpty()) errorText = run->Run(job, pageNumberList, savedFilePathList);
   }
   if (errorText.isEmpty() && run->KeepsFileOpen()) job.OpenFile() = std::move(run);
   if (errorText.isEmpty()) SetLastPrintDateTimeNow();

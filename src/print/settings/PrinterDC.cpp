@@ -83,17 +83,29 @@ QString TPrinterDC::Create(const QString& printerName, const TDevMode* devMode,
 TDeviceCaps TPrinterDC::GetDeviceCaps() const {
   // The drawing has one resolution; vertical values follow the vertical one.
   const double scaleY = fDpi > 0 ? static_cast<double>(fDpiY) / fDpi : 1;
-  const QRect paper = fLayout.fullRectPixels(fDpi);
-  const QRect page = fLayout.paintRectPixels(fDpi);
+  // The paper in pixels from its size as defined: QPageLayout's own pixel rectangles start from
+  // whole points, which would make a label of exactly the paper's size a pixel too large for it.
+  const QSizeF definedMm = fLayout.pageSize().size(QPageSize::Millimeter);
+  const QSizeF paperMm =
+      fLayout.orientation() == QPageLayout::Landscape ? definedMm.transposed() : definedMm;
+  const auto pixels = [this](double length, double perInch) {
+    return static_cast<double>(std::lround(length / perInch * fDpi));
+  };
+  const double paperWidth = pixels(paperMm.width(), 25.4);
+  const double paperHeight = pixels(paperMm.height(), 25.4);
+  const QMarginsF margins = fLayout.margins(QPageLayout::Point);
+  const double left = pixels(margins.left(), 72);
+  const double top = pixels(margins.top(), 72);
   TDeviceCaps caps;
   caps.LogPixelsX = fDpi;
   caps.LogPixelsY = fDpiY;
-  caps.HorzRes = static_cast<float>(page.width());
-  caps.VertRes = static_cast<float>(page.height() * scaleY);
-  caps.PhysicalWidth = static_cast<float>(paper.width());
-  caps.PhysicalHeight = static_cast<float>(paper.height() * scaleY);
-  caps.PhysicalOffsetX = static_cast<float>(page.left() - paper.left());
-  caps.PhysicalOffsetY = static_cast<float>((page.top() - paper.top()) * scaleY);
+  caps.HorzRes = static_cast<float>(paperWidth - left - pixels(margins.right(), 72));
+  caps.VertRes =
+      static_cast<float>((paperHeight - top - pixels(margins.bottom(), 72)) * scaleY);
+  caps.PhysicalWidth = static_cast<float>(paperWidth);
+  caps.PhysicalHeight = static_cast<float>(paperHeight * scaleY);
+  caps.PhysicalOffsetX = static_cast<float>(left);
+  caps.PhysicalOffsetY = static_cast<float>(top * scaleY);
   return caps;
 }
 

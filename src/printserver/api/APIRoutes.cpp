@@ -1,9 +1,7 @@
-// The routes of the REST API: the standard table, authentication by API key, rights, the JSON
-// body, printing, the label listings, downloads of printed files and the server's own
-// information.
+// The routes of the REST API: the standard table and its handlers (the label listings, downloads
+// of printed files and the server's own information); printing runs on the connection.
 #include "printserver/api/APIRoutes.h"
 
-#include "foundation/CodePages.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/JsonHelpers.h"
@@ -13,13 +11,8 @@
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
 #include "model/settings/UserSettings.h"
-#include "model/users/AccessRights.h"
-#include "model/users/Users.h"
-#include "print/job/PrintHelper.h"
 #include "print/job/PrintResult.h"
 #include "printserver/api/TCPHttpThrd.h"
-#include "printserver/http/HttpSecurity.h"
-#include "printserver/triggers/TriggerRunner.h"
 #include "render/VisualLabel.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "template/TemplateFolder.h"
@@ -36,17 +29,7 @@ namespace kp {
 
 namespace {
 
-const char* const kOK = "OK";
-const char* const kError = "ERROR";
-const char* const kAuthError = "API_KEY_AUTH_ERROR";
-const char* const kAccessDenied = "API_KEY_ACCESS_DENIED_ERROR";
-const char* const kEndRequest = "EndRequest";
-
 QString Text(const char* text) { return QString::fromLatin1(text); }
-
-bool HasAnyRole(const TUser& user, TUserRole role) {
-  return user.HasRole(urAllRights) || user.HasRole(role);
-}
 
 QString DateText(TDateTime value) {
   return value == 0 ? QString() : FormatDateTimeText(false, true, true, value);
@@ -81,8 +64,9 @@ Json LabelToJSON(const TLabelTemplate& label) {
   obj["modifiedDate"] = DateText(label.ModifiedDate()).toStdString();
   obj["displaysImage"] = label.IsLabelDisplaysDynamicImage();
   try {
+    // Every field the label names, built-in ones too (a counter's value), sorted by name.
     TOwnedFieldList fields;
-    GetFieldPropertiesUsedInTemplate(label, fields, true, nullptr, false, nullptr, false, false);
+    GetFieldPropertiesUsedInTemplate(label, fields, false, nullptr, false, nullptr, false, true);
     Json list = Json::array();
     for (const auto& field : fields)
       list.push_back(Json{{"name", field->TemplateVarName().toStdString()}});
@@ -113,7 +97,7 @@ QString AnswerPrintedFile(TAPICall& call) {
   const QString file =
       id.isEmpty() ? QString() : call.Connection.Owner->PrintedFiles.GetPrintedFileNameByID(id);
   if (file.isEmpty())
-    return call.Connection.SendAnswer(QStringLiteral("File not found."), Text(kError));
+    return call.Connection.SendAnswer(QStringLiteral("File not found."), Text(kAnswerError));
   return call.Connection.SendFile(file);
 }
 
@@ -121,7 +105,39 @@ QString AnswerLastPrintTime(TAPICall& call) {
   const TUserSettings* settings = CurrentUserSettings();
   TDateTime last = settings ? settings->LastPrintDateTime : 0;
   if (last == 0) last = QDateTimeToDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
-  return call.Connection.SendAnswer(FormatDateTimeText(false, true, true, last), Text(kOK));
+  return call.Connection.SendAnswer(FormatDateTimeText(false, true, true, last), Text(kAnswerOK));
+}
+
+QString AnswerLabels(TAPICall& call) {
+  Json list = Json::array();
+  QStringList names;
+  {
+    const std::lock_guard<std::mutex> hold(APICriticalSection());
+    TLabelTemplateList templates;
+    const QString error = LoadLabelTemplatesFromFolder(templates, Folders().Labels);
+    if (!error.isEmpty()) return error;
+    for (const auto& label : templates) {
+      names << label->Name();
+      list.push_back(LabelToJSON(*label));
+    }
+  }
+  if (call.Params.TextFormat)
+    return call.Connection.SendAnswer(names.join(QStringLiteral("\r\n")), Text(kAnswerOK));
+  return call.Connection.SendAnswer(JsonText(list), QString(), QStringLiteral("application/json"));
+}
+
+QString AnswerLabel(TAPICall& call, const QString& location) {
+  Json obj;
+  {
+    const std::lock_guard<std::mutex> hold(APICriticalSection());
+    const std::unique_ptr<TLabelTemplate> label = TLabelTemplate::CreateFromLocation(location);
+    if (!label || label->IsLabelMissing())
+      return call.Connection.SendAnswer(QStringLiteral("Template with the name or location \"") +
+                                            location + QStringLiteral("\" not found."),
+                                        Text(kAnswerError));
+    obj = LabelToJSON(*label);
+  }
+  return call.Connection.SendAnswer(JsonText(obj), QString(), QStringLiteral("application/json"));
 }
 
 TAPIRoute Row(const char* method, const char* path, bool prefix, TAPIAccess access, TUserRole right,
@@ -139,7 +155,9 @@ bool SameKey(const TAPIRoute& a, const TAPIRoute& b) {
 
 TAPIRoutes TAPIRoutes::Standard() {
   using A = TAPIAccess;
-  const auto ok = [](TAPICall& call) { return call.Connection.SendAnswer(QString(), Text(kOK)); };
+  const auto ok = [](TAPICall& call) {
+    return call.Connection.SendAnswer(QString(), Text(kAnswerOK));
+  };
   TAPIRoutes routes;
   routes.routes_ = {
       // A browser's preflight carries no API key: it learns the CORS lines and runs nothing.
@@ -149,7 +167,7 @@ TAPIRoutes TAPIRoutes::Standard() {
           [](TAPICall& call) { return call.Connection.SendAPIPage(); }),
       Row("", "/server/sys-info", false, A::Open, urUnknown,
           [](TAPICall& call) {
-            return call.Connection.SendAnswer(OperatingSystemName(), Text(kOK));
+            return call.Connection.SendAnswer(OperatingSystemName(), Text(kAnswerOK));
           }),
       Row("", "/labels/printed-files", true, A::Open, urUnknown, AnswerPrintedFile),
       Row("", "/server/info", false, A::Key, urUnknown, AnswerServerInfo),
@@ -161,10 +179,9 @@ TAPIRoutes TAPIRoutes::Standard() {
             return call.Connection.AnswerPrintResult(TPrintResult(), call.Params);
           }),
       Row("", "/labels/last-print-time", false, A::Execution, urUnknown, AnswerLastPrintTime),
-      Row("", "/labels", false, A::Execution, urUnknown,
-          [](TAPICall& call) { return call.Connection.AnswerLabels(call.Params); }),
+      Row("", "/labels", false, A::Execution, urUnknown, AnswerLabels),
       Row("", "/labels", true, A::Execution, urUnknown,
-          [](TAPICall& call) { return call.Connection.AnswerLabel(call.Path.mid(8)); }),
+          [](TAPICall& call) { return AnswerLabel(call, call.Path.mid(8)); }),
   };
   return routes;
 }
@@ -190,177 +207,6 @@ const TAPIRoute* TAPIRoutes::Find(const QString& method, const QString& path) co
     if (matches && (!best || rank(row) > rank(*best))) best = &row;
   }
   return best;
-}
-
-TUser* TTCPHttpThrd::Authenticate(QString& refusal, QString& refusalType) const {
-  const TAppSettings* settings = AppSettings();
-  TUser* user = nullptr;
-  refusalType = Text(kAuthError);
-  if (apiKey.isEmpty()) {
-    TUser* admin = settings ? settings->Users.GetAdministrator() : nullptr;
-    // Without a key only a local program may act as the administrator: not another machine,
-    // and not a web page in a browser.
-    if (TriggerConfig->RejectRequestsWithEmptyOrInvalidAPIKey || !admin ||
-        !admin->APIKey.isEmpty() || !IsLocalProgram(sock_.get(), request_)) {
-      refusal = QStringLiteral("API key required");
-      return nullptr;
-    }
-    user = admin;
-  } else {
-    user = settings ? settings->Users.FindByAPIKey(apiKey) : nullptr;
-    if (!user) {
-      refusal = QStringLiteral("API key is invalid");
-      return nullptr;
-    }
-  }
-  if (!HasAnyRole(*user, urCLIandAPI)) {
-    refusal = GetInsufficientRightsText(user);
-    refusalType = Text(kAccessDenied);
-    return nullptr;
-  }
-  return user;
-}
-
-QString TTCPHttpThrd::ProcessHttpRequest(const QString& method, const QString& uri,
-                                         TAPIParams& APIParams, const QString& host, int timeout,
-                                         qint64 size, const QString& InputDataStr) {
-  Q_UNUSED(host);
-  const QString& path = uri;
-  const TAPIRoute* route = Owner->Routes.Find(method, path);
-  TAPICall call{*this, APIParams, path, nullptr};
-  if (route && route->Access == TAPIAccess::Open) return route->Handler(call);
-
-  QString refusal;
-  QString refusalType;
-  TUser* user = Authenticate(refusal, refusalType);
-  if (!user) return SendAnswer(refusal, refusalType);
-  call.User = user;
-  if (route && route->Access == TAPIAccess::Key) return route->Handler(call);
-
-  TTriggerRunner runner(*TriggerConfig);
-  runner.LogConnection = Owner->LogConnection;
-  runner.LogQuery = Owner->LogQuery;
-  runner.BeginExecution();
-  QString error;
-  try {
-    const TRequestUserScope requestUser(user);
-    error = [&]() -> QString {
-      if (size > 0 || !InputDataStr.isEmpty()) {
-        QString body = InputDataStr;
-        if (size > 0) {
-          if (ContentType.compare(QLatin1String("application/json"), Qt::CaseInsensitive) != 0) {
-            SendAnswer(QStringLiteral("Wrong content type: ") + ContentType +
-                           QStringLiteral(" Required content type \"application/json\""),
-                       Text(kError));
-            return Text(kEndRequest);
-          }
-          THttpRequestReader reader(*sock_, {timeout});
-          QByteArray bytes;
-          switch (reader.ReadBody(size, TriggerConfig->MaxRequestBodySize, bytes)) {
-            case THttpBodyRead::TooLarge:
-              SendAnswer(QStringLiteral("The request body of %1 bytes is larger than the server "
-                                        "takes (%2 bytes).")
-                             .arg(size)
-                             .arg(TriggerConfig->MaxRequestBodySize),
-                         Text(kError));
-              return Text(kEndRequest);
-            case THttpBodyRead::Failed:
-              return QStringLiteral("The request body could not be read: ") +
-                     reader.SocketErrorText();
-            case THttpBodyRead::Read:
-              break;
-          }
-          body = CodePageToUnicode(bytes, Encoding);
-        }
-        if (TriggerConfig->LogInputData) {
-          QString logged = body;
-          SaveLog(Prefix() + QStringLiteral("::inputData:") +
-                      logged.replace(u'}', QStringLiteral("}\r\n")),
-                  lmtInfo);
-        }
-        const QString bodyError = APIParams.FromJSONText(body);
-        if (!bodyError.isEmpty()) {
-          LogStep(QStringLiteral("::inputData::error=") + bodyError, lmtError);
-          return bodyError;
-        }
-      }
-      if (APIParams.AsyncPrintMode) SendAnswer(QString(), Text(kOK));
-      if (!route) return QStringLiteral("Unknown URI: ") + path;
-      if (route->Right != urUnknown && !HasAnyRole(*user, route->Right)) {
-        const QString text = GetInsufficientRightsText(user);
-        SendAnswer(text, Text(kAccessDenied));
-        return text;
-      }
-      return route->Handler(call);
-    }();
-  } catch (...) {
-    error = CurrentExceptionMessage();
-  }
-  return runner.EndExecution(error, QString());
-}
-
-QString TTCPHttpThrd::RunPrint(TAPIParams& params, TUser* user) {
-  TPrintResult result;
-  Owner->PrintWorker.Run([&] {
-    const TRequestUserScope requestUser(user);
-    const std::lock_guard<std::mutex> hold(APICriticalSection());
-    result =
-        TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init().WithAPIParams(&params));
-  });
-  return AnswerPrintResult(result, params);
-}
-
-QString TTCPHttpThrd::AnswerPrintResult(const TPrintResult& result, TAPIParams& params) {
-  if (IsDebugLogLevel() && params.ReturnPrintResult)
-    SaveLog(QStringLiteral("printResult: \r\n") + result.GetReport_JSON(), lmtInfo);
-  if (params.ReturnPrintResult) return SendAnswer(result.GetReport_JSON(), Text(kOK));
-  if (!result.IsOK()) return result.ErrS();
-  if (params.OutputFile.trimmed().isEmpty()) return SendAnswer(QString(), Text(kOK));
-  // The file actually written: the print may have added an extension or a number to the name.
-  QString written;
-  for (const TPrintJobResult& job : result.PrintJobs)
-    if (!job.SavedFilePathList.isEmpty()) {
-      written = job.SavedFilePathList.first();
-      break;
-    }
-  if (written.isEmpty()) written = params.OutputFile;
-  const int index = Owner->PrintedFiles.AddPrintedFileInfo(written);
-  const QString suffix = QFileInfo(written).suffix();
-  const QString reference = QStringLiteral("/labels/printed-files/") +
-                            Owner->PrintedFiles.GetPrintedFileIDByIndex(index) +
-                            (suffix.isEmpty() ? QString() : u'.' + suffix);
-  return SendAnswer(JsonText({{"fileRef", reference.toStdString()}}), Text(kOK));
-}
-
-QString TTCPHttpThrd::AnswerLabels(TAPIParams& params) {
-  Json list = Json::array();
-  QStringList names;
-  {
-    const std::lock_guard<std::mutex> hold(APICriticalSection());
-    TLabelTemplateList templates;
-    const QString error = LoadLabelTemplatesFromFolder(templates, Folders().Labels);
-    if (!error.isEmpty()) return error;
-    for (const auto& label : templates) {
-      names << label->Name();
-      list.push_back(LabelToJSON(*label));
-    }
-  }
-  if (params.TextFormat) return SendAnswer(names.join(QStringLiteral("\r\n")), Text(kOK));
-  return SendAnswer(JsonText(list), QString(), QStringLiteral("application/json"));
-}
-
-QString TTCPHttpThrd::AnswerLabel(const QString& location) {
-  Json obj;
-  {
-    const std::lock_guard<std::mutex> hold(APICriticalSection());
-    const std::unique_ptr<TLabelTemplate> label = TLabelTemplate::CreateFromLocation(location);
-    if (!label || label->IsLabelMissing())
-      return SendAnswer(QStringLiteral("Template with the name or location \"") + location +
-                            QStringLiteral("\" not found."),
-                        Text(kError));
-    obj = LabelToJSON(*label);
-  }
-  return SendAnswer(JsonText(obj), QString(), QStringLiteral("application/json"));
 }
 
 }  // namespace kp

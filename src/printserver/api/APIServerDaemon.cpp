@@ -125,12 +125,13 @@ void TAPIServerDaemon::Execute() {
   listeningPort_ = listener.Port();
   listening_ = true;
   while (!Terminated()) {
-    const int handle = listener.Next(50);
+    QString peer;
+    const int handle = listener.Next(50, -1, &peer);
     if (handle < 0 || Terminated()) {
       if (handle >= 0) TTcpConnection closing(handle);
       continue;
     }
-    auto connection = std::make_unique<TTCPHttpThrd>(handle, shared_, trigger);
+    auto connection = std::make_unique<TTCPHttpThrd>(handle, peer, shared_, trigger);
     TTCPHttpThrd::Start(std::move(connection));
   }
   listening_ = false;

@@ -28,9 +28,10 @@ class ITriggerLogInsert;
 // every server and connection of the process.
 std::mutex& APICriticalSection();
 
-// The live connection threads of the process, and the largest number that may run at once
-// (more wait in the listener's accept queue).
+// The largest number of live connections of a server (more wait in the listener's accept
+// queue), and of one peer address other than the loopback (more are closed at once).
 inline constexpr int kMaxAPIConnections = 64;
+inline constexpr int kMaxAPIConnectionsPerPeer = 16;
 
 // Runs the prints of a server's requests one after the other on one long-lived thread: Qt keeps
 // its font caches per thread, and a print on a new thread for every request builds them anew.
@@ -69,7 +70,7 @@ struct TAPIServerShared {
   ITriggerLogInsert* LogQuery = nullptr;
 
   TAPIPrintWorker PrintWorker;
-  THttpConnectionLimit Connections{kMaxAPIConnections};
+  THttpConnectionLimit Connections{kMaxAPIConnections, kMaxAPIConnectionsPerPeer};
 };
 
 class TAPIServerDaemon : public TPrintServerTriggerDaemon {

@@ -16,19 +16,29 @@ QString TPrintedFileInfoList::NewId(TDateTime time) {
          hex.toUpper();
 }
 
-int TPrintedFileInfoList::AddPrintedFileInfo(const QString& fileName) {
+const TPrintedFileInfo& TPrintedFileInfoList::AddLocked(const QString& fileName) {
   const TDateTime now = NowDateTime();
-  const std::lock_guard<std::mutex> hold(lock_);
   const TDateTime limit = now - kKeepDays;
   // Entries are in the order of registration: the old ones are at the front.
   items.erase(items.begin(),
               std::find_if(items.begin(), items.end(),
                            [limit](const TPrintedFileInfo& item) { return item.dt >= limit; }));
-  if (items.size() >= kMaxEntries)
+  if (maxEntries_ > 0 && items.size() >= maxEntries_)
     items.erase(items.begin(),
-                items.begin() + static_cast<std::ptrdiff_t>(items.size() - kMaxEntries + 1));
+                items.begin() + static_cast<std::ptrdiff_t>(items.size() - maxEntries_ + 1));
   items.push_back({NewId(now), now, fileName});
+  return items.back();
+}
+
+int TPrintedFileInfoList::AddPrintedFileInfo(const QString& fileName) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  AddLocked(fileName);
   return static_cast<int>(items.size()) - 1;
+}
+
+QString TPrintedFileInfoList::RegisterPrintedFile(const QString& fileName) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return AddLocked(fileName).id;
 }
 
 QString TPrintedFileInfoList::GetPrintedFileIDByIndex(int ind) const {

@@ -29,8 +29,15 @@ class TPrintedFileInfoList {
   static constexpr int kKeepDays = 7;
   static constexpr std::size_t kMaxEntries = 100000;
 
-  // Registers the path under a new identifier; the entry's index.
+  // A list that keeps at most maxEntries.
+  explicit TPrintedFileInfoList(std::size_t maxEntries = kMaxEntries) : maxEntries_(maxEntries) {}
+
+  // Registers the path under a new identifier; the entry's index. An index is good only until
+  // the next registration drops old entries: a server uses RegisterPrintedFile.
   int AddPrintedFileInfo(const QString& fileName);
+  // Registers the path under a new identifier and returns it, in one step under the list's
+  // lock, so that no drop of old entries by another connection comes between.
+  QString RegisterPrintedFile(const QString& fileName);
   // Empty for an index outside the list.
   QString GetPrintedFileIDByIndex(int ind) const;
   // The path of the first entry with exactly that identifier; empty when none.
@@ -38,6 +45,10 @@ class TPrintedFileInfoList {
   void DeleteOlderThan(int days);
 
  private:
+  // Drops the old entries and appends one; the caller holds lock_.
+  const TPrintedFileInfo& AddLocked(const QString& fileName);
+
+  const std::size_t maxEntries_;
   mutable std::mutex lock_;  // guards items
   std::vector<TPrintedFileInfo> items;
 };

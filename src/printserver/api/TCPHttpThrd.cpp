@@ -3,14 +3,22 @@
 #include "foundation/CodePages.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
+#include "foundation/JsonHelpers.h"
 #include "model/ModelContext.h"
 #include "model/requests/APIParams.h"
 #include "model/settings/AppSettings.h"
+#include "model/users/AccessRights.h"
+#include "model/users/Users.h"
+#include "print/job/PrintHelper.h"
+#include "print/job/PrintResult.h"
+#include "printserver/api/APIRoutes.h"
 #include "printserver/http/HttpSecurity.h"
+#include "printserver/triggers/TriggerRunner.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <thread>
 
@@ -22,13 +30,6 @@ constexpr THttpLimits kApiLimits{};
 
 const char* const kServerName = "Kestrelpad API server";
 
-// The value of a header line: the text after its first blank, trimmed; the whole line when it
-// holds no blank.
-QString HeaderValue(const QString& line) {
-  const qsizetype blank = line.indexOf(u' ');
-  return blank < 0 ? line : line.mid(blank + 1).trimmed();
-}
-
 struct TAnswerKind {
   int status;
   const char* contentType;  // nullptr: the caller's, unchanged
@@ -37,22 +38,54 @@ struct TAnswerKind {
 
 TAnswerKind AnswerKindOf(const QString& type, bool emptyAnswer) {
   const QString t = type.toUpper();
-  if (t == QLatin1String("ERROR")) return {400, "text/plain", lmtError};
-  if (t == QLatin1String("API_KEY_AUTH_ERROR")) return {401, "text/plain", lmtError};
-  if (t == QLatin1String("API_KEY_ACCESS_DENIED_ERROR")) return {403, "text/plain", lmtError};
-  if (t == QLatin1String("OK"))
+  if (t == QLatin1String(kAnswerError)) return {400, "text/plain", lmtError};
+  if (t == QLatin1String(kAnswerAuthError)) return {401, "text/plain", lmtError};
+  if (t == QLatin1String(kAnswerAccessDenied)) return {403, "text/plain", lmtError};
+  if (t == QLatin1String(kAnswerOK))
     return emptyAnswer ? TAnswerKind{204, "text/plain", -1}
                        : TAnswerKind{200, "text/plain", lmtInfo};
   return {200, nullptr, lmtInfo};
 }
 
+bool HasAnyRole(const TUser& user, TUserRole role) {
+  return user.HasRole(urAllRights) || user.HasRole(role);
+}
+
+// An error text as an answer may carry it. The JSON parser's message quotes the token it read
+// last, and for a file that the caller could not read itself (a root-only file named as the
+// label or the print data) that is the file's content: a label says that it is not a label,
+// other messages lose the quote.
+QString AnswerableError(const QString& error) {
+  static const QRegularExpression labelParse(
+      QStringLiteral("Error parsing JSON: (?:(line \\d+, column \\d+))?[^\\r\\n]*"));
+  static const QRegularExpression lastRead(QStringLiteral("; last read: '.*'(?=; expected|$)"),
+                                           QRegularExpression::MultilineOption);
+  QString text = error;
+  text.replace(lastRead, QString());
+  const QRegularExpressionMatch parse = labelParse.match(text);
+  if (parse.hasMatch())
+    text.replace(parse.capturedStart(), parse.capturedLength(),
+                 parse.captured(1).isEmpty()
+                     ? QStringLiteral("The file is not a label: it does not read as JSON.")
+                     : QStringLiteral("The file is not a label: it does not read as JSON (%1).")
+                           .arg(parse.captured(1)));
+  return text;
+}
+
+TPrintResult WithoutFileContent(const TPrintResult& result) {
+  TPrintResult answerable = result;
+  answerable.NonPrintJobError = AnswerableError(result.NonPrintJobError);
+  for (TPrintJobResult& job : answerable.PrintJobs) job.ErrS = AnswerableError(job.ErrS);
+  return answerable;
+}
+
 }  // namespace
 
-TTCPHttpThrd::TTCPHttpThrd(int hsock, std::shared_ptr<TAPIServerShared> owner,
+TTCPHttpThrd::TTCPHttpThrd(int hsock, const QString& peer, std::shared_ptr<TAPIServerShared> owner,
                            const TPrintServerTrigger_APIServer& trigger)
     : Owner(std::move(owner)),
       TriggerConfig(std::make_unique<TPrintServerTrigger_APIServer>()),
-      slot_(Owner->Connections),
+      slot_(Owner->Connections, peer),
       sock_(std::make_unique<TTcpConnection>(hsock)) {
   TriggerConfig->Assign(trigger);
 }
@@ -88,8 +121,12 @@ void TTCPHttpThrd::Execute() {
     THttpRequestReader reader(*sock_, kApiLimits);
     if (!reader.ReadRequestLine(request_)) return;
     const QString sent = CodePageToUnicode(request_.target.toLatin1(), kAnsiCodePage);
+    // The path is decoded here, the query's values once by the parameter record: a value keeps
+    // what a doubled decoding would turn into another character ("%2541" is "%41", not "A").
+    const qsizetype question = sent.indexOf(u'?');
+    const QString query = question < 0 ? QString() : sent.mid(question);
     try {
-      target = TAPIParams::URLDecode(sent);
+      target = TAPIParams::URLDecode(question < 0 ? sent : sent.left(question));
     } catch (...) {
       SaveLog(QStringLiteral("API::version:0::URI: ") + LoggableTarget(sent) +
                   QStringLiteral("::error=") + CurrentExceptionMessage(),
@@ -103,7 +140,7 @@ void TTCPHttpThrd::Execute() {
     else
       return;
     target.remove(0, 7);
-    LogStep(QStringLiteral("::URI: ") + LoggableTarget(target));
+    LogStep(QStringLiteral("::URI: ") + LoggableTarget(target + query));
     QString error;
     const bool read =
         reader.ReadHeaders(request_, error, [this](const QString& step, const QString* line) {
@@ -116,25 +153,21 @@ void TTCPHttpThrd::Execute() {
         error += QStringLiteral(", headers=") + logged.join(u',');
       }
       SaveLog(Prefix() + QStringLiteral("::") + error, lmtError);
+      if (!reader.BadRequestText().isEmpty())
+        SendAnswer(reader.BadRequestText(), QLatin1String(kAnswerError));
       return;
     }
-    for (const QString& header : request_.headers) {
-      const QString lower = header.toLower();
-      if (lower.startsWith(QLatin1String("content-type"))) {
-        const QString value = HeaderValue(header);
-        const qsizetype semicolon = value.indexOf(u';');
-        ContentType = semicolon < 0 ? value.toLower() : value.left(semicolon).trimmed();
-      } else if (lower.startsWith(QLatin1String("host"))) {
-        host_ = HeaderValue(header).section(u':', 0, 0);
-      } else if (lower.startsWith(QLatin1String("api_key"))) {
-        apiKey = HeaderValue(header);
-      }
-    }
+    const QString type = request_.HeaderValue("Content-Type");
+    const qsizetype semicolon = type.indexOf(u';');
+    ContentType = semicolon < 0 ? type.toLower() : type.left(semicolon).trimmed();
+    host_ = request_.HeaderValue("Host").section(u':', 0, 0);
+    apiKey = request_.HeaderValue("api_key");
+    uri = target.trimmed();
+    target += query;
     TAPIParams params;
     params.APIVersion = version;
-    params.FromURLQuery(target);
+    params.FromURLQuery(query);
     Encoding = params.Encoding;
-    uri = target.section(u'?', 0, 0).trimmed();
     LogStep(QStringLiteral("::processHttpRequest::begin"));
     QString result;
     try {
@@ -147,12 +180,167 @@ void TTCPHttpThrd::Execute() {
       LogStep(QStringLiteral("::processHttpRequest::error=") + result, lmtError);
     else
       LogStep(QStringLiteral("::processHttpRequest::done"));
-    if (sock_->Error() == 0 && !result.isEmpty()) SendAnswer(result, QStringLiteral("ERROR"));
+    if (sock_->Error() == 0 && !result.isEmpty()) SendAnswer(result, QLatin1String(kAnswerError));
   } catch (...) {
     SaveLog(Prefix() + QStringLiteral("::URI: ") + LoggableTarget(target) +
                 QStringLiteral("::error=") + CurrentExceptionMessage(),
             lmtError);
   }
+}
+
+TUser* TTCPHttpThrd::Authenticate(QString& refusal, QString& refusalType) const {
+  const TAppSettings* settings = AppSettings();
+  TUser* user = nullptr;
+  refusalType = QLatin1String(kAnswerAuthError);
+  if (apiKey.isEmpty()) {
+    TUser* admin = settings ? settings->Users.GetAdministrator() : nullptr;
+    // Without a key only a local program may act as the administrator: not another machine,
+    // and not a web page in a browser.
+    if (TriggerConfig->RejectRequestsWithEmptyOrInvalidAPIKey || !admin ||
+        !admin->APIKey.isEmpty() || !IsLocalProgram(sock_.get(), request_)) {
+      refusal = QStringLiteral("API key required");
+      return nullptr;
+    }
+    user = admin;
+  } else {
+    user = settings ? settings->Users.FindByAPIKey(apiKey) : nullptr;
+    if (!user) {
+      refusal = QStringLiteral("API key is invalid");
+      return nullptr;
+    }
+  }
+  if (!HasAnyRole(*user, urCLIandAPI)) {
+    refusal = GetInsufficientRightsText(user);
+    refusalType = QLatin1String(kAnswerAccessDenied);
+    return nullptr;
+  }
+  return user;
+}
+
+QString TTCPHttpThrd::ProcessHttpRequest(const QString& method, const QString& uri,
+                                         TAPIParams& APIParams, const QString& host, int timeout,
+                                         qint64 size, const QString& InputDataStr) {
+  Q_UNUSED(host);
+  const QString& path = uri;
+  const TAPIRoute* route = Owner->Routes.Find(method, path);
+  TAPICall call{*this, APIParams, path, nullptr};
+  if (route && route->Access == TAPIAccess::Open) return route->Handler(call);
+
+  QString refusal;
+  QString refusalType;
+  TUser* user = Authenticate(refusal, refusalType);
+  if (!user) return SendAnswer(refusal, refusalType);
+  call.User = user;
+  if (route && route->Access == TAPIAccess::Key) return route->Handler(call);
+
+  TTriggerRunner runner(*TriggerConfig);
+  runner.LogConnection = Owner->LogConnection;
+  runner.LogQuery = Owner->LogQuery;
+  runner.BeginExecution();
+  QString error;
+  try {
+    const TRequestUserScope requestUser(user);
+    error = [&]() -> QString {
+      if (size > 0 || !InputDataStr.isEmpty()) {
+        QString body = InputDataStr;
+        if (size > 0) {
+          // A refusal answered here ends the execution with its own text as the error; the
+          // answer already written is not repeated.
+          if (ContentType.compare(QLatin1String("application/json"), Qt::CaseInsensitive) != 0) {
+            const QString text = QStringLiteral("Wrong content type: ") + ContentType +
+                                 QStringLiteral(" Required content type \"application/json\"");
+            SendAnswer(text, QLatin1String(kAnswerError));
+            return text;
+          }
+          THttpRequestReader reader(*sock_, {timeout});
+          QByteArray bytes;
+          switch (reader.ReadBody(size, TriggerConfig->MaxRequestBodySize, bytes)) {
+            case THttpBodyRead::TooLarge: {
+              const QString text = QStringLiteral(
+                                       "The request body of %1 bytes is larger than the server "
+                                       "takes (%2 bytes).")
+                                       .arg(size)
+                                       .arg(TriggerConfig->MaxRequestBodySize);
+              SendAnswer(text, QLatin1String(kAnswerError));
+              return text;
+            }
+            case THttpBodyRead::Failed:
+              return QStringLiteral("The request body could not be read: ") +
+                     reader.SocketErrorText();
+            case THttpBodyRead::Read:
+              break;
+          }
+          body = CodePageToUnicode(bytes, Encoding);
+        }
+        if (TriggerConfig->LogInputData) {
+          QString logged = body;
+          SaveLog(Prefix() + QStringLiteral("::inputData:") +
+                      logged.replace(u'}', QStringLiteral("}\r\n")),
+                  lmtInfo);
+        }
+        const QString bodyError = APIParams.FromJSONText(body);
+        if (!bodyError.isEmpty()) {
+          LogStep(QStringLiteral("::inputData::error=") + bodyError, lmtError);
+          return bodyError;
+        }
+      }
+      if (APIParams.AsyncPrintMode) SendAnswer(QString(), QLatin1String(kAnswerOK));
+      if (!route) return QStringLiteral("Unknown URI: ") + path;
+      if (route->Right != urUnknown && !HasAnyRole(*user, route->Right)) {
+        const QString text = GetInsufficientRightsText(user);
+        SendAnswer(text, QLatin1String(kAnswerAccessDenied));
+        return text;
+      }
+      return route->Handler(call);
+    }();
+  } catch (...) {
+    error = CurrentExceptionMessage();
+  }
+  return runner.EndExecution(error, QString());
+}
+
+QString TTCPHttpThrd::RunPrint(TAPIParams& params, TUser* user) {
+  TPrintResult result;
+  Owner->PrintWorker.Run([&] {
+    const TRequestUserScope requestUser(user);
+    const std::lock_guard<std::mutex> hold(APICriticalSection());
+    result =
+        TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init().WithAPIParams(&params));
+  });
+  return AnswerPrintResult(result, params);
+}
+
+QString TTCPHttpThrd::AnswerPrintResult(const TPrintResult& done, TAPIParams& params) {
+  if (IsDebugLogLevel() && params.ReturnPrintResult)
+    SaveLog(QStringLiteral("printResult: \r\n") + done.GetReport_JSON(), lmtInfo);
+  const TPrintResult result = WithoutFileContent(done);
+  if (params.ReturnPrintResult)
+    return SendAnswer(result.GetReport_JSON(), QLatin1String(kAnswerOK));
+  // The file actually written: the print may have added an extension or a number to the name.
+  QString written;
+  bool outputsOK = true;
+  for (const TPrintJobResult& job : result.PrintJobs) {
+    outputsOK = outputsOK && job.IsOK();
+    if (written.isEmpty() && !job.SavedFilePathList.isEmpty())
+      written = job.SavedFilePathList.first();
+  }
+  // Files written by outputs that all ended well were printed, whatever failed after them (the
+  // print history on a full disk): the answer names them and says what failed, so that a client
+  // does not take the request for undone and print again.
+  const bool printed = outputsOK && !written.isEmpty();
+  if (!result.IsOK() && !printed) return result.ErrS();
+  Json answer = Json::object();
+  if (!params.OutputFile.trimmed().isEmpty()) {
+    const QString file = written.isEmpty() ? params.OutputFile : written;
+    const QString suffix = QFileInfo(file).suffix();
+    const QString reference = QStringLiteral("/labels/printed-files/") +
+                              Owner->PrintedFiles.RegisterPrintedFile(file) +
+                              (suffix.isEmpty() ? QString() : u'.' + suffix);
+    answer["fileRef"] = reference.toStdString();
+  }
+  if (!result.IsOK()) answer["error"] = result.ErrS().toStdString();
+  if (answer.empty()) return SendAnswer(QString(), QLatin1String(kAnswerOK));
+  return SendAnswer(QString::fromStdString(answer.dump()), QLatin1String(kAnswerOK));
 }
 
 THttpAnswerHead TTCPHttpThrd::HeadOf(int status, const QString& contentType, qint64 length) const {

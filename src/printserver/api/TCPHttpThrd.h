@@ -1,5 +1,6 @@
-// One connection of the REST API server: it reads exactly one request, routes it through the
-// server's route table and writes at most one answer, then ends and closes the connection.
+// One connection of the REST API server: it reads exactly one request, authenticates it, routes
+// it through the server's route table (an execution route in the trigger's execution bracket)
+// and writes at most one answer, then ends and closes the connection.
 #pragma once
 
 #include "foundation/LogSaver.h"
@@ -20,11 +21,19 @@ class TAPIParams;
 class TUser;
 struct TPrintResult;
 
+// The answer types of SendAnswer; an empty type is an untyped answer (200, the caller's content
+// type).
+inline constexpr char kAnswerOK[] = "OK";                         // 200, or 204 without a body
+inline constexpr char kAnswerError[] = "ERROR";                   // 400
+inline constexpr char kAnswerAuthError[] = "API_KEY_AUTH_ERROR";  // 401
+inline constexpr char kAnswerAccessDenied[] = "API_KEY_ACCESS_DENIED_ERROR";  // 403
+
 class TTCPHttpThrd {
  public:
   // A connection over an accepted handle; the configuration is a copy of the server's trigger.
-  // It counts among the server's connections until it is freed.
-  TTCPHttpThrd(int hsock, std::shared_ptr<TAPIServerShared> owner,
+  // It counts among the server's connections, and among those of its peer (the address, empty
+  // for the loopback), until it is freed.
+  TTCPHttpThrd(int hsock, const QString& peer, std::shared_ptr<TAPIServerShared> owner,
                const TPrintServerTrigger_APIServer& trigger);
   ~TTCPHttpThrd();
   TTCPHttpThrd(const TTCPHttpThrd&) = delete;
@@ -46,11 +55,12 @@ class TTCPHttpThrd {
   QString SendAPIPage();
   QString SendFile(const QString& fileName);
   // The answer of a print or preview run: its report, the failure, or the reference of the
-  // file it wrote.
+  // file it wrote (with the error of a step after the print that failed). Parser messages lose
+  // what they quote of a file.
   QString AnswerPrintResult(const TPrintResult& result, TAPIParams& params);
+  // A print of the request on the server's print worker, under the API critical section,
+  // answered as above.
   QString RunPrint(TAPIParams& params, TUser* user);
-  QString AnswerLabels(TAPIParams& params);
-  QString AnswerLabel(const QString& location);
   bool SaveLog(const QString& Txt, TLogMsgType MsgType) const;
   // "API::version:N", which begins the connection's log lines.
   QString Prefix() const;

@@ -70,7 +70,6 @@ QString TPrintServerService::InitServer() {
   logDbWasCleared_ = false;
   oldConfigFileTime_ = 0;
   lastCheckConfigFile_ = 0;
-  controlToken_.clear();
   QString error = host_.InitMainConfig();
   if (TAppSettings* settings = AppSettings()) {
     logFolder_ = settings->Locations.Folders.Log;
@@ -100,7 +99,7 @@ QString TPrintServerService::InitServer() {
                                                s.ProgramVersion);
   error = logDb_->Open();
   if (!error.isEmpty()) return QStringLiteral("Error connecting Print Server log DB: ") + error;
-  error = WriteControlToken();
+  error = control_.WriteControlToken();
   if (!error.isEmpty()) return QStringLiteral("Error writing the control token: ") + error;
   StartTriggers();
   AddToLog(QStringLiteral("The Print Server has started."));
@@ -225,8 +224,7 @@ bool TPrintServerService::Execute(const std::function<bool(int)>& stopRequested,
   const TAppSettings* settings = AppSettings();
   int code = 0;
   const QString error =
-      control_.Listen(QStringLiteral("127.0.0.1"),
-                      static_cast<quint16>(settings ? settings->PrintServerPort : 0), code);
+      control_.Listen(static_cast<quint16>(settings ? settings->PrintServerPort : 0), code);
   if (!error.isEmpty()) {
     AddToLog(QStringLiteral("Socket error #%1. Error: \"%2\"").arg(code).arg(error), lmtError);
     return false;
@@ -242,8 +240,9 @@ bool TPrintServerService::Execute(const std::function<bool(int)>& stopRequested,
         TTcpConnection closing(handle);
         break;
       }
-      HandleControlConnection(handle);
+      control_.StartControlConnection(handle);
     }
+    const std::lock_guard<std::mutex> hold(controlLock_);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - lastCheckConfigFile_ > checkConfigFileInterval || checkConfigFileInterval < 0) {
       lastCheckConfigFile_ = now;
@@ -282,13 +281,24 @@ void TPrintServerService::StopServer() {
   }
   if (logDb_) logDb_->Close();
   logDb_.reset();
-  if (!controlToken_.isEmpty()) QFile::remove(ControlTokenFileName());
-  controlToken_.clear();
+  control_.RemoveControlToken();
   running_ = false;
   // The triggers go with the settings they were read under, before the core objects.
   params_.Clear();
   InstallPrintServerContext({});
   if (host_.ExitCoreObjects) host_.ExitCoreObjects();
+}
+
+void TPrintServerService::ClearLogDbDaily() {
+  const QTime now = QTime::currentTime();
+  if (now.hour() != clearAtHour_ || now.minute() != clearAtMinute_) {
+    logDbWasCleared_ = false;
+    return;
+  }
+  if (logDbWasCleared_ || !logDb_) return;
+  const TAppSettings* settings = AppSettings();
+  logDb_->ClearLogDb(settings ? static_cast<int>(settings->ClearLogDbEntriesOlderThan) : 7);
+  logDbWasCleared_ = true;
 }
 
 }  // namespace kp

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "printserver/config/PrintServerParams.h"
-#include "printserver/http/HttpListener.h"
 #include "printserver/log/PrintServerLogDb.h"
+#include "printserver/service/PrintServerControl.h"
 #include "printserver/service/PrintServerHost.h"
 #include "printserver/triggers/PrintServerTriggerDaemon.h"
 
@@ -12,12 +12,10 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kp {
-
-// The header that every control request carries with the text of the control token file.
-inline constexpr char kControlTokenHeader[] = "X-Control-Token";
 
 class TPrintServerService {
  public:
@@ -51,14 +49,6 @@ class TPrintServerService {
   // From printserver_config.json (text empty) or the JSON text; starts and stops nothing.
   QString ReloadConfig(const QString& text);
   void SaveLastError(const QString& text) const;
-  // "printserver_control.token" in the data folder: the token a control request must carry,
-  // written anew at every start, readable by the service's user and group only.
-  static QString ControlTokenFileName();
-
-  // One control connection, read, routed, answered and closed.
-  void HandleControlConnection(int handle);
-  // The /triggers document, indented by 4.
-  QString TriggersToJSON() const;
 
   // The running configuration, installed in PrintServerContext while the server runs.
   TPrintServerParams& Params() { return params_; }
@@ -67,34 +57,12 @@ class TPrintServerService {
   int commitLogDbInterval = 5000;       // ms
 
  private:
-  struct TControlRequest;
-  struct TControlRoute;
-  static const TControlRoute kControlRoutes[];
+  // The control routes work on the configuration, the triggers, the log database and the
+  // watch's times, under controlLock_.
+  friend class TPrintServerControl;
 
   void WriteLogEntry(TPrintServerTrigger& trigger, const QString& text, int priority);
   void CommitLogDb();
-  QString WriteControlToken();
-  // The route's effect; whether to answer (an unknown path gets none). Errors go to error.
-  bool ProcessControlRequest(TControlRequest& request);
-  bool ControlTest(TControlRequest& request);
-  bool ControlReload(TControlRequest& request);
-  bool ControlGetConfig(TControlRequest& request);
-  bool ControlPostConfig(TControlRequest& request);
-  bool ControlTriggers(TControlRequest& request);
-  bool ControlTriggerStart(TControlRequest& request);
-  bool ControlTriggerStop(TControlRequest& request);
-  bool ControlTriggerClearStat(TControlRequest& request);
-  bool ControlLog(TControlRequest& request);
-  bool ControlLogClear(TControlRequest& request);
-  bool ControlLogVacuum(TControlRequest& request);
-  QString SendControlAnswer(TControlRequest& request, int status, const QString& body,
-                            const QString& contentType);
-  // The trigger of a start, stop or clearStat route, logged; none with the error.
-  TPrintServerTrigger* IndexedTrigger(TControlRequest& request);
-  // The configured trigger of the index text; none with the error.
-  TPrintServerTrigger* TriggerOfIndex(const QString& text, QString& error) const;
-  // Saves the configuration the service changed itself, so that the watch does not reload it.
-  void SaveChangedConfig();
   // Once during the configured minute of each day.
   void ClearLogDbDaily();
 
@@ -104,11 +72,13 @@ class TPrintServerService {
   bool readyNotified_ = false;
   std::vector<std::unique_ptr<TPrintServerTriggerDaemon>> triggerDaemons_;
   std::unique_ptr<TPrintServerLogDb> logDb_;
-  THttpListener control_;
+  // Guards what the control routes and the main loop's steps both use (the configuration, the
+  // trigger threads, the log database, the watch's times); taken before the program-wide
+  // critical section.
+  std::mutex controlLock_;
+  TPrintServerControl control_{*this};
   qint64 oldConfigFileTime_ = 0;    // ms since the epoch of the file's last write
   qint64 lastCheckConfigFile_ = 0;  // ms since the epoch
-  QString controlToken_;
-  TLogDbQuery logDbReadParams_;  // the filters of the last /log request
   bool logDbWasCleared_ = false;
   int clearAtHour_ = 14;
   int clearAtMinute_ = 0;

@@ -6,6 +6,7 @@
 #include "DialogTestHelpers.h"
 
 #include "support/Screenshot.h"
+#include "support/ScriptedInteraction.h"
 
 #include "foundation/LangConst.h"
 #include "gui/shell/AboutForm.h"
@@ -14,9 +15,12 @@
 #include "gui/shell/frmSplash.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QUrl>
 
 namespace kp {
 
@@ -30,6 +34,15 @@ QStringList VisibleTabs(const TfrmMain& main) {
     if (main.Tabs()->isTabVisible(i)) captions << main.Tabs()->tabText(i);
   return captions;
 }
+
+// Collects the addresses the desktop was asked to open.
+class TOpenedAddresses : public QObject {
+  Q_OBJECT
+ public:
+  QStringList opened;
+ public Q_SLOTS:
+  void Open(const QUrl& url) { opened.append(url.toString()); }
+};
 
 // Shows the window and lets its first activation open the page of the current tab.
 void ShowAndSettle(TfrmMain& main) {
@@ -252,4 +265,50 @@ TEST_F(ShellWindowTest, AboutWindowOpensOnceWithVersionAndLinks) {
   about->close();
 }
 
+// Without a site address in the main configuration, every help link of the main window and
+// of the About window opens a whole address of the maker's site, and none ends in a message.
+TEST_F(ShellWindowTest, HelpLinksOpenWholeAddressesWithoutAConfiguredSite) {
+  objects.Settings().NetParams.SiteAddress.clear();
+  auto scripted = std::make_unique<TScriptedInteraction>();
+  TScriptedInteraction* ui = scripted.get();
+  objects.UserInteraction(std::move(scripted));
+  TOpenedAddresses catcher;
+  for (const char* scheme : {"http", "https"})
+    QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "Open");
+  {
+    TfrmMain main;
+    ShowAndSettle(main);
+    // The help menu's and the "Get help" button's entries.
+    for (QAction* action : main.findChildren<QAction*>())
+      if (action->text() == QLatin1String("User guide") ||
+          action->text() == QLatin1String("Video tutorials"))
+        action->trigger();
+    TAboutForm::Execute(true);
+    TAboutForm* about = TAboutForm::Form();
+    ASSERT_NE(about, nullptr);
+    for (QLabel* link : about->findChildren<QLabel*>()) {
+      const QString text = link->text();
+      const qsizetype start = text.indexOf(QLatin1String("href=\"")) + 6;
+      if (start >= 6)
+        Q_EMIT link->linkActivated(text.mid(start, text.indexOf(u'"', start) - start));
+    }
+    about->close();
+  }
+  for (const char* scheme : {"http", "https"})
+    QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  const QString site = QStringLiteral("https://www.kestrelpad.com");
+  QStringList expected{site + QStringLiteral("/docs/user-guide"),
+                       site + QStringLiteral("/docs/user-guide"),
+                       site + QStringLiteral("/training-video"),
+                       site,
+                       site + QStringLiteral("/support?ProgVer=26.1"),
+                       site + QStringLiteral("/legal/eula?ProgVer=26.1")};
+  expected.sort();
+  catcher.opened.sort();
+  EXPECT_EQ(catcher.opened, expected);
+  EXPECT_TRUE(ui->Texts.isEmpty()) << ui->Texts.join(u'|').toStdString();
+}
+
 }  // namespace kp
+
+#include "MainWindowTest.moc"

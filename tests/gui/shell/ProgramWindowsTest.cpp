@@ -12,20 +12,8 @@
 
 namespace kp {
 
-class ProgramWindowsTest : public ::testing::Test {
+class ProgramWindowsTest : public test::XvfbProgramTest {
  protected:
-  void SetUp() override {
-    if (const QString tool = test::MissingTool({"xvfb-run", "xdotool", "import", "python3"});
-        !tool.isEmpty())
-      GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
-    ASSERT_TRUE(dir.isValid());
-    data = dir.path() + QStringLiteral("/data/");
-    ASSERT_TRUE(QDir().mkpath(data));
-    QFile config(data + QStringLiteral("config.json"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(R"({"iAgreeToTheEULA": true})");
-  }
-
   // Runs the script under a display of its own; its exit code, -1 when it hung.
   int RunUnderXvfb(const QString& script, const QStringList& extraEnvironment = {}) {
     QMap<QString, QString> variables = {
@@ -41,13 +29,6 @@ class ProgramWindowsTest : public ::testing::Test {
     return run.exitCode;
   }
 
-  QString Log() const {
-    QFile file(data + QStringLiteral("Logs/log.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-  }
-
-  QTemporaryDir dir;
-  QString data;
   QString output;
 };
 

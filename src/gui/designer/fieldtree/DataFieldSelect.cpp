@@ -89,7 +89,8 @@ QString TDataFieldSelect::TakeChoice(int dialogResult, TFieldProps*& fieldProper
   const int key = NodeKey(fTree->currentItem());
   if (key == kCustomFieldNodeKey) {
     QString name;
-    if (ShowInputQuestion(QString(), name, QString(), dbYesCancel, 0, 0, dtNoIcon) != mrOk)
+    if (ShowInputQuestion(QString(), name, GetLangConst(QStringLiteral("cMsg601")), dbYesCancel, 0,
+                          0, dtNoIcon) != mrOk)
       return kOperationCanceledByUser;
     name = name.trimmed();
     if (name.isEmpty()) return kOperationCanceledByUser;

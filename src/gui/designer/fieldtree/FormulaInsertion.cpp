@@ -204,7 +204,8 @@ QString AddPartToFormula(QString& formulaText, TFormulaPartKind kind, QString& c
     }
     case fpkText: {
       QString value;
-      if (ShowInputQuestion(QString(), value) != mrOk || value.trimmed().isEmpty())
+      if (ShowInputQuestion(QString(), value, LangConst("cMsg468") + u':') != mrOk ||
+          value.trimmed().isEmpty())
         return kOperationCanceledByUser;
       part = QuoteFormulaString(value);
       break;

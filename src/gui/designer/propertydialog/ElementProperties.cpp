@@ -335,7 +335,8 @@ void TElementProperties::NotifyAnchorTargets() {
 }
 
 bool TElementProperties::CanClose(int result) {
-  if (result == QDialog::Accepted) Apply();
+  // A value a page refused keeps the dialog open, with the refusal shown.
+  if (result == QDialog::Accepted && !Apply()) return false;
   const TLabelElement& source = *selectedElement_->Source();
   if (!StripContentTypeMarker(source.Text()).trimmed().isEmpty()) return true;
   const TElementKindGui& kind = ElementKindGuiOf(source.ElementType());

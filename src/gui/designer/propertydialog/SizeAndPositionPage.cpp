@@ -3,6 +3,7 @@
 
 #include "gui/designer/propertydialog/ElementProperties.h"
 #include "gui/designer/propertydialog/LengthSpinEdit.h"
+#include "print/settings/PrintLimits.h"
 #include "render/VisualDesign.h"
 #include "render/VisualLabelElement.h"
 #include "render/VisualLabelElements.h"
@@ -123,6 +124,8 @@ TSizeAndPositionPage::TSizeAndPositionPage(TElementProperties* dialog, QWidget* 
   fTop = length("sedSizeAndPos_Top");
   fWidth = length("sedSizeAndPos_Width");
   fHeight = length("sedSizeAndPos_Height");
+  // Any size typed reaches the apply, which refuses one that cannot be printed.
+  for (TLengthSpinEdit* size : {fWidth, fHeight}) size->setRange(-1e9, 1e9);
   fHeightLabel = new QLabel(QStringLiteral("Height:"), this);
   grid->addWidget(new QLabel(QStringLiteral("Rotation angle:"), this), 0, 0);
   grid->addWidget(fAngle, 0, 1);
@@ -284,8 +287,21 @@ QString TSizeAndPositionPage::ApplyTo(TVisualLabelElement& element) {
   source.SetAngle(static_cast<float>(fAngle->value()));
   source.SetLeft(static_cast<float>(fLeft->Mm()));
   source.SetTop(static_cast<float>(fTop->Mm()));
-  source.SetWidth(static_cast<float>(fWidth->Mm()));
-  source.SetHeight(static_cast<float>(fHeight->Mm()));
+  // A side that cannot be printed keeps its value; the refusal names the limits.
+  QStringList refusals;
+  const TUnitOfLengthClass& unit = Dialog()->UnitOfLength();
+  const QString width = PrintLengthRefusal(QStringLiteral("The width"), fWidth->Mm(), unit);
+  if (width.isEmpty())
+    source.SetWidth(static_cast<float>(fWidth->Mm()));
+  else
+    refusals << width;
+  // A line's height field holds its border width, which no size limit concerns.
+  const QString height =
+      fIsLine ? QString() : PrintLengthRefusal(QStringLiteral("The height"), fHeight->Mm(), unit);
+  if (height.isEmpty())
+    source.SetHeight(static_cast<float>(fHeight->Mm()));
+  else
+    refusals << height;
   source.SetHeightMax(static_cast<float>(fHeightMax->Mm()));
   source.SetHeightMin(static_cast<float>(fHeightMin->Mm()));
   source.SetWidthMin(static_cast<float>(fWidthMin->Mm()));
@@ -309,7 +325,7 @@ QString TSizeAndPositionPage::ApplyTo(TVisualLabelElement& element) {
   source.SetFlipType(kFlipValues[std::clamp(fFlipType->currentIndex(), 0, 3)]);
   source.SetFitToTextSize(fFitToTextSize->isChecked());
   source.SetLocked(fLocked->isChecked());
-  return {};
+  return refusals.join(u'\n');
 }
 
 void TSizeAndPositionPage::UpdateControls() {

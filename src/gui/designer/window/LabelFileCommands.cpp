@@ -90,7 +90,7 @@ void TLabelFileCommands::BuildCommands() {
   QAction* restore = w.AddAction(QStringLiteral("actRestoreTemplateFromHistory"),
                                  QStringLiteral("Restore from history..."), {}, true);
   QAction* show = w.AddAction(QStringLiteral("actShowInExplorer"),
-                              QStringLiteral("Show in File Explorer"), {}, false);
+                              QStringLiteral("Show in file manager"), {}, false);
   auto* menu = new QMenu(w.Widget());
   menu->setObjectName(QStringLiteral("pmenuTemplateActions"));
   menu->addAction(restore);
@@ -163,7 +163,12 @@ QString TLabelFileCommands::AskNewLabelName(const QString& caption, const QStrin
   for (int round = 0; round < labelfiles::kMaxNameQuestions; ++round) {
     if (ShowInputQuestion(caption, name, question) != mrOk) return {};
     name = name.trimmed();
-    if (name.isEmpty()) continue;
+    if (name.isEmpty()) {
+      ShowQuestion(QString(),
+                   labelfiles::Lang("cMsg737") + u' ' + labelfiles::Lang("cMsg413") + u'.',
+                   QString(), dbYes, 0, 0, dtWarn);
+      continue;
+    }
     if (!HasInvalidFileNameChars(name)) return name;
     if (ShowQuestion(QString(), labelfiles::Lang("cMsg003"), QString(), dbYesNo, 0, 0, dtQuest) ==
         mrOk)
@@ -345,8 +350,13 @@ void TLabelFileCommands::PasteTemplateFromClipboard() {
   try {
     Json obj;
     QString reason;
-    if (!ParseJSONText(UserInteraction().GetClipboardText(), obj, reason) || !obj.is_object()) {
-      error = QStringLiteral("Error parsing JSON");
+    const QString text = UserInteraction().GetClipboardText();
+    if (text.trimmed().isEmpty()) {
+      error = labelfiles::Lang("cMsg223");
+    } else if (!ParseJSONTextWithReason(text, obj, reason)) {
+      error = QStringLiteral("Error parsing JSON: ") + reason;
+    } else if (!obj.is_object()) {
+      error = QStringLiteral("Error parsing JSON: the text holds no JSON object.");
     } else {
       pasted.Clear(false, true);
       error = LabelTemplateFromJSON(&obj, pasted);
@@ -359,6 +369,8 @@ void TLabelFileCommands::PasteTemplateFromClipboard() {
     AddToLog(QStringLiteral("Error to paste from clipboard the label ") +
                  labelfiles::Quoted(label->Location()) + QStringLiteral(": ") + error,
              lmtError);
+    ShowQuestion(QString(), QStringLiteral("The clipboard holds no label. ") + error, QString(),
+                 dbYes, 0, 0, dtError);
     return;
   }
   TVisualLabel replacement(&pasted);

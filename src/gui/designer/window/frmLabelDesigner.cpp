@@ -570,6 +570,7 @@ void TfrmLabelDesigner::OpenLabelLocation(const QString& Location, bool AtStart)
     ShowOpenLabel(read.OpenIndex);
     return;
   }
+  if (!read.Error.isEmpty()) ShowQuestion(QString(), read.Error, QString(), dbYes, 0, 0, dtError);
   if (!read.Label) return;
   if (!CurrentLabel()) ApplyEditMode(false);
   const int index = document_->Add(std::move(read.Label));
@@ -774,9 +775,9 @@ void TfrmLabelDesigner::LocateLabel() {
   const TVisualLabel* label = CurrentLabel();
   if (!label) return;
   QString chosen;
-  if (!UserInteraction().SelectFileToOpen(
-          QFileInfo(label->Location()).absolutePath(), QFileInfo(label->Location()).fileName(),
-          QStringLiteral("Labels (*.ktpl);;All files (*)"), 0, chosen) ||
+  const QFileInfo location(ExpandFolderMacros(label->Location()));
+  if (!UserInteraction().SelectFileToOpen(location.absolutePath(), location.fileName(),
+                                          QStringLiteral("Labels|*.ktpl|All files|*"), 0, chosen) ||
       chosen.isEmpty())
     return;
   document_->ReplaceMissingLabel(chosen);

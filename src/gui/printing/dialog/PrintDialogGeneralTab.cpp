@@ -120,7 +120,8 @@ void TPrintDialogGeneralTab::EditPrinter(bool changeDue) {
 void TPrintDialogGeneralTab::ShowOwnValues() {
   ShowEntries(cboxTemplate, model_.TemplateNames(), model_.TemplateIndex());
   ShowEntries(cboxPrinter, model_.PrinterNames(), model_.PrinterIndex(), model_.PrinterText());
-  QPalette palette = cboxPrinter->palette();
+  // The text shows the state, not the entries of the list it opens.
+  QPalette palette = cboxPrinter->lineEdit()->palette();
   switch (model_.PrinterEntryState()) {
     case TPrinterEntryState::Unlisted:
       palette.setColor(QPalette::Text, QColor(Qt::red));
@@ -132,7 +133,7 @@ void TPrintDialogGeneralTab::ShowOwnValues() {
       palette.setColor(QPalette::Text, QApplication::palette().color(QPalette::Text));
       break;
   }
-  cboxPrinter->setPalette(palette);
+  cboxPrinter->lineEdit()->setPalette(palette);
 
   const TPrintObject* job = model_.Job();
   if (job == nullptr) return;

@@ -9,12 +9,14 @@
 #include "model/ModelContext.h"
 #include "model/data/FieldProps.h"
 #include "model/settings/AppSettings.h"
+#include "model/settings/UnitOfLength.h"
 #include "model/settings/UserSettings.h"
 #include "model/users/User.h"
 #include "print/job/PrintObject.h"
 #include "print/job/TemplateCache.h"
 #include "print/settings/CupsQueue.h"
 #include "print/settings/DrawParamsCache.h"
+#include "print/settings/PrintLimits.h"
 #include "printdata/ImportSettings.h"
 #include "printdata/TemplateImportSettings.h"
 #include "render/VisualLabel.h"
@@ -36,6 +38,9 @@ using F = TPrintDialogField;
 
 const QString kInvalidPageRange = QStringLiteral("Invalid page range.");
 constexpr int kLengthLimit = 100000;
+// The page and label sizes take any number typed, so that one past the printable limits is
+// refused with a message instead of being cut to the field's range.
+constexpr int kTypedSizeLimit = 1000000000;
 
 // One row per field, in the order of TPrintDialogField: its kind, its range as its control takes
 // it, the value the control starts with, and the items of a list (item i stands for the value i
@@ -55,6 +60,9 @@ constexpr TFieldRow Flag(F field, bool on = false) {
 constexpr TFieldRow Length(F field) {
   return {field, TPrintDialogFieldKind::Length, -kLengthLimit, kLengthLimit, 0, {}};
 }
+constexpr TFieldRow Size(F field) {
+  return {field, TPrintDialogFieldKind::Length, -kTypedSizeLimit, kTypedSizeLimit, 0, {}};
+}
 constexpr TFieldRow Whole(F field, int maximum) {
   return {field, TPrintDialogFieldKind::Whole, 1, maximum, 1, {}};
 }
@@ -69,8 +77,8 @@ constexpr TFieldRow kFields[] = {
     Flag(F::PrintToPrnFile),
     Flag(F::PrintDifferentTemplatesOnDifferentPrinters),
     Choice(F::PaperOrientation, {"Portrait", "Landscape"}),
-    Length(F::PaperWidth),
-    Length(F::PaperHeight),
+    Size(F::PaperWidth),
+    Size(F::PaperHeight),
     Choice(F::Duplex, {"Simplex (one-sided)", "Duplex (long edge)", "Duplex (short edge)"}),
     Flag(F::PrintBlackAndWhite),
     Length(F::MarginLeft),
@@ -89,8 +97,8 @@ constexpr TFieldRow kFields[] = {
     Whole(F::StartColumn, 999),
     Length(F::OffsetLeft),
     Length(F::OffsetTop),
-    Length(F::LabelWidth),
-    Length(F::LabelHeight),
+    Size(F::LabelWidth),
+    Size(F::LabelHeight),
     Length(F::RadiusAcross),
     Length(F::RadiusDown),
     Flag(F::EqualRounding, true),
@@ -123,6 +131,31 @@ bool UserMayChangePrintSettings() {
 double UnitFactor() {
   const TUserSettings* user = CurrentUserSettings();
   return user && user->UnitOfLengthClass.Factor > 0 ? user->UnitOfLengthClass.Factor : 1.0;
+}
+
+// The unit the lengths are shown in: the user's, else millimetres (as UnitFactor has it).
+TUnitOfLengthClass ShownUnit() {
+  const TUserSettings* user = CurrentUserSettings();
+  if (user && user->UnitOfLengthClass.Factor > 0) return user->UnitOfLengthClass;
+  TUnitOfLengthClass mm;
+  mm.SetUnitOfLength(uolMM);
+  return mm;
+}
+
+// What the refusal of a page or label side calls it.
+QString SizeName(F field) {
+  switch (field) {
+    case F::PaperWidth:
+      return QStringLiteral("The page width");
+    case F::PaperHeight:
+      return QStringLiteral("The page height");
+    case F::LabelWidth:
+      return QStringLiteral("The label width");
+    case F::LabelHeight:
+      return QStringLiteral("The label height");
+    default:
+      return {};
+  }
 }
 
 // One message alone; several numbered, one a line.
@@ -205,7 +238,7 @@ double TPrintDialogModel::Shown(TPrintDialogField field, double value) const {
       break;
   }
   const double rounded = QString::number(value, 'f', Decimals(field)).toDouble();
-  return std::clamp(rounded, double(-kLengthLimit), double(kLengthLimit));
+  return std::clamp(rounded, double(Minimum(field)), double(Maximum(field)));
 }
 
 void TPrintDialogModel::PutLength(TPrintDialogField field, double mm) {
@@ -417,7 +450,17 @@ void TPrintDialogModel::FillPrinterList() {
 void TPrintDialogModel::EditPrinter(const QString& text, int index, bool changeDue) {
   printerText_ = text;
   printerIndex_ = index;
-  if (changeDue && hooks_.printerChangeDue) hooks_.printerChangeDue();
+  if (!changeDue) return;
+  // Leaving the list without a change (as its arrow does when it opens the entries) changes
+  // nothing, and a list the user emptied shows its printer again: neither is a typed name.
+  if (text == oldPrinterName_) return;
+  if (text.trimmed().isEmpty()) {
+    printerText_ = oldPrinterName_;
+    printerIndex_ = FindEntry(printerNames_, printerText_);
+    Changed();
+    return;
+  }
+  if (hooks_.printerChangeDue) hooks_.printerChangeDue();
 }
 
 void TPrintDialogModel::PrinterChanged() {
@@ -427,7 +470,8 @@ void TPrintDialogModel::PrinterChanged() {
   if (job_) job_->APIPrinter.clear();
   if (FindEntry(printerNames_, printerText_) < 0) {
     QString answer = printerText_;
-    if (ShowInputQuestion(QString(), answer, QString(), dbYesCancel, 0, 0, dtNoIcon) == mrOk &&
+    if (ShowInputQuestion(QString(), answer, LangConst("cMsg736") + u':', dbYesCancel, 0, 0,
+                          dtNoIcon) == mrOk &&
         !answer.trimmed().isEmpty())
       printerText_ = answer;
     else
@@ -659,9 +703,40 @@ void TPrintDialogModel::WriteBack() {
     s->Printer_DefaultSource = qint16(StrToIntLenient(paperSourceText_.trimmed()));
 }
 
+std::optional<double> TPrintDialogModel::OtherLabelSide(TPrintDialogField field,
+                                                        double value) const {
+  const TDesign* design = FirstDesign(SelectedTemplate());
+  if (design == nullptr || (field != F::LabelWidth && field != F::LabelHeight)) return {};
+  const double w = design->ActualPrintSettings().Width();
+  const double h = design->ActualPrintSettings().Height();
+  if (w <= 0 || h <= 0) return {};
+  return field == F::LabelWidth ? value * h / w : value * w / h;
+}
+
+QString TPrintDialogModel::SizeRefusal(TPrintDialogField field, double value,
+                                       bool keepLabelAspectRatio) const {
+  const QString name = SizeName(field);
+  if (name.isEmpty()) return {};
+  const TUnitOfLengthClass unit = ShownUnit();
+  const QString refusal = PrintLengthRefusal(name, value / UnitFactor(), unit);
+  if (!refusal.isEmpty() || !keepLabelAspectRatio) return refusal;
+  // The other side follows the design's aspect ratio: it must be printable too.
+  const std::optional<double> other = OtherLabelSide(field, value);
+  if (!other) return {};
+  const F otherField = field == F::LabelWidth ? F::LabelHeight : F::LabelWidth;
+  return PrintLengthRefusal(SizeName(otherField), *other / UnitFactor(), unit);
+}
+
 // The rules of the edits; which ones switch "Use label print settings" off and what each asks the
 // apply step to compute again.
 void TPrintDialogModel::Edit(TPrintDialogField field, double value, bool keepLabelAspectRatio) {
+  // A side that cannot be printed is refused; the field shows the side it had.
+  if (const QString refusal = SizeRefusal(field, value, keepLabelAspectRatio);
+      !refusal.isEmpty()) {
+    ShowQuestion(QString(), refusal, QString(), dbYes, 0, 0, dtError);
+    Changed();
+    return;
+  }
   Put(field, value);
   TPrintSettings* s = Settings();
   switch (field) {
@@ -738,16 +813,9 @@ void TPrintDialogModel::Edit(TPrintDialogField field, double value, bool keepLab
       break;
     case F::LabelWidth:
     case F::LabelHeight:
-      if (const TDesign* design = FirstDesign(SelectedTemplate()); design && keepLabelAspectRatio) {
-        const double w = design->ActualPrintSettings().Width();
-        const double h = design->ActualPrintSettings().Height();
-        if (w > 0 && h > 0) {
-          if (field == F::LabelWidth)
-            Put(F::LabelHeight, Value(F::LabelWidth) * h / w);
-          else
-            Put(F::LabelWidth, Value(F::LabelHeight) * w / h);
-        }
-      }
+      if (keepLabelAspectRatio)
+        if (const std::optional<double> other = OtherLabelSide(field, Value(field)))
+          Put(field == F::LabelWidth ? F::LabelHeight : F::LabelWidth, *other);
       ToggleOffAndSchedule();
       break;
     case F::RadiusAcross:
@@ -1072,6 +1140,30 @@ TPrintDialogStates TPrintDialogModel::States(TTemplateType templateType) const {
   else if (!scaledLabel.isEmpty())
     states.labelSizeMark = {Mark::Warning, scaledLabel};
   states.pageSizeMark = {groups[3].isEmpty() ? Mark::None : Mark::Warning, HintOf(groups[3])};
+
+  // The marks' messages, errors first and each once, for the line beside "Print". Those of a
+  // hidden "Print settings" tab concern no page that prints (a picture per label is the label).
+  QStringList errors = states.rangeValid ? QStringList() : QStringList{kInvalidPageRange};
+  QStringList warnings;
+  if (states.paperTabShown) {
+    errors << groups[0] << groups[1] << groups[2];
+    warnings = groups[3];
+    if (!groupError[1] && !scaledLabel.isEmpty()) warnings.prepend(scaledLabel);
+  }
+  states.errorMarkShown = !errors.isEmpty();
+  for (const QString& message : errors + warnings)
+    if (!states.problems.contains(message)) states.problems << message;
+  const auto hintOf = [](std::initializer_list<const TPrintDialogMark*> tabMarks) {
+    QStringList hints;
+    for (const TPrintDialogMark* mark : tabMarks)
+      if (mark->Shown() && !hints.contains(mark->hint)) hints << mark->hint;
+    return hints.join(QStringLiteral("\r\n"));
+  };
+  states.pageTabHint = hintOf({&states.pageSizeMark});
+  states.arrangementTabHint =
+      hintOf({&states.countMark, &states.labelSizeMark, &states.marginsMark});
+  states.paperTabHint = hintOf(
+      {&states.countMark, &states.labelSizeMark, &states.marginsMark, &states.pageSizeMark});
   return states;
 }
 

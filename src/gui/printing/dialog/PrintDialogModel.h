@@ -130,7 +130,13 @@ struct TPrintDialogStates {
   TPrintDialogMarkKind paperTabMark = TPrintDialogMarkKind::None;
   TPrintDialogMarkKind pageTabMark = TPrintDialogMarkKind::None;
   TPrintDialogMarkKind arrangementTabMark = TPrintDialogMarkKind::None;
+  // The problems a marked tab holds, for its hint.
+  QString paperTabHint, pageTabHint, arrangementTabHint;
   TPrintDialogMark rangeMark, countMark, marginsMark, labelSizeMark, pageSizeMark;
+  // An error mark stands: "Print" waits until it goes.
+  bool errorMarkShown = false;
+  // What the marks say, errors first, each once: the line beside "Print".
+  QStringList problems;
 };
 
 // Main thread only. The job is the dialog's; the model only edits it.
@@ -189,7 +195,8 @@ class TPrintDialogModel {
   const QString& PrinterText() const { return printerText_; }
   int PrinterIndex() const { return printerIndex_; }
   TPrinterEntryState PrinterEntryState() const { return printerEntryState_; }
-  // The list's text or entry changed; changeDue when the user chose or finished typing.
+  // The list's text or entry changed; changeDue when the user chose or finished typing. A text
+  // as it was, or an emptied one, is no change (the emptied list shows its printer again).
   void EditPrinter(const QString& text, int index, bool changeDue);
   // After the printer list's pause: a typed name not in the list is asked for, then the
   // printer is taken into the settings and the pages are due again.
@@ -207,8 +214,14 @@ class TPrintDialogModel {
   double Value(TPrintDialogField field) const { return values_[Index(field)]; }
   bool Flag(TPrintDialogField field) const { return Value(field) != 0; }
   int Whole(TPrintDialogField field) const { return static_cast<int>(Value(field)); }
-  // The user set the field; keepLabelAspectRatio for the label size (Shift not held).
+  // The user set the field; keepLabelAspectRatio for the label size (Shift not held). A page or
+  // label side that cannot be printed is refused with a message naming the limits.
   void Edit(TPrintDialogField field, double value, bool keepLabelAspectRatio = true);
+  // The page and label sides, which are checked against the printable limits when typed.
+  static bool IsPrintedSide(TPrintDialogField field) {
+    return field == TPrintDialogField::PaperWidth || field == TPrintDialogField::PaperHeight ||
+           field == TPrintDialogField::LabelWidth || field == TPrintDialogField::LabelHeight;
+  }
 
   // The page size list: the printer's formats and "Custom size" when none matches.
   const QStringList& PageFormatNames() const { return pageFormatNames_; }
@@ -261,6 +274,10 @@ class TPrintDialogModel {
   // A length from millimetres; a value the field already holds within 0.001 % stays.
   void PutLength(TPrintDialogField field, double mm);
   double Millimetres(TPrintDialogField field) const;
+  // The label side that keeps the design's aspect ratio with the other side at that value.
+  std::optional<double> OtherLabelSide(TPrintDialogField field, double value) const;
+  // Empty, or why the side cannot take the value (also for the side that follows it).
+  QString SizeRefusal(TPrintDialogField field, double value, bool keepLabelAspectRatio) const;
 
   void Changed();
   void Schedule(TWhatChangedSet add = 0);

@@ -42,6 +42,8 @@ void TPrintDialogPaperTab::ShowOwnValues() {
 void TPrintDialogPaperTab::ShowStates(const TPrintDialogStates& states) {
   pcPrintOpt->setTabIcon(0, TPrintDialogMarkButton::Picture(style(), states.pageTabMark));
   pcPrintOpt->setTabIcon(1, TPrintDialogMarkButton::Picture(style(), states.arrangementTabMark));
+  pcPrintOpt->setTabToolTip(0, states.pageTabHint);
+  pcPrintOpt->setTabToolTip(1, states.arrangementTabHint);
   tsPrintOpt_Page->ShowStates(states);
   tsPrintOpt_LabelArrangement->ShowStates(states);
   tsPrintOpt_Bleed->ShowStates(states);

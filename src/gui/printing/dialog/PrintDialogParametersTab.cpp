@@ -1,5 +1,6 @@
 #include "gui/printing/dialog/PrintDialogParametersTab.h"
 
+#include "foundation/ContentType.h"
 #include "foundation/LangConst.h"
 
 #include <QCheckBox>
@@ -54,13 +55,22 @@ TPrintDialogParametersTab::TPrintDialogParametersTab(TPrintDialogModel& model, Q
   layout->addWidget(panSaveAsImages);
   layout->addStretch(1);
 
-  connect(edFileNameFormula, &QLineEdit::textEdited, this,
-          Quiet([this](const QString& text) { model_.EditFileNameFormula(text); }));
+  // The field holds the formula without its marker ("#formula#" alone shows as empty); the
+  // typed text goes back with the marker of the formula's kind, a plain file name as it was.
+  connect(edFileNameFormula, &QLineEdit::textEdited, this, Quiet([this](const QString& text) {
+            const QString& stored = model_.FileNameFormula();
+            const TContentType kind = GetContentTypeOfText(stored);
+            if (kind == ctText && !stored.isEmpty())
+              model_.EditFileNameFormula(text);
+            else
+              model_.EditFileNameFormula(
+                  SetContentTypeMarker(text, kind == ctText ? ctFormula : kind, false));
+          }));
 }
 
 void TPrintDialogParametersTab::ShowOwnValues() {
-  if (edFileNameFormula->text() != model_.FileNameFormula())
-    edFileNameFormula->setText(model_.FileNameFormula());
+  const QString shown = StripContentTypeMarker(model_.FileNameFormula());
+  if (edFileNameFormula->text() != shown) edFileNameFormula->setText(shown);
 }
 
 void TPrintDialogParametersTab::ShowStates(const TPrintDialogStates& states) {

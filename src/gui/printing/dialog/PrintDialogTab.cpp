@@ -22,7 +22,8 @@ QDoubleSpinBox* TPrintDialogTab::NewLength(QWidget* parent, TPrintDialogField fi
   box->setObjectName(QLatin1String(name));
   box->setRange(TPrintDialogModel::Minimum(field), TPrintDialogModel::Maximum(field));
   box->setDecimals(model_.Decimals(field));
-  box->setKeyboardTracking(true);
+  // A page or label side is checked once typed, not at each keystroke on the way to it.
+  box->setKeyboardTracking(!TPrintDialogModel::IsPrintedSide(field));
   box->setMaximumWidth(100);
   connect(box, &QDoubleSpinBox::valueChanged, this,
           Quiet([this, field](double value) { Edit(field, value); }));

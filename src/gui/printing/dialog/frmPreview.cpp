@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -126,7 +127,12 @@ void TfrmPreview::BuildControls() {
   tsParameters->ShowValues();
 
   auto* bar = new QHBoxLayout();
-  bar->addStretch(1);
+  // What the marks say, in words, where "Print" shows whether it can go.
+  lblProblems = new QLabel(this);
+  lblProblems->setObjectName(QStringLiteral("lblProblems"));
+  lblProblems->setWordWrap(true);
+  lblProblems->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  bar->addWidget(lblProblems, 1);
   btnActions = new QToolButton(this);
   btnActions->setObjectName(QStringLiteral("btnActions"));
   btnActions->setText(QStringLiteral("Actions"));
@@ -306,7 +312,8 @@ void TfrmPreview::ConnectHandlers() {
   });
   connect(lblZoom, &QToolButton::clicked, this, [this] {
     QString answer = QString::number(std::lround(EffectiveZoom() * 100));
-    if (ShowInputQuestion(QString(), answer, QString(), dbYesCancel, 0, 0, dtNoIcon) == mrOk &&
+    if (ShowInputQuestion(QString(), answer, QStringLiteral("Zoom (%):"), dbYesCancel, 0, 0,
+                          dtNoIcon) == mrOk &&
         !answer.trimmed().isEmpty())
       SetZoom(StrToIntLenient(answer) / 100.0);
   });
@@ -421,10 +428,13 @@ void TfrmPreview::UpdateControlStates() {
   memoTemplatePreview->setVisible(!states.normalTemplate);
   pcMain->setTabVisible(pcMain->indexOf(tsPaper), states.paperTabShown);
   pcMain->setTabVisible(pcMain->indexOf(tsParameters), states.parametersTabShown);
-  // "Print" waits for the pending apply and a valid range.
+  // "Print" waits for the pending apply, and for the error marks to go.
   btnPrint->setEnabled(btnPrint->isVisible() || !isVisible()
-                           ? !timerApplyChanges->isActive() && states.rangeValid
+                           ? !timerApplyChanges->isActive() && !states.errorMarkShown
                            : false);
+  lblProblems->setText(states.problems.join(u'\n'));
+  lblProblems->setStyleSheet(states.errorMarkShown ? QStringLiteral("QLabel { color: #c00000; }")
+                                                   : QStringLiteral("QLabel { color: #9a5b00; }"));
   tsGeneral->ShowStates(states);
   tsParameters->ShowStates(states);
   chbLegendNonPrintable->setVisible(states.legendNonPrintableShown);
@@ -434,6 +444,7 @@ void TfrmPreview::UpdateControlStates() {
   panZoom->setVisible(states.normalTemplate);
   pcMain->setTabIcon(pcMain->indexOf(tsPaper),
                      TPrintDialogMarkButton::Picture(style(), states.paperTabMark));
+  pcMain->setTabToolTip(pcMain->indexOf(tsPaper), states.paperTabHint);
   tsPaper->ShowStates(states);
 }
 
@@ -624,9 +635,25 @@ void TfrmPreview::PreviousPage() {
 
 // ---- printing and print job files ----
 
+QString TfrmPreview::MissingPrinterText() const {
+  const int templates = printObject_ ? static_cast<int>(printObject_->PrintTemplates.size()) : 0;
+  for (int i = 0; i < templates; ++i)
+    if (const TPrintSettings* s = model_.Settings(i); s && s->PrinterName().trimmed().isEmpty())
+      return QStringLiteral("No printer is selected. Choose one in the \"Printer\" list.");
+  return {};
+}
+
 void TfrmPreview::PrintFromDialog() {
   if (!printObject_) return;
   TPrintObject& job = *printObject_;
+  // Without a printer nothing can print: the user chooses one here, in the dialog.
+  if (const QString missing = MissingPrinterText(); !missing.isEmpty()) {
+    ShowQuestion(QString(), missing, QString(), dbYes, 0, 0, dtError);
+    return;
+  }
+  // Whoever opened the dialog, the user sits at it: printing asks for files and shows progress
+  // as it does in the designer, also for a preview of the command line or the REST API.
+  job.EnableUI = true;
   PrintResult.Clear();
   TPrintResult result;
   const QString errors = job.GetFillingPrintPagesErrors();
@@ -652,6 +679,9 @@ void TfrmPreview::PrintFromDialog() {
       ShowQuestion(QString(), LangConst("cMsg257"), QString(), dbYes, 0, 0, dtInfo);
     else
       ShowResultQuestion(QString(), result.GetTResult());
+  } else if (const QString written = WrittenFilesText(result); !written.isEmpty()) {
+    // The files' places, as the command line names them.
+    ShowQuestion(QString(), written, QString(), dbYes, 0, 0, dtInfo);
   }
   {
     const TProgramLock lock(ProgramCriticalSection());
@@ -665,6 +695,17 @@ void TfrmPreview::PrintFromDialog() {
     close();
     deleteLater();
   }
+}
+
+QString TfrmPreview::WrittenFilesText(const TPrintResult& result) {
+  if (!result.IsOK() || result.SimulatePrint) return {};
+  QStringList lines;
+  for (const TPrintJobResult& entry : result.PrintJobs)
+    for (const QString& file : entry.SavedFilePathList) {
+      const QString line = QStringLiteral("Written: ") + QDir::toNativeSeparators(file);
+      if (!lines.contains(line)) lines << line;
+    }
+  return lines.join(u'\n');
 }
 
 QString TfrmPreview::SavePrintJobTo(const QString& fileName) {

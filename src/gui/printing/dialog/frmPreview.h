@@ -69,8 +69,12 @@ class TfrmPreview : public QDialog {
   void UpdateCaption();
   void UpdateControlStates();
 
-  // "Print": hands the job to printing; the result is kept in PrintResult.
+  // "Print": hands the job to printing, which asks the user as the designer does; the result is
+  // kept in PrintResult, and the files written are named in a message. Without a printer the
+  // dialog says so and stays.
   void PrintFromDialog();
+  // "Written: <path>", one line per file the print wrote; empty for none or a simulation.
+  static QString WrittenFilesText(const TPrintResult& result);
   // "Save as Kestrelpad print job": asks for the file through the user-interaction seam.
   void SaveAsPrintJob();
   // The job as a print job file at that path; error text.
@@ -99,6 +103,7 @@ class TfrmPreview : public QDialog {
   QAction* actSaveAsPrintJob = nullptr;
   QAction* actSimulatePrint = nullptr;
   QPushButton* btnPrint = nullptr;
+  QLabel* lblProblems = nullptr;
 
   QWidget* panPreviewBox = nullptr;
   TPreviewPageBox* pboxPreview = nullptr;
@@ -139,6 +144,8 @@ class TfrmPreview : public QDialog {
   // The model's values, states and caption in the window.
   void ShowModel();
   void ApplyChanges();
+  // Why the job cannot print: a template without a printer; empty when it can.
+  QString MissingPrinterText() const;
   void PlacePreviewPage();
   void ScrollPreview();
 

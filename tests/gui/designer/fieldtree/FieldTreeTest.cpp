@@ -376,6 +376,24 @@ TEST_F(FieldTreeTest, PickerSearchOkStateAndChoice) {
   EXPECT_EQ(picker.TakeChoice(QDialog::Accepted, chosen, custom), kOperationCanceledByUser);
 }
 
+// The input boxes of a typed field name and of a text part say what they ask for.
+TEST_F(FieldTreeTest, InputBoxesSayWhatTheyAskFor) {
+  TFieldProps* chosen = nullptr;
+  std::unique_ptr<TFieldProps> custom;
+  TDataFieldSelect picker(chosen, {}, nullptr, nullptr);
+  picker.Tree()->setCurrentItem(FindNodeByKey(*picker.Tree(), kCustomFieldNodeKey));
+  ui->answers.push_back({mrOk, -1, QStringLiteral("Typed")});
+  EXPECT_EQ(picker.TakeChoice(QDialog::Accepted, chosen, custom), QString());
+  QString formula;
+  QString font;
+  ui->answers.push_back({mrOk, -1, QStringLiteral("x")});
+  ui->answers.push_back({mrOk, 0, {}});
+  EXPECT_EQ(AddPartToFormula(formula, fpkText, font), QString());
+  ASSERT_EQ(ui->asked.size(), 3);
+  EXPECT_EQ(ui->asked[0], QString::fromUtf8("|Custom field name — enter manually|"));
+  EXPECT_EQ(ui->asked[1], QStringLiteral("|Text:|"));
+}
+
 TEST_F(FieldTreeTest, PickerWithSourceFieldsOffersOnlyThem) {
   const std::vector<TFieldProps*> sourceFields{lot, amount};
   TFieldProps* current = catalogue->CurrentDate;  // not offered: the first field is selected

@@ -492,6 +492,43 @@ TEST_F(ElementPropertiesTest, LengthsShowInTheUserUnitAndKeepTheStoredValue) {
   objects.Settings().UserSettings.UnitOfLengthClass.SetUnitOfLength(uolMM);
 }
 
+TEST_F(ElementPropertiesTest, ASizeThatCannotBePrintedIsRefusedWithTheLimits) {
+  struct Case {
+    double width;
+    double height;
+    const char* refusal;  // none: taken
+  };
+  const Case cases[] = {
+      {30, -5, "The height must be between 1 and 3276.7 mm."},
+      {30, 99999999, "The height must be between 1 and 3276.7 mm."},
+      {5000, 12, "The width must be between 1 and 3276.7 mm."},
+      {40, 20, nullptr},
+  };
+  for (const Case& c : cases) {
+    TVisualLabelElement* element = Add(eltPolygon, QStringLiteral("x"));
+    auto dialog = Open(element);
+    Size(*dialog)->Width()->setValue(c.width);
+    Size(*dialog)->Height()->setValue(c.height);
+    questions->Questions.clear();
+    // OK applies; a refusal keeps the dialog open on the size it had.
+    dialog->done(QDialog::Accepted);
+    const bool refused = c.refusal != nullptr;
+    EXPECT_EQ(questions->Questions,
+              refused ? QStringList{QString::fromLatin1(c.refusal)} : QStringList())
+        << c.width << " x " << c.height;
+    EXPECT_EQ(dialog->result(), refused ? 0 : int(QDialog::Accepted)) << c.height;
+    EXPECT_FLOAT_EQ(element->Source()->Width(), refused ? 30 : float(c.width)) << c.width;
+    EXPECT_FLOAT_EQ(element->Source()->Height(), refused ? 12 : float(c.height)) << c.height;
+    if (refused) {
+      EXPECT_DOUBLE_EQ(Size(*dialog)->Height()->Mm(), 12) << c.height;
+    }
+    if (c.height == -5) {
+      dialog->ShowPage(QString::fromLatin1(PropertyPageIds::SizeAndPosition));
+      test::SaveScreenshot(*dialog, QStringLiteral("ElementProperties_SizeRefused"));
+    }
+  }
+}
+
 TEST_F(ElementPropertiesTest, LineHidesHeightAndLayerPastTheEndIsRepaired) {
   TVisualLabelElement* line = Add(eltLine, QStringLiteral("x"));
   line->Source()->SetLayerIndex(5);

@@ -381,6 +381,33 @@ TEST_F(LabelDesignerWindowTest, AMissingLabelShowsTheNotFoundPanel) {
   EXPECT_TRUE(Panel(*window, "panMain")->isVisible());
 }
 
+// A damaged file is there: it opens no tab marked missing and no recent entry; the user reads
+// the reader's reason in an error message.
+TEST_F(LabelDesignerWindowTest, ADamagedLabelFileSaysWhyAndOpensNoTab) {
+  const QString damaged = Path("Damaged");
+  QFile file(damaged);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("{\"Kestrelpad\": \"Label\", garbage");
+  file.close();
+  TfrmLabelDesigner* window = Open(Path("A"));
+  ASSERT_NE(window, nullptr);
+  User().RecentTemplateLocations.clear();
+  ui->Texts.clear();
+  ui->Types.clear();
+  window->OpenLabelLocation(damaged);
+  ASSERT_EQ(ui->Texts.size(), 1);
+  EXPECT_TRUE(ui->Texts[0].startsWith(QStringLiteral("The label \"") + damaged +
+                                      QStringLiteral("\" could not be read. ")))
+      << ui->Texts[0].toStdString();
+  EXPECT_TRUE(ui->Texts[0].contains(QStringLiteral("Error parsing JSON: line 1")))
+      << ui->Texts[0].toStdString();
+  EXPECT_FALSE(ui->Texts[0].contains(QStringLiteral("not found")));
+  EXPECT_EQ(ui->Types, std::vector<TDlgType>{dtError});
+  EXPECT_EQ(window->LabelTabs()->count(), 1);
+  EXPECT_EQ(CurrentName(*window), QStringLiteral("A"));
+  EXPECT_TRUE(User().RecentTemplateLocations.isEmpty());
+}
+
 TEST_F(LabelDesignerWindowTest, ALabelOfANewerProgramShowsTheVersionMessage) {
   // The writer stamps the running program's version: the file is edited after it.
   test::WriteFixtureLabel(Path("Newer"), 100, 40);
@@ -503,6 +530,27 @@ TEST_F(LabelDesignerWindowTest, ACopiedLabelFileIsOfferedANewIdentity) {
       EXPECT_EQ(window->CurrentLabel()->Guid().compare(guidA, Qt::CaseInsensitive), 0);
     }
   }
+}
+
+// The shipped sample opens without the identity question wherever it lies; a copy of it opened
+// beside it is still asked about, by its GUID.
+TEST_F(LabelDesignerWindowTest, TheShippedSampleOpensWithoutAnIdentityQuestion) {
+  const QString sample = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
+  ui->Texts.clear();
+  TfrmLabelDesigner* window = Open(sample);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(ui->Texts.isEmpty()) << ui->Texts.join(u'|').toStdString();
+  window->OpenLabelLocation(sample);  // once more, not at the start: only "already open"
+  EXPECT_EQ(ui->Texts,
+            QStringList{QStringLiteral("Label \"sample\" is already open in the Label designer.")});
+  ui->Texts.clear();
+  ASSERT_TRUE(QFile::copy(sample, Path("SampleCopy")));
+  ui->Answers = {mrNo};
+  window->OpenLabelLocation(Path("SampleCopy"));
+  ASSERT_EQ(ui->Texts.size(), 1);
+  EXPECT_TRUE(ui->Texts[0].startsWith(
+      QStringLiteral("The label \"SampleCopy\" has the same internal ID as the already open "
+                     "label \"sample\".")));
 }
 
 // The main window's designer and printing pages both dock the one window, in edit and view mode.

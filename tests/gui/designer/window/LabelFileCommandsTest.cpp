@@ -118,7 +118,8 @@ TEST_F(LabelFileCommandsTest, ANewLabelIsSavedIntoTheLabelsFolderWithItsHistoryC
   EXPECT_EQ(User().RecentTemplateLocations.value(0), saved);
   EXPECT_EQ(User().CurrentLabelLocation, saved);
   ASSERT_FALSE(ui->Texts.isEmpty());
-  EXPECT_EQ(ui->Texts.last(), QStringLiteral("Label saved to \"[Labels]/Box.ktpl\""));
+  // The real path, not the folder macro of the stored form.
+  EXPECT_EQ(ui->Texts.last(), QStringLiteral("Label saved to \"") + saved + u'"');
   EXPECT_EQ(ui->Last.seconds, 10);
 
   const QStringList copies =
@@ -419,6 +420,31 @@ TEST_F(LabelFileCommandsTest, APredefinedLabelIsSavedIntoTheLabelsFolder) {
   }
 }
 
+// "New label from predefined" starts in the shipped predefined-labels folder, and a label there
+// becomes a new label under the name given.
+TEST_F(LabelFileCommandsTest, ANewLabelFromPredefinedStartsInTheShippedFolder) {
+  TFolderLocations& f = objects.Settings().Locations.Folders;
+  f.Resources = QDir::cleanPath(QStringLiteral(KP_SAMPLES_DIR "/../res")) + u'/';
+  f.CommonResources = f.Resources + QStringLiteral("common/");
+  f.EnglishResources = f.LocalizedResources = f.Resources + QStringLiteral("en/");
+  const QString folder = f.EnglishResources + QStringLiteral("Predefined labels");
+  const QStringList shipped = QDir(folder).entryList({QStringLiteral("*.ktpl")}, QDir::Files);
+  ASSERT_FALSE(shipped.isEmpty()) << folder.toStdString();
+  TfrmLabelDesigner* window = Open(Path("A"));
+  ASSERT_NE(window, nullptr);
+  ui->Selects = {1};
+  ui->Inputs = {QStringLiteral("Shipping")};
+  ui->FilesToOpen = {folder + u'/' + shipped.first()};
+  ui->OpenFolders.clear();
+  Trigger(*window, "actNewTemplate");
+  EXPECT_EQ(ui->OpenFolders, QStringList{folder});
+  ASSERT_EQ(window->LabelTabs()->count(), 2);
+  const TVisualLabel* label = window->CurrentLabel();
+  EXPECT_EQ(label->Name(), QStringLiteral("Shipping"));
+  EXPECT_FALSE(label->IsLabelMissing());
+  EXPECT_EQ(label->Designs().First()->Elements().Count(), 4);
+}
+
 TEST_F(LabelFileCommandsTest, ADesignRenamedInThePropertiesKeepsItsNameThroughUndo) {
   TfrmLabelDesigner* window = Open(Path("A"));
   ASSERT_NE(window, nullptr);
@@ -515,6 +541,63 @@ TEST_F(LabelFileCommandsTest, ALabelNameWithASlashIsAskedForAgain) {
     EXPECT_EQ(window->CurrentLabel()->Location(), QString::fromUtf8(c.name) + ".ktpl");
     FreeProgramForms();
     List().Clear();
+  }
+}
+
+// The texts name the file manager, not a program of another system.
+TEST_F(LabelFileCommandsTest, TextsNameTheFileManager) {
+  TfrmLabelDesigner* window = Open(Path("A"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Action(QStringLiteral("actShowInExplorer"))->text(),
+            QStringLiteral("Show in file manager"));
+  for (const char* key : {"cMsg716", "cMsg717"}) {
+    const QString text = GetLangConst(QString::fromLatin1(key));
+    EXPECT_TRUE(text.contains(QStringLiteral("(for example, in a file manager)"))) << key;
+    EXPECT_FALSE(text.contains(QStringLiteral("Explorer"))) << key;
+  }
+}
+
+// An empty name is refused with the reason, and the name is asked for again.
+TEST_F(LabelFileCommandsTest, AnEmptyLabelNameIsRefusedWithTheReason) {
+  TfrmLabelDesigner* window = Open(QString());
+  ASSERT_NE(window, nullptr);
+  ui->Texts.clear();
+  ui->Types.clear();
+  ui->Selects = {0};
+  ui->Inputs = {QStringLiteral("   "), QStringLiteral("Box")};
+  Trigger(*window, "actNewTemplate");
+  const qsizetype refused = ui->Texts.indexOf(QStringLiteral("Label name must not be empty."));
+  ASSERT_GE(refused, 0) << ui->Texts.join(u'|').toStdString();
+  EXPECT_EQ(ui->Types[static_cast<std::size_t>(refused)], dtWarn);
+  ASSERT_NE(window->CurrentLabel(), nullptr);
+  EXPECT_EQ(window->CurrentLabel()->Name(), QStringLiteral("Box"));
+}
+
+// Paste from clipboard without a label there says so, with the reader's reason, as an error,
+// and leaves the label as it was.
+TEST_F(LabelFileCommandsTest, PasteWithoutALabelOnTheClipboardSaysWhy) {
+  struct Case {
+    const char* clipboard;
+    const char* reason;
+  };
+  const Case cases[] = {{"", "Clipboard does not contain text."},
+                        {"not a label", "Error parsing JSON: line 1"},
+                        {"[1, 2]", "Error parsing JSON: the text holds no JSON object."},
+                        {R"({"name": "x"})", "Not a Kestrelpad label."}};
+  TfrmLabelDesigner* window = Open(Path("A"));
+  ASSERT_NE(window, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clipboard);
+    ui->Texts.clear();
+    ui->Types.clear();
+    ui->Clipboard = QString::fromUtf8(c.clipboard);
+    Trigger(*window, "actPasteTemplateFromClipboard");
+    ASSERT_EQ(ui->Texts.size(), 1);
+    EXPECT_TRUE(ui->Texts[0].startsWith(QStringLiteral("The clipboard holds no label. ") +
+                                        QString::fromUtf8(c.reason)))
+        << ui->Texts[0].toStdString();
+    EXPECT_EQ(ui->Types, std::vector<TDlgType>{dtError});
+    EXPECT_FALSE(window->IsLabelTabModified(0));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace kp {
@@ -61,24 +62,115 @@ find_dialog() {
 }
 )";
 
+// Waits up to 20 s for the program to end by itself; "program exit code N", or a picture and
+// "program still running" (then it is killed).
+const char* const kAwaitExit = R"(
+await_exit() {
+  for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+  if kill -0 $pid 2>/dev/null; then
+    echo "program still running"
+    import -window root "$SHOTS/$1StillRunning.png"
+    kill -9 $pid
+  fi
+  wait $pid
+  echo "program exit code $?"
+}
+)";
+
 TEST_F(PreviewProgramTest, PreviewCommandOpensThePrintDialog) {
-  // The dialog's caption ends with the page counter; closing it cancels the preview, which the
-  // program reports (Return closes the report).
-  const QString output = RunScript(QString::fromLatin1(kFindDialog) + QStringLiteral(R"(
+  // The dialog's caption ends with the page counter; closing it ends the preview without a word:
+  // closing is no cancelled operation to report.
+  const QString output = RunScript(QString::fromLatin1(kFindDialog) +
+                                   QString::fromLatin1(kAwaitExit) + QStringLiteral(R"(
 "$PROGRAM" preview --label "$LABEL" --printQuantity 3 --dataFolder "$DATA" & pid=$!
 find_dialog 'Print · Shelf · 1 / 3' ProgramPreview || { kill -9 $pid; exit 3; }
 sleep 1
 import -window root "$SHOTS/ProgramPreview.png"
 python3 "$CLOSE_WINDOW" "$wid"
-sleep 1
-import -window root "$SHOTS/ProgramPreviewClosed.png"
-xdotool key Return
-wait $pid
-echo "program exit code $?"
+await_exit ProgramPreviewClosed
+grep -ci "cancel" "$DATA/Logs/log.log" | sed 's/^/cancel lines in the log: /'
 )"));
   EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
+  EXPECT_FALSE(output.contains(QStringLiteral("still running"))) << output.toStdString();
+  EXPECT_FALSE(output.contains(QStringLiteral("Operation canceled"))) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("cancel lines in the log: 0")))
+      << output.toStdString();
   EXPECT_TRUE(output.endsWith(QStringLiteral("script exit code 0"))) << output.toStdString();
   EXPECT_TRUE(QFile::exists(QStringLiteral(KP_SCREENSHOT_DIR "/ProgramPreview.png")));
+}
+
+TEST_F(PreviewProgramTest, EveryOutputOfThePreviewsPrintDialogAsksForItsFileAndNamesIt) {
+  // A built-in printer without an output file: Print asks for the file in the save dialog, as in
+  // the designer, writes it and names it in a message (Return closes it); then the preview ends.
+  struct Case {
+    const char* printer;
+    const char* file;
+    const char* shot;
+  };
+  const Case cases[] = {{"printToPdf", "typed.pdf", "ProgramPreviewPdf"},
+                        {"printToExcel", "typed.xlsx", "ProgramPreviewExcel"},
+                        {"printToImages", "typed.png", "ProgramPreviewImages"}};
+  for (const Case& c : cases) {
+    const QString file = dir.path() + u'/' + QString::fromLatin1(c.file);
+    const QString output =
+        RunScript(QString::fromLatin1(kFindDialog) + QString::fromLatin1(kAwaitExit) +
+                  QStringLiteral(R"sh(
+"$PROGRAM" preview --label "$LABEL" --printQuantity 1 --printer %1 --dataFolder "$DATA" & pid=$!
+find_dialog 'Print · Shelf · 1 / 1' %3 || { kill -9 $pid; exit 3; }
+sleep 1
+xdotool key --window "$wid" Return
+sleep 2
+import -window root "$SHOTS/%3Save.png"
+xdotool type "%2"
+xdotool key Return
+message=$(find_window '^Kestrelpad$') && echo "message shown"
+sleep 1
+import -window root "$SHOTS/%3Written.png"
+xdotool key Return
+await_exit %3
+)sh")
+                      .arg(QString::fromLatin1(c.printer), file, QString::fromLatin1(c.shot)));
+    EXPECT_TRUE(output.contains(QStringLiteral("message shown"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("enableUI"))) << output.toStdString();
+    EXPECT_TRUE(QFileInfo(file).size() > 0) << c.printer << "\n" << output.toStdString();
+  }
+}
+
+TEST_F(PreviewProgramTest, PrintWithoutAPrinterSaysToChooseOneInTheDialog) {
+  // No printer at all (no print server): the printer field is empty, its arrow opens the list
+  // and no question, Print says to choose a printer and the dialog stays; closing it ends the
+  // preview well.
+  const QString output = RunScript(QString::fromLatin1(kFindDialog) +
+                                   QString::fromLatin1(kAwaitExit) + QStringLiteral(R"sh(
+export CUPS_SERVER="$PWD/no-print-server.sock"
+unset LPDEST PRINTER
+"$PROGRAM" preview --label "$LABEL" --printQuantity 2 --dataFolder "$DATA" & pid=$!
+find_dialog 'Print · Shelf · 1 / 2' ProgramPreviewNoPrinter || { kill -9 $pid; exit 3; }
+sleep 1
+eval $(xdotool getwindowgeometry --shell $wid)
+xdotool mousemove $((X + 1054)) $((Y + 154)) click 1
+sleep 1
+import -window root "$SHOTS/ProgramPreviewPrinterList.png"
+echo "questions: $(xdotool search --onlyvisible --name '^Kestrelpad$' | wc -l)"
+xdotool key Escape
+sleep 0.5
+xdotool key --window "$wid" Return
+find_window '^Kestrelpad$' >/dev/null && echo "message shown"
+sleep 1
+import -window root "$SHOTS/ProgramPreviewNoPrinter.png"
+xdotool key Return
+sleep 1
+echo "dialogs: $(xdotool search --onlyvisible --name 'Print · Shelf' | wc -l)"
+python3 "$CLOSE_WINDOW" "$wid"
+await_exit ProgramPreviewNoPrinter
+)sh"));
+  EXPECT_TRUE(output.contains(QStringLiteral("questions: 0"))) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("message shown"))) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("dialogs: 1"))) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
+  EXPECT_FALSE(output.contains(QStringLiteral("opening the preview"))) << output.toStdString();
+  EXPECT_TRUE(output.endsWith(QStringLiteral("script exit code 0"))) << output.toStdString();
 }
 
 TEST_F(PreviewProgramTest, TheRestPreviewOpensThePrintDialogOfTheDesktopServer) {

@@ -56,11 +56,13 @@ class PrintDialogModelTest : public OutputTest {
     auto model = std::make_unique<TPrintDialogModel>();
     TPrintDialogModel::THooks hooks;
     hooks.applyScheduled = [this] { ++applies; };
+    hooks.printerChangeDue = [this] { ++printerChanges; };
     model->SetHooks(std::move(hooks));
     model->SetJob(job.get());
     model->Start();
     model->ChooseTemplate(model->TemplateIndex());
     applies = 0;
+    printerChanges = 0;
     return model;
   }
 
@@ -68,6 +70,7 @@ class PrintDialogModelTest : public OutputTest {
   std::unique_ptr<TPrintObject> job;
   TKeptMessages* interaction = nullptr;
   int applies = 0;
+  int printerChanges = 0;
 };
 
 TEST_F(PrintDialogModelTest, EachEditSwitchesOffMarksAndSchedulesAsItsRuleSays) {
@@ -111,6 +114,85 @@ TEST_F(PrintDialogModelTest, EachEditSwitchesOffMarksAndSchedulesAsItsRuleSays) 
     EXPECT_EQ(applies, c.schedules ? 1 : 0) << row;
     EXPECT_DOUBLE_EQ(model->Value(c.effect), c.effectValue) << row;
   }
+}
+
+TEST_F(PrintDialogModelTest, PageAndLabelSidesThatCannotBePrintedAreRefusedWithTheLimits) {
+  FillJob(1);
+  struct Case {
+    F field;
+    double value;
+    const char* refusal;  // none: taken
+    F other;              // a field the edit may change, and what it holds afterwards
+    double otherValue;
+  };
+  const Case cases[] = {
+      {F::PaperWidth, 999999, "The page width must be between 1 and 3276.7 mm.", F::PaperWidth,
+       100},
+      {F::PaperHeight, 0.5, "The page height must be between 1 and 3276.7 mm.", F::PaperHeight,
+       50},
+      {F::LabelHeight, -5, "The label height must be between 1 and 3276.7 mm.", F::LabelWidth,
+       100},
+      // The other side keeps the design's 2 : 1 and must be printable too.
+      {F::LabelHeight, 2000, "The label width must be between 1 and 3276.7 mm.", F::LabelWidth,
+       100},
+      {F::PaperWidth, 3276.7, nullptr, F::PaperWidth, 3276.7},
+      {F::LabelWidth, 3000, nullptr, F::LabelHeight, 1500},
+  };
+  for (const Case& c : cases) {
+    const int row = static_cast<int>(&c - cases);
+    const auto model = Model();
+    interaction->messages.clear();
+    interaction->types.clear();
+    model->Edit(c.field, c.value);
+    EXPECT_DOUBLE_EQ(model->Value(c.other), c.otherValue) << row;
+    if (c.refusal) {
+      EXPECT_EQ(interaction->messages, QStringList{QString::fromLatin1(c.refusal)}) << row;
+      EXPECT_EQ(interaction->types, QList<TDlgType>{dtError}) << row;
+      EXPECT_EQ(applies, 0) << row;
+      EXPECT_TRUE(model->Flag(F::UseLabelPrintSettings)) << row;
+    } else {
+      EXPECT_TRUE(interaction->messages.isEmpty()) << row;
+      EXPECT_EQ(applies, 1) << row;
+    }
+  }
+  // In inches the limits are named in inches.
+  settings->UserSettings.UnitOfLengthClass.SetUnitOfLength(uolInch);
+  const auto model = Model();
+  interaction->messages.clear();
+  model->Edit(F::PaperWidth, 200);
+  EXPECT_EQ(interaction->messages,
+            QStringList{QStringLiteral("The page width must be between 0.039 and 129.004 ") +
+                        settings->UserSettings.UnitOfLengthClass.Name + u'.'});
+}
+
+TEST_F(PrintDialogModelTest, APrinterTextLeftAsItWasOrEmptiedIsNoPrinterChange) {
+  FillJob(1);
+  const auto model = Model();
+  const QString shown = model->PrinterText();
+  const QString pdf = TPrintSettings::GetBuiltInPrinterNameForShow(printPDF);
+  struct Case {
+    QString text;
+    bool changeDue;
+    QString shownAfter;
+  };
+  const Case cases[] = {
+      {shown, false, shown},                                 // the arrow opened the list
+      {QString(), false, shown},                             // emptied: its printer comes back
+      {QStringLiteral("  "), false, shown},
+      {pdf, true, pdf},                                      // another printer
+  };
+  for (const Case& c : cases) {
+    printerChanges = 0;
+    interaction->messages.clear();
+    model->EditPrinter(c.text, -1, true);
+    // The window's short pause ends in the printer change when one is due.
+    if (printerChanges > 0) model->PrinterChanged();
+    EXPECT_EQ(printerChanges > 0, c.changeDue) << c.text.toStdString();
+    EXPECT_EQ(model->PrinterText(), c.shownAfter) << c.text.toStdString();
+    EXPECT_TRUE(interaction->messages.isEmpty())
+        << c.text.toStdString() << ": " << interaction->messages.join(u'|').toStdString();
+  }
+  EXPECT_EQ(model->CurrentPrintType(), printPDF);
 }
 
 TEST_F(PrintDialogModelTest, ThePageRangeIsCheckedAgainstThePages) {
@@ -167,6 +249,18 @@ TEST_F(PrintDialogModelTest, ACountAcrossThatDoesNotFitMarksTheCountAndBothTabs)
   EXPECT_FALSE(states.marginsMark.Shown());
   EXPECT_EQ(model->StartTab(), TPrintDialogStartTab::LabelArrangement);
   EXPECT_EQ(model->WhatChanged(), 0);
+  // The error holds "Print" and is said in words, also in the tabs' hints.
+  EXPECT_TRUE(states.errorMarkShown);
+  EXPECT_EQ(states.problems,
+            QStringList{QStringLiteral(
+                "The specified number of labels across exceeds the page capacity.")});
+  EXPECT_EQ(states.arrangementTabHint, states.countMark.hint);
+  EXPECT_EQ(states.paperTabHint, states.countMark.hint);
+  // A count that fits lets it print again.
+  model->Edit(F::CountAcross, 1);
+  model->Apply();
+  EXPECT_FALSE(model->States(ttNormal).errorMarkShown);
+  EXPECT_TRUE(model->States(ttNormal).problems.isEmpty());
 }
 
 TEST_F(PrintDialogModelTest, TheLabelPrintSettingsAndTheUsersRightsDecideWhatAnApplyWrites) {

@@ -11,6 +11,7 @@
 #include "gui/printing/dialog/PrintDialogArrangementTab.h"
 #include "gui/printing/dialog/PrintDialogGeneralTab.h"
 #include "gui/printing/dialog/PrintDialogMarkButton.h"
+#include "gui/printing/dialog/PrintDialogPageTab.h"
 #include "gui/printing/dialog/PrintDialogPaperTab.h"
 #include "gui/printing/dialog/PrintDialogParametersTab.h"
 #include "gui/printing/dialog/PrintDialogWindows.h"
@@ -24,9 +25,12 @@
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "support/Screenshot.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -39,6 +43,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -60,13 +66,16 @@ class TTestInteraction : public THeadlessUserInteraction {
     types << record->DlgType;
     return THeadlessUserInteraction::ExecuteQuestion(record);
   }
-  int SelectFileToSave(const QString&, const QString&, const QString&, const QString&,
-                       const QString&, TWindowHandle, QString& chosenFile) override {
+  int SelectFileToSave(const QString& initialFolder, const QString&, const QString&,
+                       const QString&, const QString&, TWindowHandle,
+                       QString& chosenFile) override {
+    saveFolders << initialFolder;
     chosenFile = saveAs;
     return saveAs.isEmpty() ? mrCancel : mrOk;
   }
 
   QString saveAs;
+  QStringList saveFolders;  // where each save dialog started
   QStringList messages;
   QList<TDlgType> types;
 };
@@ -199,6 +208,41 @@ TEST_F(PrintDialogTest, TheArrowKeysTurnPagesAlsoWithoutAFocusedControl) {
   EXPECT_EQ(dialog->CurrentPage, 1);
 }
 
+// The input boxes of a typed printer that is not in the list and of the zoom say what they ask
+// for; cancelled, they change nothing.
+TEST_F(PrintDialogTest, TheInputBoxesOfThePrinterAndTheZoomSayWhatTheyAskFor) {
+  TfrmPreview* dialog = Open(1);
+  ASSERT_NE(dialog, nullptr);
+  class TCancelledInputs : public THeadlessUserInteraction {
+   public:
+    int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override {
+      asked << record->Txt + u'|' + record->Quest;
+      return record->DlgInputType == ditInput ? mrCancel
+                                              : THeadlessUserInteraction::ExecuteQuestion(record);
+    }
+    QStringList asked;
+  };
+  auto owned = std::make_unique<TCancelledInputs>();
+  TCancelledInputs* inputs = owned.get();
+  interaction = nullptr;
+  objects.UserInteraction(std::move(owned));
+  const QString printer = dialog->Model().PrinterText();
+  QLineEdit* typed = dialog->tsGeneral->cboxPrinter->lineEdit();
+  typed->setText(QStringLiteral("No such printer"));
+  Q_EMIT typed->editingFinished();
+  ASSERT_TRUE(WaitFor([&] { return !inputs->asked.isEmpty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !dialog->timerPrinterChange->isActive(); }));
+  EXPECT_EQ(inputs->asked, QStringList{QStringLiteral("No such printer|Printer:")});
+  EXPECT_EQ(dialog->Model().PrinterText(), printer);
+  const double zoom = dialog->EffectiveZoom();
+  inputs->asked.clear();
+  dialog->lblZoom->click();
+  ASSERT_EQ(inputs->asked.size(), 1);
+  EXPECT_TRUE(inputs->asked[0].endsWith(QStringLiteral("|Zoom (%):")))
+      << inputs->asked[0].toStdString();
+  EXPECT_DOUBLE_EQ(dialog->EffectiveZoom(), zoom);
+}
+
 TEST_F(PrintDialogTest, AGroupedPageShowsTheGroupingFieldAndItsValue) {
   TfrmPreview* dialog = Open(2);
   ASSERT_NE(dialog, nullptr);
@@ -304,6 +348,12 @@ TEST_F(PrintDialogTest, ACountAcrossThatDoesNotFitShowsTheCountMark) {
   EXPECT_FALSE(dialog->pcMain->tabIcon(1).isNull());
   EXPECT_FALSE(dialog->tsPaper->pcPrintOpt->tabIcon(1).isNull());
   EXPECT_FALSE(arrangement->chboxLabelLayout_Auto->isChecked());
+  // The error holds "Print", and the dialog says it in words beside it and in the tabs' hints.
+  EXPECT_FALSE(dialog->btnPrint->isEnabled());
+  EXPECT_EQ(dialog->lblProblems->text(),
+            QStringLiteral("The specified number of labels across exceeds the page capacity."));
+  EXPECT_EQ(dialog->pcMain->tabToolTip(1), dialog->lblProblems->text());
+  EXPECT_EQ(dialog->tsPaper->pcPrintOpt->tabToolTip(1), dialog->lblProblems->text());
   dialog->pcMain->setCurrentIndex(1);
   dialog->tsPaper->pcPrintOpt->setCurrentIndex(1);
   test::SaveScreenshot(*dialog, QStringLiteral("PrintDialogCountMark"));
@@ -326,6 +376,77 @@ TEST_F(PrintDialogTest, ACountAcrossThatDoesNotFitShowsTheCountMark) {
       QStringLiteral("The selected size does not match the size in Label properties")))
       << interaction->messages[0].toStdString();
   EXPECT_EQ(interaction->types, QList<TDlgType>{dtWarn});
+  // A count that fits puts "Print" back; the warning alone does not hold it.
+  arrangement->sedLabelLayout_HCount->setValue(1);
+  ASSERT_TRUE(WaitFor([dialog] { return !dialog->ApplyPending(); }));
+  EXPECT_TRUE(arrangement->btnLabelCount_Error->isHidden());
+  EXPECT_TRUE(dialog->btnPrint->isEnabled());
+}
+
+TEST_F(PrintDialogTest, APageSideTypedPastThePrintableLimitsIsRefusedInTheField) {
+  TfrmPreview* dialog = Open(1);
+  ASSERT_NE(dialog, nullptr);
+  dialog->pcMain->setCurrentWidget(dialog->tsPaper);
+  dialog->tsPaper->pcPrintOpt->setCurrentIndex(0);
+  QDoubleSpinBox* width = dialog->tsPaper->tsPrintOpt_Page->sedLayout_PaperSize_Width;
+  const double before = width->value();
+  const TPrintSettings& s = GetPrintSettingsForPrint(*dialog->PrintObject()->PrintTemplates[0]);
+  const float pageWidthMm = s.PageSize.X;
+  interaction->messages.clear();
+  width->setFocus();
+  width->selectAll();
+  QTest::keyClicks(width, QStringLiteral("999999"));
+  QTest::keyClick(width, Qt::Key_Return);
+  EXPECT_EQ(interaction->messages,
+            QStringList{QStringLiteral("The page width must be between 1 and 3276.7 mm.")});
+  EXPECT_EQ(interaction->types, QList<TDlgType>{dtError});
+  // The field shows the page's width again, and nothing waits to be applied.
+  EXPECT_DOUBLE_EQ(width->value(), before);
+  EXPECT_FALSE(dialog->ApplyPending());
+  EXPECT_FLOAT_EQ(s.PageSize.X, pageWidthMm);
+  test::SaveScreenshot(*dialog, QStringLiteral("PrintDialogPageWidthRefused"));
+}
+
+TEST_F(PrintDialogTest, TheArrowOfAnEmptiedPrinterListOpensItsEntries) {
+  TfrmPreview* dialog = Open(1);
+  ASSERT_NE(dialog, nullptr);
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  QComboBox* printers = dialog->tsGeneral->cboxPrinter;
+  const QString shown = printers->currentText();
+  printers->lineEdit()->setFocus();
+  printers->lineEdit()->clear();
+  interaction->messages.clear();
+  // The arrow opens the entries; the text box loses the focus to them.
+  QStyleOptionComboBox option;
+  option.initFrom(printers);
+  option.editable = true;
+  const QRect arrow = printers->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxArrow, printers);
+  QTest::mouseClick(printers, Qt::LeftButton, {}, arrow.center());
+  ASSERT_TRUE(WaitFor([printers] { return printers->view()->isVisible(); }));
+  if (QApplication::focusWidget() == printers->lineEdit())
+    Q_EMIT printers->lineEdit()->editingFinished();
+  QTest::qWait(200);  // past the printer list's pause
+  EXPECT_TRUE(interaction->messages.isEmpty()) << interaction->messages.join(u'|').toStdString();
+  EXPECT_TRUE(printers->view()->isVisible());
+  EXPECT_EQ(printers->currentText(), shown);
+  test::SaveScreenshot(*dialog, QStringLiteral("PrintDialogPrinterList"));
+  printers->hidePopup();
+}
+
+TEST_F(PrintDialogTest, PrintWithoutAPrinterSaysToChooseOneAndTheDialogStays) {
+  TfrmPreview* dialog = Open(2);
+  ASSERT_NE(dialog, nullptr);
+  GetPrintSettingsForPrint(*dialog->PrintObject()->PrintTemplates[0]).SetPrinterName(QString());
+  interaction->messages.clear();
+  QTest::mouseClick(dialog->btnPrint, Qt::LeftButton);
+  EXPECT_EQ(interaction->messages,
+            QStringList{QStringLiteral("No printer is selected. Choose one in the \"Printer\" "
+                                       "list.")});
+  EXPECT_EQ(interaction->types, QList<TDlgType>{dtError});
+  EXPECT_EQ(ProgramForm(pfPreview), dialog);
+  EXPECT_NE(dialog->PrintObject(), nullptr);
 }
 
 TEST_F(PrintDialogTest, ThePageRangeGatesPrint) {
@@ -381,11 +502,19 @@ TEST_F(PrintDialogTest, PrintWritesThePdfOfTheBuiltInPrinter) {
   test::SaveScreenshot(*dialog, QStringLiteral("PrintDialogPdfPage"));
   const QString file = out + QStringLiteral("dialog.pdf");
   interaction->saveAs = file;
+  interaction->messages.clear();
   QPointer<TfrmPreview> alive(dialog);
   QTest::mouseClick(dialog->btnPrint, Qt::LeftButton);
   EXPECT_TRUE(WaitFor([&] { return alive.isNull(); }));
   EXPECT_EQ(ProgramForm(pfPreview), nullptr);
   EXPECT_EQ(PdfPageCount(file), 5);
+  // The save dialog began in a folder of the user's, not in the program's working folder, and
+  // the dialog named the file it wrote.
+  ASSERT_EQ(interaction->saveFolders.size(), 1);
+  const QFileInfo start(interaction->saveFolders[0]);
+  EXPECT_TRUE(start.isAbsolute() && start.isDir()) << start.filePath().toStdString();
+  EXPECT_NE(start.absoluteFilePath(), QDir::currentPath());
+  EXPECT_EQ(interaction->messages, QStringList{QStringLiteral("Written: ") + file});
   EXPECT_EQ(PrintPool()->Count(), 0);
   // The job went into the print history once, with its five labels.
   ASSERT_TRUE(settings->UserSettings.LogPrintJobsToTheJournal);

@@ -14,6 +14,7 @@
 #include "gui/importsettings/ImportSettingsContext.h"
 #include "gui/printing/dialog/PrintDialogWindows.h"
 #include "gui/shell/DialogParent.h"
+#include "gui/shell/FormPlacement.h"
 #include "gui/shell/ShellContext.h"
 #include "gui/shell/WidgetUserInteraction.h"
 #include "gui/shell/WindowModes.h"
@@ -95,6 +96,12 @@ TUserInteractionFactory ComposeDesignerProgram() {
   TImportSettingsContext import = ImportSettingsContext();
   import.OpenUserGuide = [](const QString& section, QWidget* parent) {
     OpenUserGuide(HandleOfWindow(parent), QString(), section);
+  };
+  import.RestorePlacement = [](QWidget& window, const QString& name) {
+    RestoreFormPlacement(window, name);
+  };
+  import.SavePlacement = [](const QWidget& window, const QString& name) {
+    SaveFormPlacement(window, name);
   };
   import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
   import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;

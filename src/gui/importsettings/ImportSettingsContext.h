@@ -43,6 +43,9 @@ struct TImportSettingsContext {
   std::function<QStringList(bool sharedImportSettings, const QString& initialLocation,
                             bool multiSelect, QWidget* parent)>
       SelectCatalogFiles;
+  // The window's place and size in the program's placement store, under the window's name.
+  std::function<void(QWidget& window, const QString& name)> RestorePlacement;
+  std::function<void(const QWidget& window, const QString& name)> SavePlacement;
   // Opens the user guide at the section.
   std::function<void(const QString& section, QWidget* parent)> OpenUserGuide;
   // The Actions menu's "Copy from a label": the settings of a label the user picks replace

@@ -12,6 +12,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/TextUtils.h"
 #include "foundation/UserInteraction.h"
+#include "model/settings/UsageInfo.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "printdata/ImportSettings.h"
 
@@ -127,6 +128,7 @@ void TfrmImportSettings::FormCreate() {
   connect(timerAfterRemovImportSettings, &QTimer::timeout, this,
           &TfrmImportSettings::RemoveCurrentDataSource);
   resize(1000, 680);
+  if (const auto& restore = ImportSettingsContext().RestorePlacement) restore(*this, objectName());
 }
 
 void TfrmImportSettings::BuildLayout() {
@@ -409,9 +411,16 @@ void TfrmImportSettings::showEvent(QShowEvent* event) {
   FormActivate();
 }
 
+void TfrmImportSettings::done(int result) {
+  if (const auto& save = ImportSettingsContext().SavePlacement) save(*this, objectName());
+  RegisterUsage(objectName() + QStringLiteral("::close"));
+  QDialog::done(result);
+}
+
 void TfrmImportSettings::FormActivate() {
   if (!firstActivate_) return;
   firstActivate_ = false;
+  RegisterUsage(objectName() + QStringLiteral("::show"));
   UpdateTabCloseButton();
   pcTop->setCurrentIndex(0);
   pctrlDataLoadMain->setCurrentIndex(0);

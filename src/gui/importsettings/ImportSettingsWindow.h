@@ -122,6 +122,8 @@ class TfrmImportSettings : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Every close (OK, Cancel, Esc, the close box) keeps the placement and records the use.
+  void done(int result) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

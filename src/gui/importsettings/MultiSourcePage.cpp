@@ -53,7 +53,7 @@ TMultiSourcePage::TMultiSourcePage(TImportSettingsEditState& state, QWidget* par
   lblFilterByFirstSource_Info = new QLabel(panSynchroFields);
   lblFilterByFirstSource_Info->setObjectName(QStringLiteral("lblFilterByFirstSource_Info"));
   lblFilterByFirstSource_Info->setWordWrap(true);
-  lblFilterByFirstSource_Info->setEnabled(false);
+  lblFilterByFirstSource_Info->setStyleSheet(QStringLiteral("color: #505050;"));
   form->addRow(lblFilterByFirstSource_Info);
   cboxFilterByFirstSource_FilterField = new QComboBox(panSynchroFields);
   cboxFilterByFirstSource_FilterField->setObjectName(QStringLiteral("cboxFilterByFirstSource_FilterField"));

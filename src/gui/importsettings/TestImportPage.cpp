@@ -86,6 +86,8 @@ TTestImportPage::TTestImportPage(TImportSettingsEditState& state, QWidget* paren
   gridPrintData->DataModel()->CellText = [](const TDataRec& record, const TFieldProps& field) {
     return TestImportCellText(record.GetValue(&field), field.FieldDataType());
   };
+  gridPrintData->NoDataNote = QStringLiteral("No records: the test import found none.");
+  gridPrintData->CreatePrintDataTable(nullptr, {}, false, true);
   panRecordDetails = new QWidget(splitterRecordDetails);
   panRecordDetails->setObjectName(QStringLiteral("panRecordDetails"));
   auto* details = new QVBoxLayout(panRecordDetails);
@@ -100,6 +102,7 @@ TTestImportPage::TTestImportPage(TImportSettingsEditState& state, QWidget* paren
     return TDataRec::GetValueFormatedByFieldType(record.GetValue(&field), &field, false, false, false)
         .toString();
   };
+  gridRecordDetails->CreatePrintDataTable(nullptr, {}, true, true);
   details->addWidget(gridRecordDetails, 1);
   splitterRecordDetails->addWidget(gridPrintData);
   splitterRecordDetails->addWidget(panRecordDetails);

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -74,10 +75,16 @@ HttpReply ShopAnswer(const HttpRequest& r) {
 TEST_F(SourceKindsTest, EachKindIsSetUpTriedAndStored) {
   LocalHttpServer shop(ShopAnswer);
   objects.Settings().EposNowAddress = QString::fromStdString(shop.Url("/api/v4"));
-  LocalHttpServer silent([](const HttpRequest&) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Keeps silent until the test ends.
+  std::atomic<bool> ended{false};
+  LocalHttpServer silent([&ended](const HttpRequest&) {
+    for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return HttpReply::Text("late");
   });
+  struct TEnd {
+    std::atomic<bool>& ended;
+    ~TEnd() { ended = true; }
+  } end{ended};
   const QString csv = WriteFile(QStringLiteral("people.csv"), "Name,City\r\nAda,London\r\nAlan,Wilmslow\r\n");
   const QString json = WriteFile(QStringLiteral("items.json"), R"([{"Name":"a"},{"Name":"b"}])");
   const QString notAPdf = WriteFile(QStringLiteral("scan.pdf"), "plain text");
@@ -173,10 +180,16 @@ TEST_F(SourceKindsTest, EachKindIsSetUpTriedAndStored) {
 }
 
 TEST_F(SourceKindsTest, InputThatDoesNotReadShowsTheReadersErrorAndKeepsTheSettings) {
-  LocalHttpServer silent([](const HttpRequest&) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Keeps silent until the test ends.
+  std::atomic<bool> ended{false};
+  LocalHttpServer silent([&ended](const HttpRequest&) {
+    for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return HttpReply::Text("late");
   });
+  struct TEnd {
+    std::atomic<bool>& ended;
+    ~TEnd() { ended = true; }
+  } end{ended};
   const QString missing = dir.path() + QStringLiteral("/gone.csv");
   struct Row {
     const char* name;
@@ -199,7 +212,8 @@ TEST_F(SourceKindsTest, InputThatDoesNotReadShowsTheReadersErrorAndKeepsTheSetti
        },
        "Nope"},
       {"a web source that times out", kinds->edtGoogleSheet,
-       [&] { TypeUserName(QString::fromStdString(silent.Url("/spreadsheets/d/1AbC/edit"))); }, ""},
+       [&] { TypeUserName(QString::fromStdString(silent.Url("/spreadsheets/d/1AbC/edit"))); },
+       "Status code: 0"},  // no answer within the time
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -86,7 +86,7 @@ TTestImportPage::TTestImportPage(TImportSettingsEditState& state, QWidget* paren
   gridPrintData->DataModel()->CellText = [](const TDataRec& record, const TFieldProps& field) {
     return TestImportCellText(record.GetValue(&field), field.FieldDataType());
   };
-  gridPrintData->NoDataNote = QStringLiteral("No records: the test import found none.");
+  gridPrintData->NoDataNote = QStringLiteral("The records of the test import show here.");
   gridPrintData->CreatePrintDataTable(nullptr, {}, false, true);
   panRecordDetails = new QWidget(splitterRecordDetails);
   panRecordDetails->setObjectName(QStringLiteral("panRecordDetails"));

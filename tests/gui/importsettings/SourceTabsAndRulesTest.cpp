@@ -260,6 +260,26 @@ TEST_F(SourceTabsAndRulesTest, HelpButtonsShowTheirHints) {
   EXPECT_TRUE(ui->Texts.first().startsWith("Name of the sheet to use."));
 }
 
+TEST_F(SourceTabsAndRulesTest, TheFocusedRecordsDetailsShowBesideTheRecords) {
+  InlineCsv(QStringLiteral("Orders"), QStringLiteral("Order\r\nA\r\nB\r\n"), QStringLiteral("Order"));
+  TfrmImportSettings& w = Open();
+  ASSERT_EQ(RunTestImport(), 2);
+  EXPECT_FALSE(TestImport().panRecordDetails->isVisibleTo(&w));
+  w.Settings().PrintDataSettings->RecordDetailsSettings.SetEnabled(true);
+  w.ShowSection(srDataSources);
+  ASSERT_EQ(RunTestImport(), 2);
+  EXPECT_TRUE(TestImport().panRecordDetails->isVisibleTo(&w));
+  // Four detail records of the second record fill four rows numbered 1 to 4.
+  TDataRec& second = *TestImport().TestImportContext().PrintData->Items[1];
+  for (int i = 0; i < 4; ++i) second.RecordDetails.Items.push_back(std::make_unique<TDataRec>());
+  TestImport().gridPrintData->SetFocusedCell(1, 2);
+  TestImport().ShowTestRecordDetails();
+  const QAbstractItemModel* details = TestImport().gridRecordDetails->model();
+  ASSERT_EQ(details->rowCount(), 4);
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(details->index(row, 0).data().toInt(), row + 1);
+  Shot(QStringLiteral("Section-TestImportWithDetails"));
+}
+
 TEST(TestImportCellTextTest, ValuesShowByTheirFieldType) {
   struct Case {
     QVariant value;

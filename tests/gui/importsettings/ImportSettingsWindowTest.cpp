@@ -168,6 +168,29 @@ TEST_F(ImportSettingsWindowTest, ASharedItemIsNamedSavedAndLoaded) {
   EXPECT_NE(result.ErrS, kOperationCanceledByUser);
 }
 
+TEST_F(ImportSettingsWindowTest, KeysApplyConfirmAndClose) {
+  TfrmImportSettings& w = Open();
+  w.AddDataSource();
+  QApplication::setActiveWindow(&w);
+  // Ctrl+Enter applies and stays; an empty source name is refused with its message.
+  w.edName->setFocus();
+  w.edName->clear();
+  QTest::keyClick(w.edName, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(ui->Texts.last(), LangConst("cImportSettingsName") + u' ' + LangConst("cMsg413") + u'.');
+  EXPECT_TRUE(w.isVisible());
+  w.edName->setText(QStringLiteral("Stock"));
+  QTest::keyClick(w.edName, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+  EXPECT_EQ(w.Settings().Items[0]->Name, "Stock");
+  window.reset();
+  TfrmImportSettings& again = Open();
+  QApplication::setActiveWindow(&again);
+  again.tvSections->setFocus();
+  QTest::keyClick(again.tvSections, Qt::Key_Escape);
+  EXPECT_EQ(again.result(), QDialog::Rejected);
+  EXPECT_FALSE(again.isVisible());
+}
+
 TEST_F(ImportSettingsWindowTest, OpensOnTheBatchPrintingPageWhenAsked) {
   working->Items.push_back(std::make_unique<TImportDataSource>(working.get()));
   working->Items.back()->SetImportSettingsType(kinds->edtCSV);

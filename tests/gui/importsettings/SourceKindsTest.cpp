@@ -64,6 +64,23 @@ class SourceKindsTest : public ImportSettingsWindowTest {
   QString database;
 };
 
+// A web server that keeps silent until it goes (at most 10 s).
+class TSilentServer {
+ public:
+  TSilentServer()
+      : server_([this](const HttpRequest&) {
+          for (int i = 0; i < 1000 && !ending_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          return HttpReply::Text("late");
+        }) {}
+  ~TSilentServer() { ending_ = true; }
+  std::string Url(const std::string& path) const { return server_.Url(path); }
+
+ private:
+  std::atomic<bool> ending_{false};  // set before the server waits for its thread
+  LocalHttpServer server_;
+};
+
 // Answers the shop's product list: two products.
 HttpReply ShopAnswer(const HttpRequest& r) {
   if (r.target == "/api/v4/product/Stats") return HttpReply::Text(R"({"TotalProducts":2})");
@@ -75,16 +92,7 @@ HttpReply ShopAnswer(const HttpRequest& r) {
 TEST_F(SourceKindsTest, EachKindIsSetUpTriedAndStored) {
   LocalHttpServer shop(ShopAnswer);
   objects.Settings().EposNowAddress = QString::fromStdString(shop.Url("/api/v4"));
-  // Keeps silent until the test ends.
-  std::atomic<bool> ended{false};
-  LocalHttpServer silent([&ended](const HttpRequest&) {
-    for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return HttpReply::Text("late");
-  });
-  struct TEnd {
-    std::atomic<bool>& ended;
-    ~TEnd() { ended = true; }
-  } end{ended};
+  TSilentServer silent;
   const QString csv = WriteFile(QStringLiteral("people.csv"), "Name,City\r\nAda,London\r\nAlan,Wilmslow\r\n");
   const QString json = WriteFile(QStringLiteral("items.json"), R"([{"Name":"a"},{"Name":"b"}])");
   const QString notAPdf = WriteFile(QStringLiteral("scan.pdf"), "plain text");
@@ -180,16 +188,7 @@ TEST_F(SourceKindsTest, EachKindIsSetUpTriedAndStored) {
 }
 
 TEST_F(SourceKindsTest, InputThatDoesNotReadShowsTheReadersErrorAndKeepsTheSettings) {
-  // Keeps silent until the test ends.
-  std::atomic<bool> ended{false};
-  LocalHttpServer silent([&ended](const HttpRequest&) {
-    for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return HttpReply::Text("late");
-  });
-  struct TEnd {
-    std::atomic<bool>& ended;
-    ~TEnd() { ended = true; }
-  } end{ended};
+  TSilentServer silent;
   const QString missing = dir.path() + QStringLiteral("/gone.csv");
   struct Row {
     const char* name;

@@ -238,12 +238,12 @@ void TfrmImportSettings::BuildLayout() {
   auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
   connect(next, &QShortcut::activated, this, [this] {
     for (int row = CurrentSection() + 1; row < static_cast<int>(sectionItems_.size()); ++row)
-      if (!sectionItems_[static_cast<size_t>(row)]->isDisabled()) return ShowSection(row);
+      if (IsSectionEnabled(row)) return ShowSection(row);
   });
   auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
   connect(previous, &QShortcut::activated, this, [this] {
     for (int row = CurrentSection() - 1; row >= 0; --row)
-      if (!sectionItems_[static_cast<size_t>(row)]->isDisabled()) return ShowSection(row);
+      if (IsSectionEnabled(row)) return ShowSection(row);
   });
 }
 
@@ -682,8 +682,8 @@ void TfrmImportSettings::UpdateControlsVisibility() {
       ControlsVisibility(settings, source, source ? source->ImportSettingsType() : nullptr, {});
   for (QTreeWidgetItem* item : sectionItems_) {
     const QString name = item->data(0, Qt::UserRole).toString();
-    if (name == QLatin1String("tsRulesFormultipleSources")) item->setDisabled(!v.multiSourceNodeEnabled);
-    if (name == QLatin1String("tsAddToLabelPrintData")) item->setDisabled(!v.labelSettings);
+    if (name == QLatin1String("tsRulesFormultipleSources")) EnableSection(*item, v.multiSourceNodeEnabled);
+    if (name == QLatin1String("tsAddToLabelPrintData")) EnableSection(*item, v.labelSettings);
   }
   for (int i = 0; i < static_cast<int>(sourcePages_.size()); ++i) {
     const TImportSettingsPageRow& row = *sourcePages_[static_cast<size_t>(i)].row;
@@ -709,6 +709,19 @@ void TfrmImportSettings::ShowSection(int row) {
   tvSections->setCurrentItem(sectionItems_[static_cast<size_t>(row)]);
 }
 
+// A disabled node is greyed and cannot be selected; its child nodes stay usable ("Record
+// details" under "Label print data" of a shared item).
+void TfrmImportSettings::EnableSection(QTreeWidgetItem& item, bool enabled) {
+  item.setFlags(enabled ? item.flags() | Qt::ItemIsSelectable : item.flags() & ~Qt::ItemIsSelectable);
+  item.setForeground(0, enabled ? tvSections->palette().text() : tvSections->palette().brush(QPalette::Disabled, QPalette::Text));
+  if (!enabled && tvSections->currentItem() == &item) ShowSection(0);
+}
+
+bool TfrmImportSettings::IsSectionEnabled(int row) const {
+  return row >= 0 && row < static_cast<int>(sectionItems_.size()) &&
+         sectionItems_[static_cast<size_t>(row)]->flags().testFlag(Qt::ItemIsSelectable);
+}
+
 int TfrmImportSettings::CurrentSection() const {
   const auto found = std::find(sectionItems_.begin(), sectionItems_.end(), tvSections->currentItem());
   return found == sectionItems_.end() ? 0 : static_cast<int>(found - sectionItems_.begin());
@@ -716,6 +729,11 @@ int TfrmImportSettings::CurrentSection() const {
 
 void TfrmImportSettings::SectionChanged() {
   const int row = CurrentSection();
+  if (!IsSectionEnabled(row)) {
+    // A disabled node keeps the page shown before.
+    tvSections->setCurrentItem(sectionItems_[static_cast<size_t>(pcTop->currentIndex())]);
+    return;
+  }
   if (pcTop->currentIndex() == row) return;
   pcTop->setCurrentIndex(row);
   if (row > 0 && sectionPages_[static_cast<size_t>(row - 1)].page == testImportPage_ &&

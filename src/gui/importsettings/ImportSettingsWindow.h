@@ -89,6 +89,8 @@ class TfrmImportSettings : public QDialog {
   // Shows the page of the section (a row of the tree in display order).
   void ShowSection(int row);
   int CurrentSection() const;
+  // A node that the rules disable cannot be selected.
+  bool IsSectionEnabled(int row) const;
   // A source page by its object name ("tsConnectionSettings"), a section page likewise.
   TImportSettingsPage* Page(const QString& objectName) const;
   // The data fields of a source whose kind or file changed: ask to read them again.
@@ -145,6 +147,7 @@ class TfrmImportSettings : public QDialog {
   void PageChanged(bool dataFields);
   void SectionChanged();
   void PaintSectionSelection(bool focused);
+  void EnableSection(QTreeWidgetItem& item, bool enabled);
 
   TImportSettingsEditState state_;
   std::unique_ptr<TImportSettings> ownSettings_;   // a shared item's

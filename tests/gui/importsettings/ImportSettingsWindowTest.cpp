@@ -84,10 +84,12 @@ TEST_F(ImportSettingsWindowTest, TheSectionsTreeShowsItsPagesAndItsRules) {
   EXPECT_EQ(item(srRecordDetails)->parent(), item(srLabelPrintData));
   w.AddDataSource();
   // One source: no multi-source rules; a label's settings: the label print data.
-  EXPECT_TRUE(item(srMultiSource)->isDisabled());
-  EXPECT_FALSE(item(srLabelPrintData)->isDisabled());
+  EXPECT_FALSE(w.IsSectionEnabled(srMultiSource));
+  EXPECT_TRUE(w.IsSectionEnabled(srLabelPrintData));
+  w.ShowSection(srMultiSource);
+  EXPECT_EQ(w.pcTop->currentIndex(), srDataSources);
   w.AddDataSource();
-  EXPECT_FALSE(item(srMultiSource)->isDisabled());
+  EXPECT_TRUE(w.IsSectionEnabled(srMultiSource));
   for (int row = srDataSources; row <= srTestImport; ++row) {
     w.ShowSection(row);
     EXPECT_EQ(w.pcTop->currentIndex(), row);
@@ -95,7 +97,11 @@ TEST_F(ImportSettingsWindowTest, TheSectionsTreeShowsItsPagesAndItsRules) {
   // Shared settings have no label print data.
   window.reset();
   Open(dir.path() + u'/');
-  EXPECT_TRUE(item(srLabelPrintData)->isDisabled());
+  EXPECT_FALSE(window->IsSectionEnabled(srLabelPrintData));
+  // Its record details stay within reach.
+  EXPECT_TRUE(window->IsSectionEnabled(srRecordDetails));
+  window->ShowSection(srRecordDetails);
+  EXPECT_EQ(window->pcTop->currentIndex(), srRecordDetails);
 }
 
 TEST_F(ImportSettingsWindowTest, EveryPageIsPictured) {

@@ -7,6 +7,7 @@
 #include "gui/importsettings/ConnectionPage.h"
 #include "gui/importsettings/ImportSettingsWindow.h"
 #include "designer/LabelDocument.h"
+#include "foundation/LangConst.h"
 #include "gui/datawindows/KestrelpadGrid.h"
 #include "printdata/TemplateImportSettings.h"
 #include "render/VisualLabel.h"

@@ -8,6 +8,7 @@
 #include "foundation/LogSaver.h"
 #include "foundation/PrintServerUserInteraction.h"
 #include "printserver/service/PrintServerService.h"
+#include "scripthost/ScriptRunState.h"
 
 #include <QGuiApplication>
 
@@ -44,6 +45,8 @@ int RunPrintServerProgram(int& argc, char** argv) {
   if (!service.Start()) return 1;
   const bool served = service.Execute(
       [&stopSignals](int waitMs) { return stopSignals.WaitFor(waitMs); }, stopSignals.WakeFd());
+  // Scripts that still run end at once, so that the stop does not wait for them.
+  StopAllScripts();
   service.Stop();
   SetLogToConsole(false);
   return served ? 0 : 1;

@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -149,9 +153,20 @@ void TLogSaver::SaveLogToFile() {
   }
   if (text.isEmpty()) return;
 
-  QFile file(fileName);
-  const bool isNew = !file.exists();
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  // The log is readable by the program's account and group only: it may quote requests. One
+  // that an older version left readable by everyone loses those bits.
+  const int fd = ::open(QFile::encodeName(fileName).constData(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+  if (fd < 0) return;
+  struct stat info {};
+  const bool known = ::fstat(fd, &info) == 0;
+  const bool isNew = known && info.st_size == 0;
+  if (known && (info.st_mode & S_IRWXO) != 0) ::fchmod(fd, info.st_mode & 0770);
+  QFile file;
+  if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return;
+  }
   if (!key.isEmpty()) text = AESCryptText(text, key, false, 64, true, false);
   QByteArray bytes;
   if (isNew) bytes = Utf8ByteOrderMark();

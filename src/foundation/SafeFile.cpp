@@ -1,11 +1,13 @@
 #include "foundation/SafeFile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace kp {
 
@@ -28,13 +31,69 @@ QString DeviceReason(const QFileDevice& file, int error) {
   return text.isEmpty() ? QStringLiteral("the reason is unknown") : text;
 }
 
-// The file a chain of symbolic links leads to (it need not exist); the name itself when the
-// chain does not end.
-QString LinkedFileName(const QString& fileName) {
-  QFileInfo info(fileName);
-  int depth = 128;
-  while (--depth > 0 && info.isSymLink()) info.setFile(info.symLinkTarget());
-  return depth > 0 ? info.filePath() : fileName;
+// Where a write through a chain of symbolic links goes. A link that the caller owns is
+// followed; the rename then happens in the folder of the file it leads to (which need not
+// exist). A link of anybody else is not followed: the new file takes the link's own place, in
+// the folder of the name given. In a world-writable sticky folder (/tmp) a link whose owner is
+// neither the caller nor the folder's owner is refused, as the kernel refuses to follow it.
+struct TWriteTarget {
+  QString path;
+  bool replacesLink = false;  // the path is a link that the new file replaces
+  bool refused = false;
+};
+
+TWriteTarget ResolveWriteTarget(const QString& fileName) {
+  TWriteTarget target{fileName};
+  const uid_t caller = ::geteuid();
+  for (int depth = 0; depth < 40; ++depth) {
+    const QByteArray path = QFile::encodeName(target.path);
+    struct stat link {};
+    if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) return target;
+    const QFileInfo info(target.path);
+    struct stat folder {};
+    if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) == 0 &&
+        (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) && link.st_uid != caller &&
+        link.st_uid != folder.st_uid) {
+      target.refused = true;
+      return target;
+    }
+    if (link.st_uid != caller) {
+      target.replacesLink = true;
+      return target;
+    }
+    std::vector<char> text(4096);
+    const ssize_t n = ::readlink(path.constData(), text.data(), text.size());
+    if (n <= 0 || size_t(n) >= text.size()) return target;
+    const QString pointed = QFile::decodeName(QByteArray(text.data(), qsizetype(n)));
+    target.path = QDir::isAbsolutePath(pointed) ? pointed : info.absolutePath() + u'/' + pointed;
+  }
+  // A chain that does not end: the name itself, as rename(2) takes it.
+  return {fileName, true};
+}
+
+// Temporary files are named after their target, ".<name>.kptmp" and then ".kptmp1" to
+// ".kptmp9", so that the next write of that name finds what a killed writer left: a writer
+// holds an exclusive flock on its file while it lives. Past those, random names.
+constexpr int kFoundTemporaryNames = 10;
+
+QByteArray FoundTemporaryName(const QByteArray& target, int index) {
+  return '.' + target + ".kptmp" + (index == 0 ? QByteArray() : QByteArray::number(index));
+}
+
+// Removes the temporary file of the name when its writer is gone: it belongs to the caller, is
+// a regular file, and nobody holds its lock. Whether the name is free now.
+bool RemoveLeftTemporaryFile(int folder, const QByteArray& name) {
+  const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  struct stat info {};
+  struct stat named {};
+  const bool left = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                    info.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                    ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    named.st_ino == info.st_ino && named.st_dev == info.st_dev;
+  const bool removed = left && ::unlinkat(folder, name.constData(), 0) == 0;
+  ::close(fd);
+  return removed;
 }
 
 QByteArray RandomSuffix() {
@@ -81,8 +140,15 @@ QString TSafeFile::Open() {
         QStringLiteral("The file \"%1\" cannot be written: %2.").arg(fFileName, SystemText(error)),
         SystemText(error), error);
   };
-  const bool nameItself = fOptions.noFollow || fOptions.createOnly;
-  const QFileInfo target(nameItself ? fFileName : LinkedFileName(fFileName));
+  TWriteTarget resolved{fFileName, fOptions.noFollow || fOptions.createOnly};
+  if (!resolved.replacesLink) resolved = ResolveWriteTarget(fFileName);
+  if (resolved.refused)
+    return Refuse(QStringLiteral("The file \"%1\" cannot be written: it is another user's "
+                                 "symbolic link in a shared folder.")
+                      .arg(fFileName),
+                  QStringLiteral("it is another user's symbolic link in a shared folder"), EACCES);
+  const bool nameItself = resolved.replacesLink;
+  const QFileInfo target(resolved.path);
   const QByteArray path = QFile::encodeName(target.filePath());
   struct stat own {};
   const bool exists = ::lstat(path.constData(), &own) == 0;
@@ -96,20 +162,40 @@ QString TSafeFile::Open() {
   if (exists && !nameItself && ::access(path.constData(), W_OK) != 0) return cannotWrite(errno);
   struct stat replaced {};
   const bool keepMode =
-      !fOptions.mode && ::stat(path.constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+      !fOptions.mode && ::lstat(path.constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
 
   fFolder = QFile::encodeName(target.absolutePath());
   fTargetName = QFile::encodeName(target.fileName());
   fFolderFd = ::open(fFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fFolderFd < 0) return cannotWrite(errno);
   // A new name of our own, hidden beside the target; O_EXCL and O_NOFOLLOW keep anything that
-  // has the name already out of the way.
+  // has the name already out of the way, and what a killed writer left there goes first.
   const mode_t createMode = fOptions.mode.value_or(keepMode ? 0600 : 0666);
-  for (int attempt = 0; attempt < 100 && fFd < 0; ++attempt) {
-    const QByteArray name = '.' + fTargetName + '.' + RandomSuffix();
+  for (int attempt = 0; attempt < kFoundTemporaryNames + 100 && fFd < 0; ++attempt) {
+    const bool found = attempt < kFoundTemporaryNames;
+    const QByteArray name = found ? FoundTemporaryName(fTargetName, attempt)
+                                  : '.' + fTargetName + ".kptmp-" + RandomSuffix();
     fFd = ::openat(fFolderFd, name.constData(),
                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
-    if (fFd >= 0) fTempName = name;
+    if (fFd < 0 && errno == EEXIST && found) {
+      // A writer that still lives keeps its name: the next one is tried.
+      if (!RemoveLeftTemporaryFile(fFolderFd, name)) continue;
+      fFd = ::openat(fFolderFd, name.constData(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+    }
+    if (fFd >= 0) {
+      // Held while the file lives; a file that lost its name meanwhile (taken for one left
+      // behind) is dropped and another is made.
+      struct stat made {};
+      if (::flock(fFd, LOCK_EX) != 0 || ::fstat(fFd, &made) != 0 || made.st_nlink == 0) {
+        ::close(fFd);
+        fFd = -1;
+        continue;
+      }
+      // The lock stays with this second descriptor after the first is closed by Sync.
+      fLockFd = ::fcntl(fFd, F_DUPFD_CLOEXEC, 0);
+      fTempName = name;
+    }
     if (fFd < 0 && errno != EEXIST) break;
   }
   if (fFd < 0) return cannotWrite(errno);
@@ -202,6 +288,8 @@ void TSafeFile::Cancel() {
   fFd = -1;
   if (fFolderFd >= 0 && !fTempName.isEmpty()) ::unlinkat(fFolderFd, fTempName.constData(), 0);
   fTempName.clear();
+  if (fLockFd >= 0) ::close(fLockFd);
+  fLockFd = -1;
   if (fFolderFd >= 0) ::close(fFolderFd);
   fFolderFd = -1;
   fPathHandedOut = false;

@@ -22,8 +22,10 @@ struct TSafeFileOptions {
   // the file the name leads to, and 0666 less the umask where there is none.
   std::optional<mode_t> mode;
   // The name itself gets the new file, as rename(2) does: a symbolic link there is replaced and
-  // what it points to stays as it is, and a read-only file is replaced too. Otherwise links are
-  // followed and the file they lead to is replaced, if it is writable.
+  // what it points to stays as it is, and a read-only file is replaced too. Otherwise the
+  // caller's own links are followed and the file they lead to is replaced, if it is writable;
+  // another user's link is replaced itself, and in a world-writable sticky folder (/tmp) one
+  // whose owner is neither the caller nor the folder's owner is refused.
   bool noFollow = false;
   // The new file takes the name only where nothing has it yet (as link(2) does: a symbolic link,
   // even a broken one, has it); otherwise Commit fails with EEXIST and the target stays as it
@@ -34,6 +36,8 @@ struct TSafeFileOptions {
 // One file written as a whole: the content goes to a temporary file in the target's folder,
 // which takes the target's place only when every byte of it is on the disk. Until then the
 // target keeps its old content; a file that is not committed is dropped. The folder must exist.
+// The temporary file is ".<name>.kptmp" (or with a number 1 to 9 added when that is taken):
+// one that a killed writer left is removed by the next write of the name.
 class TSafeFile {
  public:
   explicit TSafeFile(QString fileName, TSafeFileOptions options = {});
@@ -74,6 +78,7 @@ class TSafeFile {
   // Where the temporary file lies while open: the target's folder and names in it.
   int fFolderFd = -1;
   int fFd = -1;
+  int fLockFd = -1;  // holds the temporary file's flock until it is committed or dropped
   QByteArray fFolder;
   QByteArray fTargetName;
   QByteArray fTempName;

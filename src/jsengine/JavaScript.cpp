@@ -9,9 +9,16 @@
 #include "jsengine/ScriptThread.h"
 #include "platform/javascript/JsContext.h"
 
+#include "foundation/UserInteraction.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace kp {
@@ -21,10 +28,12 @@ namespace {
 constexpr size_t kMaxHeapBytes = 1073741824;  // 1 GiB per engine
 constexpr size_t kScriptThreadStackBytes = size_t(16) << 20;
 constexpr size_t kNativeStackQuotaBytes = size_t(12) << 20;
-// How often a watched run (a test run, or one under a time limit) asks for an interrupt check.
+// How often a run asks for an interrupt check.
 constexpr int kInterruptPollMs = 20;
+constexpr int kGlobalsPerCollection = 8;
 
 const QString kScriptFileName = QStringLiteral("Kestrelpad.js");
+const QString kMainFunctionName = QStringLiteral("kestrelpadMainFunc");
 const QString kNotInitialized = QStringLiteral("JavaScript engine has not been initialized.");
 
 // A caller's own run state on the one engine.
@@ -54,6 +63,25 @@ class TJavaScriptRun : public TScript {
 std::unique_ptr<TJavaScript>& ProgramEngine() {
   static std::unique_ptr<TJavaScript> engine;
   return engine;
+}
+
+// The process's resident memory, from /proc/self/statm; 0 when it cannot be read.
+qint64 ResidentBytes() {
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128] = {};
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  long long size = 0;
+  long long resident = 0;
+  if (std::sscanf(text, "%lld %lld", &size, &resident) != 2) return 0;
+  return qint64(resident) * qint64(::sysconf(_SC_PAGESIZE));
+}
+
+// The engine's own out-of-memory error (its heap's ceiling reached).
+bool IsOutOfMemory(const js::TJsError& error) {
+  return error.Message.contains(QLatin1String("out of memory"));
 }
 
 void ProcessEventsOnCallerGuiThread() {
@@ -99,6 +127,18 @@ bool TJavaScript::StartEngine(QString& error) {
   return true;
 }
 
+// Script thread. The globals the print server's runs leave are collected a few at a time: a
+// collection costs about as much as a few runs, and the engine does not collect them itself
+// (each is small in a zone of its own).
+void TJavaScript::PrepareFreshGlobal() {
+  QString error;
+  freshGlobalReady_ = context_->NewGlobal(error);
+  if (++globalsSinceCollection_ >= kGlobalsPerCollection) {
+    context_->GarbageCollect(true);
+    globalsSinceCollection_ = 0;
+  }
+}
+
 void TJavaScript::SetModuleSearchPath(const QStringList& folders) {
   if (!context_) return;
   const std::lock_guard<std::recursive_mutex> hold(runLock_);
@@ -117,7 +157,24 @@ bool TJavaScript::OnInterrupt() {
     timeLimitHit_ = true;
     return false;
   }
+  if (HeapLimitExceeded(*run)) {
+    heapLimitHit_ = true;
+    return false;
+  }
   return true;
+}
+
+// Script thread. The engine's own figures lag behind some allocations (an array's elements
+// grown in one call), so the process's growth since the run began counts too, at twice the
+// limit: other threads' memory is not the script's.
+bool TJavaScript::HeapLimitExceeded(const TScript& run) {
+  if (run.HeapLimitBytes <= 0) return false;
+  const qint64 grown = ResidentBytes() - residentAtStart_;
+  if (context_->HeapBytes() <= run.HeapLimitBytes && grown <= 2 * run.HeapLimitBytes) return false;
+  // What earlier globals left is no use of this run's: it goes before the figures count.
+  context_->GarbageCollect(true);
+  return context_->HeapBytes() > run.HeapLimitBytes ||
+         ResidentBytes() - residentAtStart_ > 2 * run.HeapLimitBytes;
 }
 
 bool TJavaScript::ScriptExec(const QString& text, QString& errorText) {
@@ -133,52 +190,69 @@ bool TJavaScript::Execute(TScript& run, const QString& text, QString& errorText)
   const std::lock_guard<std::recursive_mutex> hold(runLock_);
   TScript* const outer = current_;
   const bool outerTimeLimitHit = timeLimitHit_;
+  const bool outerHeapLimitHit = heapLimitHit_;
   current_ = &run;
   timeLimitHit_ = false;
+  heapLimitHit_ = false;
   struct TRestore {
     TJavaScript& engine;
     TScript* run;
     bool timeLimitHit;
+    bool heapLimitHit;
     ~TRestore() {
       engine.current_ = run;
       engine.timeLimitHit_ = timeLimitHit;
+      engine.heapLimitHit_ = heapLimitHit;
     }
-  } restore{*this, outer, outerTimeLimitHit};
+  } restore{*this, outer, outerTimeLimitHit, outerHeapLimitHit};
+  if (outer == nullptr) residentAtStart_ = ResidentBytes();
 
-  // The user's script starts on line 2, in strict mode, its declarations local to the function.
-  const QString wrapped = QStringLiteral("function kestrelpadMainFunc() {'use strict';\r\n") +
-                          text + QStringLiteral("\r\n};\r\nkestrelpadMainFunc();");
-  const bool watched = run.IsTestMode || run.TimeLimitMs > 0;
+  // A test run, and in the print server every run, starts from a fresh global object (not one
+  // nested in another run): nothing a script left there reaches the next one.
+  const bool fresh = outer == nullptr && (run.IsTestMode || !UserInteraction().MayAsk());
   bool ok = false;
   js::TJsError error;
   QString setupError;
-  std::function<void()> poll;
-  if (watched)
-    poll = [this, &run] {
-      context_->RequestInterrupt();
-      if (run.IsTestMode) ProcessEventsOnCallerGuiThread();
-    };
+  // Every run is watched: its time limit, its heap limit and the program's end.
+  const std::function<void()> poll = [this, &run] {
+    context_->RequestInterrupt();
+    if (run.IsTestMode) ProcessEventsOnCallerGuiThread();
+  };
   thread_->Run(
       [&] {
-        // A test run starts from a fresh global object (not one nested in another run).
-        if (run.IsTestMode && outer == nullptr && !context_->NewGlobal(setupError)) return;
+        if (fresh && !freshGlobalReady_ && !context_->NewGlobal(setupError)) return;
+        freshGlobalReady_ = false;
         const bool outerWatched = context_->InterruptEnabled();
-        context_->SetInterruptEnabled(watched);
+        context_->SetInterruptEnabled(true);
+        context_->SetGcHeapCeiling(std::max<size_t>(kMaxHeapBytes, size_t(run.HeapLimitBytes) * 2));
+        // The user's script is the body of one function, compiled by the engine: it starts on
+        // line 2 (as it did after the wrapper's first line), runs in strict mode, its
+        // declarations are local to the function, and it cannot close the function.
         JS::RootedValue result(context_->Context());
-        ok = context_->Evaluate(wrapped, kScriptFileName, 1, &result);
+        ok = context_->CallFunctionBody(kMainFunctionName, text, kScriptFileName, 2, &result);
         if (!ok) error = context_->LastError();
         context_->SetInterruptEnabled(outerWatched);
-        // A whole collection after a test run (the global it replaced goes), else one when the
-        // heap asks for it: a full one after every run would cost more than the run.
-        if (outer == nullptr) context_->GarbageCollect(run.IsTestMode);
+        // What a stopped run held goes with a new global (its variables with it).
+        QString ignored;
+        if (heapLimitHit_ && outer == nullptr) context_->NewGlobal(ignored);
+        // A whole collection after a test run or a fresh start (the global it replaced goes),
+        // else one when the heap asks for it: a full one after every run of the designer would
+        // cost more than the run.
+        if (outer == nullptr) context_->GarbageCollect(run.IsTestMode || heapLimitHit_);
       },
       poll, kInterruptPollMs);
+  // The print server's next global is made while the caller goes on.
+  if (fresh && !run.IsTestMode) thread_->Post([this] { PrepareFreshGlobal(); });
 
   if (!setupError.isEmpty()) {
     errorText = setupError;
     return false;
   }
   if (ok) return true;
+  if (heapLimitHit_ || (!error.Terminated && IsOutOfMemory(error))) {
+    errorText = run.HeapLimitText();
+    return false;
+  }
   if (error.Terminated) {
     // Cancellation ends the run with its exit code.
     if (run.ExitCode == kOperationCanceledByUser) return true;

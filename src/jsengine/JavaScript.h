@@ -1,6 +1,8 @@
 // The JavaScript engine of the script host: one SpiderMonkey context for the whole program on the
 // engine's own script thread, the global object `kestrelpad` with the script API, the module
-// "kestrelpad_ext", and the interrupt checks (cancellation and the script time limit).
+// "kestrelpad_ext", and the interrupt checks (cancellation, the script time and heap limits and
+// the program's end). The designer keeps the global object from one run to the next (a test run
+// starts afresh); the print server, which asks nobody, gives every run a fresh one.
 //
 // Threads and locks. Callers on any thread hand their run to the script thread and wait; the
 // script API bodies a script calls are handed back to that caller and run on its thread. Lock
@@ -78,12 +80,21 @@ class TJavaScript : public TScript {
  private:
   bool StartEngine(QString& error);
   bool OnInterrupt();
+  bool HeapLimitExceeded(const TScript& run);
+  void PrepareFreshGlobal();
 
   std::unique_ptr<TScriptThread> thread_;
   std::unique_ptr<js::TJsContext> context_;  // used on the script thread only
-  std::recursive_mutex runLock_;             // guards current_, timeLimitHit_ and the context
-  TScript* current_ = nullptr;               // the run in progress (innermost when nested)
+  // Guards current_, the limits' flags, residentAtStart_ and the context.
+  std::recursive_mutex runLock_;
+  TScript* current_ = nullptr;  // the run in progress (innermost when nested)
   bool timeLimitHit_ = false;
+  bool heapLimitHit_ = false;
+  qint64 residentAtStart_ = 0;  // the process's resident bytes when the outermost run began
+  // Script thread only: the global object has not run a script since it was made, and how many
+  // were made since the last whole collection.
+  bool freshGlobalReady_ = false;
+  int globalsSinceCollection_ = 0;
 };
 
 }  // namespace kp

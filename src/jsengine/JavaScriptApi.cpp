@@ -589,13 +589,20 @@ bool DefineKestrelpadObject(JSContext* cx, JS::HandleObject global) {
 }
 
 const QString& ListOfRecordsModuleText() {
-  // The rows mirror TListOfRecords: a new row has the fields of row 0 without values, and a
-  // field given to one row is added (without a value) to every row.
+  // The rows mirror TListOfRecords: a new row has the fields of row 0 without values, a field
+  // given to one row is added (without a value) to every row, names compare as field names do
+  // (ASCII letters in either case), and a name no field of the list has reads as undefined
+  // whatever the row.
   static const QString text = QStringLiteral(R"js('use strict';
 
 function checkIndex(rowIndex, last) {
   if (!Number.isInteger(rowIndex) || rowIndex < 0 || rowIndex > last)
     throw new RangeError('List index out of bounds (' + rowIndex + ')');
+}
+
+function sameName(a, b) {
+  const lower = s => s.replace(/[A-Z]/g, c => c.toLowerCase());
+  return a === b || lower(a) === lower(b);
 }
 
 class ListOfRecords {
@@ -626,16 +633,18 @@ class ListOfRecords {
     checkIndex(rowIndex, this.records.length - 1);
     const name = String(fieldName);
     for (const row of this.records) {
-      if (!row.some(f => f.name === name))
+      if (!row.some(f => sameName(f.name, name)))
         row.push({name: name, value: undefined, isBarcodeField: !!isBarcodeField});
     }
-    const field = this.records[rowIndex].find(f => f.name === name);
+    const field = this.records[rowIndex].find(f => sameName(f.name, name));
     field.value = fieldValue;
     if (isBarcodeField !== undefined) field.isBarcodeField = !!isBarcodeField;
   }
   getFieldValue(rowIndex, fieldName) {
+    const name = String(fieldName);
+    if (!this.records.some(row => row.some(f => sameName(f.name, name)))) return undefined;
     checkIndex(rowIndex, this.records.length - 1);
-    const field = this.records[rowIndex].find(f => f.name === String(fieldName));
+    const field = this.records[rowIndex].find(f => sameName(f.name, name));
     return field ? field.value : undefined;
   }
 }

@@ -1,5 +1,8 @@
 #include "jsengine/ScriptThread.h"
 
+#include "foundation/Exceptions.h"
+#include "foundation/LogSaver.h"
+
 #include <chrono>
 #include <stdexcept>
 
@@ -44,15 +47,37 @@ void TScriptThread::Execute(TTask& task, std::unique_lock<std::mutex>& held) {
   wake_.notify_all();
 }
 
+void TScriptThread::Execute(TEntry& entry, std::unique_lock<std::mutex>& held) {
+  if (entry.task) {
+    Execute(*entry.task, held);
+    return;
+  }
+  held.unlock();
+  try {
+    entry.posted();
+  } catch (...) {
+    AddToLog(QStringLiteral("Script thread: ") + CurrentExceptionMessage(), lmtError);
+  }
+  held.lock();
+}
+
 void TScriptThread::Loop() {
   std::unique_lock<std::mutex> held(lock_);
   for (;;) {
     wake_.wait(held, [this] { return stopping_ || !scriptTasks_.empty(); });
     if (scriptTasks_.empty()) return;
-    TTask* task = scriptTasks_.front();
+    TEntry entry = std::move(scriptTasks_.front());
     scriptTasks_.pop_front();
-    Execute(*task, held);
+    Execute(entry, held);
   }
+}
+
+void TScriptThread::Post(std::function<void()> work) {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    scriptTasks_.push_back({nullptr, std::move(work)});
+  }
+  wake_.notify_all();
 }
 
 void TScriptThread::Run(const std::function<void()>& work, const std::function<void()>& poll,
@@ -64,7 +89,7 @@ void TScriptThread::Run(const std::function<void()>& work, const std::function<v
   TTask task;
   task.fn = &work;
   std::unique_lock<std::mutex> held(lock_);
-  scriptTasks_.push_back(&task);
+  scriptTasks_.push_back({&task, {}});
   ++waitingCallers_;
   wake_.notify_all();
   const auto interval = std::chrono::milliseconds(pollMs);
@@ -107,9 +132,9 @@ void TScriptThread::CallHost(const std::function<void()>& call) {
   wake_.notify_all();
   while (!task.done) {
     if (!scriptTasks_.empty()) {
-      TTask* nested = scriptTasks_.front();
+      TEntry nested = std::move(scriptTasks_.front());
       scriptTasks_.pop_front();
-      Execute(*nested, held);
+      Execute(nested, held);
       continue;
     }
     wake_.wait(held);

@@ -28,6 +28,9 @@ class TScriptThread {
   // a caller nested in one of its own host calls): the engine's run lock sees to that.
   void Run(const std::function<void()>& work, const std::function<void()>& poll = {},
            int pollMs = 20);
+  // Queues the work for the script thread without waiting for it: it runs before work handed
+  // in later. Its exception is logged.
+  void Post(std::function<void()> work);
   // On the script thread, inside work: runs the call on the thread that waits in Run and
   // returns when it is done, with its exception; work handed in meanwhile (a host call that runs
   // a script) runs here while it waits. Without a waiting caller, the call runs here.
@@ -41,14 +44,21 @@ class TScriptThread {
     std::exception_ptr error;
     bool done = false;
   };
+  // A task a caller waits for, or posted work.
+  struct TEntry {
+    TTask* task = nullptr;
+    std::function<void()> posted;
+  };
   static void* ThreadMain(void* self);
   void Loop();
   // Runs the task without the lock held, then marks it done.
   void Execute(TTask& task, std::unique_lock<std::mutex>& held);
+  // Runs the entry without the lock held.
+  void Execute(TEntry& entry, std::unique_lock<std::mutex>& held);
 
   std::mutex lock_;  // guards the queues, waitingCallers_, stopping_ and every task's done flag
   std::condition_variable wake_;
-  std::deque<TTask*> scriptTasks_;  // for the script thread
+  std::deque<TEntry> scriptTasks_;  // for the script thread, in the order handed in
   std::deque<TTask*> hostCalls_;    // for the caller that waits
   int waitingCallers_ = 0;
   bool stopping_ = false;

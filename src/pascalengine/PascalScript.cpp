@@ -300,10 +300,10 @@ bool TPascalScript::ScriptExec(const QString& text, QString& errorText) {
       run.SetGlobal(entry->Name, CatalogueVariableValue(*entry));
   }
 
-  // The line handler: the time limit in every run that has one; window messages and the
-  // user's cancel request in test runs only.
+  // The line handler, in every run: the time limit (and the program's end); window messages
+  // and the user's cancel request in test runs only.
   std::atomic<bool> cancel{false};
-  if (IsTestMode || TimeLimitMs > 0) {
+  {
     QElapsedTimer sinceMessages;
     sinceMessages.start();
     run.SetCancelFlag(&cancel);

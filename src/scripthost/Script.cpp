@@ -21,13 +21,19 @@ QString EngineNotAvailableText(TContentType type) {
          (type == ctPascal ? QStringLiteral("Pascal Script.") : QStringLiteral("JavaScript."));
 }
 
-// Element content runs under the setting's limit; tasks, test runs and every other caller run
-// without one.
-qint64 ScriptTimeLimitMsFor(const TScriptContext& context, bool isTestMode) {
-  if (isTestMode || context.Caller.Element == nullptr) return 0;
+// Every run of every caller (element content, labels, print jobs, data sources, tasks) runs
+// under the setting's limit; only test runs, which the user can cancel, run without one.
+qint64 ScriptTimeLimitMs(bool isTestMode) {
+  if (isTestMode) return 0;
   const TAppSettings* settings = AppSettings();
   const int seconds = settings ? settings->ScriptTimeLimitSeconds : 60;
   return seconds > 0 ? qint64(seconds) * 1000 : 0;
+}
+
+qint64 ScriptHeapLimitBytes() {
+  const TAppSettings* settings = AppSettings();
+  const int mebibytes = settings ? settings->ScriptHeapLimitMiB : 256;
+  return mebibytes > 0 ? qint64(mebibytes) * 1024 * 1024 : 0;
 }
 
 }  // namespace
@@ -81,7 +87,8 @@ QString TScript::Run(const QString& script, bool useScriptFromAFile, const QStri
   LogResult.clear();
   IsTestMode = aIsTestMode;
   ScriptContext = aScriptContext;
-  TimeLimitMs = ScriptTimeLimitMsFor(aScriptContext, aIsTestMode);
+  TimeLimitMs = ScriptTimeLimitMs(aIsTestMode);
+  HeapLimitBytes = ScriptHeapLimitBytes();
   RunStartedMs = QDateTime::currentMSecsSinceEpoch();
 
   try {

@@ -4,13 +4,27 @@
 
 #include <QDateTime>
 
+#include <atomic>
+
 namespace kp {
 
+namespace {
+
+std::atomic<bool> allScriptsStopping{false};
+
+}  // namespace
+
+void StopAllScripts() { allScriptsStopping = true; }
+
+bool AllScriptsStopping() { return allScriptsStopping.load(); }
+
 bool TScriptRunState::TimeLimitExceeded() const {
+  if (AllScriptsStopping()) return true;
   return TimeLimitMs > 0 && QDateTime::currentMSecsSinceEpoch() - RunStartedMs > TimeLimitMs;
 }
 
 QString TScriptRunState::TimeLimitText() const {
+  if (AllScriptsStopping()) return QStringLiteral("The script was stopped: the program is ending.");
   QString span;
   if (TimeLimitMs % 1000 == 0)
     span = TimeLimitMs == 1000 ? QStringLiteral("1 second")
@@ -19,6 +33,15 @@ QString TScriptRunState::TimeLimitText() const {
     span = QString::number(TimeLimitMs) + QStringLiteral(" milliseconds");
   return QStringLiteral("The script was stopped: it ran longer than ") + span +
          QStringLiteral(" (the script time limit).");
+}
+
+QString TScriptRunState::HeapLimitText() const {
+  constexpr qint64 kMiB = 1024 * 1024;
+  const QString size = HeapLimitBytes % kMiB == 0
+                           ? QString::number(HeapLimitBytes / kMiB) + QStringLiteral(" MiB")
+                           : QString::number(HeapLimitBytes) + QStringLiteral(" bytes");
+  return QStringLiteral("The script was stopped: it used more than ") + size +
+         QStringLiteral(" of memory (the script heap limit).");
 }
 
 bool TScriptRunState::CancelRequested() const { return IsTestMode && ProgressCancelRequested(); }

@@ -1,6 +1,6 @@
 // What one run of a script works on and gives back: its context, its output, log and exit code,
-// whether it is a test run, and its time limit. The classes of the script API's functions share
-// it as their common base; TScript puts them together.
+// whether it is a test run, and its limits (time and heap). The classes of the script API's
+// functions share it as their common base; TScript puts them together.
 #pragma once
 
 #include "scripthost/ScriptContext.h"
@@ -9,13 +9,21 @@
 
 namespace kp {
 
+// Every running and later script stops at its engine's next check: the program is ending
+// (the print server's stop). Any thread; it is not undone.
+void StopAllScripts();
+bool AllScriptsStopping();
+
 class TScriptRunState {
  public:
-  // Time limit of a run: element content stops after the setting's seconds (60 by default),
-  // tasks and test runs have none. Engines call TimeLimitExceeded() in their interrupt checks
-  // and end the run with TimeLimitText().
+  // Whether the run must stop now: its time limit has passed (every run but test runs stops
+  // after the setting's seconds, 60 by default), or the program is ending. Engines call it in
+  // their interrupt checks (which every run has) and end the run with TimeLimitText().
   bool TimeLimitExceeded() const;
   QString TimeLimitText() const;
+  // The heap limit of a JavaScript run (the setting's MiB, 256 by default; 0: none), which the
+  // engine checks with the time limit and ends the run with HeapLimitText().
+  QString HeapLimitText() const;
   // Whether the user asked to cancel (test runs only: Shift+F5 or a progress window's Cancel).
   bool CancelRequested() const;
 
@@ -26,6 +34,7 @@ class TScriptRunState {
   TScriptContext ScriptContext;
   qint64 TimeLimitMs = 0;   // 0: none
   qint64 RunStartedMs = 0;  // the run's start, ms since the epoch
+  qint64 HeapLimitBytes = 0;  // 0: none
 
  protected:
   TScriptRunState() = default;

@@ -5,6 +5,7 @@
 #include "foundation/Exceptions.h"
 #include "platform/service/ServiceControl.h"
 #include "svctool/AnswersFile.h"
+#include "svctool/ServiceAccount.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,11 @@ TServiceTool::TServiceTool(TServiceControl& services, QString programFolder, THo
   if (!hooks_.writeStandardOutput) hooks_.writeStandardOutput = &WriteToStandardOutput;
   if (!hooks_.sleep)
     hooks_.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  if (!hooks_.serviceAccount)
+    hooks_.serviceAccount = [](const QString& dataFolder, QString& account) {
+      account = TServiceAccount::kName;
+      return TServiceAccount::Prepare(account, dataFolder);
+    };
 }
 
 QString TServiceTool::ProductWebSiteHost() { return QStringLiteral("www.kestrelpad.com"); }
@@ -245,8 +251,22 @@ bool TServiceTool::ExecuteLine(const QString& line) {
       config.displayName = known->displayName;
       config.description = known->description;
       config.notifiesReady = known->notifiesReady;
-      if (known->runsInDataFolder)
-        config.workingDirectory = ServiceDataFolder(userName_, programFolder_);
+      if (known->runsInDataFolder) {
+        // Installed by root without an account, the print server runs as a system account of
+        // its own (root only when it is named); it writes to its data folder and the folders
+        // of its configuration only.
+        if (userName_.isEmpty() && geteuid() == 0) {
+          config.workingDirectory = ServiceDataFolder(QString(), programFolder_);
+          errorText_ = hooks_.serviceAccount(config.workingDirectory, config.userName);
+          if (!errorText_.isEmpty()) return false;
+        } else {
+          config.workingDirectory = ServiceDataFolder(userName_, programFolder_);
+        }
+        config.hardened = true;
+        if (!config.workingDirectory.isEmpty())
+          config.readWritePaths = QStringList{config.workingDirectory} +
+                                  TServiceAccount::ConfiguredWriteFolders(config.workingDirectory);
+      }
       errorText_ = services_.InstallService(std::move(config));
       answer += kTab % '(' % known->binaryPath % ')';
     } else {

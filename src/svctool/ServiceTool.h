@@ -36,6 +36,10 @@ class TServiceTool {
     std::function<void(const QString& text)> showMessage;  // a message box "KestrelpadSvc"
     std::function<void(const QByteArray& bytes)> writeStandardOutput;
     std::function<void(int ms)> sleep;
+    // Makes (or finds) the account that a print server installed without one runs as, and
+    // gives it the data folder: the account's name, or the error text. The default makes
+    // TServiceAccount::kName (TServiceAccount::Prepare).
+    std::function<QString(const QString& dataFolder, QString& account)> serviceAccount;
   };
 
   // programFolder: the tool's own folder, with a trailing separator.

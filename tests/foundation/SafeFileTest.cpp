@@ -5,9 +5,13 @@
 #include "foundation/SafeFile.h"
 
 #include "support/FullDisk.h"
+#include "support/LocalAccount.h"
+#include "support/RequiredInCi.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -147,6 +151,74 @@ TEST_F(SafeFileTest, NoFollowReplacesALinkAndLeavesWhatItPointsTo) {
   EXPECT_EQ(ReadAll(link), "in its place");
   EXPECT_EQ(ReadAll(pointed), "through the link");
   EXPECT_EQ(Files(dir.path()), (QStringList{QStringLiteral("link.txt"), "pointed.txt"}));
+}
+
+// Links of another user (a second local account): in a world-writable sticky folder such as
+// /tmp one is not followed at all (its target in a root-only folder keeps its content); in
+// another folder the new file takes the link's place and its target stays as it is. The
+// caller's own link is followed (above).
+TEST_F(SafeFileTest, AnotherUsersLinkIsNotFollowed) {
+  test::TLocalAccount other;
+  KP_REQUIRE_IN_CI(other.IsMade(), other.Reason().toStdString());
+  const QString hidden = dir.path() + QStringLiteral("/rootonly/");
+  ASSERT_TRUE(QDir().mkpath(hidden));
+  ASSERT_EQ(::chmod(qPrintable(hidden), 0700), 0);
+  const QString target = hidden + QStringLiteral("target.txt");
+  Write(target, "root's own");
+  const QString shared = dir.path() + QStringLiteral("/shared/");
+  const QString plain = dir.path() + QStringLiteral("/plain/");
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_TRUE(QDir().mkpath(plain));
+  ASSERT_EQ(::chmod(qPrintable(shared), 01777), 0);
+  for (const QString& folder : {shared, plain}) {
+    const QString link = folder + QStringLiteral("out.pdf");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_EQ(::lchown(qPrintable(link), other.Uid(), other.Gid()), 0);
+  }
+
+  const QString sharedLink = shared + QStringLiteral("out.pdf");
+  TSafeFile refused(sharedLink);
+  EXPECT_EQ(refused.Open(),
+            QStringLiteral("The file \"%1\" cannot be written: it is another user's symbolic "
+                           "link in a shared folder.")
+                .arg(sharedLink));
+  EXPECT_EQ(refused.SystemError(), EACCES);
+  EXPECT_TRUE(QFileInfo(sharedLink).isSymLink());
+
+  const QString plainLink = plain + QStringLiteral("out.pdf");
+  EXPECT_EQ(WriteFileSafely(plainLink, "printed"), QString());
+  EXPECT_FALSE(QFileInfo(plainLink).isSymLink());
+  EXPECT_EQ(ReadAll(plainLink), "printed");
+  EXPECT_EQ(ReadAll(target), "root's own");
+  EXPECT_EQ(Files(hidden), QStringList{QStringLiteral("target.txt")});
+  EXPECT_EQ(Files(shared), QStringList{QStringLiteral("out.pdf")});
+}
+
+// A writer killed before its commit leaves its hidden temporary file; the next write of that
+// name removes it. One whose writer still lives (it holds the file's lock) stays.
+TEST_F(SafeFileTest, TheNextWriteRemovesWhatAKilledWriterLeft) {
+  const QString file = dir.path() + QStringLiteral("/out.pdf");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TSafeFile left(file);
+    if (!left.Open().isEmpty()) ::_exit(1);
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Files(dir.path()), QStringList{QStringLiteral(".out.pdf.kptmp")});
+
+  TSafeFile living(file);
+  ASSERT_EQ(living.Open(), QString());
+  EXPECT_EQ(Files(dir.path()), QStringList{QStringLiteral(".out.pdf.kptmp")});
+  EXPECT_EQ(WriteFileSafely(file, "second"), QString());
+  EXPECT_EQ(Files(dir.path()), (QStringList{QStringLiteral(".out.pdf.kptmp"), "out.pdf"}));
+  living.Device().write("first");
+  EXPECT_EQ(living.Commit(), QString());
+  EXPECT_EQ(ReadAll(file), "first");
+  EXPECT_EQ(Files(dir.path()), QStringList{QStringLiteral("out.pdf")});
 }
 
 TEST_F(SafeFileTest, CreateOnlyRefusesATakenNameEvenABrokenLink) {

@@ -2,6 +2,7 @@
 // argument checks of `kestrelpad`, value conversions, HTTP against a local server, globals of
 // normal and test runs, the time limit and cancellation, the ListOfRecords module, and runs of
 // several threads while one of them holds the program-wide critical section.
+#include "foundation/PrintServerUserInteraction.h"
 #include "foundation/ProgramCriticalSection.h"
 #include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
@@ -265,6 +266,57 @@ TEST_F(JavaScriptTest, GlobalsLastAcrossNormalRunsButNotIntoTestRuns) {
       QStringLiteral("true"));
 }
 
+// In the print server (nobody is asked there) every run starts from a fresh global object:
+// neither variables nor changed built-ins reach the next run.
+TEST_F(JavaScriptTest, ThePrintServerGivesEveryRunAFreshGlobalObject) {
+  objects.UserInteraction(std::make_unique<TPrintServerUserInteraction>());
+  const QString count = QStringLiteral(
+      "globalThis.runs = (globalThis.runs || 0) + 1; kestrelpad.write(globalThis.runs);");
+  EXPECT_EQ(Run(count).write, QStringLiteral("1"));
+  EXPECT_EQ(Run(count).write, QStringLiteral("1"));
+  EXPECT_EQ(Run(QStringLiteral("Array.prototype.left = 1; kestrelpad.write([].left)")).write,
+            QStringLiteral("1"));
+  EXPECT_EQ(Run(QStringLiteral("kestrelpad.write(typeof [].left)")).write,
+            QStringLiteral("undefined"));
+}
+
+// The script is the body of one function that the engine compiles: a text that closes that
+// function early is a syntax error, in a script as in a module, and nothing of it runs.
+TEST_F(JavaScriptTest, AScriptCannotLeaveItsFunction) {
+  TOutcome r = Run(QStringLiteral("}\r\nkestrelpad.write('outside');\r\nfunction rest() {"));
+  EXPECT_TRUE(r.outcome.startsWith(QStringLiteral("Error: "))) << r.outcome.toStdString();
+  EXPECT_EQ(r.write, QString());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile module(dir.filePath(QStringLiteral("escape.js")));
+  ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+  module.write("})\n;kestrelpad.write('outside');\n(function () {");
+  module.close();
+  r = Run(QStringLiteral("require('%1')").arg(module.fileName()));
+  EXPECT_TRUE(r.outcome.startsWith(QStringLiteral("Error: "))) << r.outcome.toStdString();
+  EXPECT_EQ(r.write, QString());
+}
+
+// Each way of taking memory ends at the heap limit with its text (each loop stops by itself at
+// about a gigabyte), and the engine goes on with the next run.
+TEST_F(JavaScriptTest, TheHeapLimitEndsAScriptWithItsText) {
+  objects.Settings().ScriptHeapLimitMiB = 64;
+  const char* const scripts[] = {
+      "const a = []; for (let i = 0; i < 2e7; ++i) a.push({x: i});",
+      "const a = []; for (let i = 0; i < 128; ++i) a.push(new Array(1e6).fill(1.5));",
+      "const a = []; for (let i = 0; i < 400; ++i) a.push(('x'.repeat(1e6) + i).toUpperCase());",
+      "const a = []; for (let i = 0; i < 100; ++i) a.push(new Uint8Array(1e7).fill(1));",
+      "try { const a = []; for (let i = 0; i < 2e7; ++i) a.push({x: i}); } catch (e) {}"};
+  for (const char* script : scripts) {
+    const TOutcome r = Run(QString::fromLatin1(script));
+    EXPECT_EQ(r.outcome, QStringLiteral("The script was stopped: it used more than 64 MiB of "
+                                        "memory (the script heap limit)."))
+        << script;
+    EXPECT_EQ(Run(QStringLiteral("kestrelpad.write('next')")).write, QStringLiteral("next"))
+        << script;
+  }
+}
+
 TEST_F(JavaScriptTest, TimeLimitStopsAnEndlessLoop) {
   TJavaScript engine;
   ASSERT_TRUE(engine.IsInitialized());
@@ -317,6 +369,51 @@ TEST_F(JavaScriptTest, ListOfRecordsRoundTripsThroughThePrintData) {
   EXPECT_EQ(r.outcome, QString());
   EXPECT_EQ(r.write, QStringLiteral("2:Bert:true:List index out of bounds (9)"));
   EXPECT_EQ(Names(), (QStringList{"Cleo", "Bert", "Dora"}));
+}
+
+// The operations of the class keep the rules of the host's list of records, case by case on a
+// list of three rows whose row 0 has the field A.
+TEST_F(JavaScriptTest, ListOfRecordsOperationsFollowTheListOfRecordsRules) {
+  struct Case {
+    const char* operation;
+    const char* written;
+  };
+  const Case cases[] = {
+      // A name no field has reads as undefined, even for a row outside the list.
+      {"w(list.getFieldValue(99, 'NoFieldHasThisName'))", "undefined"},
+      {"w(list.getFieldValue(99, 'A'))", "List index out of bounds (99)"},
+      {"w(list.getFieldValue(-1, 'A'))", "List index out of bounds (-1)"},
+      {"w(list.getFieldValue(0, 'A'))", "1"},
+      {"w(list.getFieldValue(0, 'a'))", "1"},
+      {"w(list.getFieldValue(2, 'A'))", "undefined"},
+      // A field set on one row is added to every row, without a value.
+      {"list.setFieldValue(1, 'B', 'b'); w(list.records.map(r => r.length).join())", "2,2,2"},
+      {"list.setFieldValue(3, 'B', 'b')", "List index out of bounds (3)"},
+      {"list.setFieldValue(0, 'a', 5); w(list.getFieldValue(0, 'A') + ',' + "
+       "list.records[0].length)",
+       "5,1"},
+      // A new row has the fields of row 0 and no values.
+      {"const i = list.add(); w(i + ',' + list.records[i].length + ',' + list.getFieldValue(i, "
+       "'A'))",
+       "3,1,undefined"},
+      {"list.insert(3); w(list.count())", "4"},
+      {"list.insert(4)", "List index out of bounds (4)"},
+      {"list.insert(-1)", "List index out of bounds (-1)"},
+      {"list.delete(3)", "List index out of bounds (3)"},
+      {"list.delete(0); w(list.count() + ',' + list.getFieldValue(0, 'A'))", "2,undefined"},
+      {"list.clear(); w(list.count() + ',' + list.add() + ',' + list.records[0].length)", "0,0,0"},
+  };
+  for (const Case& c : cases) {
+    const TOutcome r = Run(QStringLiteral("const ext = require('kestrelpad_ext');\n"
+                                          "const list = new ext.ListOfRecords;\n"
+                                          "const w = v => kestrelpad.write(String(v));\n"
+                                          "list.add(); list.add(); list.add();\n"
+                                          "list.setFieldValue(0, 'A', 1);\n"
+                                          "try { %1; } catch (e) { w(e.message); }")
+                               .arg(QLatin1String(c.operation)));
+    EXPECT_EQ(r.outcome, QString()) << c.operation;
+    EXPECT_EQ(r.write, QLatin1String(c.written)) << c.operation;
+  }
 }
 
 TEST_F(JavaScriptTest, ModuleFilesAndTheirErrors) {

@@ -4,6 +4,8 @@
 #include "foundation/LangConst.h"
 #include "model/data/AllTablesMain.h"
 #include "model/data/DataFieldHelpers.h"
+#include "model/data/DataRec.h"
+#include "model/data/DataRecords.h"
 #include "model/data/FieldValue.h"
 
 #include <thread>
@@ -337,6 +339,60 @@ TEST_F(FieldCatalogue, ConcurrentAdditionsGiveOneDefinitionPerName) {
                 fields->GetFieldByTemplateVarName("Col" + QString::number(n)));
     }
   }
+}
+
+// Names that only read print data brings (no data source, none the catalogue knows) are
+// transient fields: one per name for every read, kept by the records and their copies, gone
+// with the last of them; a lookup of such a name through the catalogue takes it in for good.
+TEST_F(FieldCatalogue, FieldsThatOnlyPrintDataBringsGoWithItsRecords) {
+  const int builtIn = fields->Count();
+  TFieldProps* known = fields->GetOrAddField("Known", QString(), ptString, fptTemplateVar);
+  auto read = [](const char* json) {
+    auto records = std::make_unique<TDataRecords>();
+    EXPECT_EQ(records->FromJSON(QString::fromLatin1(json)), QString());
+    return records;
+  };
+  std::unique_ptr<TDataRecords> first = read(R"([{"Known": 1, "NewA": 2, "NewB": 3}])");
+  EXPECT_EQ(fields->Count(), builtIn + 1);
+  EXPECT_EQ(fields->TransientFieldCount(), 2);
+  const TDataRec& record = *first->Items[0];
+  ASSERT_EQ(record.ValuesCount(), 3);
+  EXPECT_EQ(record.FieldsValues[0].Field, known);
+  TFieldProps* newA = record.FieldsValues[1].Field;
+  EXPECT_EQ(newA->TemplateVarName(), "NewA");
+  // Another read of the name gets the same field.
+  std::unique_ptr<TDataRecords> second = read(R"([{"newa": 4}])");
+  EXPECT_EQ(second->Items[0]->FieldsValues[0].Field, newA);
+  EXPECT_EQ(fields->TransientFieldCount(), 2);
+  // A copy of a record and a record moved elsewhere keep the fields.
+  TDataRecords copy;
+  copy.Assign(*first);
+  std::vector<std::unique_ptr<TDataRec>> moved = std::move(second->Items);
+  first.reset();
+  second.reset();
+  EXPECT_EQ(fields->TransientFieldCount(), 2);
+  EXPECT_EQ(copy.Items[0]->GetValue(newA).toInt(), 2);
+  copy.Clear();
+  EXPECT_EQ(fields->TransientFieldCount(), 1);
+  moved.clear();
+  EXPECT_EQ(fields->TransientFieldCount(), 0);
+  EXPECT_EQ(fields->Count(), builtIn + 1);
+
+  // Looked up by name, the field is the catalogue's from then on.
+  std::unique_ptr<TDataRecords> third = read(R"([{"Looked": "x"}])");
+  TFieldProps* looked = third->Items[0]->FieldsValues[0].Field;
+  EXPECT_EQ(fields->GetFieldByTemplateVarName("LOOKED"), looked);
+  third.reset();
+  EXPECT_EQ(fields->TransientFieldCount(), 0);
+  EXPECT_EQ(fields->Count(), builtIn + 2);
+  EXPECT_EQ(fields->GetFieldByTemplateVarName("Looked"), looked);
+  // So is one that code adds by name while records use it.
+  std::unique_ptr<TDataRecords> fourth = read(R"([{"Added": "y"}])");
+  TFieldProps* added = fourth->Items[0]->FieldsValues[0].Field;
+  EXPECT_EQ(fields->GetOrAddField("Added", QString(), ptString, fptTemplateVar), added);
+  fourth.reset();
+  EXPECT_EQ(fields->Count(), builtIn + 3);
+  EXPECT_EQ(fields->TransientFieldCount(), 0);
 }
 
 TEST_F(FieldCatalogue, PrintJobsTable) {

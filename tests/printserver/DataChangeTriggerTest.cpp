@@ -6,6 +6,7 @@
 
 #include "support/HttpKit.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace kp::data_change_trigger_test {
 
@@ -111,6 +114,49 @@ TEST_F(DataChangeTriggerTest, TheFirstDataIsTheBaseAndOnlyAChangePrints) {
   EXPECT_EQ(LogRows(initialized).size(), 1);
   EXPECT_EQ(LogRows(QStringLiteral("Started printing. File: \"%1\".").arg(requestFile)).size(), 2);
   EXPECT_EQ(LogRows(QStringLiteral("Data check failed: ")).size(), 1);
+}
+
+// A path that names no regular file (a device that never ends, a FIFO nobody writes) or a file
+// past the size limit is refused at every check without reading it: the fault is logged once,
+// and SIGTERM still ends the server at once.
+TEST_F(PrintServerProcessTest, OnlyARegularFileWithinTheLimitIsRead) {
+  const QString fifo = dir.path() + QStringLiteral("/fifo.json");
+  ASSERT_EQ(::mkfifo(qPrintable(fifo), 0600), 0);
+  const QString large = dir.path() + QStringLiteral("/large.json");
+  {
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(8) << 30));  // sparse: it takes no room on the disk
+  }
+  struct Case {
+    QString path;
+    QString error;
+  };
+  const Case cases[] = {
+      {QStringLiteral("/dev/zero"), QStringLiteral("The path does not name a file.")},
+      {fifo, QStringLiteral("The path does not name a file.")},
+      {large, QStringLiteral("The file holds 8589934592 bytes, more than the limit of 67108864 "
+                             "bytes.")},
+  };
+  for (const Case& c : cases) {
+    WriteTriggers(QStringLiteral(R"({"name": "Watch", "enabled": true, "type": "dataChange", )"
+                                 R"("printDataSource": "ready", "path": "%1", )"
+                                 R"("pollingInterval": 1})")
+                      .arg(c.path));
+    ASSERT_NO_FATAL_FAILURE(Start({}, QIODevice::Append));
+    ASSERT_TRUE(WaitFor([&] { return Output().contains(c.error); })) << Output().toStdString();
+    QThread::msleep(2500);
+    const QString failed = QStringLiteral(
+                               "Data check failed: Error reading trigger file \"%1\". "
+                               "Error: %2")
+                               .arg(c.path, c.error);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Stop(), 0) << c.path.toStdString();
+    EXPECT_LT(timer.elapsed(), 10000) << c.path.toStdString();
+    EXPECT_EQ(Output().count(failed), 1) << Output().toStdString();
+    EXPECT_EQ(LogRows(failed).size(), 1) << c.path.toStdString();
+  }
 }
 
 // The print server's scripts have no dialogs: the prepare script fails as for any unknown name,

@@ -109,6 +109,7 @@ struct TFileTriggerSettings {
   bool deleteFile = true;
   bool emptyFile = false;
   bool ignoreEmpty = true;
+  bool logInputData = false;
 };
 
 class FileTriggerTest : public test::PrintServerRunTest {
@@ -130,11 +131,11 @@ class FileTriggerTest : public test::PrintServerRunTest {
                 R"({"name": "Drop", "enabled": true, )"
                 R"("type": "file", "printDataSource": "ready", "path": "%1*.json", )"
                 R"("pollingInterval": %2, "deleteFile": %3, "emptyFile": %4, "ignoreEmpty": %5, )"
-                R"("accessType": "openExclusively"})")
+                R"("logInputData": %6, "accessType": "openExclusively"})")
                 .arg(drop)
                 .arg(s.pollingInterval)
                 .arg(s.deleteFile ? "true" : "false", s.emptyFile ? "true" : "false",
-                     s.ignoreEmpty ? "true" : "false")));
+                     s.ignoreEmpty ? "true" : "false", s.logInputData ? "true" : "false")));
   }
 
   // Starts the program and waits until its control interface answers.
@@ -198,6 +199,12 @@ TEST(FilesModificationTimeListTest, ModifiedOrNewFollowsTheOneSecondRule) {
   TFilesModificationTimeList list;
   list.Add(QStringLiteral("/d/a.json"), kKnown, 10);
   list.Add(QStringLiteral("/d/empty.json"), kKnown, 0);
+  TFileModificationTimeInfo busy;
+  busy.Path = QStringLiteral("/d/busy.json");
+  busy.ModificationDateTime = kKnown;
+  busy.Size = 10;
+  busy.WasBusy = true;
+  list.Put(busy);
   struct Case {
     const char* path;
     TDateTime time;
@@ -218,6 +225,10 @@ TEST(FilesModificationTimeListTest, ModifiedOrNewFollowsTheOneSecondRule) {
       // check and within the second.
       {"/d/empty.json", kKnown, 0, false, false},
       {"/d/empty.json", kKnown + 0.5 * kSecond, 5, false, true},
+      // Busy when last tried: unchanged it stays known, any change of time or size counts.
+      {"/d/busy.json", kKnown, 10, false, false},
+      {"/d/busy.json", kKnown + 0.1 * kSecond, 10, false, true},
+      {"/d/busy.json", kKnown, 11, false, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(
@@ -329,6 +340,124 @@ TEST_P(LockedWriterTest, AFileStillBeingWrittenPrintsOnceComplete) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FlockAndFcntl, LockedWriterTest, ::testing::Values(wlFlock, wlFcntl));
+
+// Another program holds the file locked and does not change it: one execution (its open tried
+// again once after the retry period) fails, and the file is not tried again until it changes.
+class HeldFileTest : public FileTriggerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HeldFileTest, AFileHeldByAnotherProgramIsTriedOnceUntilItChanges) {
+  WriteConfig({.pollingInterval = GetParam()});
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const QString request = drop + QStringLiteral("held.json");
+  const QString pdf = out + QStringLiteral("held.pdf");
+  // Written beside, locked, then renamed in: the trigger never sees it unlocked.
+  const QString beside = dir.path() + QStringLiteral("/held.json");
+  {
+    QFile file(beside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(RequestFor(pdf));
+  }
+  const int holder = ::open(qPrintable(beside), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  ASSERT_EQ(::rename(qPrintable(beside), qPrintable(request)), 0);
+  QThread::msleep(3000);
+  EXPECT_EQ(EventCount(), 1);
+  EXPECT_EQ(ErrorCount(), 1);
+  const QStringList failures = LogDescriptions().filter(QStringLiteral("executed with error"));
+  ASSERT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
+  EXPECT_TRUE(failures[0].contains(QStringLiteral("The file is in use by another program.")))
+      << failures[0].toStdString();
+  // The holder lets go without a change: nothing happens.
+  ::close(holder);
+  QThread::msleep(1000);
+  EXPECT_EQ(EventCount(), 1);
+  // A change prints it.
+  const timespec later[2] = {{::time(nullptr) + 5, 0}, {::time(nullptr) + 5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, qPrintable(request), later, 0), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !QFile::exists(request); }, 20000)) << Output().toStdString();
+  EXPECT_TRUE(QFile::exists(pdf));
+  EXPECT_EQ(EventCount(), 2);
+  EXPECT_EQ(ErrorCount(), 1);
+  EXPECT_EQ(Stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotificationAndPolling, HeldFileTest, ::testing::Values(0, 100));
+
+// A link in the watched folder to a file elsewhere is not followed (nothing of that file reaches
+// the log or prints); a link to a file of the same folder is. The log and the log database are
+// readable by the server's account and group only, also a log an older version left readable by
+// everyone.
+TEST_F(FileTriggerTest, LinksAreNotFollowedOutOfTheFolderAndTheLogsAreNotForEveryone) {
+  WriteConfig({.logInputData = true});
+  const QString log = data + QStringLiteral("Logs/printserver_log.log");
+  ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("Logs")));
+  {
+    QFile old(log);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older run\r\n");
+  }
+  ASSERT_EQ(::chmod(qPrintable(log), 0644), 0);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const QString secretFolder = dir.path() + QStringLiteral("/secret/");
+  ASSERT_TRUE(QDir().mkpath(secretFolder));
+  ASSERT_EQ(::chmod(qPrintable(secretFolder), 0700), 0);
+  const QString secret = secretFolder + QStringLiteral("secret.json");
+  ASSERT_TRUE(DropByRename(secret, RequestFor(out + QStringLiteral("SECRET-CONTENT.pdf"))));
+  ASSERT_EQ(::chmod(qPrintable(secret), 0600), 0);
+  ASSERT_TRUE(QFile::link(secret, drop + QStringLiteral("secret.json")));
+  // The target's name does not match the mask: only the link prints.
+  ASSERT_TRUE(DropByRename(drop + QStringLiteral("real.txt"),
+                           RequestFor(out + QStringLiteral("alias.pdf"))));
+  ASSERT_TRUE(QFile::link(QStringLiteral("real.txt"), drop + QStringLiteral("alias.json")));
+  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(out + QStringLiteral("alias.pdf")); }, 20000))
+      << Output().toStdString();
+  QThread::msleep(1000);
+  EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("alias.pdf")});
+  EXPECT_EQ(EventCount(), 1);
+  EXPECT_EQ(ErrorCount(), 0);
+  EXPECT_FALSE(Output().contains(QStringLiteral("SECRET-CONTENT")));
+  QFile logFile(log);
+  ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(logFile.readAll().contains("SECRET-CONTENT"));
+  EXPECT_EQ(Stop(), 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(qPrintable(log), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  ASSERT_EQ(::stat(qPrintable(data + QStringLiteral("Logs/printserver_log.db")), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A file past the trigger's size limit (a sparse one of 8 GiB, the limit 64 MiB) is refused with
+// an error row that names its size, without reading it or copying it as a backup; it stays, and
+// the trigger goes on with the next file.
+TEST_F(FileTriggerTest, AFilePastTheSizeLimitIsRefusedAndTheTriggerGoesOn) {
+  WriteConfig();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const QString large = drop + QStringLiteral("large.json");
+  const QString beside = dir.path() + QStringLiteral("/large.json");
+  {
+    QFile file(beside);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(8) << 30));  // sparse: it takes no room on the disk
+  }
+  ASSERT_EQ(::rename(qPrintable(beside), qPrintable(large)), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ErrorCount() == 1; }, 20000)) << Output().toStdString();
+  const QStringList failures = LogDescriptions().filter(QStringLiteral("executed with error"));
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_TRUE(failures[0].contains(
+      QStringLiteral("The file holds 8589934592 bytes, more than the limit of 67108864 bytes.")))
+      << failures[0].toStdString();
+  EXPECT_TRUE(QFile::exists(large));
+  EXPECT_TRUE(FilesIn(temp).isEmpty()) << FilesIn(temp).join(u' ').toStdString();
+  const QString good = drop + QStringLiteral("good.json");
+  ASSERT_TRUE(DropByRename(good, RequestFor(out + QStringLiteral("good.pdf"))));
+  ASSERT_TRUE(WaitUntil([&] { return !QFile::exists(good); }, 20000)) << Output().toStdString();
+  EXPECT_TRUE(QFile::exists(out + QStringLiteral("good.pdf")));
+  EXPECT_EQ(EventCount(), 2);
+  EXPECT_EQ(ErrorCount(), 1);
+  EXPECT_EQ(Stop(), 0);
+}
 
 TEST_F(FileTriggerTest, FilesPresentAtTheStartPrintOnlyWhenTouched) {
   WriteConfig();

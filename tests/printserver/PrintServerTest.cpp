@@ -7,10 +7,16 @@
 #include "foundation/SqliteDatabase.h"
 #include "foundation/TcpSocket.h"
 #include "support/HttpKit.h"
+#include "support/LocalAccount.h"
+#include "support/RequiredInCi.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,11 +38,13 @@ const QString kLabel = QStringLiteral(KP_SAMPLES_DIR "/sample.ktpl");
 
 int Status(quint16 port, const QByteArray& request) { return test::LoopbackStatus(port, request); }
 
-// A REST print of the sample label with one record to the PDF file outputFile.
-QByteArray PrintRequest(const QString& outputFile) {
+// A REST print of the sample label with the records (a JSON array; one by default) to the PDF
+// file outputFile.
+QByteArray PrintRequest(const QString& outputFile,
+                        const QByteArray& records = R"([{"Name": "Ada"}])") {
   const QByteArray body = R"({"label": ")" + kLabel.toUtf8() +
                           R"(", "printer": "printToPdf", "outputFile": ")" + outputFile.toUtf8() +
-                          R"(", "printData": {"source": "ready", "data": [{"Name": "Ada"}]}})";
+                          R"(", "printData": {"source": "ready", "data": )" + records + "}}";
   return "POST /api/v2/labels/print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
          "application/json\r\n"
          "Content-Length: " +
@@ -102,6 +110,15 @@ class PrintServerTest : public test::PrintServerRunTest {
   quint16 WriteTriggers() {
     const quint16 port = triggerPort;
     WriteDataFile(QStringLiteral("printserver_config.json"), TriggersConfig(RestTrigger(port)));
+    return port;
+  }
+
+  // Starts the program with a REST API trigger and waits until it answers; its port.
+  quint16 StartServing() {
+    WriteConfig();
+    const quint16 port = WriteTriggers();
+    Start();
+    EXPECT_TRUE(WaitForAnswer(port)) << Output().toStdString();
     return port;
   }
 
@@ -245,6 +262,106 @@ TEST_F(PrintServerTest, SigkillDuringAStreamOfPrintsLosesNoAnsweredPrint) {
   ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
   ExpectRecorded(answered);
   EXPECT_EQ(ConfiguredPorts(), QList<int>{port});
+  EXPECT_EQ(Stop(), 0) << Output().toStdString();
+}
+
+// A print killed while it writes leaves its hidden temporary file beside the output; the next
+// print to that file removes it.
+TEST_F(PrintServerTest, TheNextPrintToAFileRemovesWhatAKilledPrintLeftBesideIt) {
+  const quint16 port = StartServing();
+  ASSERT_FALSE(HasFailure());
+  const QString folder = dir.path() + QStringLiteral("/out");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString output = folder + QStringLiteral("/out.pdf");
+  QByteArray records = "[";
+  for (int i = 0; i < 5000; ++i)
+    records += (i ? ",{\"Name\": \"N" : "{\"Name\": \"N") + QByteArray::number(i) + "\"}";
+  records += ']';
+  const int connection = test::ConnectLoopback(port);
+  ASSERT_GE(connection, 0);
+  ASSERT_TRUE(test::SendAll(connection, PrintRequest(output, records).toStdString()));
+  const auto hidden = [&] {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".kptmp"));
+  };
+  QElapsedTimer timer;
+  timer.start();
+  while (hidden().isEmpty() && timer.elapsed() < 60000) QThread::msleep(2);
+  ASSERT_FALSE(hidden().isEmpty()) << Output().toStdString();
+  process.kill();
+  ASSERT_TRUE(process.waitForFinished());
+  ::close(connection);
+  ASSERT_FALSE(hidden().isEmpty());
+
+  ASSERT_NO_FATAL_FAILURE(Start({}, QIODevice::Append));
+  ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
+  EXPECT_EQ(Status(port, PrintRequest(output)), 200);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
+  EXPECT_EQ(Stop(), 0) << Output().toStdString();
+}
+
+// A print to a file whose name is another user's symbolic link (a second local account) to a
+// file in a root-only folder: in a world-writable sticky folder the link is not followed and the
+// print fails; in another folder the PDF takes the link's place. The link's target keeps its
+// content either way.
+TEST_F(PrintServerTest, APrintDoesNotFollowAnotherUsersLink) {
+  test::TLocalAccount other;
+  KP_REQUIRE_IN_CI(other.IsMade(), other.Reason().toStdString());
+  const quint16 port = StartServing();
+  ASSERT_FALSE(HasFailure());
+  const QString hidden = dir.path() + QStringLiteral("/rootonly");
+  ASSERT_TRUE(QDir().mkpath(hidden));
+  ASSERT_EQ(::chmod(qPrintable(hidden), 0700), 0);
+  const QString target = hidden + QStringLiteral("/target.pdf");
+  {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("root's own");
+  }
+  const QString shared = dir.path() + QStringLiteral("/shared");
+  const QString plain = dir.path() + QStringLiteral("/plain");
+  for (const QString& folder : {shared, plain}) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString link = folder + QStringLiteral("/out.pdf");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_EQ(::lchown(qPrintable(link), other.Uid(), other.Gid()), 0);
+  }
+  ASSERT_EQ(::chmod(qPrintable(shared), 01777), 0);
+
+  EXPECT_NE(Status(port, PrintRequest(shared + QStringLiteral("/out.pdf"))), 200);
+  EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/out.pdf")).isSymLink());
+  EXPECT_EQ(Status(port, PrintRequest(plain + QStringLiteral("/out.pdf"))), 200);
+  EXPECT_FALSE(QFileInfo(plain + QStringLiteral("/out.pdf")).isSymLink());
+  QFile kept(target);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "root's own");
+  EXPECT_EQ(QDir(hidden).entryList(QDir::Files | QDir::Hidden), QStringList{"target.pdf"});
+  EXPECT_EQ(Stop(), 0) << Output().toStdString();
+}
+
+// Prints whose record brings 2,000 field names never seen before, one after the other: the
+// names go with their request, so the fifteenth is about as quick as the first (with the names
+// kept, each print was slower than the one before, the fifteenth by tens of times).
+TEST_F(PrintServerTest, RequestsWithNewFieldNamesDoNotSlowTheServerDown) {
+  const quint16 port = StartServing();
+  ASSERT_FALSE(HasFailure());
+  const auto print = [&](int request) {
+    QByteArray record = R"({"Name": "Ada")";
+    for (int k = 0; k < 2000; ++k)
+      record += ",\"new" + QByteArray::number(request) + '_' + QByteArray::number(k) + "\": \"" +
+                QByteArray::number(k) + '"';
+    record += '}';
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Status(port, PrintRequest(dir.path() + QStringLiteral("/fields%1.pdf").arg(request),
+                                        '[' + record + ']')),
+              200)
+        << request;
+    return timer.elapsed();
+  };
+  const qint64 first = print(0);
+  qint64 last = 0;
+  for (int request = 1; request < 15; ++request) last = print(request);
+  EXPECT_LT(last, 4 * first + 1000) << "first " << first << " ms, last " << last << " ms";
   EXPECT_EQ(Stop(), 0) << Output().toStdString();
 }
 

@@ -247,12 +247,16 @@ TEST_F(ScriptHostTest, WithoutAnEngineTheRunSaysSo) {
   EXPECT_EQ(Run("#pascal#x").outcome, "Script engine is not available: Pascal Script.");
 }
 
-TEST_F(ScriptHostTest, TimeLimitOnlyForElementContent) {
+TEST_F(ScriptHostTest, TimeLimitForEveryRunButTestRunsAndAHeapLimitForEveryRun) {
   MakeLabel();
   TTask task;
   TImportDataSource dataSource;
   qint64 limit = -1;
-  TTestScriptEngine::Define("limit", [&limit](TScript& s) { limit = s.TimeLimitMs; });
+  qint64 heap = -1;
+  TTestScriptEngine::Define("limit", [&limit, &heap](TScript& s) {
+    limit = s.TimeLimitMs;
+    heap = s.HeapLimitBytes;
+  });
   objects.Settings().ScriptTimeLimitSeconds = 5;
   const TScriptContext none = TScriptContext::New();
   struct Case {
@@ -264,18 +268,23 @@ TEST_F(ScriptHostTest, TimeLimitOnlyForElementContent) {
   const Case cases[] = {
       {"element", none.SetCaller(text1), false, 5000},
       {"element test run", none.SetCaller(text1), true, 0},
-      {"task", none.SetCaller(&task), false, 0},
-      {"data source", none.SetCaller(&dataSource), false, 0},
-      {"label", none.SetCaller(label.get()), false, 0},
+      {"task", none.SetCaller(&task), false, 5000},
+      {"data source", none.SetCaller(&dataSource), false, 5000},
+      {"label", none.SetCaller(label.get()), false, 5000},
+      {"no caller", none, false, 5000},
+      {"task test run", none.SetCaller(&task), true, 0},
   };
   for (const Case& c : cases) {
     limit = -1;
     Run("limit", c.context, c.testMode);
     EXPECT_EQ(limit, c.limitMs) << c.what;
+    EXPECT_EQ(heap, qint64(256) << 20) << c.what;
   }
   objects.Settings().ScriptTimeLimitSeconds = 0;
-  Run("limit", none.SetCaller(text1));
+  objects.Settings().ScriptHeapLimitMiB = 0;
+  Run("limit", none.SetCaller(&task));
   EXPECT_EQ(limit, 0);
+  EXPECT_EQ(heap, 0);
 
   // A body that polls the limit, as an engine's interrupt check does, ends with its text.
   TTestScriptEngine::Define("loop", [](TScript& s) {
@@ -291,6 +300,9 @@ TEST_F(ScriptHostTest, TimeLimitOnlyForElementContent) {
             "The script was stopped: it ran longer than 60 seconds (the script time limit).");
   script.TimeLimitMs = 0;
   EXPECT_FALSE(script.TimeLimitExceeded());
+  script.HeapLimitBytes = qint64(64) << 20;
+  EXPECT_EQ(script.HeapLimitText(),
+            "The script was stopped: it used more than 64 MiB of memory (the script heap limit).");
 }
 
 TEST_F(ScriptHostTest, CancelIsAskedForOnlyInTestRuns) {

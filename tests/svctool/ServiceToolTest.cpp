@@ -5,6 +5,7 @@
 #include "foundation/CodePages.h"
 #include "platform/service/ServiceControl.h"
 #include "platform/service/SupervisorServiceManager.h"
+#include "svctool/ServiceAccount.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +48,11 @@ class ServiceToolTest : public ::testing::Test {
     hooks.showMessage = [this](const QString& text) { messages.append(text); };
     hooks.writeStandardOutput = [this](const QByteArray& bytes) { standardOutput += bytes; };
     hooks.sleep = [this](int ms) { sleeps.push_back(ms); };
+    // No account is made here: the print server runs as the supervisor does.
+    hooks.serviceAccount = [](const QString&, QString& account) {
+      account.clear();
+      return QString();
+    };
     tool = std::make_unique<TServiceTool>(*control, programFolder, hooks);
   }
   void TearDown() override { test::KillByPid(supervisor->RunningPid(kPrintServer)); }
@@ -114,6 +120,21 @@ TEST_F(ServiceToolTest, KnownServicesInstallFromTheTable) {
   const QByteArray printServerText =
       ("Kestrelpad26 Print Server - " + TServiceTool::ProductWebSiteHost()).toUtf8();
   EXPECT_TRUE(test::ReadAll(supervisor->RecordFileName(kPrintServer)).contains(printServerText));
+}
+
+// The print server's service may write to its data folder and to the folders its configuration
+// writes to: those its file triggers watch and those of their file actions (absolute paths only).
+TEST_F(ServiceToolTest, TheFoldersAPrintServerWritesToByItsConfiguration) {
+  EXPECT_EQ(TServiceAccount::ConfiguredWriteFolders(data), QStringList());
+  test::WriteFile(data + "/printserver_config.json", R"({"triggers": [
+      {"name": "REST", "type": "apiServer", "port": 42103},
+      {"name": "Drop", "type": "file", "path": "/srv/drop/*.json", "actions": [
+          {"type": "fileOperation", "path": "/srv/done/a.txt", "pathTo": "/srv/archive/b b/"},
+          {"type": "fileOperation", "path": "relative/c.txt"}]},
+      {"name": "Data", "type": "dataChange", "path": "/srv/data/records.csv"},
+      {"name": "Again", "type": "File", "path": "/srv/drop/other.json"}]})");
+  EXPECT_EQ(TServiceAccount::ConfiguredWriteFolders(data),
+            (QStringList{"/srv/archive/b b", "/srv/done", "/srv/drop"}));
 }
 
 TEST_F(ServiceToolTest, TheDataFolderOfTheServiceAccount) {

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "platform/service/ServiceControl.h"
+#include "svctool/ServiceAccount.h"
 #include "svctool/ServiceTool.h"
 
 #include <QDir>
@@ -157,32 +158,72 @@ TEST_F(SystemdTest, UnitFileTextKeepsOutsideTextInItsPlace) {
   }
 }
 
-// The print server reports its start (Type=notify) and runs in the data folder it uses as root;
-// the other known service keeps the plain unit.
+// The print server reports its start (Type=notify) and runs as its own account in the data folder
+// of a root install, confined to writing there; the other known service keeps the plain unit.
 TEST_F(SystemdTest, KnownServicesGetTheirUnits) {
   if (geteuid() != 0) GTEST_SKIP() << "the data folder of a root install";
   const QString programFolder = dir.filePath("program") + '/';
   const QString commands = dir.filePath("commands.txt");
   const QString answers = dir.filePath("answers.txt");
   test::WriteFile(commands, "-install\tKestrelpad26PrintServer\r\n-install\tKestrelpad26FBServer");
-  TServiceTool tool(*control, programFolder, {[](const QString&) {}, {}, [](int) {}});
+  QStringList accountFolders;
+  TServiceTool tool(*control, programFolder,
+                    {[](const QString&) {},
+                     {},
+                     [](int) {},
+                     [&](const QString& dataFolder, QString& account) {
+                       accountFolders.append(dataFolder);
+                       account = TServiceAccount::kName;  // not made here
+                       return QString();
+                     }});
   tool.ExecuteServiceCommands({commands, answers});
   ASSERT_TRUE(test::ReadAll(answers).startsWith("OK\r\n")) << test::ReadAll(answers).constData();
+  EXPECT_EQ(accountFolders, QStringList{"/var/lib/Kestrelpad26"});
 
   const QByteArray printServer = test::ReadAll(systemd->UnitFileName("Kestrelpad26PrintServer"));
   const QByteArray service = "\n[Service]\nType=notify\nNotifyAccess=main\nExecStart=\"" +
                              programFolder.toUtf8() +
                              "KestrelpadPrintServer\"\n"
+                             "User=kestrelpad26\n"
                              "WorkingDirectory=/var/lib/Kestrelpad26\n"
                              "StateDirectory=Kestrelpad26\nRestart=on-failure\n";
   EXPECT_TRUE(printServer.contains(service)) << printServer.constData();
-  EXPECT_TRUE(printServer.contains("\nTimeoutStartSec=90\nTimeoutStopSec=90\n"));
+  EXPECT_TRUE(
+      printServer.contains("\nTimeoutStartSec=90\nTimeoutStopSec=90\n"
+                           "NoNewPrivileges=yes\nProtectSystem=strict\nPrivateTmp=yes\n"
+                           "ReadWritePaths=\"-/var/lib/Kestrelpad26\"\n"))
+      << printServer.constData();
 
   const QByteArray firebird = test::ReadAll(systemd->UnitFileName("Kestrelpad26FBServer"));
   EXPECT_TRUE(firebird.contains("\n[Service]\nType=exec\nExecStart=")) << firebird.constData();
   EXPECT_TRUE(firebird.contains("\nTimeoutStartSec=30\nTimeoutStopSec=20\n"));
   EXPECT_FALSE(firebird.contains("Notify"));
   EXPECT_FALSE(firebird.contains("Directory="));
+}
+
+// A hardened unit: no new privileges, a private /tmp, the file system read-only but for the
+// folders given, each on a line of its own, quoted, and optional ("-"); a relative one is refused.
+TEST(SystemdUnitTest, AHardenedUnitWritesOnlyToItsFolders) {
+  TServiceConfig config;
+  config.serviceName = "svc";
+  config.binaryPath = "/opt/kp/x";
+  QString error;
+  EXPECT_FALSE(TSystemdServiceManager::UnitFileText(config, error).contains("ProtectSystem"));
+  config.hardened = true;
+  config.readWritePaths = {"/var/lib/Kestrelpad26/", "/srv/a b", "/srv/100%\"q\""};
+  const QString text = TSystemdServiceManager::UnitFileText(config, error);
+  ASSERT_EQ(error, "");
+  EXPECT_TRUE(
+      text.contains("\nTimeoutStopSec=20\nNoNewPrivileges=yes\nProtectSystem=strict\n"
+                    "PrivateTmp=yes\nReadWritePaths=\"-/var/lib/Kestrelpad26\"\n"
+                    "ReadWritePaths=\"-/srv/a b\"\nReadWritePaths=\"-/srv/100%%\\\"q\\\"\"\n"
+                    "\n[Install]\n"))
+      << text.toStdString();
+  for (const char* folder : {"srv/relative", "", "/srv/x\nExecStartPre=/bin/sh"}) {
+    config.readWritePaths = {folder};
+    TSystemdServiceManager::UnitFileText(config, error);
+    EXPECT_NE(error, "") << folder;
+  }
 }
 
 TEST(SystemdUnitTest, WorkingFolderLines) {

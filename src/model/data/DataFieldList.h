@@ -34,10 +34,10 @@ class TDataFieldList {
   int IndexOf(const TFieldProps* field) const;
 
   // The first definition with that FieldName; none for an empty name.
-  TFieldProps* GetFieldByFieldName(const QString& fieldName) const;
+  virtual TFieldProps* GetFieldByFieldName(const QString& fieldName) const;
   // First pass by TemplateVarName, second pass by TemplateVarAlias; a name always wins over an
   // alias. None for an empty name.
-  TFieldProps* GetFieldByTemplateVarName(const QString& name) const;
+  virtual TFieldProps* GetFieldByTemplateVarName(const QString& name) const;
   // Looks the name (or the source's name, variable type and data type) up in this list; when
   // absent the field is added to the program's field catalogue, not to this list. None for a
   // blank name or when there is no catalogue.

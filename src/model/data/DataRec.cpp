@@ -100,7 +100,25 @@ void TDataRec::SetValue(TFieldProps* field, const QVariant& value) {
     existing->Value = value;
     return;
   }
+  KeepField(field);
   FieldsValues.emplace_back(field, value);
+}
+
+void TDataRec::KeepField(TFieldProps* field) {
+  TTransientFields* owner = field ? field->TransientOwner.load() : nullptr;
+  if (!owner) return;
+  if (!fieldScope_) fieldScope_ = owner->NewScope();
+  fieldScope_->Use(field);
+}
+
+void TDataRec::KeepFieldsOf(const TDataRec& source) {
+  if (!source.fieldScope_ || source.fieldScope_ == fieldScope_) return;
+  // Without a scope the record has no transient field of its own: it shares the source's.
+  if (!fieldScope_) {
+    fieldScope_ = source.fieldScope_;
+    return;
+  }
+  for (const TFieldValue& value : source.FieldsValues) KeepField(value.Field);
 }
 
 const QByteArray* TDataRec::GetValueBinary(const TFieldProps* field) const {
@@ -128,6 +146,7 @@ void TDataRec::DeleteValue(const TFieldProps* field) {
 
 TFieldValue* TDataRec::CreateValueIfNotExists(TFieldProps* field) {
   if (TFieldValue* existing = GetFieldValue(field)) return existing;
+  KeepField(field);
   return &FieldsValues.emplace_back(field);
 }
 
@@ -137,6 +156,7 @@ void TDataRec::CopyStructure(const TDataRec* source) {
   if (!source) return;
   FieldsValues.reserve(source->FieldsValues.size());
   for (const TFieldValue& value : source->FieldsValues) FieldsValues.emplace_back(value.Field);
+  KeepFieldsOf(*source);
 }
 
 void TDataRec::ClearFieldsValues(bool dontFree) {
@@ -151,6 +171,7 @@ void TDataRec::Assign(const TDataRec* source,
                       bool replaceFieldValuesOnlyIfSourceValuesExistsAndNotEmpty,
                       bool dontReplaceFieldValues) {
   if (!source || source == this) return;
+  KeepFieldsOf(*source);
   const auto append = [this](const TFieldValue& value) {
     FieldsValues.emplace_back().Assign(&value);
   };

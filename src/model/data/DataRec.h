@@ -4,6 +4,7 @@
 
 #include "model/data/FieldValue.h"
 #include "model/data/RecordDetails.h"
+#include "model/data/TransientFields.h"
 
 #include <QByteArray>
 #include <QString>
@@ -70,6 +71,13 @@ class TDataRec {
                                               bool doEmptyVarToNull, bool doBoolToInt,
                                               bool doNothingWithDate);
 
+  // The record keeps the transient fields of its values (TransientFields.h): a field that only
+  // a request's print data brought lives while a record uses it. Kept by SetValue,
+  // CreateValueIfNotExists, CopyStructure and Assign; code that puts a value of such a field
+  // into FieldsValues itself calls KeepField.
+  void KeepField(TFieldProps* field);
+  void UseFieldScope(std::shared_ptr<TFieldScope> scope) { fieldScope_ = std::move(scope); }
+
   std::vector<TFieldValue> FieldsValues;
   TRecordDetails RecordDetails;
   int RecordIndex = -1;  // 1-based after TDataRecords::ResetRecordIndexes
@@ -81,6 +89,12 @@ class TDataRec {
   QString ImportedFileFolderPath;  // relative file paths in values are resolved against it
   QString PrintToFilePath;
   int TotalLabelsPerRecord = 0;
+
+ private:
+  // The fields of other records' scopes that this record uses too.
+  void KeepFieldsOf(const TDataRec& source);
+
+  std::shared_ptr<TFieldScope> fieldScope_;
 };
 
 }  // namespace kp

@@ -131,9 +131,18 @@ class TRecordsReader {
       : detailsArrayName_(std::move(detailsArrayName)),
         checkCancel_(checkCancel),
         source_(source),
-        catalogue_(AllFieldsMain()) {}
+        catalogue_(AllFieldsMain()),
+        // Print data without a data source (a request's, a data file's) brings its own names:
+        // those the catalogue does not know live as long as the records read here.
+        scope_(catalogue_ && !source ? catalogue_->NewFieldScope() : nullptr) {}
 
   bool CancelRequested() const { return checkCancel_ && ProgressCancelRequested(); }
+  // A record of the read: it keeps the read's fields.
+  std::unique_ptr<TDataRec> NewRecord() const {
+    auto record = std::make_unique<TDataRec>();
+    if (scope_) record->UseFieldScope(scope_);
+    return record;
+  }
 
   void ReadRecord(const Json& obj, int level, const QString& prefix, TDataRec& record) {
     if (level >= kMaxContainerLevel) return;
@@ -194,7 +203,7 @@ class TRecordsReader {
     ++detailNesting_;
     for (const Json& element : array) {
       if (CancelRequested()) break;
-      auto detail = std::make_unique<TDataRec>();
+      std::unique_ptr<TDataRec> detail = NewRecord();
       if (element.is_object()) ReadRecord(element, 0, QString(), *detail);
       record.RecordDetails.Add(std::move(detail));
     }
@@ -214,8 +223,13 @@ class TRecordsReader {
   TPath* PathFor(const QString& path) {
     if (path.isEmpty() || !catalogue_) return nullptr;
     if (const auto known = paths_.find(path); known != paths_.end()) return &known.value();
-    TFieldProps* field = catalogue_->GetFieldByTemplateVarName(path);
-    if (!field) field = catalogue_->GetOrAddField(path, QString(), ptString, fptTemplateVar);
+    TFieldProps* field = nullptr;
+    if (scope_) {
+      field = catalogue_->GetOrAddDataField(path, ptString, *scope_);
+    } else {
+      field = catalogue_->GetFieldByTemplateVarName(path);
+      if (!field) field = catalogue_->GetOrAddField(path, QString(), ptString, fptTemplateVar);
+    }
     if (source_) {
       source_->AddDataFieldLoadedFromSource(field);
       if (!source_->IsRetriveingDataFieldsFromSourceMode() && source_->HasDataFields() &&
@@ -282,6 +296,7 @@ class TRecordsReader {
   TAllFieldsMain* const catalogue_;
   int detailNesting_ = 0;
   QHash<QString, TPath> paths_;
+  const std::shared_ptr<TFieldScope> scope_;
 };
 
 // The reading of the elements of one array of records into a list, one element at a time.
@@ -315,7 +330,7 @@ class TRecordsLoad {
     if (firstRow_ > 0 && number < firstRow_) return Skipped;
     if (!element.is_object())
       throw EConvertError(QStringLiteral("A print-data record is not an object."));
-    auto record = std::make_unique<TDataRec>();
+    std::unique_ptr<TDataRec> record = reader_.NewRecord();
     record->FieldsValues.reserve(element.size() + static_cast<size_t>(spareValues_));
     reader_.ReadRecord(element, 0, QString(), *record);
     records_.Items.push_back(std::move(record));

@@ -11,6 +11,8 @@
 
 namespace kp {
 
+class TTransientFields;
+
 // Definitions are not copyable; copies are made with Assign. The members that readers change
 // on shared catalogue definitions while other threads read them (data type, variable type,
 // IsRecordDetails, SortDesc) are atomic.
@@ -77,6 +79,9 @@ class TFieldProps {
   bool DefColVisible = false;
   std::atomic<bool> SortDesc{false};
   std::atomic<bool> IsRecordDetails{false};
+  // Set while the field is a transient one of the catalogue (TransientFields.h): only print
+  // data of a request brought it, and it goes with the last record that uses it.
+  std::atomic<TTransientFields*> TransientOwner{nullptr};
 
  private:
   QString fTemplateVarName;

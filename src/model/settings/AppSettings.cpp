@@ -157,6 +157,7 @@ void TAppSettings::Clear() {
   ClearLogDbEntriesDailyAt = 14.0 / 24.0;
   ClearLogDbEntriesOlderThan = 7;
   ScriptTimeLimitSeconds = 60;
+  ScriptHeapLimitMiB = 256;
   LoadSavedPrintData = true;
   keptProtectedPassword_.clear();
   UserSettings.Clear();
@@ -313,6 +314,8 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
     if (const Json* scripts = ObjectMember(obj, "scripts")) {
       ReadSettingsInteger(*scripts, "timeLimitSeconds", ScriptTimeLimitSeconds);
       if (ScriptTimeLimitSeconds < 0) ScriptTimeLimitSeconds = 60;
+      ReadSettingsInteger(*scripts, "heapLimitMiB", ScriptHeapLimitMiB);
+      if (ScriptHeapLimitMiB < 0) ScriptHeapLimitMiB = 256;
     }
   } catch (...) {
     return CurrentExceptionMessage();
@@ -404,8 +407,10 @@ QString TAppSettings::BuildJSON(Json& obj, TForm form) const {
     server["clearLogDbEntriesOlderThan"] = ClearLogDbEntriesOlderThan;
     obj["printServer"] = std::move(server);
     // Only when it differs from the default, as maxRequestBodySize.
-    if (ScriptTimeLimitSeconds != 60)
-      obj["scripts"] = Json::object({{"timeLimitSeconds", ScriptTimeLimitSeconds}});
+    Json scripts = Json::object();
+    if (ScriptTimeLimitSeconds != 60) scripts["timeLimitSeconds"] = ScriptTimeLimitSeconds;
+    if (ScriptHeapLimitMiB != 256) scripts["heapLimitMiB"] = ScriptHeapLimitMiB;
+    if (!scripts.empty()) obj["scripts"] = std::move(scripts);
   } catch (...) {
     return CurrentExceptionMessage();
   }

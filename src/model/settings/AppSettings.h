@@ -121,9 +121,10 @@ class TAppSettings {
   std::uint8_t LogDbTypes = 7;                    // bits: 1 information, 2 warning, 4 error
   double ClearLogDbEntriesDailyAt = 14.0 / 24.0;  // fraction of a day
   quint32 ClearLogDbEntriesOlderThan = 7;         // days
-  // Seconds a script of an element's content may run (JSON scripts.timeLimitSeconds); 0: no
-  // limit.
+  // Seconds a script may run, except a test run (JSON scripts.timeLimitSeconds); 0: no limit.
   int ScriptTimeLimitSeconds = 60;
+  // MiB of memory a JavaScript may take (JSON scripts.heapLimitMiB); 0: no limit.
+  int ScriptHeapLimitMiB = 256;
   bool LoadSavedPrintData = true;  // run-time switch, not stored
   QString MachineKeyFileName;
   TUserSettings UserSettings;

@@ -2,6 +2,7 @@
 
 #include "platform/javascript/JsValues.h"
 
+#include <js/CallAndConstruct.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/Context.h>
 #include <js/ErrorReport.h>
@@ -12,8 +13,11 @@
 #include <js/SourceText.h>
 #include <js/Stack.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace kp::js {
 
@@ -126,6 +130,67 @@ bool TJsContext::Evaluate(const QString& text, const QString& fileName, int firs
     return false;
   }
   return true;
+}
+
+bool TJsContext::CallFunctionBody(const QString& name, const QString& body, const QString& fileName,
+                                  int firstLine, JS::MutableHandleValue result) {
+  lastError_ = {};
+  if (!Global()) {
+    lastError_.Message = QStringLiteral("There is no global object.");
+    return false;
+  }
+  JS::RootedObject global(cx_, Global());
+  JS::RootedFunction function(cx_,
+                              CompileFunctionBody(cx_, name, {}, body, fileName, firstLine, true));
+  if (!function || !JS_CallFunction(cx_, global, function, JS::HandleValueArray::empty(), result)) {
+    TakeError();
+    return false;
+  }
+  return true;
+}
+
+qint64 TJsContext::HeapBytes() {
+  const auto number = [this](JS::HandleObject object, const char* name) {
+    JS::RootedValue value(cx_);
+    return JS_GetProperty(cx_, object, name, &value) && value.isNumber() ? value.toNumber() : 0.0;
+  };
+  // Its getters read the figures; they throw nothing that could reach a script.
+  JS::AutoSaveExceptionState saved(cx_);
+  JS::RootedObject info(cx_, ::js::gc::NewMemoryInfoObject(cx_));
+  if (!info) return 0;
+  double bytes = number(info, "gcBytes");
+  JS::RootedValue zone(cx_);
+  if (JS_GetProperty(cx_, info, "zone", &zone) && zone.isObject()) {
+    JS::RootedObject zoneObject(cx_, &zone.toObject());
+    bytes += number(zoneObject, "mallocBytes");
+  }
+  return qint64(bytes);
+}
+
+void TJsContext::SetGcHeapCeiling(size_t bytes) {
+  JS_SetGCParameter(cx_, JSGC_MAX_BYTES, uint32_t(std::min<size_t>(bytes, UINT32_MAX)));
+}
+
+JSFunction* CompileFunctionBody(JSContext* cx, const QString& name, const QStringList& argNames,
+                                const QString& body, const QString& fileName, int firstLine,
+                                bool strict) {
+  const QByteArray file = fileName.toUtf8();
+  const QByteArray functionName = name.toUtf8();
+  std::vector<QByteArray> names;
+  std::vector<const char*> argv;
+  for (const QString& arg : argNames) names.push_back(arg.toUtf8());
+  for (const QByteArray& arg : names) argv.push_back(arg.constData());
+  JS::CompileOptions options(cx);
+  // The engine numbers the function's head with the given line and starts the body on the next.
+  options.setFileAndLine(file.constData(), unsigned(std::max(firstLine - 1, 1)));
+  if (strict) options.setForceStrictMode();
+  JS::SourceText<char16_t> source;
+  if (!source.init(cx, reinterpret_cast<const char16_t*>(body.constData()), size_t(body.size()),
+                   JS::SourceOwnership::Borrowed))
+    return nullptr;
+  JS::RootedObjectVector scope(cx);
+  return JS::CompileFunction(cx, scope, options, functionName.constData(), unsigned(argv.size()),
+                             argv.data(), source);
 }
 
 void TJsContext::TakeError() {

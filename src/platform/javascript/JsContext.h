@@ -1,12 +1,14 @@
-// A SpiderMonkey context with one global object: evaluation with a file name and first line, the
-// last error's message and position, garbage collection, the interrupt callback and native
-// functions. A context belongs to the thread that created it; only RequestInterrupt may be called
-// from another thread.
+// A SpiderMonkey context with one global object: evaluation with a file name and first line (of a
+// text, or of a function body compiled through the engine), the last error's message and
+// position, the heap's size, garbage collection, the interrupt callback and native functions. A
+// context belongs to the thread that created it; only RequestInterrupt may be called from another
+// thread.
 #pragma once
 
 #include "platform/javascript/JsModules.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <jsapi.h>
 
@@ -50,6 +52,16 @@ class TJsContext {
   // Evaluates the text in the global object; false with LastError() filled.
   bool Evaluate(const QString& text, const QString& fileName, int firstLine,
                 JS::MutableHandleValue result);
+  // Compiles the text as the body of a function without arguments (in strict mode), the body's
+  // first line numbered firstLine, and calls it on the global object: the text cannot end the
+  // function and run outside it. False with LastError() filled.
+  bool CallFunctionBody(const QString& name, const QString& body, const QString& fileName,
+                        int firstLine, JS::MutableHandleValue result);
+  // The bytes the engine holds for scripts: its garbage-collected heap and the memory that the
+  // objects of the current global's zone took besides (elements, strings, buffers).
+  qint64 HeapBytes();
+  // The garbage-collected heap's own ceiling, past which allocations fail as out of memory.
+  void SetGcHeapCeiling(size_t bytes);
   const TJsError& LastError() const { return lastError_; }
   // Turns the pending exception (or its absence: a termination) into LastError().
   void TakeError();
@@ -84,5 +96,12 @@ class TJsContext {
   std::function<bool()> interruptHandler_;
   std::atomic<bool> interruptEnabled_{false};
 };
+
+// The text compiled as the body of a function of the arguments named, its first line numbered
+// firstLine (strict: in strict mode); none with the engine's error pending. The body cannot end
+// the function early: it is parsed as a function body, not joined to a text around it.
+JSFunction* CompileFunctionBody(JSContext* cx, const QString& name, const QStringList& argNames,
+                                const QString& body, const QString& fileName, int firstLine,
+                                bool strict);
 
 }  // namespace kp::js

@@ -22,11 +22,11 @@ namespace {
 constexpr size_t kRequireFolderSlot = 0;
 constexpr size_t kRequireCacheSlot = 1;
 
-// The module text inside a function of the CommonJS names. The module's first line is line 2
-// of the evaluated text, as a script's is within its wrapper.
-const QString kModuleHead =
-    QStringLiteral("(function (exports, require, module, __filename, __dirname) {\n");
-const QString kModuleTail = QStringLiteral("\n})");
+// The module text is the body of a function of the CommonJS names, compiled by the engine. Its
+// first line is numbered 2, as a script's is within its function.
+const QStringList kModuleArguments = {QStringLiteral("exports"), QStringLiteral("require"),
+                                      QStringLiteral("module"), QStringLiteral("__filename"),
+                                      QStringLiteral("__dirname")};
 
 QString FirstFile(const QString& path) {
   const QStringList candidates{path, path + QStringLiteral(".js"),
@@ -138,11 +138,6 @@ struct TJsModuleLoader {
     value.setObject(*module);
     if (!DefineUCProperty(cx, cache, key, value)) return false;
 
-    const QByteArray file = fileName.toUtf8();
-    JS::CompileOptions options(cx);
-    options.setFileAndLine(file.constData(), 1);
-    const QString text = kModuleHead + source + kModuleTail;
-    JS::SourceText<char16_t> sourceText;
     JS::RootedValue function(cx);
     const QString folder =
         builtIn != modules.builtIn_.constEnd() ? QString() : QFileInfo(key).absolutePath();
@@ -152,10 +147,11 @@ struct TJsModuleLoader {
       if (!str) return false;
       folderOfModule.setString(str);
     }
-    bool ok = sourceText.init(cx, reinterpret_cast<const char16_t*>(text.constData()),
-                              size_t(text.size()), JS::SourceOwnership::Borrowed) &&
-              JS::Evaluate(cx, options, sourceText, &function);
+    JSFunction* compiled = CompileFunctionBody(cx, QStringLiteral("module"), kModuleArguments,
+                                               source, fileName, 2, false);
+    bool ok = compiled != nullptr;
     if (ok) {
+      function.setObject(*JS_GetFunctionObject(compiled));
       JSFunction* localRequire = NewRequire(cx, folderOfModule, cache);
       JS::RootedValueArray<5> callArgs(cx);
       JSString* fileStr = NewJsString(cx, fileName);

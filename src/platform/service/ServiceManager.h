@@ -80,6 +80,10 @@ struct TServiceConfig {
   // The folder the program runs in; empty for "/". A missing folder fails no start: the
   // program may make it on its first run.
   QString workingDirectory;
+  // The program gets no new privileges, a private /tmp, and writes only below readWritePaths
+  // (the rest of the file system is read-only to it), where the back end can confine it.
+  bool hardened = false;
+  QStringList readWritePaths;  // absolute folders; a missing one fails no start
 };
 
 // One back end. Every call stands alone: nothing is kept open between calls.

@@ -78,6 +78,27 @@ QString WorkingDirectoryLines(const QString& folder, QString& errorText) {
   return QStringLiteral("WorkingDirectory=-") % value % '\n';
 }
 
+// The confinement lines of a hardened unit: one ReadWritePaths line per folder, quoted (so that
+// blanks stay in the path) and with "-" (a missing folder fails no start).
+QString HardeningLines(const TServiceConfig& config, QString& errorText) {
+  if (!config.hardened) return {};
+  QString lines = QStringLiteral("NoNewPrivileges=yes\nProtectSystem=strict\nPrivateTmp=yes\n");
+  for (const QString& folder : config.readWritePaths) {
+    const QString path = QDir::cleanPath(folder);
+    if (HasControlCharacters(folder) || !QDir::isAbsolutePath(path)) {
+      errorText = QStringLiteral("A folder the service writes to is not an absolute path: ") %
+                  UnitValue(folder);
+      return {};
+    }
+    QString quoted = path;
+    quoted.replace('\\', QStringLiteral("\\\\"));
+    quoted.replace('"', QStringLiteral("\\\""));
+    quoted.replace('%', QStringLiteral("%%"));
+    lines += QStringLiteral("ReadWritePaths=\"-") % quoted % QStringLiteral("\"\n");
+  }
+  return lines;
+}
+
 QString OutputText(const TCommandOutput& output) {
   QString text = QString::fromLocal8Bit(output.standardError).trimmed();
   if (text.isEmpty()) text = QString::fromLocal8Bit(output.standardOutput).trimmed();
@@ -130,6 +151,8 @@ QString TSystemdServiceManager::UnitFileText(const TServiceConfig& config, QStri
   }
   const QString workingDirectory = WorkingDirectoryLines(config.workingDirectory, errorText);
   if (!errorText.isEmpty()) return {};
+  const QString hardening = HardeningLines(config, errorText);
+  if (!errorText.isEmpty()) return {};
   QStringList exec;
   for (const QString& word : words) exec.append(ExecWord(word));
 
@@ -156,8 +179,8 @@ QString TSystemdServiceManager::UnitFileText(const TServiceConfig& config, QStri
   const int startTimeoutSec = config.notifiesReady ? kNotifyStartTimeoutSec : kStartTimeoutSec;
   const int stopTimeoutSec = config.notifiesReady ? kNotifyStopTimeoutSec : kStopTimeoutSec;
   text += QStringLiteral("TimeoutStartSec=") % QString::number(startTimeoutSec) %
-          QStringLiteral("\nTimeoutStopSec=") % QString::number(stopTimeoutSec) %
-          QStringLiteral("\n\n[Install]\nWantedBy=multi-user.target\n");
+          QStringLiteral("\nTimeoutStopSec=") % QString::number(stopTimeoutSec) % '\n' % hardening %
+          QStringLiteral("\n[Install]\nWantedBy=multi-user.target\n");
   return text;
 }
 

@@ -27,6 +27,17 @@ void ReadSource(const Json& obj, TPrintDataSource& source) {
   if (LenientJSONText(obj, "printDataSource", text)) source = StrToTriggerPrintDataSource(text);
 }
 
+// The size limit of a trigger's requests: written only when it is not the default, and the
+// default for a value below 1.
+void WriteMaxRequestBodySize(Json& obj, qint32 size) {
+  if (size != kDefaultMaxRequestBodySize) obj["maxRequestBodySize"] = size;
+}
+
+void ReadMaxRequestBodySize(const Json& obj, qint32& size) {
+  LenientJSONInt(obj, "maxRequestBodySize", size, jvrText);
+  if (size <= 0) size = kDefaultMaxRequestBodySize;
+}
+
 void EmptyPathFails(const QString& path) {
   if (path.isEmpty()) throw TException(QStringLiteral("Empty path."));
 }
@@ -73,8 +84,7 @@ void TPrintServerTrigger_APIServer::KindToJSON(Json& obj) const {
   obj["port"] = Port;
   obj["rejectRequestsWithEmptyOrInvalidAPIkey"] = RejectRequestsWithEmptyOrInvalidAPIKey;
   obj["logRequests"] = LogRequests;
-  if (MaxRequestBodySize != kDefaultMaxRequestBodySize)
-    obj["maxRequestBodySize"] = MaxRequestBodySize;
+  WriteMaxRequestBodySize(obj, MaxRequestBodySize);
 }
 
 void TPrintServerTrigger_APIServer::KindFromJSON(const Json& obj) {
@@ -82,8 +92,7 @@ void TPrintServerTrigger_APIServer::KindFromJSON(const Json& obj) {
   LenientJSONBool(obj, "rejectRequestsWithEmptyOrInvalidAPIkey",
                   RejectRequestsWithEmptyOrInvalidAPIKey, jvrText);
   LenientJSONBool(obj, "logRequests", LogRequests, jvrText);
-  LenientJSONInt(obj, "maxRequestBodySize", MaxRequestBodySize, jvrText);
-  if (MaxRequestBodySize <= 0) MaxRequestBodySize = kDefaultMaxRequestBodySize;
+  ReadMaxRequestBodySize(obj, MaxRequestBodySize);
 }
 
 QString TPrintServerTrigger_File::AccessTypeToStr(TFileAccessType type) {
@@ -110,6 +119,7 @@ void TPrintServerTrigger_File::Assign(const TPrintServerTrigger& source) {
   EmptyFile = file->EmptyFile;
   IgnoreEmpty = file->IgnoreEmpty;
   AccessType = file->AccessType;
+  MaxRequestBodySize = file->MaxRequestBodySize;
 }
 
 bool TPrintServerTrigger_File::IsDifferent(const TPrintServerTrigger& other) const {
@@ -119,7 +129,8 @@ bool TPrintServerTrigger_File::IsDifferent(const TPrintServerTrigger& other) con
          Encoding != file->Encoding || PollingInterval != file->PollingInterval ||
          OpenRetryPeriod != file->OpenRetryPeriod || CheckFileSize != file->CheckFileSize ||
          DeleteFile != file->DeleteFile || EmptyFile != file->EmptyFile ||
-         IgnoreEmpty != file->IgnoreEmpty || AccessType != file->AccessType;
+         IgnoreEmpty != file->IgnoreEmpty || AccessType != file->AccessType ||
+         MaxRequestBodySize != file->MaxRequestBodySize;
 }
 
 void TPrintServerTrigger_File::Validate() {
@@ -138,6 +149,7 @@ void TPrintServerTrigger_File::KindToJSON(Json& obj) const {
   obj["emptyFile"] = EmptyFile;
   obj["ignoreEmpty"] = IgnoreEmpty;
   obj["accessType"] = JSONText(AccessTypeToStr(AccessType));
+  WriteMaxRequestBodySize(obj, MaxRequestBodySize);
 }
 
 void TPrintServerTrigger_File::KindFromJSON(const Json& obj) {
@@ -152,6 +164,7 @@ void TPrintServerTrigger_File::KindFromJSON(const Json& obj) {
   LenientJSONBool(obj, "ignoreEmpty", IgnoreEmpty, jvrText);
   QString text;
   if (LenientJSONText(obj, "accessType", text)) AccessType = StrToAccessType(text);
+  ReadMaxRequestBodySize(obj, MaxRequestBodySize);
 }
 
 TTriggerFileOpenMode TriggerFileOpenMode(const TPrintServerTrigger_File& trigger) {
@@ -174,6 +187,7 @@ void TPrintServerTrigger_DataChange::Assign(const TPrintServerTrigger& source) {
   Encoding = change->Encoding;
   PollingInterval = change->PollingInterval;
   FirstDataImportAction = change->FirstDataImportAction;
+  MaxRequestBodySize = change->MaxRequestBodySize;
 }
 
 bool TPrintServerTrigger_DataChange::IsDifferent(const TPrintServerTrigger& other) const {
@@ -181,7 +195,8 @@ bool TPrintServerTrigger_DataChange::IsDifferent(const TPrintServerTrigger& othe
   const auto* change = dynamic_cast<const TPrintServerTrigger_DataChange*>(&other);
   return !change || PrintDataSource != change->PrintDataSource || Path != change->Path ||
          Encoding != change->Encoding || PollingInterval != change->PollingInterval ||
-         FirstDataImportAction != change->FirstDataImportAction;
+         FirstDataImportAction != change->FirstDataImportAction ||
+         MaxRequestBodySize != change->MaxRequestBodySize;
 }
 
 void TPrintServerTrigger_DataChange::Validate() {
@@ -195,6 +210,7 @@ void TPrintServerTrigger_DataChange::KindToJSON(Json& obj) const {
   obj["encoding"] = pj::EncodingText(Encoding);
   obj["pollingInterval"] = PollingInterval;
   obj["firstDataImportAction"] = static_cast<int>(FirstDataImportAction);
+  WriteMaxRequestBodySize(obj, MaxRequestBodySize);
 }
 
 void TPrintServerTrigger_DataChange::KindFromJSON(const Json& obj) {
@@ -208,6 +224,7 @@ void TPrintServerTrigger_DataChange::KindFromJSON(const Json& obj) {
   int ordinal = 0;
   if (LenientJSONText(obj, "firstDataImportAction", text) && TryStrToInt(text.trimmed(), ordinal))
     FirstDataImportAction = TFirstDataImportActionSafe::FromOrdinal(ordinal);
+  ReadMaxRequestBodySize(obj, MaxRequestBodySize);
 }
 
 }  // namespace kp

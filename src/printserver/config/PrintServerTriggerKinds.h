@@ -67,6 +67,8 @@ class TPrintServerTrigger_File : public TPrintServerTrigger {
   bool EmptyFile = false;
   bool IgnoreEmpty = false;
   TFileAccessType AccessType = fatOpenExclusively;
+  // Larger trigger files are refused unread.
+  qint32 MaxRequestBodySize = kDefaultMaxRequestBodySize;
 
  protected:
   void KindToJSON(Json& obj) const override;
@@ -108,6 +110,8 @@ class TPrintServerTrigger_DataChange : public TPrintServerTrigger {
   qint32 Encoding = kUTF8CodePage;
   qint32 PollingInterval = 60;  // seconds
   TFirstDataImportAction FirstDataImportAction = fdiaPrint;
+  // A larger data file is refused unread.
+  qint32 MaxRequestBodySize = kDefaultMaxRequestBodySize;
 
  protected:
   void KindToJSON(Json& obj) const override;

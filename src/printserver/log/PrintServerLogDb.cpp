@@ -4,11 +4,19 @@
 #include "foundation/JsonHelpers.h"
 #include "foundation/LogSaver.h"
 #include "foundation/ProgramCriticalSection.h"
+#include "foundation/SystemUtils.h"
 #include "model/requests/APIParams.h"
 #include "model/settings/DataLocations.h"
 #include "model/settings/LogPriorities.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace kp {
 
@@ -115,6 +123,16 @@ QString TPrintServerLogDb::Open() {
     const QString error = CreateDatabase();
     if (!error.isEmpty()) return error;
   }
+  // Readable by the server's account and group only, also a database an older version left
+  // readable by everyone (with its journal files).
+  for (const QString& name : QStringList{fileName_, fileName_ + QStringLiteral("-wal"),
+                                         fileName_ + QStringLiteral("-shm")}) {
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(name);
+    if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+        (info.st_mode & S_IRWXO) != 0)
+      ::chmod(path.constData(), info.st_mode & 0770);
+  }
   open_ = true;
   const QString error = Connect();
   if (!error.isEmpty()) open_ = false;
@@ -123,6 +141,14 @@ QString TPrintServerLogDb::Open() {
 
 QString TPrintServerLogDb::CreateDatabase() {
   AddToLog(QStringLiteral("Creating log DB \"") + fileName_ + QStringLiteral("\"..."), lmtInfo);
+  // Made empty first, readable by the server's account and group only: SQLite makes its journal
+  // files with the same bits.
+  const int fd = ::open(QFile::encodeName(fileName_).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0640);
+  if (fd < 0 && errno != EEXIST)
+    return QStringLiteral("The log DB \"%1\" cannot be created: %2")
+        .arg(fileName_, GetLastErrorText());
+  if (fd >= 0) ::close(fd);
   TSqliteDatabase db;
   QString error = db.Open(fileName_);
   if (error.isEmpty()) error = db.Exec(QStringLiteral("PRAGMA journal_mode=WAL;"));

@@ -217,7 +217,7 @@ void TPrintServerService::SaveLastError(const QString& text) const {
   if (logFolder_.isEmpty()) return;
   WriteFileSafely(
       IncludeTrailingDelimiter(logFolder_) + QStringLiteral("printserver_lastError.log"),
-      text.toUtf8());
+      text.toUtf8(), {.mode = 0640});
 }
 
 bool TPrintServerService::Execute(const std::function<bool(int)>& stopRequested, int stopFd) {

@@ -17,6 +17,7 @@
 #include "printdata/ImportData.h"
 #include "printdata/TemplateImportSettings.h"
 #include "printdata/XMLPrintDataReader.h"
+#include "printserver/triggers/TriggerFile.h"
 #include "printserver/triggers/TriggerRunner.h"
 #include "render/VisualLabel.h"
 #include "template/LabelTemplate.h"
@@ -43,15 +44,16 @@ QString ReadError(const QString& path, const QString& message) {
 }
 
 // The file's whole content, read under an exclusive advisory lock so that a writer that locks
-// is never read half-way. Error text.
-QString ReadLocked(const QString& path, QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return ReadError(path, file.errorString());
-  if (::flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
+// is never read half-way: a regular file only (a FIFO or a device is refused without waiting),
+// of at most limitBytes. Error text.
+QString ReadLocked(const QString& path, qint64 limitBytes, QByteArray& bytes) {
+  TTriggerFile file;
+  QString error = file.Open(path, false, TTriggerFile::tlFollow);
+  if (!error.isEmpty()) return ReadError(path, error);
+  if (::flock(file.Fd(), LOCK_EX | LOCK_NB) != 0)
     return ReadError(path, QStringLiteral("The file is locked by another process."));
-  bytes = file.readAll();
-  const QString error = file.error() == QFileDevice::NoError ? QString() : file.errorString();
-  ::flock(file.handle(), LOCK_UN);
+  error = file.ReadAll(limitBytes, bytes);
+  ::flock(file.Fd(), LOCK_UN);
   return error.isEmpty() ? QString() : ReadError(path, error);
 }
 
@@ -148,7 +150,7 @@ QString TDataChangeTriggerDaemon::LoadRequest(const QString& path, TAPIParams& r
   const TPrintDataSource kind = trigger.PrintDataSource;
   if (kind == pdsReady || kind == pdsLoftwareXml) {
     QByteArray bytes;
-    QString error = ReadLocked(path, bytes);
+    QString error = ReadLocked(path, trigger.MaxRequestBodySize, bytes);
     if (!error.isEmpty()) return error;
     backupFile = WriteBackup(bytes);
     if (!backupFile.isEmpty()) {

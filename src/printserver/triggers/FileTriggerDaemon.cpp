@@ -20,6 +20,7 @@
 #include "printdata/ImportSettings.h"
 #include "printdata/TemplateImportSettings.h"
 #include "printdata/XMLPrintDataReader.h"
+#include "printserver/triggers/TriggerFile.h"
 #include "printserver/triggers/TriggerRunner.h"
 #include "render/VisualLabel.h"
 #include "template/LabelTemplate.h"
@@ -114,81 +115,47 @@ TWatchedParts SplitWatchedPath(const QString& path) {
           path.mid(slash + 1)};
 }
 
-class TTriggerFileHandle {
- public:
-  TTriggerFileHandle() = default;
-  ~TTriggerFileHandle() { Close(); }
-  TTriggerFileHandle(const TTriggerFileHandle&) = delete;
-  TTriggerFileHandle& operator=(const TTriggerFileHandle&) = delete;
-
-  int fd = -1;
-  void Close() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
-
 enum TTriggerFileOpenOutcome { tfoOpened, tfoBusy, tfoFailed };
 
 bool IsLockConflict(int code) { return code == EWOULDBLOCK || code == EAGAIN || code == EACCES; }
 
-// Opens the file in the trigger's mode and takes both kinds of advisory lock (flock and a
-// POSIX record lock), since a writer may use either: an exclusive lock sharing nothing, a shared
-// one sharing reading. A writer holding its lock makes the file busy. Where a file system
-// cannot lock, the file is read unlocked.
+// Opens the file in the trigger's mode (a regular file of the watched folder only, without
+// blocking) and takes both kinds of advisory lock (flock and a POSIX record lock), since a
+// writer may use either: an exclusive lock sharing nothing, a shared one sharing reading. A
+// writer holding its lock makes the file busy. Where a file system cannot lock, the file is
+// read unlocked.
 TTriggerFileOpenOutcome OpenTriggerFile(const QString& path, const TTriggerFileOpenMode& mode,
-                                        TTriggerFileHandle& handle, QString& message) {
-  handle.Close();
-  const int access = mode.Access == tfaReadWrite ? O_RDWR : O_RDONLY;
-  // Not blocking, so that a FIFO put in the folder cannot hold the thread.
-  handle.fd =
-      ::open(QFile::encodeName(path).constData(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (handle.fd < 0) {
-    message = GetLastErrorText();
-    return tfoFailed;
-  }
-  struct stat info {};
-  if (::fstat(handle.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    message = QStringLiteral("The path does not name a file.");
-    handle.Close();
-    return tfoFailed;
-  }
+                                        TTriggerFile& file, QString& message) {
+  const bool readWrite = mode.Access == tfaReadWrite;
+  message = file.Open(path, readWrite, TTriggerFile::tlStayInFolder);
+  if (!message.isEmpty()) return tfoFailed;
   const bool exclusive = mode.Sharing == tfsNone;
   auto busy = [&] {
     message = QStringLiteral("The file is in use by another program.");
-    handle.Close();
+    file.Close();
     return tfoBusy;
   };
-  if (::flock(handle.fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+  if (::flock(file.Fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK)
     return busy();
   struct flock range {};
-  range.l_type = exclusive && access == O_RDWR ? F_WRLCK : F_RDLCK;
+  range.l_type = exclusive && readWrite ? F_WRLCK : F_RDLCK;
   range.l_whence = SEEK_SET;
-  if (::fcntl(handle.fd, F_SETLK, &range) != 0 && IsLockConflict(errno)) return busy();
+  if (::fcntl(file.Fd(), F_SETLK, &range) != 0 && IsLockConflict(errno)) return busy();
   return tfoOpened;
 }
 
-bool ReadWholeTriggerFile(int fd, QByteArray& bytes, QString& message) {
-  bytes.clear();
-  if (::lseek(fd, 0, SEEK_SET) < 0) {
-    message = GetLastErrorText();
-    return false;
-  }
-  for (;;) {
-    const qsizetype start = bytes.size();
-    bytes.resize(start + kBackupBlockSize);
-    const ssize_t n = ::read(fd, bytes.data() + start, static_cast<size_t>(kBackupBlockSize));
-    if (n < 0 && errno == EINTR) {
-      bytes.resize(start);
-      continue;
-    }
-    if (n < 0) {
-      message = GetLastErrorText();
-      return false;
-    }
-    bytes.resize(start + n);
-    if (n == 0) return true;
-  }
+// Whether another program still holds a lock that keeps the trigger out, looked at through a
+// read-only descriptor that takes no record lock, so that the look itself is no change event.
+bool IsHeldByAnotherProgram(const QString& path, const TTriggerFileOpenMode& mode) {
+  TTriggerFile probe;
+  if (!probe.Open(path, false, TTriggerFile::tlStayInFolder).isEmpty()) return false;
+  const bool exclusive = mode.Sharing == tfsNone;
+  if (::flock(probe.Fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    return true;
+  struct flock range {};
+  range.l_type = exclusive && mode.Access == tfaReadWrite ? F_WRLCK : F_RDLCK;
+  range.l_whence = SEEK_SET;
+  return ::fcntl(probe.Fd(), F_GETLK, &range) == 0 && range.l_type != F_UNLCK;
 }
 
 // A new file in the system's temporary folder holding the bytes; empty when it could not be
@@ -250,6 +217,8 @@ bool TFilesModificationTimeList::IsFileModifiedOrNew(const QString& path,
                                                      bool checkFileSize) const {
   const TFileModificationTimeInfo* known = Find(path);
   if (!known) return true;
+  if (known->WasBusy)
+    return known->ModificationDateTime != modificationDateTime || known->Size != size;
   if (std::abs(known->ModificationDateTime - modificationDateTime) > kModifiedTolerance)
     return true;
   if (known->Size == 0 && size != 0) return true;
@@ -328,9 +297,12 @@ QString TFileTriggerDaemon::ListFiles(TFilesModificationTimeList& list) const {
   if (watchedPath_.isEmpty()) return QStringLiteral("The watched path is empty.");
   const TWatchedParts parts = SplitWatchedPath(watchedPath_);
   auto take = [&](const QString& full) {
+    // Folders, special files and links that lead out of the folder are passed over.
+    const QString read = TTriggerFile::PathInFolder(full);
     struct stat info {};
-    // Folders and special files are passed over.
-    if (::stat(QFile::encodeName(full).constData(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    if (read.isEmpty() || ::lstat(QFile::encodeName(read).constData(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
+      return;
     if (trigger.IgnoreEmpty && info.st_size == 0) return;
     list.Put(ModificationInfoOf(full, info));
   };
@@ -358,7 +330,8 @@ QString TFileTriggerDaemon::ScanInitialFiles() {
   return error.isEmpty() ? QString() : QLatin1String(kFilesFindingError) + error;
 }
 
-QString TFileTriggerDaemon::ScanChangedFiles(TFilesModificationTimeList& scan) {
+QString TFileTriggerDaemon::ScanChangedFiles(TFilesModificationTimeList& scan,
+                                             const QSet<QString>& closedAfterWrite) {
   const TPrintServerTrigger_File& trigger = Trigger();
   const QString error = ListFiles(scan);
   if (!error.isEmpty()) return QLatin1String(kFilesFindingError) + error;
@@ -377,6 +350,12 @@ QString TFileTriggerDaemon::ScanChangedFiles(TFilesModificationTimeList& scan) {
       const std::lock_guard<std::mutex> hold(FileTriggerPrintLock());
       modified = KnownFiles.IsFileModifiedOrNew(file.Path, file.ModificationDateTime, file.Size,
                                                 trigger.CheckFileSize);
+      // Its writer closed it: worth another try once nobody holds it any longer.
+      if (!modified && closedAfterWrite.contains(file.Path)) {
+        const TFileModificationTimeInfo* known = KnownFiles.Find(file.Path);
+        modified = known && known->WasBusy &&
+                   !IsHeldByAnotherProgram(file.Path, TriggerFileOpenMode(trigger));
+      }
     }
     if (!modified) continue;
     const QString path = file.Path;
@@ -413,7 +392,9 @@ void TFileTriggerDaemon::Execute() {
 
 void TFileTriggerDaemon::WatchByNotification() {
   const TPrintServerTrigger_File& trigger = Trigger();
-  const QByteArray folder = QFile::encodeName(SplitWatchedPath(watchedPath_).folder);
+  const TWatchedParts parts = SplitWatchedPath(watchedPath_);
+  const QByteArray folder = QFile::encodeName(parts.folder);
+  const QString& prefix = parts.prefix;
   // Names and last writes; a closed write too, so that a file whose writer held its lock is
   // looked at again once the writer is done.
   std::uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
@@ -442,6 +423,7 @@ void TFileTriggerDaemon::WatchByNotification() {
     // The events are taken before the scan: one that comes during the scan (a file dropped while
     // a print runs) stays queued and brings another scan.
     bool watchGone = false;
+    QSet<QString> closedAfterWrite;
     alignas(inotify_event) char events[16384];
     for (;;) {
       const ssize_t n = ::read(notify, events, sizeof events);
@@ -449,10 +431,12 @@ void TFileTriggerDaemon::WatchByNotification() {
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(events + at);
         if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) watchGone = true;
+        if ((event->mask & IN_CLOSE_WRITE) && event->len > 0)
+          closedAfterWrite.insert(prefix + QFile::decodeName(event->name));
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
-    const QString scanError = ScanChangedFiles(scan);
+    const QString scanError = ScanChangedFiles(scan, closedAfterWrite);
     if (!scanError.isEmpty()) {
       LogMessage(scanError, lmtError);
       break;
@@ -503,7 +487,7 @@ QString TFileTriggerDaemon::ProcessTriggerFile(const QString& file, TAPIParams& 
     trigger.Variables.SetValue(fields->printserver_FilePath, file);
   runner.BeginExecution();
 
-  TTriggerFileHandle handle;
+  TTriggerFile handle;
   QString backup;
   QString error;
   try {
@@ -519,20 +503,24 @@ QString TFileTriggerDaemon::ProcessTriggerFile(const QString& file, TAPIParams& 
         opened = OpenTriggerFile(file, mode, handle, message);
       }
       if (opened != tfoOpened) {
-        // A file its writer still holds is looked at again when it changes or its writer
-        // closes it; one that cannot be opened at all waits for its next change.
-        if (opened == tfoBusy && seen) seen->Path.clear();
+        // A file another program still holds is known as it was listed and looked at again
+        // only when it changes (or its writer closes it); one that cannot be opened at all
+        // waits for its next change.
+        if (opened == tfoBusy && seen) seen->WasBusy = true;
         return QStringLiteral("Error reading trigger file \"%1\". Error: %2").arg(file, message);
       }
       struct stat info {};
-      if (seen && ::fstat(handle.fd, &info) == 0) *seen = ModificationInfoOf(file, info);
+      if (seen && ::fstat(handle.Fd(), &info) == 0) *seen = ModificationInfoOf(file, info);
 
       const TPrintDataSource kind = trigger.PrintDataSource;
       const bool ready = kind != pdsImport && kind != pdsImportLocation && kind != pdsLoftwareXml;
       QString text;
       if (ready || kind == pdsLoftwareXml) {
+        // A file past the limit is refused unread, and like any failed file it stays known
+        // until it changes.
         QByteArray bytes;
-        if (!ReadWholeTriggerFile(handle.fd, bytes, message))
+        message = handle.ReadAll(trigger.MaxRequestBodySize, bytes);
+        if (!message.isEmpty())
           return QStringLiteral("Error reading trigger file \"%1\". Error: %2").arg(file, message);
         backup = WriteBackupFile(bytes);
         if (!backup.isEmpty()) {
@@ -595,7 +583,7 @@ QString TFileTriggerDaemon::ProcessTriggerFile(const QString& file, TAPIParams& 
           seen->Path.clear();  // a new file of the same name is new
       } else if (trigger.EmptyFile && mode.Access == tfaReadWrite) {
         // Our own emptying is no change to print.
-        if (::ftruncate(handle.fd, 0) == 0 && seen && ::fstat(handle.fd, &info) == 0)
+        if (::ftruncate(handle.Fd(), 0) == 0 && seen && ::fstat(handle.Fd(), &info) == 0)
           *seen = ModificationInfoOf(file, info);
       }
       return {};

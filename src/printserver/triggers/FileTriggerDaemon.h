@@ -7,6 +7,7 @@
 #include "printserver/triggers/PrintServerTriggerDaemon.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <mutex>
@@ -26,6 +27,9 @@ class TFileModificationTimeInfo {
   // The last write as the file system stores it (UTC), not converted to local time.
   TDateTime ModificationDateTime = 0;
   qint64 Size = 0;
+  // The file was held by another program's lock when it was last tried: any change of its time
+  // or size (or, watched by notification, its writer closing it) makes it modified.
+  bool WasBusy = false;
 };
 
 // The files a trigger has seen, by full path (compared exactly).
@@ -40,7 +44,7 @@ class TFilesModificationTimeList {
   void Remove(const QString& path) { items.remove(path); }
   // Not listed, or its time differs by more than one second, or (with checkFileSize) its size
   // differs. A file that was empty and has content now is always modified: it was seen before
-  // its writer got to write.
+  // its writer got to write. One that was busy is modified by any change of time or size.
   bool IsFileModifiedOrNew(const QString& path, TDateTime modificationDateTime, qint64 size,
                            bool checkFileSize) const;
   void Clear() { items.clear(); }
@@ -92,11 +96,15 @@ class TFileTriggerDaemon : public TPrintServerTriggerDaemon {
   // The matching files that are not passed over. Error text when the folder cannot be read.
   QString ListFiles(TFilesModificationTimeList& list) const;
   QString ScanInitialFiles();
-  QString ScanChangedFiles(TFilesModificationTimeList& scan);
+  // closedAfterWrite: names whose writer closed them since the last scan (notification only).
+  QString ScanChangedFiles(TFilesModificationTimeList& scan,
+                           const QSet<QString>& closedAfterWrite = {});
   void WatchByNotification();
   void WatchByPolling();
   // seen: the listed state of the file, which the execution updates to what it has read (or
-  // clears when the file is gone or was busy, so that it counts as new at the next scan).
+  // clears when the file is gone, so that a new one of its name counts as new). A file that is
+  // still busy after the retry keeps its listed state, marked busy: it is not tried again
+  // until it changes.
   QString ProcessTriggerFile(const QString& file, TAPIParams& request,
                              TFileModificationTimeInfo* seen);
   void LogMessage(const QString& text, int messageType) const;

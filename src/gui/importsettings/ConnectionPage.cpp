@@ -91,6 +91,12 @@ TConnectionPage::TConnectionPage(TImportSettingsEditState& state, QWidget* paren
       QStringLiteral("background: #FEFFE1; padding: 6px; border: 1px solid #E0D890;"));
   outer->addWidget(lblThisIsADemoData);
 
+  lblClipboardNote = NewLabel(
+      QStringLiteral("The import reads the text on the clipboard when it runs; nothing to set here."),
+      "lblClipboardNote", this);
+  lblClipboardNote->setWordWrap(true);
+  outer->addWidget(lblClipboardNote);
+
   panIsInline = NewPanel("panIsInline", this, QBoxLayout::LeftToRight);
   rbIsInline_File = new QRadioButton(QStringLiteral("File"), panIsInline);
   rbIsInline_File->setObjectName(QStringLiteral("rbIsInline_File"));
@@ -380,6 +386,8 @@ void TConnectionPage::UpdateControlsVisibility() {
   panPassword->setVisible(v.password);
   edUserName->setEchoMode(v.userNameMasked ? QLineEdit::Password : QLineEdit::Normal);
   lblThisIsADemoData->setVisible(v.demoNote);
+  const TAllImportSettingsTypes* kinds = AllImportSettingsTypesMain();
+  lblClipboardNote->setVisible(kinds && source->ImportSettingsType() == kinds->edtClipboard);
   PlacePanels(v.loginFirst);
 }
 

@@ -78,6 +78,7 @@ class TConnectionPage : public TImportSettingsPage {
   TSheetNameBox* cbSheetName = nullptr;
   QCheckBox* chbSaveLoadPathAndSheetNumberAfterLoad = nullptr;
   QLabel* lblThisIsADemoData = nullptr;
+  QLabel* lblClipboardNote = nullptr;  // the clipboard kind has nothing to set
   QWidget* panIsInline = nullptr;
   QWidget* panFile = nullptr;
   QWidget* panODBC = nullptr;

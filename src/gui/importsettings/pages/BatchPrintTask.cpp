@@ -48,7 +48,7 @@ TBatchPrintTaskResult CreateBatchPrintTask(const TImportSettings& settings) {
   result.error = user->SaveToFile(user->GetFileName(), satNone);
   if (!result.error.isEmpty()) return result;
   result.message =
-      LangConst("cMsg047").replace(QStringLiteral("%s"), CollapseFolderMacros(result.location));
+      FormatLangConst(QStringLiteral("cMsg047"), {CollapseFolderMacros(result.location)});
   return result;
 }
 

@@ -50,7 +50,7 @@ void TFieldListGrid::Fill(const QStringList& names, const QList<bool>& checks, i
       auto* check = new QTableWidgetItem();
       check->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
       check->setCheckState(row < checks.size() && checks[row] ? Qt::Checked : Qt::Unchecked);
-      check->setToolTip(toolTip());
+      check->setToolTip(CheckHint);
       Table->setItem(row, 1, check);
     }
   }

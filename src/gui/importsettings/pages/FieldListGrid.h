@@ -31,6 +31,7 @@ class TFieldListGrid : public QWidget {
   void FocusLastVisibleRow();
 
   QLineEdit* Search = nullptr;
+  QString CheckHint;  // the hint of the check box cells
   QTableWidget* Table = nullptr;
   // The focus moved or the search changed what shows.
   std::function<void()> OnFocusChanged;

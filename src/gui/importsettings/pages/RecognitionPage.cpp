@@ -14,6 +14,7 @@ TRecognitionPage::TRecognitionPage(TImportSettingsEditState& state, QWidget* par
     : TPageBase(state, parent) {
   auto* outer = new QVBoxLayout(this);
   auto* form = new QFormLayout();
+  form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   outer->addLayout(form);
   outer->addStretch(1);
   cboxRecognition_BarcodeType = new QComboBox(this);

@@ -4,6 +4,12 @@
 #include "gui/importsettings/pages/FieldListGrid.h"
 #include "pages/PagesFixture.h"
 
+#include "foundation/LangConst.h"
+#include "support/PlainLabel.h"
+#include "template/Design.h"
+#include "template/LabelElements.h"
+#include "template/LabelTemplate.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -177,6 +183,50 @@ TEST_F(DataFieldsPageTest, RemovesRenamesAndMovesTheFocusedField) {
   QTest::qWait(150);
   EXPECT_FALSE(page.pcDataFieldSettings->isVisible());
   EXPECT_FALSE(page.btnDelDataField->isEnabled());
+}
+
+TEST_F(DataFieldsPageTest, TheAliasIsOfferedAmongTheLabelsFieldsThatTheSourceLacks) {
+  struct Case {
+    const char* name;
+    QStringList texts;  // of the label's elements
+    QStringList offered;
+  };
+  const Case cases[] = {
+      {"no field used", {}, {}},
+      {"fields used",
+       {"#formula#[code]", "#formula#[Weight] + [Sku]"},
+       {"Sku", "Weight"}},  // sorted
+  };
+  for (const Case& c : cases) {
+    TLabelTemplate label;
+    TDesign& design = *label.Designs().First();
+    for (const QString& text : c.texts) {
+      auto element = test::NewPlainElement(design, eltRoundRectangle, 1, 1, 20, 5,
+                                           QStringLiteral("Liberation Sans"));
+      element->SetText(text);
+      design.Elements().Add(std::move(element));
+    }
+    settings = std::make_unique<TImportSettings>(&label);
+    state.ImportSettings = settings.get();
+    SourceWithFields({"code"});
+    settings->SetAllFieldsSettingsFromDataFields();
+    dialogs->Texts.clear();
+    dialogs->SelectLists.clear();
+    dialogs->Answers = {QStringLiteral("Sku")};
+    TDataFieldsPage page(state);
+    page.LoadControls();
+    page.show();
+    ASSERT_TRUE(page.btnSelectDataFieldFromLabel->isVisible()) << c.name;
+    QTest::mouseClick(page.btnSelectDataFieldFromLabel, Qt::LeftButton);
+    if (c.offered.isEmpty()) {
+      EXPECT_EQ(dialogs->Texts, QStringList{LangConst("cMsg583")}) << c.name;
+      EXPECT_EQ(page.edDataFieldAlias->text(), QString()) << c.name;
+    } else {
+      ASSERT_EQ(dialogs->SelectLists.size(), 1) << c.name;
+      EXPECT_EQ(dialogs->SelectLists[0], c.offered) << c.name;
+      EXPECT_EQ(Text(FieldJson(0)["alias"]), QStringLiteral("Sku")) << c.name;
+    }
+  }
 }
 
 TEST_F(DataFieldsPageTest, ReadingFromTheSourceKeepsVirtualFieldsAndTheirSettings) {

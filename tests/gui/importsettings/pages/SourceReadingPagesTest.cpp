@@ -2,6 +2,8 @@
 // Recognition, Process imported data, Events), driven through their controls and checked in
 // the saved import settings.
 #include "gui/importsettings/SourceControlRules.h"
+#include "gui/importsettings/pages/BatchPrintingPage.h"
+#include "gui/importsettings/pages/DataFieldsPage.h"
 #include "gui/importsettings/pages/EventsPage.h"
 #include "gui/importsettings/pages/ProcessImportedDataPage.h"
 #include "gui/importsettings/pages/ReadingPage.h"
@@ -24,6 +26,26 @@ namespace kp {
 namespace {
 
 using ReadingPageTest = test::PagesFixture;
+
+TEST_F(ReadingPageTest, SourcePagesWithoutASourceShowNothingAndStoreNothing) {
+  AddSource(Kinds().edtCSV);
+  const Json before = SettingsJson();
+  state.CurrentImportSettingsIndex = 1;  // past the last source
+  std::vector<std::unique_ptr<TImportSettingsPage>> pages;
+  pages.push_back(std::make_unique<TReadingPage>(state));
+  pages.push_back(std::make_unique<TScriptPage>(state));
+  pages.push_back(std::make_unique<TRecognitionPage>(state));
+  pages.push_back(std::make_unique<TProcessImportedDataPage>(state));
+  pages.push_back(std::make_unique<TEventsPage>(state));
+  pages.push_back(std::make_unique<TDataFieldsPage>(state));
+  pages.push_back(std::make_unique<TBatchPrintingPage>(state));
+  for (const auto& page : pages) {
+    page->LoadControls();
+    page->StoreControls();
+    EXPECT_FALSE(page->isEnabled()) << typeid(*page).name();
+  }
+  EXPECT_EQ(SettingsJson(), before);
+}
 
 TEST_F(ReadingPageTest, DelimitersAndQuotesShowAsEntriesOrAsTyped) {
   struct Case {

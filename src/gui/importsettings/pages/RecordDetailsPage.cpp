@@ -309,18 +309,37 @@ void TRecordDetailsPage::EditDetailField() {
   NotifyChanged(true);
 }
 
-void TRecordDetailsPage::RemoveDetailField() {
-  const int row = gridRD_FieldSet->FocusedRow();
-  if (!state_.ImportSettings || row < 0 || row >= Details().FieldSet.Count()) return;
-  Details().FieldSet.Items.erase(Details().FieldSet.Items.begin() + row);
-  FillFieldSetGrid(std::min(row, Details().FieldSet.Count() - 1));
+void TRecordDetailsPage::RemoveDetailField() { RemoveEntry(false); }
+
+void TRecordDetailsPage::MoveDetailField(int delta) { MoveEntry(false, delta); }
+
+void TRecordDetailsPage::RemoveSortByField() { RemoveEntry(true); }
+
+void TRecordDetailsPage::MoveSortByField(int delta) { MoveEntry(true, delta); }
+
+void TRecordDetailsPage::RemoveEntry(bool sortBy) {
+  const int row = (sortBy ? gridRD_SortBy : gridRD_FieldSet)->FocusedRow();
+  if (!state_.ImportSettings) return;
+  TDetailFieldSet& set = sortBy ? Details().SortBy : Details().FieldSet;
+  if (row < 0 || row >= set.Count()) return;
+  set.Items.erase(set.Items.begin() + row);
+  const int focus = std::min(row, set.Count() - 1);
+  if (sortBy)
+    FillSortByGrid(focus);
+  else
+    FillFieldSetGrid(focus);
   NotifyChanged(true);
 }
 
-void TRecordDetailsPage::MoveDetailField(int delta) {
-  const int row = gridRD_FieldSet->FocusedRow();
-  if (!state_.ImportSettings || !MoveListEntry(Details().FieldSet.Items, row, delta)) return;
-  FillFieldSetGrid(row + delta);
+void TRecordDetailsPage::MoveEntry(bool sortBy, int delta) {
+  const int row = (sortBy ? gridRD_SortBy : gridRD_FieldSet)->FocusedRow();
+  if (!state_.ImportSettings) return;
+  TDetailFieldSet& set = sortBy ? Details().SortBy : Details().FieldSet;
+  if (!MoveListEntry(set.Items, row, delta)) return;
+  if (sortBy)
+    FillSortByGrid(row + delta);
+  else
+    FillFieldSetGrid(row + delta);
   NotifyChanged(true);
 }
 
@@ -331,21 +350,6 @@ void TRecordDetailsPage::AddSortByField() {
   const QString name = PickDataField(candidates, QString(), this);
   if (name.isEmpty()) return;
   FillSortByGrid(Details().SortBy.AddFieldByName(name));
-  NotifyChanged(true);
-}
-
-void TRecordDetailsPage::RemoveSortByField() {
-  const int row = gridRD_SortBy->FocusedRow();
-  if (!state_.ImportSettings || row < 0 || row >= Details().SortBy.Count()) return;
-  Details().SortBy.Items.erase(Details().SortBy.Items.begin() + row);
-  FillSortByGrid(std::min(row, Details().SortBy.Count() - 1));
-  NotifyChanged(true);
-}
-
-void TRecordDetailsPage::MoveSortByField(int delta) {
-  const int row = gridRD_SortBy->FocusedRow();
-  if (!state_.ImportSettings || !MoveListEntry(Details().SortBy.Items, row, delta)) return;
-  FillSortByGrid(row + delta);
   NotifyChanged(true);
 }
 

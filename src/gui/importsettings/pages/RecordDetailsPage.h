@@ -82,6 +82,9 @@ class TRecordDetailsPage : public TPageBase {
   void ShowStartField(const QString& name);
   void FillFieldSetGrid(int focusRow);
   void FillSortByGrid(int focusRow);
+  // Removes or moves the focused entry of the field set or of the sort order.
+  void RemoveEntry(bool sortBy);
+  void MoveEntry(bool sortBy, int delta);
   // The data fields of all sources of the settings.
   std::vector<TFieldProps*> DataFieldsOfSettings() const;
   // Writes the pages back, reads the fields of the current source and loads the pages again.

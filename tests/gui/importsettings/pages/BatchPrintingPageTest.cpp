@@ -82,12 +82,7 @@ TEST_F(BatchPrintingPageTest, StoresTheSettingsAndLoadsThemBack) {
   EXPECT_EQ(batch["pollingInterval"].get<int>(), 2500);
   EXPECT_FALSE(batch["showBatchPrintConfirmationDialog"].get<bool>());
 
-  TImportSettings loaded;
-  ASSERT_EQ(loaded.FromJSON(SettingsJson()), QString());
-  TImportSettingsEditState loadedState;
-  loadedState.ImportSettings = &loaded;
-  loadedState.CurrentImportSettingsIndex = 0;
-  TBatchPrintingPage reloaded(loadedState);
+  TBatchPrintingPage reloaded(Reloaded());
   reloaded.LoadControls();
   EXPECT_EQ(reloaded.cbBatchPrinting_TrackingType->currentIndex(), 1);
   EXPECT_EQ(reloaded.edBatchPrinting_Folder_FolderPath->text(), QStringLiteral("/srv/batch"));

@@ -102,11 +102,7 @@ TEST_F(LabelPrintDataPageTest, StoresTheMarksTheQuantityAndTheImportBeforePrinti
   EXPECT_EQ(Text(settingsJson["printDataSettings"]["defaultPrintQuantity"]),
             QStringLiteral("[qty]"));
 
-  TImportSettings loaded;
-  ASSERT_EQ(loaded.FromJSON(settingsJson), QString());
-  TImportSettingsEditState loadedState;
-  loadedState.ImportSettings = &loaded;
-  TLabelPrintDataPage reloaded(loadedState);
+  TLabelPrintDataPage reloaded(Reloaded());
   reloaded.LoadControls();
   EXPECT_EQ(reloaded.cbMarkForPrintingSettings_UpdatedRecords->currentText(),
             QStringLiteral("Unmark"));

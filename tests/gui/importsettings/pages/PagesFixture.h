@@ -103,6 +103,15 @@ class PagesFixture : public ::testing::Test {
   }
   Json SourceJson(int index = 0) const { return SettingsJson()["dataSources"][index]; }
   static QString Text(const Json& value) { return JSONValueText(value); }
+  // The settings as saved, read back and shown by a state of their own (first source current).
+  TImportSettingsEditState& Reloaded() {
+    loaded = std::make_unique<TImportSettings>();
+    EXPECT_EQ(loaded->FromJSON(SettingsJson()), QString());
+    loadedState = TImportSettingsEditState();
+    loadedState.ImportSettings = loaded.get();
+    loadedState.CurrentImportSettingsIndex = 0;
+    return loadedState;
+  }
 
   // Shows the page in a window of the window's size and saves its picture.
   void Picture(QWidget& page, const QString& name) {
@@ -116,6 +125,8 @@ class PagesFixture : public ::testing::Test {
   TScriptedDialogs* dialogs = nullptr;
   std::unique_ptr<TImportSettings> settings;
   TImportSettingsEditState state;
+  std::unique_ptr<TImportSettings> loaded;
+  TImportSettingsEditState loadedState;
 };
 
 }  // namespace kp::test

@@ -94,16 +94,13 @@ TEST_F(RecordDetailsPageTest, ColumnGroupsTakeTypedNamesAndTheSortOrderKeepsItsF
             Json::parse(R"([{"name":"qty","desc":false},{"name":"item code","desc":true}])"));
   EXPECT_EQ(details["repeatCount"].get<int>(), 4);
 
-  TImportSettings loaded;
-  ASSERT_EQ(loaded.FromJSON(SettingsJson()), QString());
-  TImportSettingsEditState loadedState;
-  loadedState.ImportSettings = &loaded;
-  TRecordDetailsPage reloaded(loadedState);
+  TRecordDetailsPage reloaded(Reloaded());
   reloaded.LoadControls();
   EXPECT_TRUE(reloaded.gridRD_SortBy->RowChecked(1));
   EXPECT_FALSE(reloaded.gridRD_SortBy->RowChecked(0));
   reloaded.StoreControls();
-  EXPECT_EQ(loaded.PrintDataSettings->RecordDetailsSettings.SortBy.Items[1]->SortDesc.load(), true);
+  EXPECT_EQ(loaded->PrintDataSettings->RecordDetailsSettings.SortBy.Items[1]->SortDesc.load(),
+            true);
   Picture(page, QStringLiteral("ImportSettings_RecordDetails_Columns"));
 }
 

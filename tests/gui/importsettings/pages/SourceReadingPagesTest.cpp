@@ -183,12 +183,7 @@ TEST_F(ReadingPageTest, StoresRowsFormattingAndArrayNameAndLoadsThemBack) {
   EXPECT_EQ(Text(stored["printDataArrayName"]), QStringLiteral("items"));
   EXPECT_EQ(Text(stored["delimiter"]), QString());
 
-  TImportSettings loaded;
-  ASSERT_EQ(loaded.FromJSON(SettingsJson()), QString());
-  TImportSettingsEditState loadedState;
-  loadedState.ImportSettings = &loaded;
-  loadedState.CurrentImportSettingsIndex = 0;
-  TReadingPage reloaded(loadedState);
+  TReadingPage reloaded(Reloaded());
   reloaded.LoadControls();
   EXPECT_EQ(reloaded.sedDataFirstRow->value(), 3);
   EXPECT_EQ(reloaded.sedDataLastRow->value(), 40);

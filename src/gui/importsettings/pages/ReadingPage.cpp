@@ -32,13 +32,20 @@ QSpinBox* NewRowBox(QWidget* parent) {
   return box;
 }
 
-// A control with its grey note below it.
+// A short grey note on the line of its control.
+QLabel* NewInlineNote(const QString& text, QWidget* parent) {
+  QLabel* note = NewNote(text, parent);
+  note->setWordWrap(false);
+  return note;
+}
+
+// A control with its grey note beside it.
 QWidget* WithNote(QWidget* control, const QString& note, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* layout = new QHBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(control);
-  layout->addWidget(NewNote(note, box), 1);
+  layout->addWidget(NewInlineNote(note, box), 1);
   return box;
 }
 
@@ -88,7 +95,8 @@ TReadingPage::TReadingPage(TImportSettingsEditState& state, QWidget* parent)
     connect(defaultLink, &QLabel::linkActivated, this,
             [this] { cboxSourceEncoding->setEditText(AnsiCodePageText()); });
     layout->addWidget(defaultLink);
-    layout->addWidget(NewNote(QStringLiteral("UTF-8, UTF-16 or code page ID"), encodingRow_), 1);
+    layout->addWidget(NewInlineNote(QStringLiteral("UTF-8, UTF-16 or code page ID"), encodingRow_),
+                      1);
   }
   form_->addRow(QStringLiteral("File encoding:"), encodingRow_);
 

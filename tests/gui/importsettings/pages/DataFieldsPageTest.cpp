@@ -114,6 +114,8 @@ TEST_F(DataFieldsPageTest, SettingsControlsWriteIntoTheFocusedFieldAtOnce) {
   EXPECT_EQ(page.cbDataFieldType->currentText(), QStringLiteral("Integer"));
   EXPECT_EQ(page.edCellAddress->text(), QStringLiteral("M2"));
   Picture(page, QStringLiteral("ImportSettings_DataFields"));
+  page.pcDataFieldSettings->setCurrentIndex(1);
+  Picture(page, QStringLiteral("ImportSettings_DataFields_Advanced"));
 }
 
 TEST_F(DataFieldsPageTest, OneFieldOfTheSourceHoldsEachRole) {

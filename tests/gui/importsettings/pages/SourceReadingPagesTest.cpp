@@ -160,6 +160,7 @@ TEST_F(ReadingPageTest, ShowsTheRowsOfTheSourceKind) {
     EXPECT_EQ(page.chboxDoNotUseExcelFormatting->isVisible(), c.excelFormatting) << c.name;
     EXPECT_EQ(page.edPrintDataArrayName->isVisible(), c.arrayName) << c.name;
     if (c.kind == Kinds().edtCSV) Picture(page, QStringLiteral("ImportSettings_Reading_CSV"));
+    if (c.kind == Kinds().edtJSON) Picture(page, QStringLiteral("ImportSettings_Reading_JSON"));
     if (c.kind == Kinds().edtOffice)
       Picture(page, QStringLiteral("ImportSettings_Reading_Workbook"));
   }

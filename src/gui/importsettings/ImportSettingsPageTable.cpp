@@ -3,6 +3,16 @@
 #include "gui/importsettings/ConnectionPage.h"
 #include "gui/importsettings/MultiSourcePage.h"
 #include "gui/importsettings/TestImportPage.h"
+#include "gui/importsettings/pages/BatchPrintingPage.h"
+#include "gui/importsettings/pages/DataFieldsPage.h"
+#include "gui/importsettings/pages/EventsPage.h"
+#include "gui/importsettings/pages/LabelPrintDataPage.h"
+#include "gui/importsettings/pages/OtherPage.h"
+#include "gui/importsettings/pages/ProcessImportedDataPage.h"
+#include "gui/importsettings/pages/ReadingPage.h"
+#include "gui/importsettings/pages/RecognitionPage.h"
+#include "gui/importsettings/pages/RecordDetailsPage.h"
+#include "gui/importsettings/pages/ScriptPage.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -44,29 +54,33 @@ const std::vector<TImportSettingsPageRow>& ImportSettingsPageTable() {
     const auto source = [](const char* name, const char* caption,
                            bool TControlsVisibility::*visible, TImportSettingsPageMaker make) {
       const QString text = QString::fromUtf8(caption);
-      return TImportSettingsPageRow{name, text, ippSource, visible, nullptr,
-                                    make ? std::move(make) : Placeholder(text)};
+      return TImportSettingsPageRow{name,    text,    ippSource,
+                                    visible, nullptr, make ? std::move(make) : Placeholder(text)};
     };
     const auto section = [](const char* name, const char* caption, const char* parent,
                             TImportSettingsPageMaker make) {
       const QString text = QString::fromUtf8(caption);
-      return TImportSettingsPageRow{name, text, ippSection, nullptr, parent,
-                                    make ? std::move(make) : Placeholder(text)};
+      return TImportSettingsPageRow{name,    text,   ippSection,
+                                    nullptr, parent, make ? std::move(make) : Placeholder(text)};
     };
     return std::vector<TImportSettingsPageRow>{
         source("tsConnectionSettings", "Connection", nullptr, Make<TConnectionPage>()),
-        source("tsDataLoadOther", "Reading", &TControlsVisibility::readingPage, {}),
-        source("tsPascalScript", "Script", &TControlsVisibility::scriptPage, {}),
-        source("tsRecognition", "Recognition", &TControlsVisibility::recognitionPage, {}),
-        source("tsDataFieldList", "Data fields", nullptr, {}),
-        source("tsDataProcessing", "Process imported data", nullptr, {}),
-        source("tsEvents", "Events", nullptr, {}),
-        source("tsBatchPrinting", "Batch printing", nullptr, {}),
+        source("tsDataLoadOther", "Reading", &TControlsVisibility::readingPage,
+               Make<TReadingPage>()),
+        source("tsPascalScript", "Script", &TControlsVisibility::scriptPage, Make<TScriptPage>()),
+        source("tsRecognition", "Recognition", &TControlsVisibility::recognitionPage,
+               Make<TRecognitionPage>()),
+        source("tsDataFieldList", "Data fields", nullptr, Make<TDataFieldsPage>()),
+        source("tsDataProcessing", "Process imported data", nullptr,
+               Make<TProcessImportedDataPage>()),
+        source("tsEvents", "Events", nullptr, Make<TEventsPage>()),
+        source("tsBatchPrinting", "Batch printing", nullptr, Make<TBatchPrintingPage>()),
         section("tsRulesFormultipleSources", "Multi-source configuration", nullptr,
                 Make<TMultiSourcePage>()),
-        section("tsAddToLabelPrintData", "Label print data", nullptr, {}),
-        section("tsRecordDetails", "Record details", "tsAddToLabelPrintData", {}),
-        section("tsOther", "Other", nullptr, {}),
+        section("tsAddToLabelPrintData", "Label print data", nullptr, Make<TLabelPrintDataPage>()),
+        section("tsRecordDetails", "Record details", "tsAddToLabelPrintData",
+                Make<TRecordDetailsPage>()),
+        section("tsOther", "Other", nullptr, Make<TOtherPage>()),
         section("tsTestLoad", "Test import", nullptr, Make<TTestImportPage>()),
     };
   }();

@@ -5,6 +5,11 @@
 #include "gui/importsettings/MultiSourcePage.h"
 #include "gui/importsettings/PageHelpers.h"
 #include "gui/importsettings/TestImportPage.h"
+#include "gui/importsettings/pages/BatchPrintingPage.h"
+#include "gui/importsettings/pages/DataFieldsPage.h"
+#include "gui/importsettings/pages/ImportSettingsActions.h"
+#include "gui/importsettings/pages/LabelPrintDataPage.h"
+#include "gui/importsettings/pages/ReadingPage.h"
 
 #include "foundation/CodePages.h"
 #include "foundation/Conversions.h"
@@ -42,8 +47,49 @@ namespace kp {
 
 namespace {
 
+// The pages' own actions, acting through the window's hooks.
+TImportSettingsActions ActionsOf(TImportSettingsEditState& state, QWidget* window) {
+  auto* frame = dynamic_cast<TfrmImportSettings*>(window);
+  return TImportSettingsActions(state, frame ? frame->PageHooks() : TPageHooks(), window);
+}
+
+TImportSettingsWindowActions PagesWindowActions() {
+  TImportSettingsWindowActions actions;
+  actions.CanRestoreFromHistory = [](TImportSettingsEditState& state, QWidget* window) {
+    return ActionsOf(state, window).CanRestoreFromHistory();
+  };
+  actions.CanCopy = [](TImportSettingsEditState& state, QWidget* window) {
+    return ActionsOf(state, window).CanCopy();
+  };
+  actions.RestoreFromHistory = [](TImportSettingsEditState& state, QWidget* window) {
+    ActionsOf(state, window).RestoreFromHistory();
+  };
+  actions.CopyToClipboard = [](TImportSettingsEditState& state, QWidget* window) {
+    ActionsOf(state, window).CopyToClipboard();
+  };
+  actions.PasteFromClipboard = [](TImportSettingsEditState& state, QWidget* window) {
+    ActionsOf(state, window).PasteFromClipboard();
+    return true;
+  };
+  actions.FillSourceActionsMenu = [](QMenu& menu, TImportSettingsEditState& state,
+                                     QWidget* window) {
+    const bool canCopy = ActionsOf(state, window).CanCopy();
+    QAction* copy = menu.addAction(QStringLiteral("Copy data source settings to clipboard"));
+    copy->setObjectName(QStringLiteral("actCopySettingsToClipboard"));
+    copy->setEnabled(canCopy);
+    QObject::connect(copy, &QAction::triggered, window,
+                     [&state, window] { ActionsOf(state, window).CopySourceToClipboard(); });
+    QAction* paste = menu.addAction(QStringLiteral("Paste data source settings from clipboard"));
+    paste->setObjectName(QStringLiteral("actPasteSettingsFromClipboard"));
+    paste->setEnabled(canCopy);
+    QObject::connect(paste, &QAction::triggered, window,
+                     [&state, window] { ActionsOf(state, window).PasteSourceFromClipboard(); });
+  };
+  return actions;
+}
+
 TImportSettingsWindowActions& InstalledWindowActions() {
-  static TImportSettingsWindowActions actions;
+  static TImportSettingsWindowActions actions = PagesWindowActions();
   return actions;
 }
 
@@ -53,7 +99,9 @@ const char* const kDataSourcesSection = "tsSources";
 
 }  // namespace
 
-const TImportSettingsWindowActions& ImportSettingsWindowActions() { return InstalledWindowActions(); }
+const TImportSettingsWindowActions& ImportSettingsWindowActions() {
+  return InstalledWindowActions();
+}
 
 void InstallImportSettingsWindowActions(const TImportSettingsWindowActions& actions) {
   InstalledWindowActions() = actions;
@@ -171,13 +219,15 @@ void TfrmImportSettings::BuildLayout() {
     if (row.place != ippSection) continue;
     TImportSettingsPage* page = row.make(state_, pcTop);
     page->setObjectName(QString::fromLatin1(row.objectName));
+    if (auto* base = dynamic_cast<TPageBase*>(page)) base->Hooks = PageHooks();
     page->OnChanged = [this](bool dataFields) { PageChanged(dataFields); };
     pcTop->addWidget(page);
     sectionPages_.push_back({&row, page});
     QTreeWidgetItem* parent = nullptr;
     if (row.parentSection)
       for (QTreeWidgetItem* item : sectionItems_)
-        if (item->data(0, Qt::UserRole).toString() == QLatin1String(row.parentSection)) parent = item;
+        if (item->data(0, Qt::UserRole).toString() == QLatin1String(row.parentSection))
+          parent = item;
     auto* item = parent ? new QTreeWidgetItem(parent, {row.caption})
                         : new QTreeWidgetItem(tvSections, {row.caption});
     item->setData(0, Qt::UserRole, QString::fromLatin1(row.objectName));
@@ -226,7 +276,8 @@ void TfrmImportSettings::BuildLayout() {
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnApply, &QPushButton::clicked, this, &TfrmImportSettings::Apply);
   connect(btnUserGuide, &QPushButton::clicked, this, [this] {
-    if (const auto& open = ImportSettingsContext().OpenUserGuide) open(QStringLiteral("import-data"), this);
+    if (const auto& open = ImportSettingsContext().OpenUserGuide)
+      open(QStringLiteral("import-data"), this);
   });
   for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* ok = new QShortcut(QKeySequence(Qt::SHIFT | key), this);
@@ -302,7 +353,8 @@ QWidget* TfrmImportSettings::BuildSourcesPage() {
   connect(sourceMenu, &QMenu::aboutToShow, this, [this, sourceMenu] {
     sourceMenu->clear();
     StoreControlsToSettings();
-    if (const auto& fill = ImportSettingsWindowActions().FillSourceActionsMenu) fill(*sourceMenu, state_, this);
+    if (const auto& fill = ImportSettingsWindowActions().FillSourceActionsMenu)
+      fill(*sourceMenu, state_, this);
     if (sourceMenu->isEmpty()) sourceMenu->addAction(QStringLiteral("(none)"))->setEnabled(false);
   });
   top->addWidget(nameLabel);
@@ -320,6 +372,7 @@ QWidget* TfrmImportSettings::BuildSourcesPage() {
     if (row.place != ippSource) continue;
     TImportSettingsPage* sourcePage = row.make(state_, pctrlDataLoadMain);
     sourcePage->setObjectName(QString::fromLatin1(row.objectName));
+    if (auto* base = dynamic_cast<TPageBase*>(sourcePage)) base->Hooks = PageHooks();
     sourcePage->OnChanged = [this](bool dataFields) { PageChanged(dataFields); };
     pctrlDataLoadMain->addTab(sourcePage, row.caption);
     sourcePages_.push_back({&row, sourcePage});
@@ -327,7 +380,9 @@ QWidget* TfrmImportSettings::BuildSourcesPage() {
   }
   if (connectionPage_) {
     connectionPage_->Hooks.KindChanged = [this] { SourceKindChanged(); };
-    connectionPage_->Hooks.AskToReadDataFieldsFromSource = [this] { AskToReadDataFieldsFromSource(); };
+    connectionPage_->Hooks.AskToReadDataFieldsFromSource = [this] {
+      AskToReadDataFieldsFromSource();
+    };
     connectionPage_->Hooks.StoreControlsToSettings = [this] { StoreControlsToSettings(); };
     connectionPage_->Hooks.LoadControlsFromSettings = [this] { LoadControlsFromSettings(false); };
   }
@@ -363,15 +418,14 @@ void TfrmImportSettings::BuildActionsMenu() {
   const TImportSettingsContext& context = ImportSettingsContext();
   // Copying from a label takes the settings of the label picked in the catalogue.
   add("actCopyFromATemplate", QStringLiteral("Copy from a label"),
-      context.CopyImportSettingsFromLabel
-          ? std::function<void()>([this] {
-              StoreControlsToSettings();
-              if (!ImportSettingsContext().CopyImportSettingsFromLabel(Settings(), this)) return;
-              state_.IsDataFieldsChanged = true;
-              state_.CurrentImportSettingsIndex = Settings().Items.empty() ? -1 : 0;
-              LoadControlsFromSettings(true);
-            })
-          : std::function<void()>());
+      context.CopyImportSettingsFromLabel ? std::function<void()>([this] {
+        StoreControlsToSettings();
+        if (!ImportSettingsContext().CopyImportSettingsFromLabel(Settings(), this)) return;
+        state_.IsDataFieldsChanged = true;
+        state_.CurrentImportSettingsIndex = Settings().Items.empty() ? -1 : 0;
+        LoadControlsFromSettings(true);
+      })
+                                          : std::function<void()>());
   add("actSaveToTemplates", QStringLiteral("Save to labels"),
       context.SaveImportSettingsToLabels ? std::function<void()>([this] {
         StoreControlsToSettings();
@@ -432,7 +486,8 @@ void TfrmImportSettings::FormActivate() {
   cboxImportSettingsType->clear();
   if (const TAllImportSettingsTypes* kinds = Kinds())
     for (const auto& kind : kinds->Items)
-      cboxImportSettingsType->addItem(kind->Caption, QVariant::fromValue(static_cast<const void*>(kind.get())));
+      cboxImportSettingsType->addItem(kind->Caption,
+                                      QVariant::fromValue(static_cast<const void*>(kind.get())));
   cboxImportSettingsType->setCurrentIndex(0);
   controlEvents_ = true;
   state_.CurrentImportSettingsIndex = Settings().Items.empty() ? -1 : 0;
@@ -465,8 +520,8 @@ void TfrmImportSettings::LoadControlsFromSettings(bool aRebuildTabs) {
   panMain->setVisible(hasSources);
   if (aRebuildTabs) RebuildDataSourceTabs();
   const int add = tabctrlImportSettings->count() - 1;
-  tabctrlImportSettings->setTabText(add, tabctrlImportSettings->count() == 1 ? LangConst("cMsg598")
-                                                                             : QStringLiteral("+"));
+  tabctrlImportSettings->setTabText(
+      add, tabctrlImportSettings->count() == 1 ? LangConst("cMsg598") : QStringLiteral("+"));
   for (const TPageSlot& slot : sectionPages_) slot.page->LoadControls();
   if (!hasSources) {
     UpdateControlsVisibility();
@@ -506,7 +561,8 @@ void TfrmImportSettings::RebuildDataSourceTabs() {
   for (size_t i = 0; i < items.size(); ++i)
     tabctrlImportSettings->insertTab(static_cast<int>(i), items[i]->Name);
   const int current = state_.GetCurrentDataSourceIndex();
-  tabctrlImportSettings->setCurrentIndex(current >= 0 ? current : tabctrlImportSettings->count() - 1);
+  tabctrlImportSettings->setCurrentIndex(current >= 0 ? current
+                                                      : tabctrlImportSettings->count() - 1);
   tabEvents_ = true;
   UpdateTabCloseButton();
 }
@@ -606,7 +662,8 @@ void TfrmImportSettings::TabMoved(int from, int to) {
 void TfrmImportSettings::CloseCurrentDataSource() {
   const TImportDataSource* source = state_.GetCurrentDataSource();
   if (!source) return;
-  const QString question = LangConst("cMsg142").replace(QStringLiteral("%s"), u'"' + source->Name + u'"');
+  const QString question =
+      LangConst("cMsg142").replace(QStringLiteral("%s"), u'"' + source->Name + u'"');
   if (ShowQuestion(QString(), question, QString(), dbYesCancel, 60, 0, dtQuest) != mrOk) return;
   state_.IsDataFieldsChanged = true;
   timerAfterRemovImportSettings->start();
@@ -665,10 +722,9 @@ void TfrmImportSettings::SourceKindChanged() {
 void TfrmImportSettings::AskToReadDataFieldsFromSource() {
   const TImportDataSource* source = state_.GetCurrentDataSource();
   if (!source) return;
-  const bool learnt = std::any_of(source->DataFields.begin(), source->DataFields.end(),
-                                  [](const auto& field) {
-                                    return field->TemplateVarType != tvtVirtualDataField;
-                                  });
+  const bool learnt =
+      std::any_of(source->DataFields.begin(), source->DataFields.end(),
+                  [](const auto& field) { return field->TemplateVarType != tvtVirtualDataField; });
   if (!learnt) return;
   if (ShowQuestion(QString(), LangConst("cMsg590"), QString(), dbYesNo, 0, 0, dtQuest) == mrOk &&
       ReadDataFieldsFromSource)
@@ -682,7 +738,8 @@ void TfrmImportSettings::UpdateControlsVisibility() {
       ControlsVisibility(settings, source, source ? source->ImportSettingsType() : nullptr, {});
   for (QTreeWidgetItem* item : sectionItems_) {
     const QString name = item->data(0, Qt::UserRole).toString();
-    if (name == QLatin1String("tsRulesFormultipleSources")) EnableSection(*item, v.multiSourceNodeEnabled);
+    if (name == QLatin1String("tsRulesFormultipleSources"))
+      EnableSection(*item, v.multiSourceNodeEnabled);
     if (name == QLatin1String("tsAddToLabelPrintData")) EnableSection(*item, v.labelSettings);
   }
   for (int i = 0; i < static_cast<int>(sourcePages_.size()); ++i) {
@@ -691,6 +748,23 @@ void TfrmImportSettings::UpdateControlsVisibility() {
   }
   if (connectionPage_) connectionPage_->UpdateControlsVisibility();
   if (multiSourcePage_) multiSourcePage_->UpdateControlsVisibility();
+  if (auto* reading = dynamic_cast<TReadingPage*>(Page(QStringLiteral("tsDataLoadOther"))))
+    reading->UpdateVisibility();
+  if (auto* batch = dynamic_cast<TBatchPrintingPage*>(Page(QStringLiteral("tsBatchPrinting"))))
+    batch->UpdateBatchPrintingVisibility();
+  if (auto* print =
+          dynamic_cast<TLabelPrintDataPage*>(Page(QStringLiteral("tsAddToLabelPrintData"))))
+    print->UpdateMergeRuleVisibility();
+}
+
+TPageHooks TfrmImportSettings::PageHooks() {
+  TPageHooks hooks;
+  hooks.StoreAll = [this] { StoreControlsToSettings(); };
+  hooks.LoadAll = [this](bool rebuildTabs) { LoadControlsFromSettings(rebuildTabs); };
+  hooks.Apply = [this] { Apply(); };
+  hooks.UpdateVisibility = [this] { UpdateControlsVisibility(); };
+  hooks.FillFilterFieldLists = [this] { FillFilterFieldLists(); };
+  return hooks;
 }
 
 void TfrmImportSettings::FillFilterFieldLists() {
@@ -712,8 +786,10 @@ void TfrmImportSettings::ShowSection(int row) {
 // A disabled node is greyed and cannot be selected; its child nodes stay usable ("Record
 // details" under "Label print data" of a shared item).
 void TfrmImportSettings::EnableSection(QTreeWidgetItem& item, bool enabled) {
-  item.setFlags(enabled ? item.flags() | Qt::ItemIsSelectable : item.flags() & ~Qt::ItemIsSelectable);
-  item.setForeground(0, enabled ? tvSections->palette().text() : tvSections->palette().brush(QPalette::Disabled, QPalette::Text));
+  item.setFlags(enabled ? item.flags() | Qt::ItemIsSelectable
+                        : item.flags() & ~Qt::ItemIsSelectable);
+  item.setForeground(0, enabled ? tvSections->palette().text()
+                                : tvSections->palette().brush(QPalette::Disabled, QPalette::Text));
   if (!enabled && tvSections->currentItem() == &item) ShowSection(0);
 }
 
@@ -723,7 +799,8 @@ bool TfrmImportSettings::IsSectionEnabled(int row) const {
 }
 
 int TfrmImportSettings::CurrentSection() const {
-  const auto found = std::find(sectionItems_.begin(), sectionItems_.end(), tvSections->currentItem());
+  const auto found =
+      std::find(sectionItems_.begin(), sectionItems_.end(), tvSections->currentItem());
   return found == sectionItems_.end() ? 0 : static_cast<int>(found - sectionItems_.begin());
 }
 
@@ -752,8 +829,7 @@ TImportSettingsPage* TfrmImportSettings::Page(const QString& objectName) const {
 
 QString TfrmImportSettings::SaveImportSettings() {
   TImportSettings& settings = Settings();
-  const QString emptyName =
-      LangConst("cImportSettingsName") + u' ' + LangConst("cMsg413") + u'.';
+  const QString emptyName = LangConst("cImportSettingsName") + u' ' + LangConst("cMsg413") + u'.';
   const bool shared = settings.Owner == nullptr && ownSettings_;
   const QString name = edSettingsName->text().trimmed();
   if (shared) {

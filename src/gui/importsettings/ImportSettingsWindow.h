@@ -6,6 +6,7 @@
 
 #include "gui/importsettings/ImportSettingsEditState.h"
 #include "gui/importsettings/ImportSettingsPageTable.h"
+#include "gui/importsettings/pages/PageBase.h"
 
 #include "foundation/Result.h"
 
@@ -39,6 +40,9 @@ class TTestImportPage;
 // The window's Actions menu items whose work lives with the pages (clipboard, history); each
 // may be empty, which disables its item.
 struct TImportSettingsWindowActions {
+  // Whether "Restore from history..." and "Copy to clipboard" are enabled; empty: enabled.
+  std::function<bool(TImportSettingsEditState& state, QWidget* window)> CanRestoreFromHistory;
+  std::function<bool(TImportSettingsEditState& state, QWidget* window)> CanCopy;
   std::function<void(TImportSettingsEditState& state, QWidget* window)> RestoreFromHistory;
   std::function<void(TImportSettingsEditState& state, QWidget* window)> CopyToClipboard;
   // True when the settings were replaced (the window then reloads its controls).
@@ -95,8 +99,10 @@ class TfrmImportSettings : public QDialog {
   TImportSettingsPage* Page(const QString& objectName) const;
   // The data fields of a source whose kind or file changed: ask to read them again.
   void AskToReadDataFieldsFromSource();
-  // Reads the data fields of the current source again; set by the data fields page.
+  // Reads the data fields of the current source again (the data fields page's read).
   std::function<void()> ReadDataFieldsFromSource;
+  // What the pages ask of the window: write back, load, apply, visibility, filter field lists.
+  TPageHooks PageHooks();
 
   TConnectionPage* ConnectionPage() const { return connectionPage_; }
   TMultiSourcePage* MultiSourcePage() const { return multiSourcePage_; }

@@ -265,7 +265,9 @@ TEST_F(SourceTabsAndRulesTest, TheFocusedRecordsDetailsShowBesideTheRecords) {
   TfrmImportSettings& w = Open();
   ASSERT_EQ(RunTestImport(), 2);
   EXPECT_FALSE(TestImport().panRecordDetails->isVisibleTo(&w));
+  // Record details switched on in the settings, and the pages shown again from them.
   w.Settings().PrintDataSettings->RecordDetailsSettings.SetEnabled(true);
+  w.LoadControlsFromSettings(false);
   w.ShowSection(srDataSources);
   ASSERT_EQ(RunTestImport(), 2);
   EXPECT_TRUE(TestImport().panRecordDetails->isVisibleTo(&w));

@@ -71,13 +71,12 @@ TEST_F(DataFieldsPageTest, VirtualFieldsAreAddedByANewNameOnly) {
 
 TEST_F(DataFieldsPageTest, SettingsControlsWriteIntoTheFocusedFieldAtOnce) {
   SourceWithFields({"code", "name"});
-  InstallImportSettingsContext({[](QString& formula, const TDataRec*, QWidget*) {
-                                  formula = QStringLiteral(" #formula#Upper([name]) ");
-                                  return true;
-                                },
-                                {},
-                                {},
-                                {}});
+  InstallImportSettingsContext(test::PageEditors(
+      [](QString& formula, const TDataRec*, QWidget*) {
+        formula = QStringLiteral(" #formula#Upper([name]) ");
+        return true;
+      },
+      {}, {}, {}));
   TDataFieldsPage page(state);
   page.LoadControls();
   page.show();

@@ -52,11 +52,9 @@ TEST_F(LabelPrintDataPageTest, TheUpdateRulesShowTheirFieldGroupsAndAreWrittenAt
 TEST_F(LabelPrintDataPageTest, RemovingAFieldSelectsTheOneNowAtItsPlace) {
   Print().PrintDataMergeRules = ralpdUpdateOnly;
   Print().SynchroFields = QStringList{"a", "b", "c"};
-  InstallImportSettingsContext(
-      {{},
-       {},
-       [](const std::vector<TFieldProps*>&, const QString&, QWidget*) { return QString("a"); },
-       {}});
+  InstallImportSettingsContext(test::PageEditors(
+      {}, {},
+      [](const std::vector<TFieldProps*>&, const QString&, QWidget*) { return QString("a"); }, {}));
   TLabelPrintDataPage page(state);
   page.LoadControls();
   page.show();

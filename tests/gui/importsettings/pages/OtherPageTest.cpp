@@ -55,13 +55,13 @@ TEST_F(OtherPageTest, LinkingLoadsTheSharedFileAndUnlinkingRestoresTheOpenedSett
   QString initial;
   QStringList chosen = {QString(), folder.filePath(QStringLiteral("none.json")), sharedFile};
   InstallImportSettingsContext(
-      {{}, {}, {}, [&](bool shared, const QString& start, bool multi, QWidget*) {
-         EXPECT_TRUE(shared);
-         EXPECT_FALSE(multi);
-         initial = start;
-         const QString file = chosen.takeFirst();
-         return file.isEmpty() ? QStringList() : QStringList{file};
-       }});
+      test::PageEditors({}, {}, {}, [&](bool shared, const QString& start, bool multi, QWidget*) {
+        EXPECT_TRUE(shared);
+        EXPECT_FALSE(multi);
+        initial = start;
+        const QString file = chosen.takeFirst();
+        return file.isEmpty() ? QStringList() : QStringList{file};
+      }));
   TOtherPage page(state);
   int loads = 0;
   page.Hooks.LoadAll = [&](bool tabs) {

@@ -19,8 +19,23 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace kp::test {
+
+// The context with the editors and pickers the pages use, the window's other seams left empty.
+inline TImportSettingsContext PageEditors(
+    decltype(TImportSettingsContext::EditFormula) editFormula,
+    decltype(TImportSettingsContext::EditScript) editScript = {},
+    decltype(TImportSettingsContext::PickDataField) pick = {},
+    decltype(TImportSettingsContext::SelectCatalogFiles) select = {}) {
+  TImportSettingsContext context;
+  context.EditFormula = std::move(editFormula);
+  context.EditScript = std::move(editScript);
+  context.PickDataField = std::move(pick);
+  context.SelectCatalogFiles = std::move(select);
+  return context;
+}
 
 // Records every dialog and answers from the script: an input dialog takes the next text, a
 // selection the entry of the next text (none: the first), any other dialog the next button

@@ -22,14 +22,13 @@ class RecordDetailsPageTest : public test::PagesFixture {
   // The picker answers with these names in turn.
   void PickerAnswers(QStringList names) {
     picks = std::move(names);
-    InstallImportSettingsContext(
-        {{},
-         {},
-         [this](const std::vector<TFieldProps*>&, const QString& current, QWidget*) {
-           lastPreselected = current;
-           return picks.isEmpty() ? QString() : picks.takeFirst();
-         },
-         {}});
+    InstallImportSettingsContext(test::PageEditors(
+        {}, {},
+        [this](const std::vector<TFieldProps*>&, const QString& current, QWidget*) {
+          lastPreselected = current;
+          return picks.isEmpty() ? QString() : picks.takeFirst();
+        },
+        {}));
   }
   QStringList picks;
   QString lastPreselected;

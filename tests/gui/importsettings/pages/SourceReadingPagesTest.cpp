@@ -226,14 +226,13 @@ TEST_F(SourceProcessingPagesTest, FilterFormulaReachesTheSourceOnStoreAndCancelK
   TImportDataSource& source = AddSource(Kinds().edtCSV);
   source.LoadFilterFormula = QStringLiteral("  #formula#[a] > 1 ");
   QList<bool> answers = {true, false};
-  InstallImportSettingsContext({[&](QString& formula, const TDataRec*, QWidget*) {
-                                  if (!answers.takeFirst()) return false;
-                                  formula = QStringLiteral("#formula#[price] > 10");
-                                  return true;
-                                },
-                                {},
-                                {},
-                                {}});
+  InstallImportSettingsContext(test::PageEditors(
+      [&](QString& formula, const TDataRec*, QWidget*) {
+        if (!answers.takeFirst()) return false;
+        formula = QStringLiteral("#formula#[price] > 10");
+        return true;
+      },
+      {}, {}, {}));
   TProcessImportedDataPage page(state);
   page.LoadControls();
   EXPECT_EQ(page.btnImportFilterFormula->text(), QStringLiteral("Change formula"));
@@ -257,17 +256,17 @@ TEST_F(SourceProcessingPagesTest, ScriptEditorAppliesTheSourcesScriptThroughTheW
   TImportDataSource& source = AddSource(Kinds().edtScript);
   source.Script = QStringLiteral("#pascal#begin end.");
   QStringList calls;
-  InstallImportSettingsContext({{},
-                                [&](TScriptEdit& edit, QWidget*) {
-                                  calls << QStringLiteral("edit ") + edit.Script;
-                                  EXPECT_TRUE(edit.ExternalAllowed);
-                                  edit.Script = QStringLiteral("#javascript#1;");
-                                  edit.UseExternalScript = true;
-                                  edit.ScriptLocation = QStringLiteral("/tmp/make.js");
-                                  return true;
-                                },
-                                {},
-                                {}});
+  InstallImportSettingsContext(test::PageEditors({},
+                                                 [&](TScriptEdit& edit, QWidget*) {
+                                                   calls << QStringLiteral("edit ") + edit.Script;
+                                                   EXPECT_TRUE(edit.ExternalAllowed);
+                                                   edit.Script = QStringLiteral("#javascript#1;");
+                                                   edit.UseExternalScript = true;
+                                                   edit.ScriptLocation =
+                                                       QStringLiteral("/tmp/make.js");
+                                                   return true;
+                                                 },
+                                                 {}, {}));
   TScriptPage page(state);
   page.Hooks.StoreAll = [&] { calls << QStringLiteral("store"); };
   page.Hooks.Apply = [&] { calls << QStringLiteral("apply"); };
@@ -286,15 +285,15 @@ TEST_F(SourceProcessingPagesTest, AfterImportScriptIsTheSourcesOwnTextAndReloads
   AddSource(Kinds().edtCSV);
   QStringList calls;
   bool apply = false;
-  InstallImportSettingsContext({{},
-                                [&](TScriptEdit& edit, QWidget*) {
-                                  calls << QStringLiteral("edit");
-                                  EXPECT_FALSE(edit.ExternalAllowed);
-                                  edit.Script = QStringLiteral("#pascal#ShowMessage('x');");
-                                  return apply;
-                                },
-                                {},
-                                {}});
+  InstallImportSettingsContext(test::PageEditors({},
+                                                 [&](TScriptEdit& edit, QWidget*) {
+                                                   calls << QStringLiteral("edit");
+                                                   EXPECT_FALSE(edit.ExternalAllowed);
+                                                   edit.Script =
+                                                       QStringLiteral("#pascal#ShowMessage('x');");
+                                                   return apply;
+                                                 },
+                                                 {}, {}));
   TEventsPage page(state);
   page.Hooks.StoreAll = [&] { calls << QStringLiteral("store"); };
   page.Hooks.LoadAll = [&](bool tabs) { calls << QStringLiteral("load %1").arg(tabs); };

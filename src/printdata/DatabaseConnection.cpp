@@ -88,14 +88,18 @@ std::vector<TConnectionPart> SplitConnectionString(const QString& text) {
   return parts;
 }
 
+bool IsPasswordKey(const TConnectionPart& part) {
+  const QString key = part.key.trimmed();
+  return key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
+         key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
 
 QString MaskConnectionStringPassword(const QString& connStr) {
   QStringList joined;
   for (const TConnectionPart& part : SplitConnectionString(connStr)) {
-    const QString key = part.key.trimmed();
-    const bool secret = key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
-                        key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+    const bool secret = IsPasswordKey(part);
     if (!part.hasValue)
       joined.append(part.key);
     else
@@ -104,6 +108,21 @@ QString MaskConnectionStringPassword(const QString& connStr) {
           (secret && !part.rawValue.trimmed().isEmpty() ? QStringLiteral("***") : part.rawValue));
   }
   return joined.join(u';');
+}
+
+QString TakeConnectionStringPassword(const QString& connStr, QString& password) {
+  QStringList kept;
+  for (const TConnectionPart& part : SplitConnectionString(connStr)) {
+    if (!part.hasValue || !IsPasswordKey(part)) {
+      kept.append(part.hasValue ? part.key + u'=' + part.rawValue : part.key);
+      continue;
+    }
+    QString value = part.rawValue.trimmed();
+    if (value.startsWith(u'{') && value.endsWith(u'}') && value.size() >= 2)
+      value = value.mid(1, value.size() - 2).replace(QLatin1String("}}"), QLatin1String("}"));
+    password = value;
+  }
+  return kept.join(u';');
 }
 
 }  // namespace kp

@@ -48,10 +48,8 @@ class TDbConnection {
   virtual std::unique_ptr<TDbQuery> OpenQuery(const QString& sql, QString& error) = 0;
   // Every row of the table, whatever characters its name holds.
   virtual std::unique_ptr<TDbQuery> OpenTable(const QString& table, QString& error);
-
- protected:
-  // The name as a quoted identifier of this database; empty with an error text when it cannot
-  // be quoted.
+  // The name as a quoted identifier of this database (for queries built from picked names);
+  // empty with an error text when it cannot be quoted.
   virtual QString QuoteIdentifier(const QString& name, QString& error) const = 0;
 };
 
@@ -63,6 +61,9 @@ std::unique_ptr<TDbConnection> GetConnection(const TImportDataSource& source,
 // The connection string with the values of its password keys (PWD, Password) replaced, for the
 // log and for error texts.
 QString MaskConnectionStringPassword(const QString& connStr);
+// The connection string without its password keys; the value of the last one (braces
+// removed) goes to password, which stays as it was when there is none.
+QString TakeConnectionStringPassword(const QString& connStr, QString& password);
 
 // "name" with inner quotes doubled, as SQLite and standard SQL write identifiers; quote is the
 // identifier quote character of the database.

@@ -68,14 +68,18 @@ qint64 ReferencedId(const TDataRec& record, const TFieldProps* field) {
 class TEposNowLoad {
  public:
   TEposNowLoad(TImportContext& context, TImportDataSource& source, const TImportSettingsType& kind,
-               int retryPauseMs)
-      : context_(context), source_(source), kind_(kind), retryPauseMs_(retryPauseMs) {}
+               int retryPauseMs, int readTimeoutMs)
+      : context_(context),
+        source_(source),
+        kind_(kind),
+        retryPauseMs_(retryPauseMs),
+        readTimeoutMs_(readTimeoutMs) {}
 
   QString Run(const QString& baseAddress, const QString& token) {
     base_ = baseAddress;
     firstCaption_ = Progress::GetCaption();
     Progress::SetCaption(firstCaption_ + u'\n' + QStringLiteral("Product stats"));
-    QString error = SetUpWebSourceClient(client_);
+    QString error = SetUpWebSourceClient(client_, readTimeoutMs_);
     if (!error.isEmpty()) return error;
     client_.Headers = {QStringLiteral("Authorization: Basic ") + token};
 
@@ -244,6 +248,7 @@ class TEposNowLoad {
   TImportDataSource& source_;
   const TImportSettingsType& kind_;
   const int retryPauseMs_;
+  const int readTimeoutMs_;
   THttpClient client_;
   QString base_;
   QString firstCaption_;
@@ -288,7 +293,7 @@ QString TEposNowSourceLoader::Load(TImportContext& context, TImportDataSource& s
 
   QString error;
   try {
-    error = TEposNowLoad(context, source, *kind, retryPauseMs_).Run(base, source.UserName);
+    error = TEposNowLoad(context, source, *kind, retryPauseMs_, readTimeoutMs_).Run(base, source.UserName);
   } catch (...) {
     error = CurrentExceptionMessage();
   }

@@ -9,9 +9,10 @@ namespace kp {
 
 class TEposNowSourceLoader : public IDataSourceLoader {
  public:
-  // The pause before a failed request is tried again.
-  explicit TEposNowSourceLoader(int retryPauseMs = kWebSourceRetryPauseMs)
-      : retryPauseMs_(retryPauseMs) {}
+  // The pause before a failed request is tried again, and how long an answer may keep silent.
+  explicit TEposNowSourceLoader(int retryPauseMs = kWebSourceRetryPauseMs,
+                                int readTimeoutMs = kWebSourceReadTimeoutMs)
+      : retryPauseMs_(retryPauseMs), readTimeoutMs_(readTimeoutMs) {}
 
   // The token is the source's UserName, asked for when empty; one entered here is saved with
   // the import settings' linked file after a successful load.
@@ -20,6 +21,7 @@ class TEposNowSourceLoader : public IDataSourceLoader {
 
  private:
   int retryPauseMs_;
+  int readTimeoutMs_;
 };
 
 // Products are asked for this many to a page.

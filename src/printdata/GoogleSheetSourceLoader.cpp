@@ -58,7 +58,7 @@ QString TGoogleSheetSourceLoader::Load(TImportContext& context, TImportDataSourc
   QString error;
   try {
     THttpClient client;
-    error = SetUpWebSourceClient(client);
+    error = SetUpWebSourceClient(client, readTimeoutMs_);
     THttpAnswer answer;
     if (error.isEmpty())
       error = WebSourceGet(client, GoogleSheetDownloadAddress(source.UserName.trimmed()),

@@ -11,9 +11,10 @@ namespace kp {
 
 class TGoogleSheetSourceLoader : public IDataSourceLoader {
  public:
-  // The pause before a failed download is tried again.
-  explicit TGoogleSheetSourceLoader(int retryPauseMs = kWebSourceRetryPauseMs)
-      : retryPauseMs_(retryPauseMs) {}
+  // The pause before a failed download is tried again, and how long an answer may keep silent.
+  explicit TGoogleSheetSourceLoader(int retryPauseMs = kWebSourceRetryPauseMs,
+                                    int readTimeoutMs = kWebSourceReadTimeoutMs)
+      : retryPauseMs_(retryPauseMs), readTimeoutMs_(readTimeoutMs) {}
 
   // The sheet's link is the source's UserName, asked for when empty; one entered here is saved
   // with the import settings' linked file after a successful load.
@@ -21,6 +22,7 @@ class TGoogleSheetSourceLoader : public IDataSourceLoader {
 
  private:
   int retryPauseMs_;
+  int readTimeoutMs_;
 };
 
 // The address that downloads the sheet of a link as a workbook: the link itself when it asks

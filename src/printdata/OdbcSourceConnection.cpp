@@ -332,4 +332,38 @@ std::unique_ptr<TDbConnection> OpenOdbcSource(const QString& connStr, const QStr
   return std::make_unique<TOdbcSourceConnection>(std::move(env), std::move(dbc));
 }
 
+namespace {
+
+// The names listed by SQLDrivers or SQLDataSources, in the driver manager's order.
+template <class TList>
+QStringList OdbcNames(TList list) {
+  QStringList names;
+  THandle env(SQL_HANDLE_ENV);
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env.handle))) {
+    env.handle = SQL_NULL_HANDLE;
+    return names;
+  }
+  SQLSetEnvAttr(env.handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  for (;;) {
+    SQLCHAR name[512] = {};
+    SQLCHAR description[1024] = {};
+    SQLSMALLINT nameLength = 0;
+    SQLSMALLINT descriptionLength = 0;
+    if (!SQL_SUCCEEDED(list(env.handle, direction, name, static_cast<SQLSMALLINT>(sizeof name),
+                            &nameLength, description, static_cast<SQLSMALLINT>(sizeof description),
+                            &descriptionLength)))
+      break;
+    names.append(QString::fromUtf8(reinterpret_cast<const char*>(name)));
+    direction = SQL_FETCH_NEXT;
+  }
+  return names;
+}
+
+}  // namespace
+
+QStringList OdbcDriverNames() { return OdbcNames(SQLDrivers); }
+
+QStringList OdbcDataSourceNames() { return OdbcNames(SQLDataSources); }
+
 }  // namespace kp

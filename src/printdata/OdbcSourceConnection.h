@@ -14,6 +14,11 @@ std::unique_ptr<TDbConnection> OpenOdbcSource(const QString& connStr, const QStr
 // The field data type of an ODBC SQL data type (SQL_INTEGER, SQL_WVARCHAR, ...).
 TFieldDataType OdbcSqlTypeToDataType(int sqlType);
 
+// The drivers and the data source names that the unixODBC driver manager knows, for the
+// connection string designer; empty when it knows none.
+QStringList OdbcDriverNames();
+QStringList OdbcDataSourceNames();
+
 // A connection string value written so that ';', '{' and '}' in it stay part of the value.
 QString OdbcConnectionValue(const QString& value);
 

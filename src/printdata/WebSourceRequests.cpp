@@ -28,9 +28,9 @@ bool PauseUnlessCancelled(int pauseMs) {
 
 }  // namespace
 
-QString SetUpWebSourceClient(THttpClient& client) {
+QString SetUpWebSourceClient(THttpClient& client, int readTimeoutMs) {
   client.ConnectTimeoutMs = 10000;
-  client.ReadTimeoutMs = 60000;
+  client.ReadTimeoutMs = readTimeoutMs;
   client.MaxRedirects = 15;
   client.Http10 = true;
   client.Accept = QStringLiteral("application/json");

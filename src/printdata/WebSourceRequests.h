@@ -13,10 +13,11 @@ class TImportDataSource;
 // A failed request is repeated until it failed once more than this.
 inline constexpr int kWebSourceRetries = 3;
 inline constexpr int kWebSourceRetryPauseMs = 5000;
+inline constexpr int kWebSourceReadTimeoutMs = 60000;
 
-// HTTP/1.0, 10 s to connect and 60 s without data, at most 15 redirects, JSON accepted, the
-// user agent and proxy of the application settings. Error text.
-QString SetUpWebSourceClient(THttpClient& client);
+// HTTP/1.0, 10 s to connect and readTimeoutMs without data, at most 15 redirects, JSON
+// accepted, the user agent and proxy of the application settings. Error text.
+QString SetUpWebSourceClient(THttpClient& client, int readTimeoutMs = kWebSourceReadTimeoutMs);
 
 // GETs the address, trying again after pauseMs while a try fails, at most retries + 1 tries;
 // the progress window's Cancel ends the tries and the pauses with kOperationCanceledByUser.

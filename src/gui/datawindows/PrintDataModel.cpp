@@ -132,7 +132,9 @@ QVariant TPrintDataModel::data(const QModelIndex& index, int role) const {
   const TFieldDataType type = field->FieldDataType();
   switch (role) {
     case Qt::DisplayRole:
-      return type == ptBoolean ? QVariant() : QVariant(DisplayText(record->GetValue(field), type));
+      if (type == ptBoolean) return QVariant();
+      if (CellText) return CellText(*record, *field);
+      return DisplayText(record->GetValue(field), type);
     case Qt::EditRole:
     case SortRole:
       return record->GetValue(field);

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <vector>
 
 namespace kp {
@@ -48,6 +49,10 @@ class TPrintDataModel : public QAbstractTableModel {
   static QString DisplayText(const QVariant& value, TFieldDataType type);
   // A typed text converted to the field's type; an invalid result when it does not convert.
   static QVariant ConvertText(const QString& text, TFieldDataType type);
+
+  // A window that shows the values in its own way gives their texts here (check-box columns
+  // keep their boxes); none: DisplayText.
+  std::function<QString(const TDataRec& record, const TFieldProps& field)> CellText;
 
  private:
   TDataRecords* fRecords = nullptr;

@@ -5,15 +5,20 @@
 #include "gui/designer/commands/ElementEditCommands.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
 #include "gui/designer/printing/DesignerPrinting.h"
+#include "gui/designer/window/ImportCommands.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
 #include "app/AppContext.h"
 #include "app/CoreObjects.h"
 #include "app/RunState.h"
+#include "gui/importsettings/ImportSettingsContext.h"
 #include "gui/printing/dialog/PrintDialogWindows.h"
+#include "gui/shell/DialogParent.h"
+#include "gui/shell/FormPlacement.h"
 #include "gui/shell/ShellContext.h"
 #include "gui/shell/WidgetUserInteraction.h"
 #include "gui/shell/WindowModes.h"
+#include "gui/shell/WindowRoutines.h"
 #include "gui/shell/frmSplash.h"
 #include "gui/shell/frmUserLogon.h"
 #include "model/settings/AppSettings.h"
@@ -53,6 +58,7 @@ void RunMainWindow(TCoreObjects& objects) {
 TfrmLabelDesigner* MakeDesignerWindow() {
   auto* window = new TfrmLabelDesigner;
   new TDesignerPrinting(*window);
+  new TDesignerImportCommands(*window);
   auto* edits = new TElementEditCommands(*window);
   auto* inserts = new TElementInsertCommands(*window, edits);
   AddElementCommands(*window, *inserts, *edits);
@@ -86,6 +92,20 @@ TUserInteractionFactory ComposeDesignerProgram() {
   TDesignerContext designer = DesignerContext();
   designer.FieldTreeGlobalData = [] { return ScriptGlobalData(); };
   InstallDesignerContext(designer);
+
+  TImportSettingsContext import = ImportSettingsContext();
+  import.OpenUserGuide = [](const QString& section, QWidget* parent) {
+    OpenUserGuide(HandleOfWindow(parent), QString(), section);
+  };
+  import.RestorePlacement = [](QWidget& window, const QString& name) {
+    RestoreFormPlacement(window, name);
+  };
+  import.SavePlacement = [](const QWidget& window, const QString& name) {
+    SaveFormPlacement(window, name);
+  };
+  import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
+  import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
+  InstallImportSettingsContext(import);
 
   return [] { return std::make_unique<TWidgetUserInteraction>(); };
 }

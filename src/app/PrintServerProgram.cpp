@@ -6,6 +6,7 @@
 #include "app/StopSignals.h"
 #include "foundation/Conversions.h"
 #include "foundation/LogSaver.h"
+#include "foundation/MemoryMetrics.h"
 #include "foundation/PrintServerUserInteraction.h"
 #include "printserver/service/PrintServerService.h"
 #include "scripthost/ScriptRunState.h"
@@ -17,6 +18,7 @@
 namespace kp {
 
 int RunPrintServerProgram(int& argc, char** argv) {
+  KeepFreedMemoryForReuse();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ProvideRuntimeFolder();
   QGuiApplication app(argc, argv);

@@ -11,6 +11,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
 #include "foundation/LogSaver.h"
+#include "foundation/MemoryMetrics.h"
 #include "foundation/SafeFile.h"
 #include "foundation/SystemUtils.h"
 #include "foundation/TcpSocket.h"
@@ -602,6 +603,7 @@ bool HandleProgramExit(TCoreObjects& objects, int& exitCode) {
 
 int RunProgram(int& argc, char** argv, const TUserInteractionFactory& makeUserInteraction) {
   std::set_terminate(OnTerminate);
+  KeepFreedMemoryForReuse();
   // Without a display the program still prints: Qt draws off screen.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include <malloc.h>
+
 namespace kp {
 
 namespace {
@@ -52,6 +54,11 @@ void LogMemoryMetrics() {
   } catch (...) {
     AddToLog(QStringLiteral("Memory metrics: ") + CurrentExceptionMessage(), lmtError);
   }
+}
+
+void KeepFreedMemoryForReuse() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 }  // namespace kp

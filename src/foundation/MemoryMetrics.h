@@ -1,5 +1,5 @@
 // One log line with the process's memory and handle use, written at start-up and while
-// printing.
+// printing; the allocator's set-up for printing.
 #pragma once
 
 #include <QString>
@@ -14,5 +14,11 @@ QString FormatMemoryMetrics(qint64 gdiHandles, qint64 userHandles, qint64 privat
 // 0 (the system has no window-object handles), private data memory and the memory the system
 // has available. Writes nothing when the figures cannot be read.
 void LogMemoryMetrics();
+
+// Keeps the memory freed between pages for the next: blocks up to 32 MiB come from the heap
+// rather than from mappings of their own, and the heap is not trimmed below 64 MiB of free
+// space. Each page's writer and barcode encoder otherwise map, touch and unmap fresh pages.
+// Called once at program start, before threads run.
+void KeepFreedMemoryForReuse();
 
 }  // namespace kp

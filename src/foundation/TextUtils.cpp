@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUuid>
@@ -174,7 +175,20 @@ QString StripDataURIPrefix(const QString& text) {
   return at < 0 ? text : text.mid(at + marker.size());
 }
 
-QString NewGUIDText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+// A random (version 4) GUID from a generator of the thread's own, seeded once from the system's:
+// every label copy makes one, and the system's source is slow when asked for each.
+QString NewGUIDText() {
+  thread_local QRandomGenerator64 generator = [] {
+    quint32 seed[8];
+    QRandomGenerator::system()->fillRange(seed);
+    return QRandomGenerator64(seed, 8);
+  }();
+  quint64 words[2] = {generator.generate64(), generator.generate64()};
+  QByteArray bytes(reinterpret_cast<const char*>(words), sizeof words);
+  bytes[6] = static_cast<char>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<char>((bytes[8] & 0x3F) | 0x80);
+  return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces).toUpper();
+}
 
 QString GetCommandLineText() {
   const QStringList args = ProgramArguments();

@@ -8,6 +8,8 @@
 #include "template/LabelElement.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -149,6 +151,46 @@ TEST_F(PicturePagesTest, AVectorPdfOfThreadsMatchesOneThreads) {
     EXPECT_TRUE(drawnByOne == drawnByFour) << "page " << i + 1;
     EXPECT_EQ(Decode(drawnByFour, ZXing::BarcodeFormat::QRCode),
               QStringLiteral("Article %1").arg(i + 1).toStdString());
+  }
+}
+
+// A vector PDF of the bench-like label, on one thread and on four, shows the texts (pdftotext)
+// and the pictures (pdftoppm at 100 dpi) stored from the program as it printed before the print
+// path was made cheaper: the cheaper path changes no text and no pixel.
+TEST_F(PicturePagesTest, AVectorPdfShowsTheStoredTextsAndPictures) {
+  const QString stored = QStringLiteral(KP_TEST_DATA_DIR "/vector-pdf/");
+  const QString location = SaveBarcodeLabel();
+  TDataRecords records;
+  AddRecords(records, location, 3);
+  for (const int threads : {1, 4}) {
+    settings->UserSettings.PicturePrintThreads = threads;
+    const QString file = out + QStringLiteral("stored%1.pdf").arg(threads);
+    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QFileInfo(file).fileName());
+    QStringList saved;
+    ASSERT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
+    for (int page = 1; page <= 3; ++page) {
+      const QString p = QString::number(page);
+      const QString text =
+          Run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), p, QStringLiteral("-l"), p,
+                                            QStringLiteral("-layout"), file, QStringLiteral("-")});
+      QFile expectedText(stored + QStringLiteral("page-%1.txt").arg(page));
+      ASSERT_TRUE(expectedText.open(QIODevice::ReadOnly)) << expectedText.fileName().toStdString();
+      EXPECT_EQ(text, QString::fromUtf8(expectedText.readAll()))
+          << threads << " threads, page " << page;
+      const QString picture = out + QStringLiteral("page");
+      Run(QStringLiteral("pdftoppm"),
+          {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"), p,
+           QStringLiteral("-l"), p, QStringLiteral("-singlefile"), QStringLiteral("-png"), file,
+           picture});
+      const QImage drawn =
+          QImage(picture + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+      const QImage expected = QImage(stored + QStringLiteral("page-%1.png").arg(page))
+                                  .convertToFormat(QImage::Format_RGB32);
+      ASSERT_FALSE(expected.isNull());
+      EXPECT_EQ(drawn.size(), expected.size()) << threads << " threads, page " << page;
+      EXPECT_TRUE(drawn == expected) << threads << " threads, page " << page;
+      QFile::remove(picture + QStringLiteral(".png"));
+    }
   }
 }
 

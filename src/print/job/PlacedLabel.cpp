@@ -60,7 +60,7 @@ TVisualDesign* TPlacedLabel::SourceDesign() const {
 
 void TPlacedLabel::Release() {
   if (!lazy_ || !label_) return;
-  shown_ = std::make_unique<Json>(TPrintJobFile::ShownElementsToJSON(*label_));
+  shown_ = std::make_unique<std::vector<TShownElement>>(TPrintJobFile::ShownElements(*label_));
   designIndex_ = label_->DesignIndex();
   printedCount_ = PrintedCount();
   record_ = label_->TakeDynamicData();

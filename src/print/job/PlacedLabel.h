@@ -2,7 +2,7 @@
 // label copy that draws it, made when first asked for.
 #pragma once
 
-#include "foundation/JsonHelpers.h"
+#include "print/job/PrintJobFile.h"
 
 #include <memory>
 
@@ -42,7 +42,7 @@ class TPlacedLabel {
   // Drops the copy of a label placed by page filling, keeping the elements' shown values.
   void Release();
   // What the elements showed when the copy was let go; null before.
-  const Json* ShownElements() const { return shown_.get(); }
+  const std::vector<TShownElement>* ShownElements() const { return shown_.get(); }
 
  private:
   mutable std::unique_ptr<TVisualLabel> label_;
@@ -52,7 +52,7 @@ class TPlacedLabel {
   int indexInPrintData_ = -1;
   int printedCount_ = 0;
   bool lazy_ = false;
-  std::unique_ptr<Json> shown_;
+  std::unique_ptr<std::vector<TShownElement>> shown_;
 };
 
 }  // namespace kp

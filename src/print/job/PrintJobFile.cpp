@@ -92,32 +92,53 @@ QImage PictureFromBase64(const QString& text) {
   }
 }
 
-Json ElementToJSON(const TVisualLabelElement& element) {
+Json ElementToJSON(const TShownElement& element) {
   Json obj = Json::object();
   obj["visible"] = element.Visible;
   if (!element.Visible) return obj;
-  if (!element.Source()->BackgroundImage_LoadDynamicImage()) {
+  if (!element.IsImage) {
     obj["dataType"] = "text";
-    obj["data"] = element.OutputText.toStdString();
-  } else if (!element.DynamicLoadingImageAsText.isEmpty()) {
+    obj["data"] = element.Text.toStdString();
+  } else if (!element.Text.isEmpty()) {
     obj["dataType"] = "svgImage";
-    obj["data"] = element.DynamicLoadingImageAsText.toStdString();
-  } else if (!element.DynamicLoadingImage.isNull()) {
+    obj["data"] = element.Text.toStdString();
+  } else if (!element.Image.isNull()) {
     obj["dataType"] = "binImage";
-    obj["data"] = PictureToBase64(element.DynamicLoadingImage).toStdString();
+    obj["data"] = PictureToBase64(element.Image).toStdString();
   }
   return obj;
 }
 
 }  // namespace
 
-Json TPrintJobFile::ShownElementsToJSON(const TVisualLabel& label) {
-  Json elements = Json::array();
+std::vector<TShownElement> TPrintJobFile::ShownElements(const TVisualLabel& label) {
+  std::vector<TShownElement> shown;
   const TVisualDesign* design = const_cast<TVisualLabel&>(label).GetDesign();
-  if (design)
-    for (const TVisualLabelElement* element : *design->VisualElements)
-      elements.push_back(ElementToJSON(*element));
+  if (!design) return shown;
+  shown.reserve(static_cast<std::size_t>(design->VisualElements->Count()));
+  for (const TVisualLabelElement* element : *design->VisualElements) {
+    TShownElement& entry = shown.emplace_back();
+    entry.Visible = element->Visible;
+    if (!entry.Visible) continue;
+    entry.IsImage = element->Source()->BackgroundImage_LoadDynamicImage();
+    if (!entry.IsImage)
+      entry.Text = element->OutputText;
+    else if (!element->DynamicLoadingImageAsText.isEmpty())
+      entry.Text = element->DynamicLoadingImageAsText;
+    else
+      entry.Image = element->DynamicLoadingImage;
+  }
+  return shown;
+}
+
+Json TPrintJobFile::ShownElementsToJSON(const std::vector<TShownElement>& shown) {
+  Json elements = Json::array();
+  for (const TShownElement& element : shown) elements.push_back(ElementToJSON(element));
   return elements;
+}
+
+Json TPrintJobFile::ShownElementsToJSON(const TVisualLabel& label) {
+  return ShownElementsToJSON(ShownElements(label));
 }
 
 namespace {
@@ -184,8 +205,8 @@ QString TPrintJobFile::ToJSON(const TPrintObject& job, Json& json) {
       labelEntry["templateIndex"] =
           source == job.PrintTemplates.end() ? -1 : int(source - job.PrintTemplates.begin());
       labelEntry["designIndex"] = label.DesignIndex();
-      labelEntry["elements"] =
-          label.ShownElements() ? *label.ShownElements() : ShownElementsToJSON(*label);
+      labelEntry["elements"] = label.ShownElements() ? ShownElementsToJSON(*label.ShownElements())
+                                                     : ShownElementsToJSON(*label);
       labels.push_back(std::move(labelEntry));
     }
     entry["labels"] = std::move(labels);

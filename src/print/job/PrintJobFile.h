@@ -5,12 +5,23 @@
 
 #include "foundation/JsonHelpers.h"
 
+#include <QImage>
 #include <QString>
+
+#include <vector>
 
 namespace kp {
 
 class TPrintObject;
 class TVisualLabel;
+
+// What one element of a printed label showed, kept until a print job file is written.
+struct TShownElement {
+  bool Visible = false;
+  bool IsImage = false;  // a picture loaded while printing rather than a text
+  QString Text;          // the element's text, or the picture's SVG text
+  QImage Image;          // the picture when it has no SVG text
+};
 
 class TPrintJobFile {
  public:
@@ -32,8 +43,11 @@ class TPrintJobFile {
   // The name with its folder macros expanded. Error text.
   static QString LoadFromFile(TPrintObject& job, const QString& fileName);
 
-  // What the elements of the label's design show, as a print job file keeps it.
+  // What the elements of the label's design show, as a print job file keeps it; the same
+  // taken without JSON and turned into it when a file is written.
   static Json ShownElementsToJSON(const TVisualLabel& label);
+  static std::vector<TShownElement> ShownElements(const TVisualLabel& label);
+  static Json ShownElementsToJSON(const std::vector<TShownElement>& shown);
 };
 
 }  // namespace kp

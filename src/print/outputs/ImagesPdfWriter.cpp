@@ -429,22 +429,49 @@ QString PageObjects(const TPdfSource& pdf, const TPdfIndex& index, int& tree, QL
   return {};
 }
 
-// The object's dictionary part (before a stream) with its references numbered anew.
+// The object's dictionary part (before a stream) with its references ("n g R", not followed by
+// a letter) numbered anew; scanned by hand, as it runs for every object of a merged document.
 QByteArray Renumbered(const QByteArray& head, const std::function<int(int)>& number) {
-  static const QRegularExpression reference(
-      QStringLiteral("(\\d+)(\\s+)(\\d+)(\\s+)R(?![A-Za-z])"));
-  const QString text = QString::fromLatin1(head);
-  QString result;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  };
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const qsizetype size = head.size();
+  const char* text = head.constData();
+  // The end of the run of characters of the kind from at on.
+  const auto skip = [&](qsizetype at, const auto& kind) {
+    while (at < size && kind(text[at])) ++at;
+    return at;
+  };
+  QByteArray result;
+  result.reserve(size + 16);
   qsizetype last = 0;
-  for (auto it = reference.globalMatch(text); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    result += QStringView(text).mid(last, m.capturedStart() - last);
-    result += QString::number(number(m.captured(1).toInt())) + m.captured(2) + m.captured(3) +
-              m.captured(4) + u'R';
-    last = m.capturedEnd();
+  qsizetype at = 0;
+  while (at < size) {
+    if (!digit(text[at])) {
+      ++at;
+      continue;
+    }
+    const qsizetype firstEnd = skip(at, digit);
+    const qsizetype secondAt = skip(firstEnd, space);
+    const qsizetype secondEnd = skip(secondAt, digit);
+    const qsizetype markAt = skip(secondEnd, space);
+    const bool reference = secondAt > firstEnd && secondEnd > secondAt && markAt > secondEnd &&
+                           markAt < size && text[markAt] == 'R' &&
+                           (markAt + 1 == size || !letter(text[markAt + 1]));
+    if (!reference) {
+      // A reference may still begin at the next run of digits.
+      at = firstEnd;
+      continue;
+    }
+    result.append(text + last, at - last);
+    result.append(QByteArray::number(number(QByteArray(text + at, firstEnd - at).toInt())));
+    result.append(text + firstEnd, markAt + 1 - firstEnd);
+    last = at = markAt + 1;
   }
-  result += QStringView(text).mid(last);
-  return result.toLatin1();
+  result.append(text + last, size - last);
+  return result;
 }
 
 }  // namespace

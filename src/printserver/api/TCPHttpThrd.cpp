@@ -10,6 +10,7 @@
 #include "model/users/AccessRights.h"
 #include "model/users/Users.h"
 #include "print/job/PrintHelper.h"
+#include "print/job/PrintLogDatabase.h"
 #include "print/job/PrintResult.h"
 #include "printserver/api/APIRoutes.h"
 #include "printserver/http/HttpSecurity.h"
@@ -301,12 +302,17 @@ QString TTCPHttpThrd::ProcessHttpRequest(const QString& method, const QString& u
 
 QString TTCPHttpThrd::RunPrint(TAPIParams& params, TUser* user) {
   TPrintResult result;
+  TDeferredPrintLogRecords history;
   Owner->PrintWorker.Run([&] {
     const TRequestUserScope requestUser(user);
     const std::lock_guard<std::mutex> hold(APICriticalSection());
+    // The print history rows are committed here, while the worker runs the next print; the
+    // answer waits for them.
+    const TDeferPrintLogRecords defer(history);
     result =
         TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init().WithAPIParams(&params));
   });
+  AddPrintLogError(result, history.Wait());
   return AnswerPrintResult(result, params);
 }
 

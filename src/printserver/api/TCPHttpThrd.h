@@ -59,7 +59,8 @@ class TTCPHttpThrd {
   // what they quote of a file.
   QString AnswerPrintResult(const TPrintResult& result, TAPIParams& params);
   // A print of the request on the server's print worker, under the API critical section,
-  // answered as above.
+  // answered as above once its print history rows are on the disk (or the answer says they
+  // are not).
   QString RunPrint(TAPIParams& params, TUser* user);
   bool SaveLog(const QString& Txt, TLogMsgType MsgType) const;
   // "API::version:N", which begins the connection's log lines.

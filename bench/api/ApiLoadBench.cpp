@@ -360,6 +360,22 @@ void DataFolderSize(const fs::path& folder, int& files, double& mib) {
   mib = static_cast<double>(bytes) / (1024 * 1024);
 }
 
+// A program name without a folder as the shell finds it, also in the system folders that a
+// user's PATH may lack (Debian installs haproxy in /usr/sbin).
+std::string FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  path += ":/usr/sbin:/sbin";
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const fs::path candidate = fs::path(path.substr(start, end - start)) / name;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    start = end + 1;
+  }
+  return name;
+}
+
 std::int64_t CpuTicks(pid_t process) {
   return StatCpuTicks(ReadFile("/proc/" + std::to_string(process) + "/stat"));
 }
@@ -380,12 +396,15 @@ struct TRound {
 };
 
 // Starts a server on its own data folder; the error text.
-std::string StartServer(const TLoadOptions& options, const fs::path& data, TProcess& server) {
+std::string StartServer(const TLoadOptions& options, const fs::path& data, bool several,
+                        TProcess& server) {
   fs::create_directories(data);
   std::ofstream(data / "config.json") << "{\"iAgreeToTheEULA\": true}\n";
   std::vector<std::string> args = {options.program,   "printServerDesktop",
                                    "--apiServerPort", std::to_string(server.port),
                                    "--dataFolder",    data.string()};
+  // Several desktop print servers of one user run side by side only when told so.
+  if (several) args.push_back("--dontCheckIfAlreadyOpened");
   args.insert(args.end(), options.serverArgs.begin(), options.serverArgs.end());
   server.log = data.parent_path() / (data.filename().string() + "-server.log");
   std::string error;
@@ -412,7 +431,7 @@ std::string StartHaproxy(const TLoadOptions& options, const fs::path& work,
   const fs::path file = work / ("haproxy-" + std::to_string(servers.size()) + ".cfg");
   std::ofstream(file) << config;
   proxy.log = work / ("haproxy-" + std::to_string(servers.size()) + ".log");
-  proxy.pid = Spawn({options.haproxy, "-db", "-f", file.string()}, proxy.log, error);
+  proxy.pid = Spawn({FindProgram(options.haproxy), "-db", "-f", file.string()}, proxy.log, error);
   if (proxy.pid < 0) return error;
   bool exited = false;
   int status = 0;
@@ -448,7 +467,8 @@ bool RunRound(const TLoadOptions& options, const fs::path& work, TLoad& load, in
   for (std::size_t i = 0; i < servers.size() && error.empty(); ++i) {
     servers[i].port = i == 0 && count == 0 && options.port != 0 ? options.port
                                                                 : kp::test::FreeLoopbackPort();
-    error = StartServer(options, folder / ("data-" + std::to_string(i + 1)), servers[i]);
+    error = StartServer(options, folder / ("data-" + std::to_string(i + 1)), servers.size() > 1,
+                        servers[i]);
   }
   if (error.empty() && count > 0) {
     proxy.port = options.port != 0 ? options.port : kp::test::FreeLoopbackPort();
@@ -482,7 +502,8 @@ bool RunRound(const TLoadOptions& options, const fs::path& work, TLoad& load, in
               options.clients, options.requests, options.warmup);
   load.base = "http://127.0.0.1:" + std::to_string(port) + "/api/v2";
   load.failures.clear();
-  const std::int64_t idleKiB = ProcessKiB(pids[0], "VmRSS:");
+  std::int64_t idleKiB = 0;
+  for (const pid_t pid : pids) idleKiB += ProcessKiB(pid, "VmRSS:");
 
   // The warm-up fills the caches and the servers' first allocations.
   load.requests = options.warmup;
@@ -531,9 +552,10 @@ bool RunRound(const TLoadOptions& options, const fs::path& work, TLoad& load, in
   std::printf("wall time      %.2f s, %.1f requests/s\n", wallSec, round.requestsPerSec);
   std::printf("latency ms     p50 %.1f, p90 %.1f, p99 %.1f, max %.1f\n", round.p50,
               Percentile(all, 90), round.p99, all.empty() ? 0 : all.back());
-  std::printf("server CPU     %.2f ms a request (user + system over the measured run)", 
+  std::printf("server CPU     %.2f ms a request (user + system over the measured run)",
               round.cpuMsPerRequest);
-  if (proxy.pid > 0) std::printf("; HAProxy %.2f ms", proxyTicks / tick * 1000 / std::max(load.done.load(), 1));
+  if (proxy.pid > 0)
+    std::printf("; HAProxy %.2f ms", proxyTicks / tick * 1000 / std::max(load.done.load(), 1));
   std::printf("\n");
   std::printf(
       "server memory  RSS idle %.1f, after warm-up %.1f, at 50%% %.1f, end %.1f MiB: %+.1f %% "

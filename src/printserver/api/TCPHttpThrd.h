@@ -39,7 +39,8 @@ class TTCPHttpThrd {
   TTCPHttpThrd(const TTCPHttpThrd&) = delete;
   TTCPHttpThrd& operator=(const TTCPHttpThrd&) = delete;
 
-  // Runs the connection on a thread of its own, which frees it at its end.
+  // Runs the connection on a thread of its own (an idle one of an ended connection, or a new
+  // one), which frees it at its end.
   static void Start(std::unique_ptr<TTCPHttpThrd> connection);
 
   void Execute();

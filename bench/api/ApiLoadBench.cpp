@@ -395,6 +395,21 @@ struct TRound {
   double cpuMsPerRequest = 0, growthPercent = 0;
 };
 
+// Starts the process (its log and port set) and waits until its port answers /server/test; the
+// error text, with what the process wrote, names it as what.
+std::string SpawnUntilUp(const std::vector<std::string>& args, const std::string& what,
+                         TProcess& process) {
+  std::string error;
+  process.pid = Spawn(args, process.log, error);
+  if (process.pid < 0) return error;
+  bool exited = false;
+  int status = 0;
+  error = WaitUntilUp(process.pid, "http://127.0.0.1:" + std::to_string(process.port) + "/api/v2",
+                      exited, status);
+  if (exited) process.pid = -1;
+  return error.empty() ? error : what + ' ' + error + '\n' + ReadFile(process.log);
+}
+
 // Starts a server on its own data folder; the error text.
 std::string StartServer(const TLoadOptions& options, const fs::path& data, bool several,
                         TProcess& server) {
@@ -407,15 +422,7 @@ std::string StartServer(const TLoadOptions& options, const fs::path& data, bool 
   if (several) args.push_back("--dontCheckIfAlreadyOpened");
   args.insert(args.end(), options.serverArgs.begin(), options.serverArgs.end());
   server.log = data.parent_path() / (data.filename().string() + "-server.log");
-  std::string error;
-  server.pid = Spawn(args, server.log, error);
-  if (server.pid < 0) return error;
-  bool exited = false;
-  int status = 0;
-  error = WaitUntilUp(server.pid, "http://127.0.0.1:" + std::to_string(server.port) + "/api/v2",
-                      exited, status);
-  if (exited) server.pid = -1;
-  return error.empty() ? error : "the server " + error + "\n" + ReadFile(server.log);
+  return SpawnUntilUp(args, "the server", server);
 }
 
 // Runs HAProxy in front of the servers, from the repository's configuration.
@@ -431,14 +438,7 @@ std::string StartHaproxy(const TLoadOptions& options, const fs::path& work,
   const fs::path file = work / ("haproxy-" + std::to_string(servers.size()) + ".cfg");
   std::ofstream(file) << config;
   proxy.log = work / ("haproxy-" + std::to_string(servers.size()) + ".log");
-  proxy.pid = Spawn({FindProgram(options.haproxy), "-db", "-f", file.string()}, proxy.log, error);
-  if (proxy.pid < 0) return error;
-  bool exited = false;
-  int status = 0;
-  error = WaitUntilUp(proxy.pid, "http://127.0.0.1:" + std::to_string(proxy.port) + "/api/v2",
-                      exited, status);
-  if (exited) proxy.pid = -1;
-  return error.empty() ? error : "HAProxy " + error + "\n" + ReadFile(proxy.log);
+  return SpawnUntilUp({FindProgram(options.haproxy), "-db", "-f", file.string()}, "HAProxy", proxy);
 }
 
 // The clients through one run of requests; the latencies sorted.

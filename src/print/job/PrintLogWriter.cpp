@@ -97,8 +97,11 @@ QString TPrintLogWriter::Connect(const QString& fileName, bool& found) {
     return {};
   Disconnect();
   QString error = db_.Open(fileName);
-  // A commit that returned is on the disk, whatever the library was built to do.
-  if (error.isEmpty()) error = db_.Exec(QStringLiteral("PRAGMA synchronous=FULL;"));
+  // A commit that returned is on the disk, whatever the library was built to do. Rows are only
+  // appended, which touches the last pages of the table: a small page cache does, and the
+  // connection that stays open does not grow with the file.
+  if (error.isEmpty())
+    error = db_.Exec(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA cache_size=-256;"));
   if (!error.isEmpty()) {
     Disconnect();
     return error;

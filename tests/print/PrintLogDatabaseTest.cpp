@@ -7,9 +7,11 @@
 #include "model/settings/FolderMacros.h"
 #include "model/users/User.h"
 #include "print/job/PrintLogDatabase.h"
+#include "print/job/PrintResult.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace kp {
@@ -216,6 +218,41 @@ TEST_F(PrintLogDatabaseTest, PurgeDeletesRowsAndKeepsCountingAndCopies) {
 
   ASSERT_EQ(AddPrintLogRecord(QString(), job.get()), QString());
   EXPECT_EQ(Column(QStringLiteral("ID")), QStringList{QStringLiteral("3")});
+}
+
+TEST_F(PrintLogDatabaseTest, DeferredRowsAreOnTheDiskOnceWaitedFor) {
+  ASSERT_EQ(CreatePrintLogDatabase(), QString());
+  auto job = MakeTwoTemplateJob();
+  TDeferredPrintLogRecords deferred;
+  {
+    const TDeferPrintLogRecords defer(deferred);
+    ASSERT_EQ(AddPrintLogRecord(QString(), job.get()), QString());
+    ASSERT_EQ(AddPrintLogRecord(QStringLiteral("second"), job.get()), QString());
+  }
+  EXPECT_EQ(deferred.Wait(), QString());
+  EXPECT_EQ(Column(QStringLiteral("PrintJobs_Error")), (QStringList{"", "second"}));
+  EXPECT_EQ(SettleDeferredPrintLogRecords(), QString());  // none on this thread now
+
+  // A database made anew under the same name takes the next rows, not the file it replaced.
+  for (const char* suffix : {"", "-wal", "-shm"})
+    QFile::remove(GetPrintLogDatabaseFileName() + QLatin1String(suffix));
+  ASSERT_EQ(CreatePrintLogDatabase(), QString());
+  ASSERT_EQ(AddPrintLogRecord(QString(), job.get()), QString());
+  EXPECT_EQ(Column(QStringLiteral("ID")), QStringList{QStringLiteral("1")});
+
+  // A row that cannot be written is the waiter's error, and the print's.
+  Query(QStringLiteral("DROP TABLE PrintJobs;"));
+  {
+    const TDeferPrintLogRecords defer(deferred);
+    ASSERT_EQ(AddPrintLogRecord(QString(), job.get()), QString());
+    const QString error = SettleDeferredPrintLogRecords();
+    EXPECT_TRUE(error.contains(QStringLiteral("no such table"))) << error.toStdString();
+    TPrintResult result;
+    AddPrintLogError(result, error);
+    EXPECT_EQ(result.ErrS(),
+              QStringLiteral("The print could not be recorded in the print history: ") + error);
+  }
+  EXPECT_TRUE(AddPrintLogRecord(QString(), job.get()).contains(QStringLiteral("no such table")));
 }
 
 }  // namespace

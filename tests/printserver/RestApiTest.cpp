@@ -223,6 +223,20 @@ class RestApiTest : public test::ProgramRunTest {
     return query.ColumnText(0).toLongLong();
   }
 
+  // The printers-and-files column of every history row.
+  QStringList HistoryPrinterNames() const {
+    TSqliteDatabase db;
+    QStringList names;
+    if (!db.Open(data + QStringLiteral("Print history/printlog.db")).isEmpty()) return names;
+    TSqliteStatement query;
+    if (!query.Prepare(db, QStringLiteral("SELECT PrintJobs_PrinterName FROM PrintJobs"))
+             .isEmpty())
+      return names;
+    bool row = false;
+    while (query.Step(&row).isEmpty() && row) names << query.ColumnText(0);
+    return names;
+  }
+
   TServer server;
 };
 
@@ -835,6 +849,37 @@ TEST_F(RestApiTest, APrintThatWroteItsFileIsAnsweredWithItEvenWhenItsRecordFails
   EXPECT_EQ(Request("GET", reference.toUtf8()).body, file.readAll());
   disk.Free();
   EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(RestApiTest, AnAnsweredPrintKeepsItsHistoryRowThroughAKill) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // Prints of many clients, their rows committed in groups: the first answer kills the server
+  // at once, and every print answered by then, before or after that one, has its row.
+  const auto pid = static_cast<pid_t>(server.process.processId());
+  std::atomic<bool> killed{false};
+  std::vector<std::future<TAnswer>> prints;
+  for (int i = 0; i < 12; ++i)
+    prints.push_back(std::async(std::launch::async, [&, i] {
+      TAnswer answer = Request(
+          "POST", "/labels/print",
+          PrintBody(Out("killed-") + QString::number(i) + QStringLiteral(".pdf")));
+      if (answer.status == 200 && !killed.exchange(true)) ::kill(pid, SIGKILL);
+      return answer;
+    }));
+  QStringList answered;
+  for (int i = 0; i < 12; ++i) {
+    const TAnswer answer = prints[i].get();
+    if (answer.status == 0) continue;  // cut off by the kill
+    EXPECT_EQ(answer.status, 200) << answer;
+    EXPECT_FALSE(answer.Json().object().contains(QStringLiteral("error"))) << answer;
+    answered << Out("killed-") + QString::number(i) + QStringLiteral(".pdf");
+  }
+  ASSERT_TRUE(server.process.waitForFinished(30000));
+  EXPECT_EQ(server.process.exitStatus(), QProcess::CrashExit);
+  ASSERT_FALSE(answered.isEmpty());
+  const QStringList rows = HistoryPrinterNames();
+  for (const QString& file : answered)
+    EXPECT_EQ(rows.filter(u'"' + file + u'"').size(), 1) << file.toStdString();
 }
 
 TEST_F(RestApiTest, TheLabelDescriptionNamesEveryFieldInOrder) {

@@ -240,11 +240,15 @@ QString TPrintJobFile::ToJSON(const TPrintObject& job, Json& json) {
   return {};
 }
 
+QByteArray TPrintJobFile::FileBytes(const TPrintObject& job) {
+  Json json = Json::object();
+  ToJSON(job, json);
+  return JSONFileBytes(json, jffCompactLine);
+}
+
 QString TPrintJobFile::SaveToFile(const TPrintObject& job, const QString& fileName) {
   try {
-    Json json = Json::object();
-    ToJSON(job, json);
-    return WriteFileSafely(fileName, JSONFileBytes(json, jffCompactLine));
+    return WriteFileSafely(fileName, FileBytes(job));
   } catch (...) {
     return CurrentExceptionMessage();
   }

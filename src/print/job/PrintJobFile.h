@@ -32,6 +32,9 @@ class TPrintJobFile {
   // Adds the job's keys to the object; the result is always empty. Raises as
   // TLabelTemplate::ToJSON does.
   static QString ToJSON(const TPrintObject& job, Json& json);
+  // The file's bytes: one line of compact JSON, UTF-8 with a byte-order mark and CR LF. Raises
+  // as ToJSON.
+  static QByteArray FileBytes(const TPrintObject& job);
   // One line of compact JSON, UTF-8 with a byte-order mark and CR LF, written through a
   // temporary file renamed into place; the name is used as it is. Error text.
   static QString SaveToFile(const TPrintObject& job, const QString& fileName);

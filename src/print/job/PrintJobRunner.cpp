@@ -322,13 +322,7 @@ TPrintResult TPrintJobRunner::Print() {
 
   const bool completed = PrintKinds();
   // A print that the history does not hold has not fully succeeded.
-  const QString historyError = AddPrintLogRecord(result_.ErrS(), &job_);
-  if (!historyError.isEmpty()) {
-    const QString text =
-        QStringLiteral("The print could not be recorded in the print history: ") + historyError;
-    AddToLog(text, lmtError);
-    if (result_.IsOK()) result_.NonPrintJobError = text;
-  }
+  AddPrintLogError(result_, AddPrintLogRecord(result_.ErrS(), &job_));
   if (completed && job_.EnableUI && !OwnFiles().isEmpty() && UserInteraction().MayAsk())
     UserInteraction().ShowSavedFiles(OwnFiles());
   return result_;

@@ -14,6 +14,7 @@
 #include "model/requests/APIPrintOptions.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
+#include "print/job/PrintLogDatabase.h"
 #include "print/job/PrintObject.h"
 #include "print/job/PrintPool.h"
 #include "print/job/PrintWindows.h"
@@ -180,6 +181,8 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
       job.LastPage = last;
       job.IsPrintingOfPagesRange = range;
       appendEntries(job.Print());
+      // A job whose row a server answers for later still stops the print here when it failed.
+      if (job.GoesOnInNextJob) AddPrintLogError(result, SettleDeferredPrintLogRecords());
       if (!result.IsOK()) break;
     }
     if (!job.GoesOnInNextJob) {

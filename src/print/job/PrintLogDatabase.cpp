@@ -14,7 +14,9 @@
 #include "model/settings/CatalogItem.h"
 #include "model/settings/DataLocations.h"
 #include "model/settings/FolderMacros.h"
+#include "print/job/PrintLogWriter.h"
 #include "print/job/PrintObject.h"
+#include "print/job/PrintResult.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 #include "render/VisualLabel.h"
@@ -25,6 +27,11 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace kp {
@@ -177,24 +184,57 @@ TPrintJobRow MakeRow(const TPrintObject& job, const QString& jobError, const QSt
   return row;
 }
 
-QString InsertRow(TSqliteDatabase& db, const std::vector<TColumn>& columns,
-                  const TPrintJobRow& row) {
-  TSqliteStatement insert;
-  QString error = insert.Prepare(db, InsertPrintJobStatement(columns));
+TPrintLogRow WriterRow(const QString& fileName, const std::vector<TColumn>& columns,
+                       const TPrintJobRow& row) {
+  TPrintLogRow written{fileName, InsertPrintJobStatement(columns), {}};
   const QString* values[] = {&row.userName,    &row.sysUserName,   &row.compName,
                              &row.dateTime,    &row.printerName,   &row.labelName,
                              &row.jobLocation, &row.printQuantity, &row.error};
   // PrintJobs_Other (the last column) stays unbound: NULL.
-  for (std::size_t i = 0; i < std::size(values) && error.isEmpty(); ++i) {
+  for (std::size_t i = 0; i < std::size(values); ++i) {
     const TColumn& column = columns[i + 1];
-    const QString name = u':' + column.field->FieldName;
     const int size = column.cut ? column.field->FieldSize : kNotCut;
-    error = insert.Bind(name.toLatin1().constData(),
-                        size == kNotCut ? *values[i] : values[i]->left(size));
+    written.values.emplace_back((u':' + column.field->FieldName).toLatin1(),
+                                size == kNotCut ? *values[i] : values[i]->left(size));
   }
-  if (error.isEmpty()) error = insert.Step();
-  return error;
+  return written;
 }
+
+QString SystemErrorText(const QString& fileName, int error) {
+  return QStringLiteral("The file \"%1\" could not be written: %2")
+      .arg(fileName, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// The job copy: a temporary file beside it renamed into place, not synced, since nothing of a
+// print waits for the copy to last through a power failure. Error text.
+QString WriteJobCopy(const QString& fileName, const QByteArray& bytes) {
+  const QByteArray target = QFile::encodeName(fileName);
+  QByteArray temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = target + ".tmp" + QByteArray::number(::getpid()) + '_' + QByteArray::number(attempt);
+    fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return SystemErrorText(fileName, errno);
+  qsizetype written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + written,
+                              static_cast<std::size_t>(bytes.size() - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += n;
+  }
+  const int writeError = written == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
+  const bool closed = ::close(fd) == 0;
+  int error = writeError != 0 ? writeError : (closed ? 0 : errno);
+  if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) error = errno;
+  if (error == 0) return {};
+  ::unlink(temporary.constData());
+  return SystemErrorText(fileName, error);
+}
+
+thread_local TDeferredPrintLogRecords* deferredRecords = nullptr;
 
 }  // namespace
 
@@ -245,33 +285,71 @@ QString CreatePrintLogDatabase() {
 
 QString AddPrintLogRecord(const QString& jobError, const TPrintObject* printObject) {
   try {
-    const TUserSettings* user = CurrentUserSettings();
-    if (user == nullptr || !user->LogPrintJobsToTheJournal) return {};
-    if (printObject == nullptr || printObject->PrintTemplates.empty()) return {};
-    const QString fileName = GetPrintLogDatabaseFileName();
-    const std::vector<TColumn> columns = PrintJobsColumns();
-    if (fileName.isEmpty() || columns.empty()) return {};
+    TPrintLogRow row;
+    QString copyError;
+    {
+      const TUserSettings* user = CurrentUserSettings();
+      if (user == nullptr || !user->LogPrintJobsToTheJournal) return {};
+      if (printObject == nullptr || printObject->PrintTemplates.empty()) return {};
+      const QString fileName = GetPrintLogDatabaseFileName();
+      const std::vector<TColumn> columns = PrintJobsColumns();
+      if (fileName.isEmpty() || columns.empty()) return {};
 
-    const TProgramLock lock(ProgramCriticalSection());
-    if (!QFileInfo::exists(fileName)) return {};
-    const QString jobCopy = JobCopyFileName(*printObject, PrintHistoryFolder());
-    // The row is written without its copy too; the copy's failure is still the caller's to know.
-    const QString copyError = printObject->SaveToFile(jobCopy);
-    if (!copyError.isEmpty()) AddToLog(copyError, lmtError);
-    const TPrintJobRow row = MakeRow(*printObject, jobError, jobCopy);
-
-    TSqliteDatabase db;
-    QString error = db.Open(fileName);
-    if (error.isEmpty()) error = db.Exec(QStringLiteral("BEGIN;"));
-    if (error.isEmpty()) {
-      error = InsertRow(db, columns, row);
-      const QString commitError = db.Exec(QStringLiteral("COMMIT;"));
-      if (error.isEmpty()) error = commitError;
+      const TProgramLock lock(ProgramCriticalSection());
+      if (!QFileInfo::exists(fileName)) return {};
+      const QString jobCopy = JobCopyFileName(*printObject, PrintHistoryFolder());
+      // The row is written without its copy too; the copy's failure is still the caller's to
+      // know.
+      try {
+        copyError = WriteJobCopy(jobCopy, TPrintJobFile::FileBytes(*printObject));
+      } catch (...) {
+        copyError = CurrentExceptionMessage();
+      }
+      if (!copyError.isEmpty()) AddToLog(copyError, lmtError);
+      row = WriterRow(fileName, columns, MakeRow(*printObject, jobError, jobCopy));
     }
+    const std::uint64_t ticket = TPrintLogWriter::Instance().Add(std::move(row));
+    if (deferredRecords) {
+      deferredRecords->tickets_.push_back(ticket);
+      if (deferredRecords->copyError_.isEmpty()) deferredRecords->copyError_ = copyError;
+      return {};
+    }
+    const QString error = TPrintLogWriter::Instance().Wait(ticket);
     return error.isEmpty() ? copyError : error;
   } catch (...) {
     return CurrentExceptionMessage();
   }
+}
+
+QString TDeferredPrintLogRecords::Wait() {
+  QString error;
+  for (const std::uint64_t ticket : tickets_) {
+    const QString rowError = TPrintLogWriter::Instance().Wait(ticket);
+    if (error.isEmpty()) error = rowError;
+  }
+  tickets_.clear();
+  if (error.isEmpty()) error = copyError_;
+  copyError_.clear();
+  return error;
+}
+
+TDeferPrintLogRecords::TDeferPrintLogRecords(TDeferredPrintLogRecords& into)
+    : outer_(deferredRecords) {
+  deferredRecords = &into;
+}
+
+TDeferPrintLogRecords::~TDeferPrintLogRecords() { deferredRecords = outer_; }
+
+QString SettleDeferredPrintLogRecords() {
+  return deferredRecords ? deferredRecords->Wait() : QString();
+}
+
+void AddPrintLogError(TPrintResult& result, const QString& historyError) {
+  if (historyError.isEmpty()) return;
+  const QString text =
+      QStringLiteral("The print could not be recorded in the print history: ") + historyError;
+  AddToLog(text, lmtError);
+  if (result.IsOK()) result.NonPrintJobError = text;
 }
 
 QString PurgePrintLog() {
@@ -280,12 +358,11 @@ QString PurgePrintLog() {
     if (fileName.isEmpty()) return {};
     const TProgramLock lock(ProgramCriticalSection());
     if (!QFileInfo::exists(fileName)) return {};
-    TSqliteDatabase db;
-    QString error = db.Open(fileName);
-    if (error.isEmpty())
-      error = db.Exec(QStringLiteral("DELETE FROM ") + PrintJobsTableName() + u';');
-    if (error.isEmpty()) error = db.Exec(QStringLiteral("VACUUM;"));
-    return error;
+    return TPrintLogWriter::Instance().RunAlone(fileName, [](TSqliteDatabase& db) {
+      QString error = db.Exec(QStringLiteral("DELETE FROM ") + PrintJobsTableName() + u';');
+      if (error.isEmpty()) error = db.Exec(QStringLiteral("VACUUM;"));
+      return error;
+    });
   } catch (...) {
     return CurrentExceptionMessage();
   }

@@ -7,56 +7,77 @@
 
 namespace kp {
 
-QString TPrintedFileInfoList::NewId(TDateTime time) {
-  quint32 words[4];
-  QRandomGenerator::system()->fillRange(words);
+QString TPrintedFileInfoList::IdText(TDateTime time, const std::array<quint32, 4>& random) {
   QString hex;
-  for (const quint32 word : words) hex += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+  for (const quint32 word : random) hex += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
   return DateTimeToQDateTime(time).toString(QStringLiteral("yyyyMMdd_hhmmss")) + u'_' +
          hex.toUpper();
 }
 
-const TPrintedFileInfo& TPrintedFileInfoList::AddLocked(const QString& fileName) {
+QString TPrintedFileInfoList::NewId(TDateTime time) {
+  std::array<quint32, 4> random{};
+  QRandomGenerator::system()->fillRange(random.data(), random.size());
+  return IdText(time, random);
+}
+
+const TPrintedFileInfoList::TEntry& TPrintedFileInfoList::AddLocked(const QString& fileName) {
   const TDateTime now = NowDateTime();
   const TDateTime limit = now - kKeepDays;
-  // Entries are in the order of registration: the old ones are at the front.
-  items.erase(items.begin(),
-              std::find_if(items.begin(), items.end(),
-                           [limit](const TPrintedFileInfo& item) { return item.dt >= limit; }));
-  if (maxEntries_ > 0 && items.size() >= maxEntries_)
-    items.erase(items.begin(),
-                items.begin() + static_cast<std::ptrdiff_t>(items.size() - maxEntries_ + 1));
-  items.push_back({NewId(now), now, fileName});
-  return items.back();
+  entries_.erase(entries_.begin(),
+                 std::find_if(entries_.begin(), entries_.end(),
+                              [limit](const TEntry& entry) { return entry.dt >= limit; }));
+  if (maxEntries_ > 0 && entries_.size() >= maxEntries_)
+    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(
+                                                            entries_.size() - maxEntries_ + 1));
+  TEntry entry;
+  entry.dt = now;
+  QRandomGenerator::system()->fillRange(entry.random.data(), entry.random.size());
+  entry.filePath = fileName.toUtf8();
+  entries_.push_back(std::move(entry));
+  return entries_.back();
 }
 
 int TPrintedFileInfoList::AddPrintedFileInfo(const QString& fileName) {
   const std::lock_guard<std::mutex> hold(lock_);
   AddLocked(fileName);
-  return static_cast<int>(items.size()) - 1;
+  return static_cast<int>(entries_.size()) - 1;
 }
 
 QString TPrintedFileInfoList::RegisterPrintedFile(const QString& fileName) {
   const std::lock_guard<std::mutex> hold(lock_);
-  return AddLocked(fileName).id;
+  const TEntry& entry = AddLocked(fileName);
+  return IdText(entry.dt, entry.random);
 }
 
 QString TPrintedFileInfoList::GetPrintedFileIDByIndex(int ind) const {
   const std::lock_guard<std::mutex> hold(lock_);
-  return ind >= 0 && ind < static_cast<int>(items.size()) ? items[ind].id : QString();
+  if (ind < 0 || ind >= static_cast<int>(entries_.size())) return {};
+  const TEntry& entry = entries_[static_cast<std::size_t>(ind)];
+  return IdText(entry.dt, entry.random);
 }
 
 QString TPrintedFileInfoList::GetPrintedFileNameByID(const QString& id) const {
+  // "yyyyMMdd_hhmmss_" and 32 hexadecimal digits: the random number finds the candidate, the
+  // whole text (upper case, the time) decides.
+  constexpr qsizetype kRandomAt = 16;
+  if (id.size() != kRandomAt + 32) return {};
+  std::array<quint32, 4> random{};
+  for (std::size_t i = 0; i < random.size(); ++i) {
+    bool ok = false;
+    random[i] = id.mid(kRandomAt + 8 * static_cast<qsizetype>(i), 8).toUInt(&ok, 16);
+    if (!ok) return {};
+  }
   const std::lock_guard<std::mutex> hold(lock_);
-  for (const TPrintedFileInfo& item : items)
-    if (item.id == id) return item.filePath;
+  for (const TEntry& entry : entries_)
+    if (entry.random == random && IdText(entry.dt, entry.random) == id)
+      return QString::fromUtf8(entry.filePath);
   return {};
 }
 
 void TPrintedFileInfoList::DeleteOlderThan(int days) {
   const TDateTime limit = NowDateTime() - days;
   const std::lock_guard<std::mutex> hold(lock_);
-  std::erase_if(items, [limit](const TPrintedFileInfo& item) { return item.dt < limit; });
+  std::erase_if(entries_, [limit](const TEntry& entry) { return entry.dt < limit; });
 }
 
 }  // namespace kp

@@ -4,18 +4,14 @@
 
 #include "foundation/Conversions.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <array>
+#include <deque>
 #include <mutex>
-#include <vector>
 
 namespace kp {
-
-struct TPrintedFileInfo {
-  QString id;
-  TDateTime dt = 0;  // local time of registration
-  QString filePath;
-};
 
 // Safe to use from every connection thread: each operation takes the list's own lock.
 class TPrintedFileInfoList {
@@ -45,12 +41,20 @@ class TPrintedFileInfoList {
   void DeleteOlderThan(int days);
 
  private:
+  // A server keeps an entry a request for days: the identifier is kept as its time and random
+  // number, the path as UTF-8.
+  struct TEntry {
+    TDateTime dt = 0;  // local time of registration
+    std::array<quint32, 4> random{};
+    QByteArray filePath;
+  };
+  static QString IdText(TDateTime time, const std::array<quint32, 4>& random);
   // Drops the old entries and appends one; the caller holds lock_.
-  const TPrintedFileInfo& AddLocked(const QString& fileName);
+  const TEntry& AddLocked(const QString& fileName);
 
   const std::size_t maxEntries_;
-  mutable std::mutex lock_;  // guards items
-  std::vector<TPrintedFileInfo> items;
+  mutable std::mutex lock_;  // guards entries_
+  std::deque<TEntry> entries_;  // in the order of registration: the old ones at the front
 };
 
 }  // namespace kp

@@ -10,6 +10,7 @@
 #include "model/users/AccessRights.h"
 #include "model/users/Users.h"
 #include "print/job/PrintHelper.h"
+#include "print/job/PrintLogDatabase.h"
 #include "print/job/PrintResult.h"
 #include "printserver/api/APIRoutes.h"
 #include "printserver/http/HttpSecurity.h"
@@ -20,6 +21,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace kp {
@@ -79,6 +84,52 @@ TPrintResult WithoutFileContent(const TPrintResult& result) {
   return answerable;
 }
 
+// The threads connections run on. A thread stays when its connection ends and takes the next
+// one, so that a server under load starts no thread per request; there are never more than the
+// most connections that ran at once.
+class TConnectionThreads {
+ public:
+  // The pool of the process. It is never freed: idle threads wait on it until the process ends.
+  static TConnectionThreads& Instance() {
+    static TConnectionThreads* const pool = new TConnectionThreads();
+    return *pool;
+  }
+
+  void Run(std::function<void()> work) {
+    bool start = false;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      queue_.push_back(std::move(work));
+      start = idle_ < queue_.size();
+    }
+    if (start)
+      std::thread([this] { Loop(); }).detach();
+    else
+      wake_.notify_one();
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(hold, [this] { return !queue_.empty(); });
+      --idle_;
+      std::function<void()> work = std::move(queue_.front());
+      queue_.pop_front();
+      hold.unlock();
+      work();
+      work = nullptr;  // the connection is freed before the thread waits for the next
+      hold.lock();
+    }
+  }
+
+  std::mutex lock_;  // guards queue_ and idle_
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  std::size_t idle_ = 0;  // threads waiting for work
+};
+
 }  // namespace
 
 TTCPHttpThrd::TTCPHttpThrd(int hsock, const QString& peer, std::shared_ptr<TAPIServerShared> owner,
@@ -93,15 +144,17 @@ TTCPHttpThrd::TTCPHttpThrd(int hsock, const QString& peer, std::shared_ptr<TAPIS
 TTCPHttpThrd::~TTCPHttpThrd() = default;
 
 void TTCPHttpThrd::Start(std::unique_ptr<TTCPHttpThrd> connection) {
-  std::thread([connection = std::move(connection)]() mutable {
+  // std::function wants a copyable callable: the connection is handed over as a shared one.
+  std::shared_ptr<TTCPHttpThrd> owned(std::move(connection));
+  TConnectionThreads::Instance().Run([owned]() mutable {
     try {
-      connection->Execute();
+      owned->Execute();
     } catch (...) {
       AddToLog(QStringLiteral("API connection ended with error: ") + CurrentExceptionMessage(),
                lmtError);
     }
-    connection.reset();
-  }).detach();
+    owned.reset();
+  });
 }
 
 QString TTCPHttpThrd::Prefix() const { return QStringLiteral("API::version:%1").arg(version); }
@@ -301,12 +354,17 @@ QString TTCPHttpThrd::ProcessHttpRequest(const QString& method, const QString& u
 
 QString TTCPHttpThrd::RunPrint(TAPIParams& params, TUser* user) {
   TPrintResult result;
+  TDeferredPrintLogRecords history;
   Owner->PrintWorker.Run([&] {
     const TRequestUserScope requestUser(user);
     const std::lock_guard<std::mutex> hold(APICriticalSection());
+    // The print history rows are committed here, while the worker runs the next print; the
+    // answer waits for them.
+    const TDeferPrintLogRecords defer(history);
     result =
         TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init().WithAPIParams(&params));
   });
+  AddPrintLogError(result, history.Wait());
   return AnswerPrintResult(result, params);
 }
 

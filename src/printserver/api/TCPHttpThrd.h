@@ -39,7 +39,8 @@ class TTCPHttpThrd {
   TTCPHttpThrd(const TTCPHttpThrd&) = delete;
   TTCPHttpThrd& operator=(const TTCPHttpThrd&) = delete;
 
-  // Runs the connection on a thread of its own, which frees it at its end.
+  // Runs the connection on a thread of its own (an idle one of an ended connection, or a new
+  // one), which frees it at its end.
   static void Start(std::unique_ptr<TTCPHttpThrd> connection);
 
   void Execute();
@@ -59,7 +60,8 @@ class TTCPHttpThrd {
   // what they quote of a file.
   QString AnswerPrintResult(const TPrintResult& result, TAPIParams& params);
   // A print of the request on the server's print worker, under the API critical section,
-  // answered as above.
+  // answered as above once its print history rows are on the disk (or the answer says they
+  // are not).
   QString RunPrint(TAPIParams& params, TUser* user);
   bool SaveLog(const QString& Txt, TLogMsgType MsgType) const;
   // "API::version:N", which begins the connection's log lines.

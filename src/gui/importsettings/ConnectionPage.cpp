@@ -2,6 +2,7 @@
 
 #include "gui/importsettings/ConnectionStringDialog.h"
 #include "gui/importsettings/PageHelpers.h"
+#include "gui/importsettings/SqlHighlighter.h"
 
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
@@ -109,6 +110,7 @@ TConnectionPage::TConnectionPage(TImportSettingsEditState& state, QWidget* paren
 
   panJSON = NewPanel("panJSON", this, QBoxLayout::TopToBottom);
   memoJSON = NewMemo("memoJSON", panJSON, 8);
+  new TSqlHighlighter(memoJSON->document());
   lblJSONMemo = NewLabel(QString(), "lblJSONMemo", panJSON, memoJSON);
   BoxOf(panJSON)->addWidget(lblJSONMemo);
   BoxOf(panJSON)->addWidget(memoJSON, 1);
@@ -223,6 +225,7 @@ TConnectionPage::TConnectionPage(TImportSettingsEditState& state, QWidget* paren
   panSQL = NewPanel("panSQL", this, QBoxLayout::TopToBottom);
   {
     memoSQLStr = NewMemo("memoSQLStr", panSQL, 4);
+    new TSqlHighlighter(memoSQLStr->document());
     auto* row = new QHBoxLayout;
     row->addWidget(NewLabel(QStringLiteral("SQL &query:"), "lblSQLStr", panSQL, memoSQLStr));
     row->addStretch(1);

@@ -458,6 +458,19 @@ void TfrmImportSettings::BuildActionsMenu() {
       })
                                  : std::function<void()>());
   menu->addSeparator();
+  // Restore while linked to a shared file, copy with a data source.
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    const TImportSettingsWindowActions& installed = ImportSettingsWindowActions();
+    for (QAction* action : menu->actions()) {
+      if (action->objectName() == QLatin1String("actRestoreFromHistory"))
+        action->setEnabled(
+            installed.RestoreFromHistory &&
+            (!installed.CanRestoreFromHistory || installed.CanRestoreFromHistory(state_, this)));
+      if (action->objectName() == QLatin1String("actCopyToClipboard"))
+        action->setEnabled(installed.CopyToClipboard &&
+                           (!installed.CanCopy || installed.CanCopy(state_, this)));
+    }
+  });
 }
 
 void TfrmImportSettings::showEvent(QShowEvent* event) {

@@ -4,9 +4,12 @@
 
 #include "foundation/LangConst.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 
 namespace kp {
 namespace {
@@ -140,7 +143,8 @@ TEST_F(ImportSettingsWindowTest, ASharedItemIsNamedSavedAndLoaded) {
   ChooseKind(kinds->edtJSON);
 
   w.btnOK->click();
-  EXPECT_EQ(ui->Texts.last(), LangConst("cImportSettingsName") + u' ' + LangConst("cMsg413") + u'.');
+  EXPECT_EQ(ui->Texts.last(),
+            LangConst("cImportSettingsName") + u' ' + LangConst("cMsg413") + u'.');
   EXPECT_TRUE(w.isVisible());
   // Invalid characters are replaced after Yes; the window stays open until OK again.
   w.edSettingsName->setText(QStringLiteral("Shop: a/b"));
@@ -182,7 +186,8 @@ TEST_F(ImportSettingsWindowTest, KeysApplyConfirmAndClose) {
   w.edName->setFocus();
   w.edName->clear();
   QTest::keyClick(w.edName, Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_EQ(ui->Texts.last(), LangConst("cImportSettingsName") + u' ' + LangConst("cMsg413") + u'.');
+  EXPECT_EQ(ui->Texts.last(),
+            LangConst("cImportSettingsName") + u' ' + LangConst("cMsg413") + u'.');
   EXPECT_TRUE(w.isVisible());
   w.edName->setText(QStringLiteral("Stock"));
   QTest::keyClick(w.edName, Qt::Key_Return, Qt::ShiftModifier);
@@ -201,10 +206,62 @@ TEST_F(ImportSettingsWindowTest, OpensOnTheBatchPrintingPageWhenAsked) {
   working->Items.push_back(std::make_unique<TImportDataSource>(working.get()));
   working->Items.back()->SetImportSettingsType(kinds->edtCSV);
   QString error;
-  window = std::make_unique<TfrmImportSettings>(working.get(), QString(), nullptr, nullptr, true, error);
+  window =
+      std::make_unique<TfrmImportSettings>(working.get(), QString(), nullptr, nullptr, true, error);
   window->show();
   EXPECT_EQ(window->CurrentSection(), srDataSources);
   EXPECT_EQ(window->pctrlDataLoadMain->currentWidget()->objectName(), "tsBatchPrinting");
+}
+
+}  // namespace
+}  // namespace kp
+
+namespace kp {
+namespace {
+
+// The menu's item of that name, after the menu updated its items as it does when it opens.
+QAction* MenuItem(QMenu& menu, const char* name) {
+  menu.aboutToShow();
+  for (QAction* action : menu.actions())
+    if (action->objectName() == QLatin1String(name)) return action;
+  return nullptr;
+}
+
+TEST_F(ImportSettingsWindowTest, TheActionsMenusCopyAndPasteTheSettingsAndTheirSources) {
+  TfrmImportSettings& w = Open();
+  QMenu& menu = *w.btnActions->menu();
+  // No source yet, no link: nothing to copy and no history to restore.
+  ASSERT_NE(MenuItem(menu, "actCopyToClipboard"), nullptr);
+  EXPECT_FALSE(MenuItem(menu, "actCopyToClipboard")->isEnabled());
+  EXPECT_FALSE(MenuItem(menu, "actRestoreFromHistory")->isEnabled());
+  EXPECT_TRUE(MenuItem(menu, "actPasteFromClipboard")->isEnabled());
+
+  AddSource(kinds->edtCSV);
+  w.edName->setText(QStringLiteral("Orders"));
+  w.edName->textEdited(QStringLiteral("Orders"));
+  QAction* copy = MenuItem(menu, "actCopyToClipboard");
+  EXPECT_TRUE(copy->isEnabled());
+  copy->trigger();
+  EXPECT_TRUE(ui->Clipboard.contains(QStringLiteral("Orders"))) << ui->Clipboard.toStdString();
+
+  // The source's own menu copies the source; pasted onto a second source it takes its name.
+  QMenu& sourceMenu = *w.btnSourceActions->menu();
+  QAction* copySource = MenuItem(sourceMenu, "actCopySettingsToClipboard");
+  ASSERT_NE(copySource, nullptr);
+  EXPECT_EQ(copySource->text(), QStringLiteral("Copy data source settings to clipboard"));
+  copySource->trigger();
+  AddSource(kinds->edtJSON);
+  QAction* pasteSource = MenuItem(sourceMenu, "actPasteSettingsFromClipboard");
+  ASSERT_NE(pasteSource, nullptr);
+  pasteSource->trigger();
+  const Json settings = SettingsJson();
+  ASSERT_EQ(settings["dataSources"].size(), 2u);
+  EXPECT_EQ(Text(settings["dataSources"][1]["name"]), QStringLiteral("Orders"));
+
+  // A link to shared settings lets the history be restored.
+  working->LinkedImportSettingsLocation = dir.path() + QStringLiteral("/shared.json");
+  Open();
+  EXPECT_TRUE(MenuItem(*window->btnActions->menu(), "actRestoreFromHistory")->isEnabled());
 }
 
 }  // namespace

@@ -62,6 +62,17 @@ find_dialog() {
 }
 )";
 
+// Presses Return in the window through the keyboard, press and release alike. `xdotool key
+// --window W` sends each of the two through the keyboard only while W has the focus, else as an
+// event to W: a Return that opens a window moves the focus before its release, which then goes
+// as an event, so the keyboard keeps Return down and repeats it into the new window.
+const char* const kPressReturn = R"(
+press_return() {
+  xdotool windowfocus --sync "$1"
+  xdotool key Return
+}
+)";
+
 // Waits up to 20 s for the program to end by itself; "program exit code N", or a picture and
 // "program still running" (then it is killed).
 const char* const kAwaitExit = R"(
@@ -113,12 +124,13 @@ TEST_F(PreviewProgramTest, EveryOutputOfThePreviewsPrintDialogAsksForItsFileAndN
   for (const Case& c : cases) {
     const QString file = dir.path() + u'/' + QString::fromLatin1(c.file);
     const QString output =
-        RunScript(QString::fromLatin1(kFindDialog) + QString::fromLatin1(kAwaitExit) +
+        RunScript(QString::fromLatin1(kFindDialog) + QString::fromLatin1(kPressReturn) +
+                  QString::fromLatin1(kAwaitExit) +
                   QStringLiteral(R"sh(
 "$PROGRAM" preview --label "$LABEL" --printQuantity 1 --printer %1 --dataFolder "$DATA" & pid=$!
 find_dialog 'Print · Shelf · 1 / 1' %3 || { kill -9 $pid; exit 3; }
 sleep 1
-xdotool key --window "$wid" Return
+press_return "$wid"
 sleep 2
 import -window root "$SHOTS/%3Save.png"
 xdotool type "%2"
@@ -141,8 +153,9 @@ TEST_F(PreviewProgramTest, PrintWithoutAPrinterSaysToChooseOneInTheDialog) {
   // No printer at all (no print server): the printer field is empty, its arrow opens the list
   // and no question, Print says to choose a printer and the dialog stays; closing it ends the
   // preview well.
-  const QString output = RunScript(QString::fromLatin1(kFindDialog) +
-                                   QString::fromLatin1(kAwaitExit) + QStringLiteral(R"sh(
+  const QString output =
+      RunScript(QString::fromLatin1(kFindDialog) + QString::fromLatin1(kPressReturn) +
+                QString::fromLatin1(kAwaitExit) + QStringLiteral(R"sh(
 export CUPS_SERVER="$PWD/no-print-server.sock"
 unset LPDEST PRINTER
 "$PROGRAM" preview --label "$LABEL" --printQuantity 2 --dataFolder "$DATA" & pid=$!
@@ -155,12 +168,15 @@ import -window root "$SHOTS/ProgramPreviewPrinterList.png"
 echo "questions: $(xdotool search --onlyvisible --name '^Kestrelpad$' | wc -l)"
 xdotool key Escape
 sleep 0.5
-xdotool key --window "$wid" Return
-find_window '^Kestrelpad$' >/dev/null && echo "message shown"
+press_return "$wid"
+message=$(find_window '^Kestrelpad$') && echo "message shown"
 sleep 1
 import -window root "$SHOTS/ProgramPreviewNoPrinter.png"
 xdotool key Return
-sleep 1
+for i in $(seq 100); do
+  xdotool search --onlyvisible --name '^Kestrelpad$' | grep -qxF "${message:-none}" || break
+  sleep 0.1
+done
 echo "dialogs: $(xdotool search --onlyvisible --name 'Print · Shelf' | wc -l)"
 python3 "$CLOSE_WINDOW" "$wid"
 await_exit ProgramPreviewNoPrinter
@@ -178,7 +194,8 @@ TEST_F(PreviewProgramTest, TheRestPreviewOpensThePrintDialogOfTheDesktopServer) 
   // a second preview takes the open dialog over, and Print (its default button) writes the file
   // that the answer already refers to.
   const QString output =
-      RunScript(QString::fromLatin1(kFindDialog) + QStringLiteral(R"sh(
+      RunScript(QString::fromLatin1(kFindDialog) + QString::fromLatin1(kPressReturn) +
+                QStringLiteral(R"sh(
 port=%1
 "$PROGRAM" printServerDesktop --apiServerPort $port --dataFolder "$DATA" & pid=$!
 for i in $(seq 300); do
@@ -199,7 +216,7 @@ find_dialog 'Print · Shelf · 1 / 3' RestPreviewPdf || { kill -9 $pid; exit 3; 
 echo "dialogs: $(xdotool search --onlyvisible --name 'Print · Shelf' | wc -l)"
 sleep 1
 import -window root "$SHOTS/RestPreviewPdf.png"
-xdotool key --window $wid Return
+press_return "$wid"
 for i in $(seq 100); do pdfinfo rest.pdf >/dev/null 2>&1 && break; sleep 0.1; done
 ref=$(echo "$answer" | sed -n 's/.*"fileRef": *"\([^"]*\)".*/\1/p')
 curl -s -o printed.pdf "http://127.0.0.1:$port/api/v2$ref"
@@ -208,7 +225,7 @@ kill -TERM $pid
 wait $pid
 echo "server exit code $?"
 )sh")
-                                                       .arg(test::FreeLoopbackPort()));
+                    .arg(test::FreeLoopbackPort()));
   EXPECT_TRUE(output.contains(QStringLiteral("first: \nstatus 204"))) << output.toStdString();
   EXPECT_TRUE(QRegularExpression(
                   QStringLiteral(

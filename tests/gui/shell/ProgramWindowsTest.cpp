@@ -134,7 +134,10 @@ echo "program exit code $?"
 wid=$(find_window 'Log in')
 [ -n "$wid" ] || { echo "no log-on window"; kill $pid; exit 3; }
 sleep 1
-xdotool key --window "$wid" Return
+# Focused first, so that press and release both go through the keyboard: the main window takes
+# the focus before the release, and a release sent as an event leaves Return held and repeating.
+xdotool windowfocus --sync "$wid"
+xdotool key Return
 main=$(find_window 'Kestrelpad 20.*·.*Administrator')
 [ -n "$main" ] || { echo "no main window"; kill $pid; exit 3; }
 close_and_confirm "$main"

@@ -28,7 +28,9 @@ int RunPrintServerProgram(int& argc, char** argv) {
     return 0;
   }
   SetLogToConsole(arguments.contains(QStringLiteral("--foreground")));
-  TStopSignals stopSignals;
+  // Running scripts end as soon as a stop signal comes, even while the start still runs: a
+  // JavaScript run holds the program-wide lock that the start's log writes wait for.
+  TStopSignals stopSignals(&StopAllScripts);
   if (!stopSignals.Error().isEmpty()) {
     std::fprintf(stderr, "The stop signals cannot be caught: %s\n",
                  qPrintable(stopSignals.Error()));

@@ -17,8 +17,10 @@ namespace {
 
 // The write end of the pair that the handler writes into; -1 when no one waits.
 std::atomic<int> stopSignalPipe{-1};
+std::atomic<void (*)()> stopSignalHook{nullptr};
 
 void OnStopSignal(int) {
+  if (void (*hook)() = stopSignalHook.load()) hook();
   const int fd = stopSignalPipe.load();
   if (fd >= 0) {
     const char byte = 1;
@@ -28,7 +30,8 @@ void OnStopSignal(int) {
 
 }  // namespace
 
-TStopSignals::TStopSignals() {
+TStopSignals::TStopSignals(void (*onSignal)()) {
+  stopSignalHook = onSignal;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) {
     error_ = QString::fromLocal8Bit(std::strerror(errno));
     fds_[0] = fds_[1] = -1;
@@ -47,6 +50,7 @@ TStopSignals::~TStopSignals() {
   ::sigaction(SIGTERM, &oldTerm_, nullptr);
   ::sigaction(SIGINT, &oldInt_, nullptr);
   stopSignalPipe = -1;
+  stopSignalHook = nullptr;
   ::close(fds_[0]);
   ::close(fds_[1]);
 }

@@ -11,7 +11,9 @@ namespace kp {
 
 class TStopSignals {
  public:
-  TStopSignals();
+  // onSignal, when given, is called from the signal handler itself, before the program's
+  // threads see the stop: it must be async-signal-safe (say, set a lock-free atomic flag).
+  explicit TStopSignals(void (*onSignal)() = nullptr);
   // Gives the signals their earlier handlers back.
   ~TStopSignals();
   TStopSignals(const TStopSignals&) = delete;

@@ -47,65 +47,11 @@ namespace kp {
 
 namespace {
 
-// The pages' own actions, acting through the window's hooks.
-TImportSettingsActions ActionsOf(TImportSettingsEditState& state, QWidget* window) {
-  auto* frame = dynamic_cast<TfrmImportSettings*>(window);
-  return TImportSettingsActions(state, frame ? frame->PageHooks() : TPageHooks(), window);
-}
-
-TImportSettingsWindowActions PagesWindowActions() {
-  TImportSettingsWindowActions actions;
-  actions.CanRestoreFromHistory = [](TImportSettingsEditState& state, QWidget* window) {
-    return ActionsOf(state, window).CanRestoreFromHistory();
-  };
-  actions.CanCopy = [](TImportSettingsEditState& state, QWidget* window) {
-    return ActionsOf(state, window).CanCopy();
-  };
-  actions.RestoreFromHistory = [](TImportSettingsEditState& state, QWidget* window) {
-    ActionsOf(state, window).RestoreFromHistory();
-  };
-  actions.CopyToClipboard = [](TImportSettingsEditState& state, QWidget* window) {
-    ActionsOf(state, window).CopyToClipboard();
-  };
-  actions.PasteFromClipboard = [](TImportSettingsEditState& state, QWidget* window) {
-    ActionsOf(state, window).PasteFromClipboard();
-    return true;
-  };
-  actions.FillSourceActionsMenu = [](QMenu& menu, TImportSettingsEditState& state,
-                                     QWidget* window) {
-    const bool canCopy = ActionsOf(state, window).CanCopy();
-    QAction* copy = menu.addAction(QStringLiteral("Copy data source settings to clipboard"));
-    copy->setObjectName(QStringLiteral("actCopySettingsToClipboard"));
-    copy->setEnabled(canCopy);
-    QObject::connect(copy, &QAction::triggered, window,
-                     [&state, window] { ActionsOf(state, window).CopySourceToClipboard(); });
-    QAction* paste = menu.addAction(QStringLiteral("Paste data source settings from clipboard"));
-    paste->setObjectName(QStringLiteral("actPasteSettingsFromClipboard"));
-    paste->setEnabled(canCopy);
-    QObject::connect(paste, &QAction::triggered, window,
-                     [&state, window] { ActionsOf(state, window).PasteSourceFromClipboard(); });
-  };
-  return actions;
-}
-
-TImportSettingsWindowActions& InstalledWindowActions() {
-  static TImportSettingsWindowActions actions = PagesWindowActions();
-  return actions;
-}
-
 const TAllImportSettingsTypes* Kinds() { return AllImportSettingsTypesMain(); }
 
 const char* const kDataSourcesSection = "tsSources";
 
 }  // namespace
-
-const TImportSettingsWindowActions& ImportSettingsWindowActions() {
-  return InstalledWindowActions();
-}
-
-void InstallImportSettingsWindowActions(const TImportSettingsWindowActions& actions) {
-  InstalledWindowActions() = actions;
-}
 
 // Life cycle.
 
@@ -353,9 +299,16 @@ QWidget* TfrmImportSettings::BuildSourcesPage() {
   connect(sourceMenu, &QMenu::aboutToShow, this, [this, sourceMenu] {
     sourceMenu->clear();
     StoreControlsToSettings();
-    if (const auto& fill = ImportSettingsWindowActions().FillSourceActionsMenu)
-      fill(*sourceMenu, state_, this);
-    if (sourceMenu->isEmpty()) sourceMenu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+    const bool canCopy = Actions().CanCopy();
+    QAction* copy = sourceMenu->addAction(QStringLiteral("Copy data source settings to clipboard"));
+    copy->setObjectName(QStringLiteral("actCopySettingsToClipboard"));
+    copy->setEnabled(canCopy);
+    connect(copy, &QAction::triggered, this, [this] { Actions().CopySourceToClipboard(); });
+    QAction* paste =
+        sourceMenu->addAction(QStringLiteral("Paste data source settings from clipboard"));
+    paste->setObjectName(QStringLiteral("actPasteSettingsFromClipboard"));
+    paste->setEnabled(canCopy);
+    connect(paste, &QAction::triggered, this, [this] { Actions().PasteSourceFromClipboard(); });
   });
   top->addWidget(nameLabel);
   top->addWidget(edName, 1);
@@ -433,44 +386,34 @@ void TfrmImportSettings::BuildActionsMenu() {
       })
                                          : std::function<void()>());
   menu->addSeparator();
-  const TImportSettingsWindowActions& actions = ImportSettingsWindowActions();
-  add("actRestoreFromHistory", QStringLiteral("Restore from history..."),
-      actions.RestoreFromHistory ? std::function<void()>([this] {
-        StoreControlsToSettings();
-        ImportSettingsWindowActions().RestoreFromHistory(state_, this);
-        LoadControlsFromSettings(true);
-      })
-                                 : std::function<void()>());
+  // Restore, copy and paste are the pages' actions; the actions write the controls back and
+  // load them again themselves.
+  add("actRestoreFromHistory", QStringLiteral("Restore from history..."), [this] {
+    StoreControlsToSettings();
+    Actions().RestoreFromHistory();
+  });
   menu->addSeparator();
   add("actCopyToClipboard", QStringLiteral("Copy to clipboard"),
-      actions.CopyToClipboard ? std::function<void()>([this] {
-        StoreControlsToSettings();
-        ImportSettingsWindowActions().CopyToClipboard(state_, this);
-      })
-                              : std::function<void()>());
-  add("actPasteFromClipboard", QStringLiteral("Paste from clipboard"),
-      actions.PasteFromClipboard ? std::function<void()>([this] {
-        StoreControlsToSettings();
-        if (!ImportSettingsWindowActions().PasteFromClipboard(state_, this)) return;
-        state_.IsDataFieldsChanged = true;
-        state_.CurrentImportSettingsIndex = Settings().Items.empty() ? -1 : 0;
-        LoadControlsFromSettings(true);
-      })
-                                 : std::function<void()>());
+      [this] { Actions().CopyToClipboard(); });
+  add("actPasteFromClipboard", QStringLiteral("Paste from clipboard"), [this] {
+    StoreControlsToSettings();
+    state_.CurrentImportSettingsIndex = 0;  // the first source of the pasted settings
+    Actions().PasteFromClipboard();
+  });
   menu->addSeparator();
   // Restore while linked to a shared file, copy with a data source.
   connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-    const TImportSettingsWindowActions& installed = ImportSettingsWindowActions();
     for (QAction* action : menu->actions()) {
       if (action->objectName() == QLatin1String("actRestoreFromHistory"))
-        action->setEnabled(
-            installed.RestoreFromHistory &&
-            (!installed.CanRestoreFromHistory || installed.CanRestoreFromHistory(state_, this)));
+        action->setEnabled(Actions().CanRestoreFromHistory());
       if (action->objectName() == QLatin1String("actCopyToClipboard"))
-        action->setEnabled(installed.CopyToClipboard &&
-                           (!installed.CanCopy || installed.CanCopy(state_, this)));
+        action->setEnabled(Actions().CanCopy());
     }
   });
+}
+
+TImportSettingsActions TfrmImportSettings::Actions() {
+  return TImportSettingsActions(state_, PageHooks(), this);
 }
 
 void TfrmImportSettings::showEvent(QShowEvent* event) {

@@ -6,6 +6,7 @@
 
 #include "gui/importsettings/ImportSettingsEditState.h"
 #include "gui/importsettings/ImportSettingsPageTable.h"
+#include "gui/importsettings/pages/ImportSettingsActions.h"
 #include "gui/importsettings/pages/PageBase.h"
 
 #include "foundation/Result.h"
@@ -20,7 +21,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -36,23 +36,6 @@ class TConnectionPage;
 class TImportSettings;
 class TMultiSourcePage;
 class TTestImportPage;
-
-// The window's Actions menu items whose work lives with the pages (clipboard, history); each
-// may be empty, which disables its item.
-struct TImportSettingsWindowActions {
-  // Whether "Restore from history..." and "Copy to clipboard" are enabled; empty: enabled.
-  std::function<bool(TImportSettingsEditState& state, QWidget* window)> CanRestoreFromHistory;
-  std::function<bool(TImportSettingsEditState& state, QWidget* window)> CanCopy;
-  std::function<void(TImportSettingsEditState& state, QWidget* window)> RestoreFromHistory;
-  std::function<void(TImportSettingsEditState& state, QWidget* window)> CopyToClipboard;
-  // True when the settings were replaced (the window then reloads its controls).
-  std::function<bool(TImportSettingsEditState& state, QWidget* window)> PasteFromClipboard;
-  // The source Actions button's menu, filled for the current source.
-  std::function<void(QMenu& menu, TImportSettingsEditState& state, QWidget* window)>
-      FillSourceActionsMenu;
-};
-const TImportSettingsWindowActions& ImportSettingsWindowActions();
-void InstallImportSettingsWindowActions(const TImportSettingsWindowActions& actions);
 
 class TfrmImportSettings : public QDialog {
  public:
@@ -103,6 +86,8 @@ class TfrmImportSettings : public QDialog {
   std::function<void()> ReadDataFieldsFromSource;
   // What the pages ask of the window: write back, load, apply, visibility, filter field lists.
   TPageHooks PageHooks();
+  // The pages' actions on the settings (clipboard, history) through those hooks.
+  TImportSettingsActions Actions();
 
   TConnectionPage* ConnectionPage() const { return connectionPage_; }
   TMultiSourcePage* MultiSourcePage() const { return multiSourcePage_; }

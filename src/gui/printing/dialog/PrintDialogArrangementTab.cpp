@@ -37,11 +37,17 @@ TPrintDialogArrangementTab::TPrintDialogArrangementTab(TPrintDialogModel& model,
   chbRotate180 =
       NewFlag(QStringLiteral("Rotate label 180\u00b0"), grid, F::Rotate180, "chbRotate180");
   gridLayout->addWidget(chboxLabelLayout_Auto, 0, 0, 1, 3);
-  gridLayout->addWidget(new QLabel(QStringLiteral("Count (across \u00d7 down):"), grid), 1, 0);
+  // The pair captions wrap rather than lose their ends where the length boxes take the width.
+  const auto pairCaption = [grid](const QString& text) {
+    auto* caption = new QLabel(text, grid);
+    caption->setWordWrap(true);
+    return caption;
+  };
+  gridLayout->addWidget(pairCaption(QStringLiteral("Count (across \u00d7 down):")), 1, 0);
   gridLayout->addWidget(sedLabelLayout_HCount, 1, 1);
   gridLayout->addWidget(sedLabelLayout_VCount, 1, 2);
   gridLayout->addWidget(btnLabelCount_Error, 1, 3);
-  gridLayout->addWidget(new QLabel(QStringLiteral("Gap (across \u00d7 down):"), grid), 2, 0);
+  gridLayout->addWidget(pairCaption(QStringLiteral("Gap (across \u00d7 down):")), 2, 0);
   gridLayout->addWidget(sedLabelLayout_HGap, 2, 1);
   gridLayout->addWidget(sedLabelLayout_VGap, 2, 2);
   gridLayout->addWidget(new QLabel(QStringLiteral("Print direction:"), grid), 3, 0, 1, 4);

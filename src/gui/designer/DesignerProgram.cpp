@@ -4,6 +4,7 @@
 #include "gui/designer/commands/ElementCommands.h"
 #include "gui/designer/commands/ElementEditCommands.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
+#include "gui/designer/printdata/DesignerPrintData.h"
 #include "gui/designer/printing/DesignerPrinting.h"
 #include "gui/designer/window/ImportCommands.h"
 #include "gui/designer/window/frmLabelDesigner.h"
@@ -59,6 +60,7 @@ TfrmLabelDesigner* MakeDesignerWindow() {
   auto* window = new TfrmLabelDesigner;
   new TDesignerPrinting(*window);
   new TDesignerImportCommands(*window);
+  new TDesignerPrintData(*window);
   auto* edits = new TElementEditCommands(*window);
   auto* inserts = new TElementInsertCommands(*window, edits);
   AddElementCommands(*window, *inserts, *edits);

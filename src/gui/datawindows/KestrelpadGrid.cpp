@@ -704,6 +704,15 @@ std::vector<int> TKestrelpadGrid::SelectedRows() const {
   return rows;
 }
 
+std::vector<int> TKestrelpadGrid::RowsWithSelectedCells() const {
+  std::vector<int> rows;
+  for (const QItemSelectionRange& range : selectionModel()->selection())
+    for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row + 1);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
 bool TKestrelpadGrid::IsMoreThanOneRowSelected() const {
   // Ranges of whole rows or of single cells; a row counts once however many cells it has.
   int firstRow = -1;
@@ -883,7 +892,7 @@ std::vector<TDataRec*> TKestrelpadGrid::RecordsInGridOrder() const {
     return record != nullptr;
   };
   if (onlySelected) {
-    for (const int row : SelectedRows())
+    for (const int row : RowsWithSelectedCells())
       if (!add(row)) break;
   } else {
     for (int row = 1; row < RowCount(); ++row)

@@ -54,6 +54,8 @@ class TKestrelpadGrid : public QTableView {
   std::vector<int> SelectedRows() const;  // display rows, in display order
   // Without listing the rows, which may be all of a million.
   bool IsMoreThanOneRowSelected() const;
+  // The display rows that hold a selected cell (whole rows or single cells), in display order.
+  std::vector<int> RowsWithSelectedCells() const;
 
   bool IsEditing() const;
 

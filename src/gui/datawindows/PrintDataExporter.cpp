@@ -56,8 +56,7 @@ QString CollectExportRecords(TDataRecords& output, const TKestrelpadGrid& grid,
         user ? user->ExportSettings.ExportRowsType() : ertMarkedForPrinting;
     std::vector<const TDataRec*> rows;
     if (rowsType == ertHighlighted) {
-      for (int row = 1; row < grid.RowCount(); ++row) {
-        if (!grid.IsRowSelected(row)) continue;
+      for (const int row : grid.RowsWithSelectedCells()) {
         if (const TDataRec* record =
                 grid.DataModel()->RecordOfRow(grid.GetRealRowFromDisplayRow(row) - 1))
           rows.push_back(record);

@@ -124,6 +124,7 @@ void TDesignerPrintData::BuildBars() {
   bedGridSearch->setPlaceholderText(QStringLiteral("Quick search"));
   bedGridSearch->setToolTip(QStringLiteral("Quick search"));
   bedGridSearch->setClearButtonEnabled(true);
+  bedGridSearch->setMinimumWidth(150);
   bedGridSearch->setMaximumWidth(220);
   if (column) {
     const int importBar = column->indexOf(panel->findChild<QToolBar*>(QStringLiteral("tbPrintOnEnter")));
@@ -235,7 +236,7 @@ TDataRec* TDesignerPrintData::GetRecordOfRow(int row) const {
 }
 
 std::vector<int> TDesignerPrintData::SelectedRowsOrFocused() const {
-  std::vector<int> rows = grid_->SelectedRows();
+  std::vector<int> rows = grid_->RowsWithSelectedCells();
   const int focused = grid_->FocusedCell().y();
   if (rows.empty() && focused >= 1) rows.push_back(focused);
   return rows;

@@ -63,7 +63,7 @@ class TDesignerPrintData : public QObject {
   std::vector<TDataRec*> GetRecordsInGridOrder() const;
   // The record shown in a display row; none.
   TDataRec* GetRecordOfRow(int row) const;
-  // The selected display rows, else the focused one; from the top.
+  // The display rows with a selected cell, else the focused one; from the top.
   std::vector<int> SelectedRowsOrFocused() const;
   // Each selected row's record once, in table order, up to the first row without one.
   std::vector<TDataRec*> SelectedRecords() const;

@@ -99,7 +99,10 @@ TPrintMarkCommands::TPrintMarkCommands(TDesignerPrintData& data) : data_(data) {
     if (!quickSearchSilent_) timerOnQuickSearchChanges->start();
   });
 
-  QToolBar* bar = data.ToolBar();
+  // The search commands fill the import bar, whose commands are few.
+  QWidget* panel = data.Grid().parentWidget() ? data.Grid().parentWidget()->parentWidget() : nullptr;
+  QToolBar* bar = panel ? panel->findChild<QToolBar*>(QStringLiteral("tbPrintOnEnter")) : nullptr;
+  if (!bar) bar = data.ToolBar();
   bar->addSeparator();
   bar->addWidget(data.bedGridSearch);
   bar->addAction(actSearch);

@@ -31,25 +31,23 @@ std::pair<QString, int> ExportCell(const TDataRec& record, const TFieldProps* fi
     case ptFloat: {
       bool ok = false;
       const double number = value.toDouble(&ok);
-      const bool isNumber = ok && (value.typeId() == QMetaType::Double ||
-                                   value.typeId() == QMetaType::Float ||
-                                   value.typeId() == QMetaType::Int ||
-                                   value.typeId() == QMetaType::LongLong);
+      const bool isNumber =
+          ok && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float ||
+                 value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong);
       if (!isNumber) return {text, 0};
       return {QString::number(number, 'g', 15).replace(u'.', FormatSettings().decimalSeparator), 1};
     }
     case ptDate: {
-      const QVariant formatted = TDataRec::GetValueFormatedByFieldType(value, field, false, false,
-                                                                        false);
+      const QVariant formatted =
+          TDataRec::GetValueFormatedByFieldType(value, field, false, false, false);
       if (formatted.typeId() == QMetaType::QDateTime)
         return {TWorkbookWriter::DateTimeText(QDateTimeToDateTime(formatted.toDateTime())), 2};
       return {VariantToText(formatted), 2};
     }
     case ptInteger: {
-      const bool isInteger = value.typeId() == QMetaType::Int ||
-                             value.typeId() == QMetaType::LongLong ||
-                             value.typeId() == QMetaType::UInt ||
-                             value.typeId() == QMetaType::ULongLong;
+      const bool isInteger =
+          value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong ||
+          value.typeId() == QMetaType::UInt || value.typeId() == QMetaType::ULongLong;
       return isInteger ? std::pair<QString, int>{QString::number(value.toLongLong()), 3}
                        : std::pair<QString, int>{text, 0};
     }
@@ -76,8 +74,8 @@ int FormatOfExtension(const QString& fileName) {
 }
 
 // Writes the rows; the workbook is open and closed by the caller.
-QString WriteWorkbook(TFunctionsLibrary& book, const TDataRecords& records,
-                      const QString& fileName, const std::vector<TFieldProps*>& tableFields) {
+QString WriteWorkbook(TFunctionsLibrary& book, const TDataRecords& records, const QString& fileName,
+                      const std::vector<TFieldProps*>& tableFields) {
   std::vector<const TFieldProps*> columns;
   for (const TFieldValue& value : records.Items.front()->FieldsValues) {
     const TFieldProps* field = value.Field;
@@ -123,8 +121,7 @@ QString ExportFooterText() {
 }
 
 QString ExportCancelledText() {
-  return LangConst("cMsg238") + QStringLiteral(" (") + LangConst("cMsg013") +
-         QStringLiteral(").");
+  return LangConst("cMsg238") + QStringLiteral(" (") + LangConst("cMsg013") + QStringLiteral(").");
 }
 
 QString ExportToSpreadsheet(const TDataRecords& records, const QString& fileName,

@@ -526,6 +526,10 @@ void TKestrelpadGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
 }
 
 bool TKestrelpadGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  // A print-data value of one blank marks a cell that is not edited.
+  if (IsPrintData && index.isValid() && trigger != NoEditTriggers &&
+      index.data(Qt::EditRole).toString() == QLatin1String(" "))
+    return false;
   // A frozen cell is edited in the view that shows it.
   if (FrozenView() && index.isValid() && IsFrozenColumn(index.column()) &&
       fFrozenView->isVisible()) {

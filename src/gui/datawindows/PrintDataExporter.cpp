@@ -67,9 +67,8 @@ QString CollectExportRecords(TDataRecords& output, const TKestrelpadGrid& grid,
     }
     std::vector<const TFieldProps*> shown;
     if (columns == ecVisibleColumns) {
-      const std::vector<TFieldProps*> fields = MainTableFields().empty()
-                                                   ? grid.DataModel()->Fields()
-                                                   : MainTableFields();
+      const std::vector<TFieldProps*> fields =
+          MainTableFields().empty() ? grid.DataModel()->Fields() : MainTableFields();
       for (int column = 1; column < grid.ColumnCount(); ++column) {
         if (grid.isColumnHidden(column)) continue;
         const size_t position = static_cast<size_t>(column - 1);
@@ -84,7 +83,8 @@ QString CollectExportRecords(TDataRecords& output, const TKestrelpadGrid& grid,
       copy->Assign(record);
       if (catalogue) {
         copy->SelectedForPrint = record->SelectedForPrint;
-        copy->CreateValueIfNotExists(catalogue->IsSelectedForPrint)->Value = record->SelectedForPrint;
+        copy->CreateValueIfNotExists(catalogue->IsSelectedForPrint)->Value =
+            record->SelectedForPrint;
       }
       auto& values = copy->FieldsValues;
       if (columns == ecVisibleColumns && !shown.empty()) {
@@ -97,7 +97,8 @@ QString CollectExportRecords(TDataRecords& output, const TKestrelpadGrid& grid,
       } else if (columns == ecTemplateVariables) {
         values.erase(std::remove_if(values.begin(), values.end(),
                                     [](const TFieldValue& value) {
-                                      return !value.Field || value.Field->TemplateVarName().isEmpty();
+                                      return !value.Field ||
+                                             value.Field->TemplateVarName().isEmpty();
                                     }),
                      values.end());
       }
@@ -113,12 +114,12 @@ QString ExportPrintData(TExportKind kind, TKestrelpadGrid& grid, const TDataReco
                         QWidget* parent) {
   if (kind == ekAsk) {
     const TAllImportSettingsTypes* kinds = AllImportSettingsTypesMain();
-    const QStringList items = {kinds && kinds->edtJSON ? kinds->edtJSON->Caption : QStringLiteral("JSON"),
-                               kinds && kinds->edtOffice ? kinds->edtOffice->Caption
-                                                         : QStringLiteral("Office")};
+    const QStringList items = {
+        kinds && kinds->edtJSON ? kinds->edtJSON->Caption : QStringLiteral("JSON"),
+        kinds && kinds->edtOffice ? kinds->edtOffice->Caption : QStringLiteral("Office")};
     int chosen = -1;
-    if (ShowSelectQuestion(QString(), QString(), items, chosen, dbYesCancel, 0, 0, dtNoIcon,
-                           {}, {}, HandleOf(parent)) != mrOk ||
+    if (ShowSelectQuestion(QString(), QString(), items, chosen, dbYesCancel, 0, 0, dtNoIcon, {}, {},
+                           HandleOf(parent)) != mrOk ||
         chosen < 0)
       return {};
     kind = chosen == 0 ? ekJSON : ekSpreadsheet;
@@ -135,8 +136,8 @@ QString ExportPrintData(TExportKind kind, TKestrelpadGrid& grid, const TDataReco
   TDataRecords collected;
   QString error;
   if (!records) {
-    error = CollectExportRecords(collected,
-                                 grid, spreadsheet ? ecVisibleColumns : ecTemplateVariables);
+    error =
+        CollectExportRecords(collected, grid, spreadsheet ? ecVisibleColumns : ecTemplateVariables);
     records = &collected;
   }
   QString fileName;
@@ -146,17 +147,17 @@ QString ExportPrintData(TExportKind kind, TKestrelpadGrid& grid, const TDataReco
     const QString folder = settings ? settings->ExportToFile_Path : QString();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
     const TAllTablesMain* tables = AllTablesMain();
-    const QString tableName =
-        tables && tables->DataToPrint ? tables->DataToPrint->TableName : QStringLiteral("DataToPrint");
+    const QString tableName = tables && tables->DataToPrint ? tables->DataToPrint->TableName
+                                                            : QStringLiteral("DataToPrint");
     const int answer =
         spreadsheet
             ? UserInteraction().SelectFileToSave(folder, LangConst("cMsg014") + u'_' + stamp,
                                                  LangConst("cMsg012"), QStringLiteral(".xlsx"),
                                                  LangConst("cMsg013"), HandleOf(parent), fileName)
-            : UserInteraction().SelectFileToSave(folder, tableName + u'_' + stamp + QStringLiteral(".json"),
-                                                 LangConst("cMsg086"), QString(),
-                                                 LangConst("cMsg013") + QStringLiteral(" JSON"),
-                                                 HandleOf(parent), fileName);
+            : UserInteraction().SelectFileToSave(
+                  folder, tableName + u'_' + stamp + QStringLiteral(".json"), LangConst("cMsg086"),
+                  QString(), LangConst("cMsg013") + QStringLiteral(" JSON"), HandleOf(parent),
+                  fileName);
     if (answer == mrOk && !fileName.isEmpty()) {
       if (settings) settings->ExportToFile_Path = QFileInfo(fileName).absolutePath() + u'/';
       RegisterUsage(prefix + QStringLiteral("::begin"));

@@ -48,9 +48,40 @@ void TPrintDataFilterModel::setSourceModel(QAbstractItemModel* model) {
   endResetModel();
 }
 
+namespace {
+
+// A cell or condition text read as a number: a number, else a date in the local short form
+// or ISO 8601, as a day count.
+bool ReadAsNumber(const QString& text, double& value) {
+  if (text.isEmpty()) return false;
+  bool ok = false;
+  value = text.toDouble(&ok);  // the quick C form first: most cells are plain numbers
+  if (ok) return true;
+  const QLocale locale;
+  value = locale.toDouble(text, &ok);
+  if (ok) return true;
+  // Dates hold a separator that numbers do not.
+  if (!text.contains(u'-') && !text.contains(u'/') && !text.contains(u'.')) return false;
+  QDateTime date = locale.toDateTime(text, QLocale::ShortFormat);
+  if (!date.isValid()) date = QDateTime(locale.toDate(text, QLocale::ShortFormat), QTime());
+  if (!date.isValid()) date = QDateTime::fromString(text, Qt::ISODate);
+  if (!date.isValid()) return false;
+  value = static_cast<double>(QDateTime(QDate(1899, 12, 30), QTime()).msecsTo(date)) / 86400000.0;
+  return true;
+}
+
+}  // namespace
+
 void TPrintDataFilterModel::SetFilter(TGridFilterItem filter) {
   fFilter = std::move(filter);
   if (fFilter.Columns.empty()) fFilter.Text.clear();
+  // Each condition's text is read as a number once, not once per row.
+  fWantedNumbers.clear();
+  for (const TGridFilterCondition& condition : fFilter.Conditions) {
+    double number = 0;
+    const bool isNumber = !condition.Text.startsWith(u'"') && ReadAsNumber(condition.Text, number);
+    fWantedNumbers.emplace_back(isNumber, number);
+  }
   Relayout(false);
 }
 
@@ -100,32 +131,13 @@ bool TPrintDataFilterModel::IsSourceRowFiltered(int sourceRow) const {
   return HasFilterItems() && !AcceptsRow(sourceRow);
 }
 
-namespace {
-
-// A cell or condition text read as a number: a number, else a date in the local short form
-// or ISO 8601, as a day count.
-bool ReadAsNumber(const QString& text, double& value) {
-  bool ok = false;
-  value = QLocale().toDouble(text, &ok);
-  if (!ok) value = text.toDouble(&ok);
-  if (ok) return true;
-  QDateTime date = QLocale().toDateTime(text, QLocale::ShortFormat);
-  if (!date.isValid()) date = QDateTime(QLocale().toDate(text, QLocale::ShortFormat), QTime());
-  if (!date.isValid()) date = QDateTime::fromString(text, Qt::ISODate);
-  if (!date.isValid()) return false;
-  value = static_cast<double>(QDateTime(QDate(1899, 12, 30), QTime()).msecsTo(date)) / 86400000.0;
-  return true;
-}
-
-}  // namespace
-
 bool TPrintDataFilterModel::ConditionHolds(const TGridFilterCondition& condition,
                                            int sourceRow) const {
   const QModelIndex index = sourceModel()->index(sourceRow, condition.Column);
   QString cell = index.data(Qt::DisplayRole).toString();
   if (cell.isEmpty() && index.data(Qt::CheckStateRole).isValid())
     cell = index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("true")
-                                                                  : QStringLiteral("false");
+                                                                 : QStringLiteral("false");
   QString wanted = condition.Text;
   const bool quoted = wanted.size() >= 2 && wanted.startsWith(u'"') && wanted.endsWith(u'"');
   if (quoted) wanted = wanted.mid(1, wanted.size() - 2);
@@ -148,7 +160,11 @@ bool TPrintDataFilterModel::ConditionHolds(const TGridFilterCondition& condition
   int order = 0;
   double a = 0;
   double b = 0;
-  if (!quoted && ReadAsNumber(cell, a) && ReadAsNumber(wanted, b)) {
+  const size_t position = static_cast<size_t>(&condition - fFilter.Conditions.data());
+  const bool wantedIsNumber =
+      position < fWantedNumbers.size() ? fWantedNumbers[position].first : ReadAsNumber(wanted, b);
+  if (position < fWantedNumbers.size()) b = fWantedNumbers[position].second;
+  if (!quoted && wantedIsNumber && ReadAsNumber(cell, a)) {
     order = a < b ? -1 : (a > b ? 1 : 0);
   } else if (quoted && wanted.contains(u'*')) {
     const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(wanted),

@@ -1,10 +1,12 @@
 // Sorting and filtering of a print-data grid. The filter is a quick search (a text that any of
-// its columns contains, letter case ignored) and conditions on single columns, all of which hold. Rows are mapped through two index lists, so a
-// million records sort and filter without an item per row; sorting reads each key once.
+// its columns contains, letter case ignored) and conditions on single columns, all of which hold.
+// Rows are mapped through two index lists, so a million records sort and filter without an item per
+// row; sorting reads each key once.
 #pragma once
 
 #include <QAbstractProxyModel>
 
+#include <utility>
 #include <vector>
 
 namespace kp {
@@ -85,6 +87,7 @@ class TPrintDataFilterModel : public QAbstractProxyModel {
   int fSortColumn = -1;
   Qt::SortOrder fSortOrder = Qt::AscendingOrder;
   TGridFilterItem fFilter;
+  std::vector<std::pair<bool, double>> fWantedNumbers;  // per condition: its text as a number
 };
 
 }  // namespace kp

@@ -137,7 +137,8 @@ TfrmGridConfig::TfrmGridConfig(TKestrelpadGrid* grid, const TTableProperties* ta
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(btnCheckAll, &QToolButton::clicked, this, [this] { SetAllShown(true); });
   connect(btnUnCheckAll, &QToolButton::clicked, this, [this] { SetAllShown(false); });
-  connect(bedGridSearch, &QLineEdit::textChanged, this, [this](const QString& text) { Search(text); });
+  connect(bedGridSearch, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Search(text); });
 }
 
 void TfrmGridConfig::showEvent(QShowEvent* event) {
@@ -167,8 +168,9 @@ void TfrmGridConfig::Search(const QString& text) {
   const QString wanted = text.trimmed();
   for (int row = 0; row < gridColumns->rowCount(); ++row)
     gridColumns->setRowHidden(
-        row, !wanted.isEmpty() &&
-                 !gridColumns->item(row, kNameColumn)->text().contains(wanted, Qt::CaseInsensitive));
+        row,
+        !wanted.isEmpty() &&
+            !gridColumns->item(row, kNameColumn)->text().contains(wanted, Qt::CaseInsensitive));
 }
 
 void TfrmGridConfig::btnApplyClick() {

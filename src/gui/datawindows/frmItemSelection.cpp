@@ -75,7 +75,8 @@ TfrmItemSelection::TfrmItemSelection(const QStringList& items, int currentIndex,
   if (currentIndex >= 0 && currentIndex < items.size()) gridItem->setCurrentCell(currentIndex, 0);
   layout->addWidget(gridItem, 1);
   resize(200, 300);
-  connect(bedGridSearch, &QLineEdit::textChanged, this, [this](const QString& text) { Search(text); });
+  connect(bedGridSearch, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Search(text); });
   connect(gridItem, &QTableWidget::cellClicked, this, [this] { ChooseFocused(); });
 }
 
@@ -83,7 +84,8 @@ void TfrmItemSelection::Search(const QString& text) {
   const QString wanted = text.trimmed();
   int first = -1;
   for (int row = 0; row < gridItem->rowCount(); ++row) {
-    const bool shown = wanted.isEmpty() || gridItem->item(row, 0)->text().contains(wanted, Qt::CaseInsensitive);
+    const bool shown =
+        wanted.isEmpty() || gridItem->item(row, 0)->text().contains(wanted, Qt::CaseInsensitive);
     gridItem->setRowHidden(row, !shown);
     if (shown && first < 0) first = row;
   }
@@ -96,7 +98,8 @@ void TfrmItemSelection::Search(const QString& text) {
 
 void TfrmItemSelection::ChooseFocused() {
   const QTableWidgetItem* item = gridItem->currentItem();
-  const int index = item && !gridItem->isRowHidden(item->row()) ? item->data(Qt::UserRole).toInt() : -1;
+  const int index =
+      item && !gridItem->isRowHidden(item->row()) ? item->data(Qt::UserRole).toInt() : -1;
   if (index >= 0) {
     CurrentItemIndex = index;
     if (CallbackProc) CallbackProc(this, index);

@@ -20,11 +20,16 @@ struct TMatchItem {
 };
 
 constexpr TMatchItem kMatchTypes[] = {
-    {"Equal to", smtEq},          {"Contains", smtContains},
-    {"Starts with", smtStarts},   {"Greater than", smtGt},
-    {"Less than", smtLt},         {"Greater than or equal to", smtGtEq},
-    {"Less than or equal to", smtLtEq}, {"Between", smtInInterval},
-    {"Empty", smtEmpty},          {"Not empty", smtNotEmpty},
+    {"Equal to", smtEq},
+    {"Contains", smtContains},
+    {"Starts with", smtStarts},
+    {"Greater than", smtGt},
+    {"Less than", smtLt},
+    {"Greater than or equal to", smtGtEq},
+    {"Less than or equal to", smtLtEq},
+    {"Between", smtInInterval},
+    {"Empty", smtEmpty},
+    {"Not empty", smtNotEmpty},
 };
 
 // The typed text as a value of the field's type: dates in the local short form or ISO 8601,
@@ -74,7 +79,8 @@ TfrmSearch::TfrmSearch(int startColumn, const std::vector<TFieldProps*>& fields,
     if (!field || field->FieldDataType() == ptBLOB) continue;
     cboxColumn->addItem(field->GetCaptionOrTemplateVarName());
     columns_.push_back(static_cast<int>(i) + 1);
-    if (static_cast<int>(i) + 1 == startColumn) cboxColumn->setCurrentIndex(cboxColumn->count() - 1);
+    if (static_cast<int>(i) + 1 == startColumn)
+      cboxColumn->setCurrentIndex(cboxColumn->count() - 1);
   }
   cboxMatchType = new QComboBox(this);
   cboxMatchType->setObjectName(QStringLiteral("cboxMatchType"));

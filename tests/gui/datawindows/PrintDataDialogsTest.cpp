@@ -15,8 +15,8 @@
 #include "support/Screenshot.h"
 
 #include <QFile>
-#include <QPointer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -120,9 +120,8 @@ TEST_F(PrintDataDialogsTest, PickListIsWiderThanItsEditAndReportsTheFullListInde
   EXPECT_EQ(chosen, 2);
   QTRY_VERIFY(alive.isNull());
   // Escape closes without a choice.
-  auto* second = TfrmItemSelection::Execute({QStringLiteral("x")}, 0,
-                                            [&](TfrmItemSelection*, int) { ++calls; },
-                                            QRect(0, 0, 100, 20));
+  auto* second = TfrmItemSelection::Execute(
+      {QStringLiteral("x")}, 0, [&](TfrmItemSelection*, int) { ++calls; }, QRect(0, 0, 100, 20));
   QPointer<TfrmItemSelection> other(second);
   QTest::keyClick(second->bedGridSearch, Qt::Key_Escape);
   QTRY_VERIFY(other.isNull());
@@ -138,7 +137,8 @@ TEST_F(PrintDataDialogsTest, SpreadsheetHasHeaderRecordsAndFooter) {
   ASSERT_EQ(ExportToSpreadsheet(records_, file, {}), QString());
   TFunctionsLibrary book;
   QString text = file;
-  ASSERT_TRUE(book.OpenFile(text, TFunctionsLibrary::kKindWorkbook, {}, {}, {})) << text.toStdString();
+  ASSERT_TRUE(book.OpenFile(text, TFunctionsLibrary::kKindWorkbook, {}, {}, {}))
+      << text.toStdString();
   int rows = 0;
   int columns = 0;
   book.GetRowCount(rows, text);
@@ -154,9 +154,11 @@ TEST_F(PrintDataDialogsTest, SpreadsheetHasHeaderRecordsAndFooter) {
   EXPECT_EQ(cell(2, 3), QStringLiteral("one|||two|||three"));
   EXPECT_EQ(cell(3, 1), QString());
   EXPECT_EQ(cell(3, 2), QStringLiteral("Code3"));
-  EXPECT_TRUE(cell(4, 0).startsWith(QStringLiteral("Export from Kestrelpad "))) << cell(4, 0).toStdString();
+  EXPECT_TRUE(cell(4, 0).startsWith(QStringLiteral("Export from Kestrelpad ")))
+      << cell(4, 0).toStdString();
   // Another extension is refused instead of reported as done with no file.
-  EXPECT_FALSE(ExportToSpreadsheet(records_, dir.path() + QStringLiteral("/out.txt"), {}).isEmpty());
+  EXPECT_FALSE(
+      ExportToSpreadsheet(records_, dir.path() + QStringLiteral("/out.txt"), {}).isEmpty());
   EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/out.txt")));
 }
 
@@ -177,8 +179,10 @@ TEST_F(PrintDataDialogsTest, JsonFollowsTheCodePageAndItsByteOrderMark) {
     ASSERT_TRUE(read.open(QIODevice::ReadOnly));
     const QByteArray bytes = read.readAll();
     EXPECT_TRUE(bytes.startsWith(c.start)) << c.codePage;
-    EXPECT_TRUE(bytes.endsWith(c.codePage == 1200 ? QByteArray("\r\0\n\0", 4) : QByteArray("\r\n")));
-    const QString text = CodePageToUnicode(bytes.mid(ByteOrderMarkFor(c.codePage).size()), c.codePage);
+    EXPECT_TRUE(
+        bytes.endsWith(c.codePage == 1200 ? QByteArray("\r\0\n\0", 4) : QByteArray("\r\n")));
+    const QString text =
+        CodePageToUnicode(bytes.mid(ByteOrderMarkFor(c.codePage).size()), c.codePage);
     EXPECT_TRUE(text.contains(QStringLiteral("Caf\u00e9"))) << c.codePage;
     EXPECT_EQ(text.count(u'\n'), 1);
   }

@@ -4,6 +4,7 @@
 #include "gui/designer/printdata/PrintDataImportOptions.h"
 #include "gui/designer/printdata/PrintDataRowCommands.h"
 #include "gui/designer/printdata/PrintMarkCommands.h"
+#include "gui/designer/printing/DesignerPrinting.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
 #include "designer/LabelDocument.h"
@@ -127,7 +128,8 @@ void TDesignerPrintData::BuildBars() {
   bedGridSearch->setMinimumWidth(150);
   bedGridSearch->setMaximumWidth(220);
   if (column) {
-    const int importBar = column->indexOf(panel->findChild<QToolBar*>(QStringLiteral("tbPrintOnEnter")));
+    const int importBar =
+        column->indexOf(panel->findChild<QToolBar*>(QStringLiteral("tbPrintOnEnter")));
     column->insertWidget(importBar >= 0 ? importBar + 1 : 0, tbPrintData_);
   }
 }
@@ -136,8 +138,10 @@ void TDesignerPrintData::WatchGrid() {
   grid_->IsPrintData = true;
   grid_->RecordStatistics = &RecordStatistics;
   const double scale = grid_->logicalDpiY() / 96.0;
-  grid_->verticalHeader()->setMinimumSectionSize(static_cast<int>(std::lround(kMinRowHeight * scale)));
-  grid_->horizontalHeader()->setMinimumHeight(static_cast<int>(std::lround(kMinHeaderHeight * scale)));
+  grid_->verticalHeader()->setMinimumSectionSize(
+      static_cast<int>(std::lround(kMinRowHeight * scale)));
+  grid_->horizontalHeader()->setMinimumHeight(
+      static_cast<int>(std::lround(kMinHeaderHeight * scale)));
   grid_->DataModel()->CellText = [this](const TDataRec& record, const TFieldProps& field) {
     return CellText(record, field);
   };
@@ -165,7 +169,8 @@ void TDesignerPrintData::WatchGrid() {
   // A table built anew takes the stored widths once its own layout is done.
   connect(grid_->DataModel(), &QAbstractItemModel::modelReset, this,
           [this] { QTimer::singleShot(0, this, [this] { ApplyColumnSettings(); }); });
-  connect(grid_->DataModel(), &QAbstractItemModel::modelReset, this, [this] { ScheduleFillStatistics(); });
+  connect(grid_->DataModel(), &QAbstractItemModel::modelReset, this,
+          [this] { ScheduleFillStatistics(); });
   connect(grid_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
     if (!GridSettings.Columns.Items.empty() || grid_->ColumnCount() > 1)
       timerPrintDataColWidthsChanged->start();
@@ -437,7 +442,8 @@ bool TDesignerPrintData::eventFilter(QObject* watched, QEvent* event) {
   if (watched == grid_->viewport() && event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton) {
-      const QPoint cell = grid_->GetCellCoordInWhichTheCheckboxIsClicked(mouse->position().toPoint());
+      const QPoint cell =
+          grid_->GetCellCoordInWhichTheCheckboxIsClicked(mouse->position().toPoint());
       if (cell.x() >= 1 && cell.y() >= 1) {
         SetCellValue(cell.x(), cell.y(), QVariant(), true);
         return false;
@@ -462,6 +468,11 @@ bool TDesignerPrintData::KeyPressed(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && event->modifiers() == Qt::NoModifier && field) {
     if (field->FieldDataType() == ptBoolean) {
+      // With print on Enter the printing side toggles the cell (through the same rules) and
+      // prints.
+      const TDesignerPrinting* printing = TDesignerPrinting::Of(window_);
+      if (printing && printing->btnPrintOnEnter && printing->btnPrintOnEnter->isChecked())
+        return false;
       SetCellValue(focus.x(), focus.y(), QVariant(), true);
       return true;
     }

@@ -5,15 +5,15 @@
 
 #include "designer/LabelDocument.h"
 #include "foundation/LangConst.h"
+#include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
 #include "gui/datawindows/KestrelpadGrid.h"
 #include "gui/datawindows/PrintDataExporter.h"
 #include "model/ModelContext.h"
-#include "model/users/AccessRights.h"
-#include "foundation/Result.h"
 #include "model/data/DataRecords.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/UsageInfo.h"
+#include "model/users/AccessRights.h"
 #include "printdata/ImportContext.h"
 #include "printdata/PrintDataFile.h"
 #include "render/VisualLabel.h"
@@ -43,9 +43,9 @@ TPrintDataFileCommands::TPrintDataFileCommands(TDesignerPrintData& data) : data_
       data.NewAction(QStringLiteral("actLoadSavedData"), QStringLiteral("Load saved data"), {});
   actRestorePrintDataFromHistory = data.NewAction(QStringLiteral("actRestorePrintDataFromHistory"),
                                                   QStringLiteral("Restore from history..."), {});
-  actExportDataToOffice = data.NewAction(QStringLiteral("actExportDataToOffice"),
-                                         QStringLiteral("Export to Excel or ODF"),
-                                         QKeySequence(Qt::CTRL | Qt::Key_E));
+  actExportDataToOffice =
+      data.NewAction(QStringLiteral("actExportDataToOffice"),
+                     QStringLiteral("Export to Excel or ODF"), QKeySequence(Qt::CTRL | Qt::Key_E));
   actExportDataToJSON =
       data.NewAction(QStringLiteral("actExportDataToJSON"), QStringLiteral("Export to JSON"), {});
 
@@ -135,8 +135,8 @@ void TPrintDataFileCommands::SaveDataToPrint() {
   UpdateCommandStates();
 }
 
-void TPrintDataFileCommands::LoadSavedPrintData(bool force, TVisualLabel& label,
-                                                QString& errorText, TImportContext* context) {
+void TPrintDataFileCommands::LoadSavedPrintData(bool force, TVisualLabel& label, QString& errorText,
+                                                TImportContext* context) {
   errorText.clear();
   if (!context) context = data_.Context();
   if (!context) return;
@@ -179,13 +179,15 @@ std::vector<TPrintDataHistoryCopy> TPrintDataFileCommands::HistoryCopies(
     const TImportContext& context) {
   std::vector<TPrintDataHistoryCopy> copies;
   // Folder and key from the name a copy would get, without its time stamp.
-  const QString sample = GetPrintDataHistoryFileName(context, QDateTime(QDate(2000, 1, 1), QTime()));
+  const QString sample =
+      GetPrintDataHistoryFileName(context, QDateTime(QDate(2000, 1, 1), QTime()));
   if (sample.size() <= kStampLength) return copies;
   const QString start = sample.left(sample.size() - kStampLength);
   const QFileInfo place(start);
   const QString key = place.fileName();  // the history key and "_"
   QDir folder(place.absolutePath());
-  const QStringList names = folder.entryList({key + QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+  const QStringList names =
+      folder.entryList({key + QStringLiteral("*.json")}, QDir::Files, QDir::Name);
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     QString stamp = it->mid(key.size());
     stamp.chop(5);  // ".json"

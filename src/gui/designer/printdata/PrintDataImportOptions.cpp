@@ -48,17 +48,19 @@ TPrintDataImportOptions::TPrintDataImportOptions(TDesignerPrintData& data) : dat
   actImportDataBeforePrinting->setToolTip(QStringLiteral(
       "Automatically imports data using your current import settings before each print or "
       "preview."));
-  actPeriodicImport = data.NewAction(QStringLiteral("actPeriodicImport"), LangConst("cMsg685"), {}, true);
+  actPeriodicImport =
+      data.NewAction(QStringLiteral("actPeriodicImport"), LangConst("cMsg685"), {}, true);
   actPeriodicImport->setCheckable(true);
   actPeriodicImport->setToolTip(
       QStringLiteral("Enables or disables automatic data import at regular intervals."));
-  actDataLoadHistory =
-      data.NewAction(QStringLiteral("actDataLoadHistory"), QStringLiteral("Data import history"), {}, true);
+  actDataLoadHistory = data.NewAction(QStringLiteral("actDataLoadHistory"),
+                                      QStringLiteral("Data import history"), {}, true);
 
   QObject* owner = &data;
   QObject::connect(actImportDataBeforePrinting, &QAction::triggered, owner,
                    [this] { ToggleImportDataBeforePrinting(); });
-  QObject::connect(actPeriodicImport, &QAction::triggered, owner, [this] { TogglePeriodicImport(); });
+  QObject::connect(actPeriodicImport, &QAction::triggered, owner,
+                   [this] { TogglePeriodicImport(); });
   QObject::connect(actDataLoadHistory, &QAction::triggered, owner,
                    [this] { RestoreFromLoadHistory(); });
   timerPeriodicImport = new QTimer(owner);
@@ -77,21 +79,23 @@ TPrintDataImportOptions::TPrintDataImportOptions(TDesignerPrintData& data) : dat
     bar->insertAction(before, actPeriodicImport);
     bar->insertAction(before, actDataLoadHistory);
   }
-  if (TDesignerPrinting* printing = TDesignerPrinting::Of(data.Window()); printing && printing->pmenuPrintMenu) {
+  if (TDesignerPrinting* printing = TDesignerPrinting::Of(data.Window());
+      printing && printing->pmenuPrintMenu) {
     const QList<QAction*> items = printing->pmenuPrintMenu->actions();
     QAction* before = items.isEmpty() ? nullptr : items.last();
     printing->pmenuPrintMenu->insertAction(before, actImportDataBeforePrinting);
     printing->pmenuPrintMenu->insertSeparator(before);
   }
   if (TDesignerImportCommands* import = ImportCommands())
-    import->OnPrintDataImported = [this] { AddToLoadHistory(); };
-  QObject::connect(data.Window().LabelTabs(), &QTabBar::currentChanged, owner, [this] {
-    UpdateImportDataBeforePrintingCheck();
-    UpdatePeriodicImportState();
-  });
+    import->OnPrintDataImported = [this] { AddToLoadHistory();
+};
+QObject::connect(data.Window().LabelTabs(), &QTabBar::currentChanged, owner, [this] {
   UpdateImportDataBeforePrintingCheck();
   UpdatePeriodicImportState();
-}
+});
+UpdateImportDataBeforePrintingCheck();
+UpdatePeriodicImportState();
+}  // namespace kp
 
 TDesignerImportCommands* TPrintDataImportOptions::ImportCommands() const {
   return data_.Window().findChild<TDesignerImportCommands*>(
@@ -142,8 +146,8 @@ void TPrintDataImportOptions::TogglePeriodicImport() {
   PeriodicImportEnabled = !PeriodicImportEnabled;
   if (PeriodicImportEnabled) {
     QString interval = QString::number(PeriodicImportInterval);
-    if (ShowInputQuestion(QString(), interval, LangConst("cMsg687"), dbYesCancel, 0, 0,
-                          dtNoIcon) != mrOk) {
+    if (ShowInputQuestion(QString(), interval, LangConst("cMsg687"), dbYesCancel, 0, 0, dtNoIcon) !=
+        mrOk) {
       PeriodicImportEnabled = false;
     } else {
       const int minutes = StrToIntLenient(interval.trimmed());
@@ -193,7 +197,8 @@ void TPrintDataImportOptions::AddToLoadHistory() {
   const std::vector<TFieldProps*> fields = TableFields();
   if (fields != historyFields_) context->LoadHistory->Clear();
   historyFields_ = fields;
-  if (context->PrintData->Count() <= kMaxHistoryRecords) context->LoadHistory->Add(*context->PrintData);
+  if (context->PrintData->Count() <= kMaxHistoryRecords)
+    context->LoadHistory->Add(*context->PrintData);
   UpdateCommandStates();
 }
 
@@ -207,8 +212,9 @@ void TPrintDataImportOptions::RestoreFromLoadHistory() {
     for (const auto& record : (*it)->Records.Items)
       if (record->SelectedForPrint) ++marked;
     texts << QLocale().toString((*it)->LoadTime, QLocale::ShortFormat) + QStringLiteral(", ") +
-                 FormatLangConst(QStringLiteral("cMsg630"),
-                                 {QString::number((*it)->Records.Count()), QString::number(marked)});
+                 FormatLangConst(
+                     QStringLiteral("cMsg630"),
+                     {QString::number((*it)->Records.Count()), QString::number(marked)});
   }
   int chosen = -1;
   if (ShowSelectQuestion(QString(), LangConst("cMsg629"), texts, chosen, dbYesCancel, 0, 0,

@@ -55,7 +55,8 @@ TPrintDataRowCommands::TPrintDataRowCommands(TDesignerPrintData& data) : data_(d
   actAddRowOrColumn->setToolTip(QStringLiteral("Add row or column"));
   actDeleteRow = data.NewAction(QStringLiteral("actDeleteRow"), QStringLiteral("Delete"),
                                 QKeySequence(Qt::CTRL | Qt::Key_Delete));
-  actDeleteAllRows = data.NewAction(QStringLiteral("actDeleteAllRows"), QStringLiteral("Clear"), {});
+  actDeleteAllRows =
+      data.NewAction(QStringLiteral("actDeleteAllRows"), QStringLiteral("Clear"), {});
   actMoveUp = data.NewAction(QStringLiteral("actMoveUp"), QStringLiteral("Move up"),
                              QKeySequence(Qt::CTRL | Qt::Key_Up));
   actMoveDown = data.NewAction(QStringLiteral("actMoveDown"), QStringLiteral("Move down"),
@@ -63,9 +64,9 @@ TPrintDataRowCommands::TPrintDataRowCommands(TDesignerPrintData& data) : data_(d
   actColumnsConfig =
       data.NewAction(QStringLiteral("actColumnsConfig"), QStringLiteral("Table settings"), {});
   actColumnsConfig->setToolTip(QStringLiteral("Show, hide, resize, and freeze table columns"));
-  actSetPrintQuantity = data.NewAction(QStringLiteral("actSetPrintQuantity"),
-                                       QStringLiteral("Print quantity"),
-                                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));
+  actSetPrintQuantity =
+      data.NewAction(QStringLiteral("actSetPrintQuantity"), QStringLiteral("Print quantity"),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));
   actSetPrintQuantity->setToolTip(QStringLiteral("Set print quantity for the selected rows."));
   actSetQuantityToPrint = data.NewAction(QStringLiteral("actSetQuantityToPrint"),
                                          QStringLiteral("Set value in current column"),
@@ -116,8 +117,8 @@ TPrintDataRowCommands::TPrintDataRowCommands(TDesignerPrintData& data) : data_(d
 void TPrintDataRowCommands::UpdateCommandStates() {
   const bool hasRecords = data_.HasRecords();
   const bool rowSelected = hasRecords && !data_.SelectedRowsOrFocused().empty();
-  for (QAction* action : {actAddCopyRow, actDeleteRow, actMoveUp, actMoveDown,
-                          actSetPrintQuantity, actSetQuantityToPrint})
+  for (QAction* action : {actAddCopyRow, actDeleteRow, actMoveUp, actMoveDown, actSetPrintQuantity,
+                          actSetQuantityToPrint})
     action->setEnabled(rowSelected);
   actDeleteAllRows->setEnabled(hasRecords);
   const bool context = data_.Context() != nullptr;
@@ -209,10 +210,10 @@ void TPrintDataRowCommands::AddColumn() {
     settings->Items.push_back(std::move(source));
   }
   TImportDataSource& source = *settings->Items.front();
-  const bool exists = std::any_of(source.DataFields.begin(), source.DataFields.end(),
-                                  [&name](const auto& field) {
-                                    return field->TemplateVarName().compare(name, Qt::CaseInsensitive) == 0;
-                                  });
+  const bool exists =
+      std::any_of(source.DataFields.begin(), source.DataFields.end(), [&name](const auto& field) {
+        return field->TemplateVarName().compare(name, Qt::CaseInsensitive) == 0;
+      });
   if (!exists) {
     auto field = std::make_unique<TFieldProps>();
     field->SetTemplateVarName(name);
@@ -237,8 +238,8 @@ void TPrintDataRowCommands::DeleteRows() {
                    FormatLangConst(QStringLiteral("cMsg071"), {QString::number(rows.size())}),
                    LangConst("cMsg007"), dbYesCancel, 0, 0, dtAuto) != mrOk)
     return;
-  const int firstRow = grid.GetFirstVisibleSelectedRow() >= 1 ? grid.GetFirstVisibleSelectedRow()
-                                                              : rows.front();
+  const int firstRow =
+      grid.GetFirstVisibleSelectedRow() >= 1 ? grid.GetFirstVisibleSelectedRow() : rows.front();
   const int focusColumn = grid.FocusedCell().x();
   std::set<const TDataRec*> doomed;
   bool complete = true;
@@ -319,7 +320,8 @@ bool TPrintDataRowCommands::MoveRecords(std::vector<TDataRec*>& order,
   const int last = up ? bottom : target;
   std::vector<TDataRec*> others;
   for (int i = first; i <= last; ++i)
-    if (std::find(selected.begin(), selected.end(), order[static_cast<size_t>(i)]) == selected.end())
+    if (std::find(selected.begin(), selected.end(), order[static_cast<size_t>(i)]) ==
+        selected.end())
       others.push_back(order[static_cast<size_t>(i)]);
   std::vector<TDataRec*> range;
   if (up) {
@@ -377,14 +379,15 @@ void TPrintDataRowCommands::ColumnsConfig() {
   TImportContext* context = data_.Context();
   if (context && !context->GridState) context->GridState = std::make_unique<TGridState>();
   const TAllTablesMain* tables = AllTablesMain();
-  TfrmGridConfig::Execute(&data_.Grid(), tables ? tables->DataToPrint : nullptr,
-                          context ? context->GridState.get() : nullptr,
-                          [this](int result) {
-                            if (result != QDialog::Accepted) return;
-                            data_.StorePrintDataColumnWidths();
-                            data_.Window().ActivatePrintDataActions();
-                          },
-                          &data_.Window());
+  TfrmGridConfig::Execute(
+      &data_.Grid(), tables ? tables->DataToPrint : nullptr,
+      context ? context->GridState.get() : nullptr,
+      [this](int result) {
+        if (result != QDialog::Accepted) return;
+        data_.StorePrintDataColumnWidths();
+        data_.Window().ActivatePrintDataActions();
+      },
+      &data_.Window());
 }
 
 void TPrintDataRowCommands::SetPrintQuantity() {
@@ -392,9 +395,8 @@ void TPrintDataRowCommands::SetPrintQuantity() {
   if (!label) return;
   const TDataRec* focused = data_.GetRecordOfRow(data_.Grid().FocusedCell().y());
   const TAllFieldsMain* catalogue = AllFieldsMain();
-  const QString current = focused && catalogue
-                              ? VariantToText(focused->GetValue(catalogue->PrintQuantity))
-                              : QString();
+  const QString current =
+      focused && catalogue ? VariantToText(focused->GetValue(catalogue->PrintQuantity)) : QString();
   QString result;
   std::optional<TPrintQuantityPattern> pattern;
   TfrmPrintQuantity::Execute(label, current, result, pattern);
@@ -471,9 +473,8 @@ void TPrintDataRowCommands::SetQuantityToPrint() {
   if (field != catalogue->IsSelectedForPrint) {
     QString caption = field->Caption.isEmpty() ? field->TemplateVarName() : field->Caption;
     QString value;
-    if (ShowInputQuestion(QString(), value,
-                          FormatLangConst(QStringLiteral("cMsg060"), {caption}), dbYesCancel, 0, 0,
-                          dtNoIcon) != mrOk ||
+    if (ShowInputQuestion(QString(), value, FormatLangConst(QStringLiteral("cMsg060"), {caption}),
+                          dbYesCancel, 0, 0, dtNoIcon) != mrOk ||
         value.trimmed().isEmpty())
       return;
     if (field == catalogue->PrintQuantity || data_.Window().Document().CanChangeData()) {
@@ -488,8 +489,9 @@ void TPrintDataRowCommands::SetQuantityToPrint() {
     return;
   }
   const std::vector<TDataRec*> records = data_.GetRecordsInGridOrder();
-  const bool allMarked = std::all_of(records.begin(), records.end(),
-                                     [](const TDataRec* record) { return record->SelectedForPrint; });
+  const bool allMarked = std::all_of(records.begin(), records.end(), [](const TDataRec* record) {
+    return record->SelectedForPrint;
+  });
   QList<int> chosen;
   if (allMarked) chosen.append(0);
   auto question = std::make_unique<TQRecord>();

@@ -68,16 +68,17 @@ TPrintMarkCommands::TPrintMarkCommands(TDesignerPrintData& data) : data_(data) {
                      QKeySequence(Qt::CTRL | Qt::Key_M));
   actFindAllPrintFlagChecked->setToolTip(
       QStringLiteral("Find all with print flag checked (with Shift, find all unchecked)."));
-  actFindAllPrintFlagUnchecked =
-      data.NewAction(QStringLiteral("actFindAllPrintFlagUnchecked"), QStringLiteral("Find unmarked"),
-                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+  actFindAllPrintFlagUnchecked = data.NewAction(QStringLiteral("actFindAllPrintFlagUnchecked"),
+                                                QStringLiteral("Find unmarked"),
+                                                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
   actFindViaBarcode = data.NewAction(QStringLiteral("actFindViaBarcode"),
                                      QStringLiteral("Find via barcode"), QKeySequence(Qt::Key_F7));
   actFindViaBarcode->setToolTip(QStringLiteral("Find via barcode"));
   actSearch = data.NewAction(QStringLiteral("actSearch"), QStringLiteral("Search..."),
                              QKeySequence(Qt::CTRL | Qt::Key_F));
-  actSearchCancel = data.NewAction(QStringLiteral("actSearchCancel"),
-                                   QStringLiteral("Cancel search"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  actSearchCancel =
+      data.NewAction(QStringLiteral("actSearchCancel"), QStringLiteral("Cancel search"),
+                     QKeySequence(Qt::CTRL | Qt::Key_Q));
 
   QObject* owner = &data;
   QObject::connect(actMarkRange, &QAction::triggered, owner,
@@ -100,7 +101,8 @@ TPrintMarkCommands::TPrintMarkCommands(TDesignerPrintData& data) : data_(data) {
   });
 
   // The search commands fill the import bar, whose commands are few.
-  QWidget* panel = data.Grid().parentWidget() ? data.Grid().parentWidget()->parentWidget() : nullptr;
+  QWidget* panel =
+      data.Grid().parentWidget() ? data.Grid().parentWidget()->parentWidget() : nullptr;
   QToolBar* bar = panel ? panel->findChild<QToolBar*>(QStringLiteral("tbPrintOnEnter")) : nullptr;
   if (!bar) bar = data.ToolBar();
   bar->addSeparator();
@@ -247,7 +249,8 @@ void TPrintMarkCommands::FindAllPrintFlagChecked(bool unchecked) {
   const TAllFieldsMain* catalogue = AllFieldsMain();
   const int column = catalogue ? data_.ColumnOfField(catalogue->IsSelectedForPrint) : -1;
   if (column < 1) return;
-  ApplyConditions({{column, gftEqual, unchecked ? QStringLiteral("false") : QStringLiteral("true")}});
+  ApplyConditions(
+      {{column, gftEqual, unchecked ? QStringLiteral("false") : QStringLiteral("true")}});
 }
 
 void TPrintMarkCommands::FindViaBarcode() {
@@ -271,9 +274,16 @@ void TPrintMarkCommands::FindViaBarcode() {
 
 std::vector<TGridFilterCondition> TPrintMarkCommands::SearchConditions(const TSearchProps& props) {
   if (props.Column < 1) return {};
-  static const TGridFilterType kTypes[] = {
-      gftEqual,       gftLargerThan, gftSmallerThan, gftLargerOrEqualThan, gftSmallerOrEqualThan,
-      gftLargerOrEqualThan, gftStartsWith, gftContains, gftEmpty, gftNotEmpty};
+  static const TGridFilterType kTypes[] = {gftEqual,
+                                           gftLargerThan,
+                                           gftSmallerThan,
+                                           gftLargerOrEqualThan,
+                                           gftSmallerOrEqualThan,
+                                           gftLargerOrEqualThan,
+                                           gftStartsWith,
+                                           gftContains,
+                                           gftEmpty,
+                                           gftNotEmpty};
   const TSearchMatchType match = props.SearchMatchType;
   TGridFilterCondition condition{props.Column, kTypes[match], QString()};
   const bool number = props.ValueType == ptFloat || props.ValueType == ptInteger;
@@ -285,8 +295,8 @@ std::vector<TGridFilterCondition> TPrintMarkCommands::SearchConditions(const TSe
   }
   std::vector<TGridFilterCondition> conditions{condition};
   if (match == smtInInterval)
-    conditions.push_back({props.Column, gftSmallerOrEqualThan,
-                          ConditionText(props.Value2, props.ValueType, smtEq)});
+    conditions.push_back(
+        {props.Column, gftSmallerOrEqualThan, ConditionText(props.Value2, props.ValueType, smtEq)});
   return conditions;
 }
 

@@ -165,7 +165,8 @@ TEST_F(PrintDataCommandsTest, DeleteAsksWithTheCountAndRenumbers) {
   ui->Answers = {mrCancel};
   data->Rows().actDeleteRow->trigger();
   EXPECT_EQ(Records().Count(), 5);
-  EXPECT_TRUE(ui->Texts.contains(FormatLangConst(QStringLiteral("cMsg071"), {QStringLiteral("2")})));
+  EXPECT_TRUE(
+      ui->Texts.contains(FormatLangConst(QStringLiteral("cMsg071"), {QStringLiteral("2")})));
   Select({2, 4});
   ui->Answers = {mrOk};
   data->Rows().actDeleteRow->trigger();
@@ -392,12 +393,14 @@ TEST_F(PrintDataCommandsTest, SaveWritesTheDataFileAndHistoryCopiesRestoreOneOfT
   const QDateTime base(QDate(2026, 3, 1), QTime(10, 0, 0));
   for (int i = 0; i < 3; ++i) {
     Fill(i + 1);
-    ASSERT_EQ(SavePrintDataToFile(context, true, GetPrintDataHistoryFileName(context, base.addSecs(i))),
-              QString());
+    ASSERT_EQ(
+        SavePrintDataToFile(context, true, GetPrintDataHistoryFileName(context, base.addSecs(i))),
+        QString());
   }
   const QString otherKey = context.PrintDataFileKey;
   context.PrintDataFileKey = QStringLiteral("someone-else");
-  ASSERT_EQ(SavePrintDataToFile(context, true, GetPrintDataHistoryFileName(context, base)), QString());
+  ASSERT_EQ(SavePrintDataToFile(context, true, GetPrintDataHistoryFileName(context, base)),
+            QString());
   context.PrintDataFileKey = otherKey;
   const auto copies = TPrintDataFileCommands::HistoryCopies(context);
   ASSERT_GE(copies.size(), 3U);
@@ -427,7 +430,8 @@ TEST_F(PrintDataCommandsTest, ExportWritesTheMarkedRowsWithHeaderAndFooter) {
   ASSERT_TRUE(QFile::exists(target));
   TFunctionsLibrary book;
   QString text = target;
-  ASSERT_TRUE(book.OpenFile(text, TFunctionsLibrary::kKindWorkbook, {}, {}, {})) << text.toStdString();
+  ASSERT_TRUE(book.OpenFile(text, TFunctionsLibrary::kKindWorkbook, {}, {}, {}))
+      << text.toStdString();
   int rows = 0;
   ASSERT_TRUE(book.GetRowCount(rows, text));
   EXPECT_EQ(rows, 4);  // header, two records, footer

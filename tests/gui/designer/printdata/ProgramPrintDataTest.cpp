@@ -22,7 +22,8 @@ QByteArray ReadBytes(const QString& path) {
 }
 
 TEST(ProgramPrintDataTest, ImportMarkSetQuantitiesPrintSaveAndExport) {
-  if (const QString tool = test::MissingTool({"xvfb-run", "xdotool", "import", "python3", "pdftotext"});
+  if (const QString tool =
+          test::MissingTool({"xvfb-run", "xdotool", "import", "python3", "pdftotext"});
       !tool.isEmpty())
     GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
   QTemporaryDir dir;
@@ -57,7 +58,8 @@ TEST(ProgramPrintDataTest, ImportMarkSetQuantitiesPrintSaveAndExport) {
 
   const QString shots = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramPrintData-");
   QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
-  const test::TXvfbRun run = test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
 answer_until_gone() {
   for i in $(seq 1 10); do
     kill -0 "$1" 2>/dev/null || return 0
@@ -135,25 +137,25 @@ answer_until_gone $pid
 wait $pid
 echo "run exit code $?"
 )"),
-                                                        {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
-                                                         {QStringLiteral("DATA"), data},
-                                                         {QStringLiteral("LABEL"), label},
-                                                         {QStringLiteral("CSV"), csv},
-                                                         {QStringLiteral("ODD"), odd.join(u',')},
-                                                         {QStringLiteral("XLSX"), xlsx},
-                                                         {QStringLiteral("PDF"), pdf},
-                                                         {QStringLiteral("QTYX"), QStringLiteral("170")},
-                                                         {QStringLiteral("ROWY"), QStringLiteral("592")},
-                                                         {QStringLiteral("SHOTS"), shots},
-                                                         {QStringLiteral("CLOSE_WINDOW"),
-                                                          QStringLiteral(KP_CLOSE_WINDOW)}});
+                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("LABEL"), label},
+                                {QStringLiteral("CSV"), csv},
+                                {QStringLiteral("ODD"), odd.join(u',')},
+                                {QStringLiteral("XLSX"), xlsx},
+                                {QStringLiteral("PDF"), pdf},
+                                {QStringLiteral("QTYX"), QStringLiteral("170")},
+                                {QStringLiteral("ROWY"), QStringLiteral("592")},
+                                {QStringLiteral("SHOTS"), shots},
+                                {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
   ASSERT_NE(run.exitCode, -1) << "the program did not end: " << run.output.toStdString();
   EXPECT_TRUE(run.output.contains(QStringLiteral("run exit code 0"))) << run.output.toStdString();
   // The saved print data: 500 marked records, the first three with quantity 2.
   QString saved;
   for (QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
     const QString path = it.next();
-    if (path.endsWith(QStringLiteral(".json")) && ReadBytes(path).contains("KP-11000")) saved = path;
+    if (path.endsWith(QStringLiteral(".json")) && ReadBytes(path).contains("KP-11000"))
+      saved = path;
   }
   ASSERT_FALSE(saved.isEmpty()) << "no saved print data holds the records";
   // The PDF: the marked records only, the first two of them twice.
@@ -168,7 +170,8 @@ echo "run exit code $?"
   EXPECT_EQ(printed.count(QStringLiteral("KP-1")), 502);
   // The print history row names the label and the 502 labels, without an error.
   QString database;
-  for (QDirIterator it(data, {QStringLiteral("printlog.db")}, QDir::Files, QDirIterator::Subdirectories);
+  for (QDirIterator it(data, {QStringLiteral("printlog.db")}, QDir::Files,
+                       QDirIterator::Subdirectories);
        it.hasNext();)
     database = it.next();
   ASSERT_FALSE(database.isEmpty()) << "no print history";
@@ -181,13 +184,13 @@ echo "run exit code $?"
                                 "FROM PrintJobs'): print('row', '|'.join(str(c) for c in row))"),
                  database});
   ASSERT_TRUE(history.waitForFinished(30000));
-  const QString rows = QString::fromUtf8(history.readAllStandardOutput() + history.readAllStandardError());
+  const QString rows =
+      QString::fromUtf8(history.readAllStandardOutput() + history.readAllStandardError());
   EXPECT_EQ(rows.count(QStringLiteral("row ")), 1) << rows.toStdString();
   EXPECT_TRUE(rows.contains(QStringLiteral("row sample|502|"))) << rows.toStdString();
   // The workbook: the header, the 500 marked records and the footer.
   QProcess python;
-  python.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral("-c"), QStringLiteral(R"(
+  python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
 import sys, openpyxl
 sheet = openpyxl.load_workbook(sys.argv[1]).active
 rows = list(sheet.iter_rows(values_only=True))
@@ -200,14 +203,17 @@ print('first', body[0][code], body[0][quantity], body[1][code], body[1][quantity
 print('odd', all(int(str(r[code])[3:]) % 2 == 1 for r in body))
 print('footer', rows[-1][0])
 )"),
-                xlsx});
+                                                    xlsx});
   ASSERT_TRUE(python.waitForFinished(60000));
-  const QString read = QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
+  const QString read =
+      QString::fromUtf8(python.readAllStandardOutput() + python.readAllStandardError());
   EXPECT_TRUE(read.contains(QStringLiteral("rows 500"))) << read.toStdString();
-  EXPECT_TRUE(read.contains(QStringLiteral("first KP-10001 2 KP-10003 2 KP-10005 1"))) << read.toStdString();
+  EXPECT_TRUE(read.contains(QStringLiteral("first KP-10001 2 KP-10003 2 KP-10005 1")))
+      << read.toStdString();
   EXPECT_TRUE(read.contains(QStringLiteral("odd True"))) << read.toStdString();
   EXPECT_TRUE(read.contains(QStringLiteral("footer Export from Kestrelpad"))) << read.toStdString();
-  for (const char* name : {"1-Imported.png", "2-Marked.png", "3-Quantities.png", "5-Printed.png", "6-Exported.png"})
+  for (const char* name :
+       {"1-Imported.png", "2-Marked.png", "3-Quantities.png", "5-Printed.png", "6-Exported.png"})
     EXPECT_FALSE(QImage(shots + QString::fromLatin1(name)).isNull()) << name;
 }
 

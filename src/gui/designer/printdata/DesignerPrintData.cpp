@@ -4,6 +4,7 @@
 #include "gui/designer/printdata/PrintDataImportOptions.h"
 #include "gui/designer/printdata/PrintDataRowCommands.h"
 #include "gui/designer/printdata/PrintMarkCommands.h"
+#include "gui/designer/printdata/RecordDetailsPanel.h"
 #include "gui/designer/printing/DesignerPrinting.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
@@ -74,6 +75,7 @@ TDesignerPrintData::TDesignerPrintData(TfrmLabelDesigner& window)
   marks_ = std::make_unique<TPrintMarkCommands>(*this);
   imports_ = std::make_unique<TPrintDataImportOptions>(*this);
   files_ = std::make_unique<TPrintDataFileCommands>(*this);
+  details_ = std::make_unique<TRecordDetailsPanel>(*this);
   WatchGrid();
   UpdateCommandStates();
 }

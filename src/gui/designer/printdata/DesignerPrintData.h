@@ -32,6 +32,7 @@ class TPrintDataFileCommands;
 class TPrintDataImportOptions;
 class TPrintDataRowCommands;
 class TPrintMarkCommands;
+class TRecordDetailsPanel;
 class TVisualLabel;
 class TfrmLabelDesigner;
 
@@ -111,6 +112,7 @@ class TDesignerPrintData : public QObject {
   TPrintMarkCommands& Marks() const { return *marks_; }
   TPrintDataImportOptions& Imports() const { return *imports_; }
   TPrintDataFileCommands& Files() const { return *files_; }
+  TRecordDetailsPanel& Details() const { return *details_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -134,6 +136,7 @@ class TDesignerPrintData : public QObject {
   std::unique_ptr<TPrintMarkCommands> marks_;
   std::unique_ptr<TPrintDataImportOptions> imports_;
   std::unique_ptr<TPrintDataFileCommands> files_;
+  std::unique_ptr<TRecordDetailsPanel> details_;
 };
 
 }  // namespace kp

@@ -13,18 +13,21 @@
 #include "gui/designer/printdata/PrintDataImportOptions.h"
 #include "gui/designer/printdata/PrintDataRowCommands.h"
 #include "gui/designer/printdata/PrintMarkCommands.h"
+#include "gui/designer/printdata/RecordDetailsPanel.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataLoadHistory.h"
 #include "model/data/SearchProps.h"
 #include "model/users/User.h"
 #include "platform/spreadsheet/FunctionsLibrary.h"
 #include "printdata/ImportContext.h"
+#include "printdata/ImportPrintDataSettings.h"
 #include "printdata/PrintDataFile.h"
 #include "support/Screenshot.h"
 
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QTableWidget>
 
 #include <memory>
 
@@ -447,6 +450,37 @@ TEST_F(PrintDataCommandsTest, ExportWritesTheMarkedRowsWithHeaderAndFooter) {
     last << cell;
   }
   EXPECT_TRUE(last.contains(QStringLiteral("two|||lines"))) << last.join(u';').toStdString();
+}
+
+TEST_F(PrintDataCommandsTest, RecordDetailsShowTheFocusedRecordsDetailsAndTakeEdits) {
+  ASSERT_NE(OpenWith(2), nullptr);
+  TRecordDetailsPanel& details = data->Details();
+  details.FillRecordDetails();
+  EXPECT_TRUE(details.panRecordDetails->isHidden());  // record details are off
+  TImportContext& context = *window->CurrentImportContext();
+  ASSERT_TRUE(context.ImportSettings && context.ImportSettings->PrintDataSettings);
+  TRecordDetailsSettings& settings =
+      context.ImportSettings->PrintDataSettings->RecordDetailsSettings;
+  settings.SetEnabled(true);
+  settings.FieldSet.AddFieldByName(QStringLiteral("Item"));
+  const std::vector<TFieldProps*> fields = settings.GetFieldSetAsAllFields();
+  ASSERT_EQ(fields.size(), 1U);
+  for (const char* item : {"Bolt", "Nut"}) {
+    auto detail = std::make_unique<TDataRec>();
+    detail->SetValue(fields.front(), QString::fromLatin1(item));
+    Records().Items[1]->RecordDetails.Add(std::move(detail));
+  }
+  Grid().SetFocusedCell(ColumnOf(&name), 2);
+  details.FillRecordDetails();
+  EXPECT_FALSE(details.panRecordDetails->isHidden());
+  ASSERT_EQ(details.gridRecordDetails->rowCount(), 2);
+  EXPECT_EQ(details.gridRecordDetails->item(1, 0)->text(), QStringLiteral("Nut"));
+  window->CurrentImportContext()->PrintDataChanged = false;
+  details.gridRecordDetails->item(1, 0)->setText(QStringLiteral("Washer"));
+  EXPECT_EQ(Records().Items[1]->RecordDetails.Items[1]->GetValue(fields.front()).toString(),
+            QStringLiteral("Washer"));
+  EXPECT_TRUE(Changed());
+  test::SaveScreenshot(*window, QStringLiteral("PrintDataCommands-RecordDetails"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "gui/datawindows/frmItemSelection.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -4,6 +4,7 @@
 #include "model/data/FieldProps.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>

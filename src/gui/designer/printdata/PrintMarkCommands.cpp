@@ -3,7 +3,6 @@
 #include "gui/designer/printdata/DesignerPrintData.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
-#include "barcode/GS1FieldList.h"
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
 #include "gui/datawindows/KestrelpadGrid.h"
@@ -266,7 +265,9 @@ void TPrintMarkCommands::FindViaBarcode() {
   if (ShowInputQuestion(QString(), answer, LangConst("cMsg298"), dbYesCancel, 0, 0, dtNoIcon) !=
       mrOk)
     return;
-  answer = RemoveSymbologyIdentifier(answer.trimmed());
+  // The program has no GS1 barcode-input setting (it would be off): the scanned text is kept as
+  // it came, symbology identifier included.
+  answer = answer.trimmed();
   const int column = GetBarcodeColumn(field);
   if (answer.isEmpty() || column < 1) return;
   ApplyConditions({{column, gftEqual, u'"' + answer + u'"'}});

@@ -11,6 +11,7 @@
 #include "platform/service/ServiceControl.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -153,6 +154,17 @@ QString TServiceToolClient::AnswersPath() const {
 
 void TServiceToolClient::RunServiceToolCommands(const QStringList& lines, QString& error) {
   error.clear();
+  // The wait lets the user work on; a second run would take the files of the first.
+  if (running_) {
+    error = kServPrefix + QStringLiteral("Another service operation is still waiting for the "
+                                         "service tool.");
+    return;
+  }
+  running_ = true;
+  const struct TRunEnd {
+    bool& running;
+    ~TRunEnd() { running = false; }
+  } runEnd{running_};
   const QString commands = CommandsPath();
   const QString answers = AnswersPath();
   // An answer left by an earlier run must never count for this one.
@@ -295,8 +307,12 @@ void TServiceToolClient::RunOperation(const TOperation& operation, bool skipQues
     RunServiceToolSpec(operation.specification, error);
     if (error.isEmpty() && operation.waitForStart) {
       Progress::SetMaxMinPos(StartWaitSteps, 0, true);
+      // The windows repaint during this wait, but take no input.
       for (int step = 1; step <= StartWaitSteps; ++step) {
-        QThread::msleep(static_cast<unsigned long>(StartWaitStepMs));
+        for (int waited = 0; waited < StartWaitStepMs; waited += 50) {
+          QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+          QThread::msleep(static_cast<unsigned long>(std::min(50, StartWaitStepMs - waited)));
+        }
         Progress::SetPos(step);
       }
     }

@@ -68,6 +68,7 @@ class TServiceToolClient {
 
   QString programFolder_;
   QString dataFolder_;
+  bool running_ = false;  // a run is waiting for its answers
 };
 
 }  // namespace kp

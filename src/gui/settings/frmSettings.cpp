@@ -93,15 +93,11 @@ void AddLabelled(QVBoxLayout* layout, const QString& caption, QWidget* control) 
   layout->addLayout(row);
 }
 
-QToolButton* MakeServiceButton(const char* name, QStyle::StandardPixmap icon, const QString& hint,
+QPushButton* MakeServiceButton(const char* name, QStyle::StandardPixmap icon, const QString& hint,
                                QWidget* owner) {
-  auto* button = new QToolButton;
+  auto* button = new QPushButton(owner->style()->standardIcon(icon), hint);
   button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(owner->style()->standardIcon(icon));
-  button->setText(hint);
   button->setToolTip(hint);
-  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  button->setAutoRaise(false);
   return button;
 }
 
@@ -494,9 +490,9 @@ QWidget* TfrmSettings::BuildPrintServerPage() {
       MakeServiceButton("btnRemovePrintServer", QStyle::SP_TrashIcon,
                         QStringLiteral("Stop Print Server and remove it from the list of services"),
                         this);
-  connect(start, &QToolButton::clicked, this, [this] { btnStartPrintServerClick(); });
-  connect(stop, &QToolButton::clicked, this, [this] { btnStopPrintServerClick(); });
-  connect(remove, &QToolButton::clicked, this, [this] { btnRemovePrintServerClick(); });
+  connect(start, &QPushButton::clicked, this, [this] { btnStartPrintServerClick(); });
+  connect(stop, &QPushButton::clicked, this, [this] { btnStopPrintServerClick(); });
+  connect(remove, &QPushButton::clicked, this, [this] { btnRemovePrintServerClick(); });
   auto* buttonRow = new QHBoxLayout;
   buttonRow->addWidget(start);
   buttonRow->addWidget(stop);

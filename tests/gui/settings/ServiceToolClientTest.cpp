@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -175,9 +176,18 @@ TEST_F(ServiceToolClientTest, NoAnswerIsAServServicesFailureAndAnOldAnswerNeverC
   EXPECT_TRUE(error.contains("no answer within")) << error.toStdString();
   EXPECT_TRUE(WaitFor([&] { return QFile::exists(client->AnswersPath()); }, 5000));
 
+  // A second run while the first waits is refused; the first goes on.
+  Answer("OK\r\n");
+  client->AnswerPolls = 30;
+  QString nested;
+  QTimer::singleShot(300, [&] { client->RunServiceToolCommands({"-remove\tX"}, nested); });
+  client->RunServiceToolCommands({"-stop\tX"}, error);
+  EXPECT_EQ(error, QString());
+  EXPECT_TRUE(nested.contains("Another service operation")) << nested.toStdString();
+  EXPECT_EQ(Seen(), "-stop\tX\r\n");
+
   // An empty answers file.
   qunsetenv("FAKE_SLEEP");
-  client->AnswerPolls = 30;
   Answer("");
   client->RunServiceToolCommands({"-stop\tX"}, error);
   EXPECT_TRUE(error.startsWith("Serv services. The answers file is empty")) << error.toStdString();

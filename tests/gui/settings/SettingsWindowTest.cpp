@@ -9,6 +9,9 @@
 #include "support/TestCoreObjects.h"
 
 #include "gui/shell/ProgramForms.h"
+#include "gui/shell/ShellContext.h"
+#include "gui/shell/ShellPass.h"
+#include "gui/shell/frmMain.h"
 #include "model/settings/AppSettings.h"
 #include "model/users/Users.h"
 
@@ -18,13 +21,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimeEdit>
-#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -359,7 +364,7 @@ TEST_F(SettingsWindowTest, ServiceButtonsRunTheToolAndThePageShowsTheStateAfterw
 
   answer("OK\r\n");
   state = QStringLiteral("Installed, running");
-  Find<QToolButton>(window, "btnStartPrintServer")->click();
+  Find<QPushButton>(window, "btnStartPrintServer")->click();
   EXPECT_EQ(label->text(), "Installed, running");
   EXPECT_EQ(interaction->Texts.value(1),
             "Add Print Server to the list of services and then start - completed");
@@ -370,15 +375,15 @@ TEST_F(SettingsWindowTest, ServiceButtonsRunTheToolAndThePageShowsTheStateAfterw
   state = QStringLiteral("Not installed");
   interaction->Texts.clear();
   interaction->Types.clear();
-  Find<QToolButton>(window, "btnStartPrintServer")->click();
+  Find<QPushButton>(window, "btnStartPrintServer")->click();
   ASSERT_EQ(interaction->Texts.size(), 2);
   EXPECT_EQ(interaction->Types[1], dtError);
   EXPECT_TRUE(interaction->Texts[1].contains("Service not started. CurrentState=1, ExitCode=3"));
   EXPECT_EQ(label->text(), "Not installed");
 
   answer("OK\r\n");
-  Find<QToolButton>(window, "btnStopPrintServer")->click();
-  Find<QToolButton>(window, "btnRemovePrintServer")->click();
+  Find<QPushButton>(window, "btnStopPrintServer")->click();
+  Find<QPushButton>(window, "btnRemovePrintServer")->click();
   QFile seen(dir.path() + QStringLiteral("/seen.txt"));
   ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
   EXPECT_EQ(seen.readAll(),
@@ -386,6 +391,49 @@ TEST_F(SettingsWindowTest, ServiceButtonsRunTheToolAndThePageShowsTheStateAfterw
             "-install\tKestrelpad26PrintServer\r\n-start\tKestrelpad26PrintServer\r\n"
             "-stop\tKestrelpad26PrintServer\r\n"
             "-stop\tKestrelpad26PrintServer\r\n-remove\tKestrelpad26PrintServer\r\n");
+}
+
+// The main menu's Settings opens the window on the remembered page and restarts the program
+// when a saved change needs it.
+TEST_F(SettingsWindowTest, TheMainMenuOpensTheWindowAndRestartsWhenItSaysSo) {
+  const TShellContext before = ShellContext();
+  const auto settingsAction = [](TfrmMain& main) {
+    for (QAction* action : main.MainMenu()->actions())
+      if (action->text() == QStringLiteral("Settings")) return action;
+    return static_cast<QAction*>(nullptr);
+  };
+  ShellPass() = TShellPass();
+  InstallSettingsWindow();
+  {
+    TfrmMain main;
+    QAction* settings = settingsAction(main);
+    ASSERT_NE(settings, nullptr);
+    bool shown = false;
+    QTimer::singleShot(100, [&] {
+      auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      shown = window && window->objectName() == QStringLiteral("frmSettings");
+      if (window) window->reject();
+    });
+    settings->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(ShellPass().RestartRequested);
+  }
+  TShellContext context = ShellContext();
+  int askedPage = 0;
+  context.SettingsWindowExecute = [&](bool& needToRestart, int page) {
+    askedPage = page;
+    needToRestart = true;
+    return mrOk;
+  };
+  InstallShellContext(context);
+  {
+    TfrmMain main;
+    settingsAction(main)->trigger();
+  }
+  EXPECT_EQ(askedPage, -1);
+  EXPECT_TRUE(ShellPass().RestartRequested);
+  ShellPass() = TShellPass();
+  InstallShellContext(before);
 }
 
 }  // namespace

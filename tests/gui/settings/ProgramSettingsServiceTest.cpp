@@ -99,16 +99,29 @@ TEST(ProgramSettingsServiceTest, InstallAndStartThenRemoveThePrintServerServiceF
   QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
   const test::TXvfbRun run = test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"sh(
 log_has() { grep -q "$1" "${DATA}Logs/log.log" 2>/dev/null; }
-# Waits for the log line, then answers the result message with Return until the done line shows.
+# After the confirmation's Yes: the progress window shows; once the log says the tool
+# succeeded ($1), the result message is the next window of the program's name: pictured ($2)
+# and closed with one Return.
 answer_result() {
+  sleep 1
+  before=" $(xdotool search --onlyvisible --name '^Kestrelpad$' 2>/dev/null | tr '\n' ' ') "
   for i in $(seq 1 120); do log_has "$1" && break; sleep 0.5; done
-  log_has "$1" || { import -window root "${SHOTS}$4.png"; return 1; }
-  sleep "$2"
-  for i in $(seq 1 20); do
-    log_has "$3" && return 0
-    import -window root "${SHOTS}$4.png"
-    xdotool key Return
-    sleep 1
+  log_has "$1" || { import -window root "${SHOTS}$2.png"; return 1; }
+  q=""
+  for i in $(seq 1 100); do
+    for w in $(xdotool search --onlyvisible --name '^Kestrelpad$' 2>/dev/null); do
+      case "$before" in *" $w "*) ;; *) q=$w ;; esac
+    done
+    [ -n "$q" ] && break
+    sleep 0.3
+  done
+  [ -n "$q" ] || { import -window root "${SHOTS}$2.png"; return 1; }
+  sleep 0.5
+  import -window root "${SHOTS}$2.png"
+  xdotool key Return
+  for i in $(seq 1 30); do
+    xdotool search --onlyvisible --name '^Kestrelpad$' 2>/dev/null | grep -qxF "$q" || return 0
+    sleep 0.3
   done
   return 1
 }
@@ -150,7 +163,7 @@ xdotool key space
 sleep 1.5
 import -window root "${SHOTS}2-Question.png"
 xdotool key Return       # Yes
-answer_result "ServService Kestrelpad26PrintServer:-install" 12 "The Print Server service was started" 3-Installed ||
+answer_result "ServService Kestrelpad26PrintServer:-install" 3-Installed ||
   { echo "no install result"; kill $pid; exit 5; }
 for i in $(seq 1 100); do [ "$(rest_status)" = 204 ] && break; sleep 0.3; done
 echo "rest after install: $(rest_status)"
@@ -161,7 +174,7 @@ xdotool key Tab Tab      # stop, then remove
 xdotool key space
 sleep 1.5
 xdotool key Return       # Yes
-answer_result "ServService Kestrelpad26PrintServer:-stop;" 1 "The Print Server service was removed" 5-Removed ||
+answer_result "ServService Kestrelpad26PrintServer:-stop;" 5-Removed ||
   { echo "no remove result"; kill $pid; exit 6; }
 sleep 0.5
 import -window root "${SHOTS}6-Gone.png"

@@ -4,6 +4,7 @@
 #include "gui/settings/frmSettings.h"
 
 #include "support/DataFolder.h"
+#include "support/HttpKit.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestCoreObjects.h"
@@ -11,6 +12,7 @@
 #include "gui/shell/ProgramForms.h"
 #include "gui/shell/ShellContext.h"
 #include "gui/shell/ShellPass.h"
+#include "gui/shell/WindowRoutines.h"
 #include "gui/shell/frmMain.h"
 #include "model/settings/AppSettings.h"
 #include "model/users/Users.h"
@@ -391,6 +393,53 @@ TEST_F(SettingsWindowTest, ServiceButtonsRunTheToolAndThePageShowsTheStateAfterw
             "-install\tKestrelpad26PrintServer\r\n-start\tKestrelpad26PrintServer\r\n"
             "-stop\tKestrelpad26PrintServer\r\n"
             "-stop\tKestrelpad26PrintServer\r\n-remove\tKestrelpad26PrintServer\r\n");
+}
+
+// A showing window that keeps the program messages it gets.
+class TMessageWatcher : public QWidget {
+ public:
+  QList<QPair<int, int>> messages;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == TProgramMessageEvent::EventType()) {
+      const auto* message = static_cast<TProgramMessageEvent*>(event);
+      messages.append({message->Code, message->Parameter});
+    }
+    return QWidget::event(event);
+  }
+};
+
+TEST_F(SettingsWindowTest, AChangedUnitIsToldToTheShowingWindowsOnlyWhenItChanged) {
+  TMessageWatcher watcher;
+  watcher.show();
+  for (const int unit : {0, 1, 1}) {
+    TfrmSettings window(ssInterface);
+    Find<QComboBox>(window, "cboxUnitOfLength")->setCurrentIndex(unit);
+    window.btnSaveClick();
+  }
+  EXPECT_EQ(watcher.messages, (QList<QPair<int, int>>{{13, -1}}));
+  EXPECT_EQ(Settings().UserSettings.UnitOfLengthClass.UnitOfLength(), uolInch);
+}
+
+// A print server that does not answer: the error, with the server's last start failure.
+TEST_F(SettingsWindowTest, AFailedConnectionTestShowsThePrintServersLastError) {
+  Settings().PrintServerPort = test::FreeLoopbackPort();
+  TfrmSettings window(ssPrintServer);
+  window.btnConnectionToPrintServerTestClick();
+  ASSERT_EQ(interaction->Types.size(), 1u);
+  EXPECT_EQ(interaction->Types[0], dtError);
+  EXPECT_FALSE(interaction->Texts[0].contains("Last Print Server error:"));
+
+  QFile lastError(IncludeTrailingDelimiter(Settings().Locations.Folders.Log) +
+                  "printserver_lastError.log");
+  ASSERT_TRUE(lastError.open(QIODevice::WriteOnly));
+  lastError.write("Port 42104 is in use.");
+  lastError.close();
+  window.btnConnectionToPrintServerTestClick();
+  ASSERT_EQ(interaction->Texts.size(), 2);
+  EXPECT_TRUE(interaction->Texts[1].endsWith("\r\n\r\nLast Print Server error:\r\nPort 42104 is in use."))
+      << interaction->Texts[1].toStdString();
 }
 
 // The main menu's Settings opens the window on the remembered page and restarts the program

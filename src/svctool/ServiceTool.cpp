@@ -314,14 +314,15 @@ void TServiceTool::RollBack() {
     const QString line = QStringLiteral("-remove") % kTab % name;
     if (error.isEmpty()) {
       answers_.append(QStringLiteral("OK") % kTab % TimeStamp() % kTab % line);
-      errorText_ = TrimControl(errorText_) %
-                   QStringLiteral(" The service %1 that this run installed was removed again.")
-                       .arg(name);
+      errorText_ =
+          TrimControl(errorText_) %
+          QStringLiteral(" The service %1 that this run installed was removed again.").arg(name);
     } else {
       answers_.append(QStringLiteral("ERROR") % kTab % TimeStamp() % kTab % line);
       errorText_ = TrimControl(errorText_) %
-                   QStringLiteral(" The service %1 that this run installed could not be removed "
-                                  "again: %2")
+                   QStringLiteral(
+                       " The service %1 that this run installed could not be removed "
+                       "again: %2")
                        .arg(name, TrimControl(error));
     }
   }

@@ -42,13 +42,15 @@ struct TLaunchState {
 QString ElevationFailureText(const QString& elevation, const TChildProcessResult& result) {
   if (!result.started) return result.errorText;
   if (elevation == QLatin1String("pkexec") && (result.exitCode == 126 || result.exitCode == 127))
-    return QStringLiteral("The administrator rights were refused: the authentication was "
-                          "cancelled or failed (pkexec ended with exit code %1).")
+    return QStringLiteral(
+               "The administrator rights were refused: the authentication was "
+               "cancelled or failed (pkexec ended with exit code %1).")
         .arg(result.exitCode);
   if (elevation == QLatin1String("sudo"))
-    return QStringLiteral("The administrator rights were refused: sudo could not authenticate "
-                          "(exit code %1). Set SUDO_ASKPASS to a password helper, or start "
-                          "the program as root.")
+    return QStringLiteral(
+               "The administrator rights were refused: sudo could not authenticate "
+               "(exit code %1). Set SUDO_ASKPASS to a password helper, or start "
+               "the program as root.")
         .arg(result.exitCode);
   if (result.termSignal != 0)
     return QStringLiteral("The service tool ended by signal %1 without an answer.")
@@ -72,8 +74,7 @@ QString PrintServerServiceStateText() {
   TServiceControl services(CreateServiceManager());
   QString error;
   if (!services.ServiceExists(kPrintServerServiceName, error))
-    return error.isEmpty() ? QStringLiteral("Not installed")
-                           : QStringLiteral("Unknown: ") + error;
+    return error.isEmpty() ? QStringLiteral("Not installed") : QStringLiteral("Unknown: ") + error;
   const int state = services.GetServiceState(kPrintServerServiceName, error);
   switch (state) {
     case ssStopped:
@@ -128,9 +129,9 @@ TElevatedCommand ElevatedToolCommand(const QString& toolPath, const QStringList&
   if (const QString sudo = findProgram(QStringLiteral("sudo")); !sudo.isEmpty()) {
     command.program = sudo;
     // Without an askpass helper sudo would wait for a terminal the program does not have.
-    command.arguments = {qEnvironmentVariableIsEmpty("SUDO_ASKPASS") ? QStringLiteral("-n")
-                                                                      : QStringLiteral("-A"),
-                         QStringLiteral("--"), toolPath};
+    command.arguments = {
+        qEnvironmentVariableIsEmpty("SUDO_ASKPASS") ? QStringLiteral("-n") : QStringLiteral("-A"),
+        QStringLiteral("--"), toolPath};
     command.arguments += toolArguments;
     command.elevation = QStringLiteral("sudo");
     return command;
@@ -156,8 +157,9 @@ void TServiceToolClient::RunServiceToolCommands(const QStringList& lines, QStrin
   error.clear();
   // The wait lets the user work on; a second run would take the files of the first.
   if (running_) {
-    error = kServPrefix + QStringLiteral("Another service operation is still waiting for the "
-                                         "service tool.");
+    error = kServPrefix + QStringLiteral(
+                              "Another service operation is still waiting for the "
+                              "service tool.");
     return;
   }
   running_ = true;
@@ -188,10 +190,9 @@ void TServiceToolClient::RunServiceToolCommands(const QStringList& lines, QStrin
   const QStringList arguments{commands, answers};
   const TElevatedCommand command =
       Elevate ? Elevate(tool, arguments)
-              : ElevatedToolCommand(tool, arguments, geteuid() == 0,
-                                    [](const QString& name) {
-                                      return QStandardPaths::findExecutable(name);
-                                    });
+              : ElevatedToolCommand(tool, arguments, geteuid() == 0, [](const QString& name) {
+                  return QStandardPaths::findExecutable(name);
+                });
   if (command.program.isEmpty()) {
     error = kServPrefix + command.error;
     return;
@@ -238,10 +239,10 @@ void TServiceToolClient::RunServiceToolCommands(const QStringList& lines, QStrin
       const QString said = QString::fromLocal8Bit(launch->result.standardError).trimmed();
       if (!said.isEmpty()) error += kCrLf + said;
     } else {
-      error = kServPrefix +
-              QStringLiteral("The service tool gave no answer within %1 seconds (%2).")
-                  .arg(waitLimitMs / 1000)
-                  .arg(answers);
+      error =
+          kServPrefix + QStringLiteral("The service tool gave no answer within %1 seconds (%2).")
+                            .arg(waitLimitMs / 1000)
+                            .arg(answers);
     }
     return;
   }
@@ -292,16 +293,16 @@ void TServiceToolClient::RunOperation(const TOperation& operation, bool skipQues
   error.clear();
   AddToLog(operation.startLog, lmtInfo);
   const QString caption = LangConst(operation.captionKey);
-  if (!skipQuestion &&
-      ShowQuestion(QString(), LangConst(operation.questionKey), QString(), dbYesCancel, 0, 0,
-                   dtAuto) != mrOk) {
+  if (!skipQuestion && ShowQuestion(QString(), LangConst(operation.questionKey), QString(),
+                                    dbYesCancel, 0, 0, dtAuto) != mrOk) {
     error = kOperationCanceledByUser;
   } else {
     QString progressText = caption;
     if (!Elevate && geteuid() != 0)
       progressText += kCrLf + kCrLf +
-                      QStringLiteral("Services are changed with administrator rights: the "
-                                     "system asks for the password of an administrator.");
+                      QStringLiteral(
+                          "Services are changed with administrator rights: the "
+                          "system asks for the password of an administrator.");
     Progress::Execute(QString(), progressText, false, -1);
     if (operation.waitForStart) Progress::SetMaxMinPos(StartWaitSteps, 0, true);
     RunServiceToolSpec(operation.specification, error);
@@ -345,8 +346,7 @@ void TServiceToolClient::StopPrintServerService(bool skipQuestion, bool silent, 
                skipQuestion, silent, error);
 }
 
-void TServiceToolClient::RemovePrintServerService(bool skipQuestion, bool silent,
-                                                  QString& error) {
+void TServiceToolClient::RemovePrintServerService(bool skipQuestion, bool silent, QString& error) {
   RunOperation({QStringLiteral("Removing Print Server service..."), "cMsg528", "cMsg529",
                 kPrintServerServiceName + QStringLiteral(":-stop;") + kPrintServerServiceName +
                     QStringLiteral(":-remove"),

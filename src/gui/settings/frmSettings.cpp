@@ -104,14 +104,13 @@ QPushButton* MakeServiceButton(const char* name, QStyle::StandardPixmap icon, co
 }  // namespace
 
 TfrmSettings::TfrmSettings(int pageIndex, QWidget* parent)
-    : QDialog(parent ? parent : WindowFromHandle(GetDialogParentHandle())),
-      pageIndex_(pageIndex) {
+    : QDialog(parent ? parent : WindowFromHandle(GetDialogParentHandle())), pageIndex_(pageIndex) {
   setObjectName(QStringLiteral("frmSettings"));
   setWindowTitle(QStringLiteral("Settings"));
   setMinimumSize(1000, 601);
   const TFolderLocations& folders = Settings().Locations.Folders;
-  serviceClient_ = std::make_unique<TServiceToolClient>(IncludeTrailingDelimiter(folders.Application),
-                                                        IncludeTrailingDelimiter(folders.Data));
+  serviceClient_ = std::make_unique<TServiceToolClient>(
+      IncludeTrailingDelimiter(folders.Application), IncludeTrailingDelimiter(folders.Data));
   PickPrinter = &SelectPrinterName;
 
   tvSections_ = new QTreeWidget;
@@ -119,10 +118,10 @@ TfrmSettings::TfrmSettings(int pageIndex, QWidget* parent)
   tvSections_->setHeaderHidden(true);
   tvSections_->setRootIsDecorated(false);
   tvSections_->setFixedWidth(220);
-  tvSections_->setStyleSheet(QStringLiteral(
-      "QTreeWidget::item { padding: 5px 4px; }"
-      "QTreeWidget::item:selected:active { background: #D3E9FE; color: black; }"
-      "QTreeWidget::item:selected:!active { background: #D3D3D3; color: black; }"));
+  tvSections_->setStyleSheet(
+      QStringLiteral("QTreeWidget::item { padding: 5px 4px; }"
+                     "QTreeWidget::item:selected:active { background: #D3E9FE; color: black; }"
+                     "QTreeWidget::item:selected:!active { background: #D3D3D3; color: black; }"));
   const TUser* user = Settings().Users.CurrentUser;
   for (int row = 0; row < kSettingsSectionCount; ++row) {
     auto* item = new QTreeWidgetItem(tvSections_, QStringList{SettingsSectionText(row)});
@@ -140,9 +139,9 @@ TfrmSettings::TfrmSettings(int pageIndex, QWidget* parent)
 
   pagelistMain_ = new QStackedWidget;
   pagelistMain_->setObjectName(QStringLiteral("pagelistMain"));
-  for (QWidget* page : {BuildDataLocationPage(), BuildInterfacePage(), BuildPrintPage(),
-                        BuildLabelPrintDataPage(), BuildExportPage(), BuildOtherPage(),
-                        BuildRestApiPage(), BuildPrintServerPage()})
+  for (QWidget* page :
+       {BuildDataLocationPage(), BuildInterfacePage(), BuildPrintPage(), BuildLabelPrintDataPage(),
+        BuildExportPage(), BuildOtherPage(), BuildRestApiPage(), BuildPrintServerPage()})
     pagelistMain_->addWidget(page);
 
   btnUserGuide_ = new QPushButton(QStringLiteral("User guide"));
@@ -174,10 +173,9 @@ TfrmSettings::TfrmSettings(int pageIndex, QWidget* parent)
   layout->addLayout(body, 1);
   layout->addLayout(bottom);
 
-  connect(tvSections_, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* item) {
-            if (item) ShowSection(tvSections_->indexOfTopLevelItem(item));
-          });
+  connect(tvSections_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (item) ShowSection(tvSections_->indexOfTopLevelItem(item));
+  });
 
   SetValues(LoadSettingsValues(Settings()));
   ShowSection(pageIndex_ < 0 ? RememberedSection : pageIndex_);
@@ -261,13 +259,13 @@ QWidget* TfrmSettings::BuildDataLocationPage() {
   edPrintSettingsLocation_ =
       AddFolderRow(page, "edPrintSettingsLocation", QStringLiteral("Label print settings:"),
                    QStringLiteral("Print settings"));
-  edCatalogsLocation_ = AddFolderRow(
-      page, "edCatalogsLocation",
-      QStringLiteral("Catalogs (Shared import settings, Tasks, Stock layouts):"),
-      QStringLiteral("Catalogs"));
-  edPrintHistoryLocation_ = AddFolderRow(page, "edPrintHistoryLocation",
-                                         QStringLiteral("Print history:"),
-                                         QStringLiteral("Print history"));
+  edCatalogsLocation_ =
+      AddFolderRow(page, "edCatalogsLocation",
+                   QStringLiteral("Catalogs (Shared import settings, Tasks, Stock layouts):"),
+                   QStringLiteral("Catalogs"));
+  edPrintHistoryLocation_ =
+      AddFolderRow(page, "edPrintHistoryLocation", QStringLiteral("Print history:"),
+                   QStringLiteral("Print history"));
   edUsersLocation_ =
       AddFolderRow(page, "edUsersLocation", QStringLiteral("Users:"), QStringLiteral("Users"));
   edUserSettingsLocation_ =
@@ -281,8 +279,8 @@ QWidget* TfrmSettings::BuildInterfacePage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("pageInterface"));
   QVBoxLayout* layout = PageLayout(page);
-  cboxUnitOfLength_ = MakeCombo("cboxUnitOfLength", {QStringLiteral("mm"), QStringLiteral("inch"),
-                                                     QStringLiteral("cm")});
+  cboxUnitOfLength_ = MakeCombo(
+      "cboxUnitOfLength", {QStringLiteral("mm"), QStringLiteral("inch"), QStringLiteral("cm")});
   AddLabelled(layout, QStringLiteral("Units:"), cboxUnitOfLength_);
   cboxTheme_ = MakeCombo("cboxTheme", {QStringLiteral("Gray"), QStringLiteral("Black"),
                                        QStringLiteral("Blue"), QStringLiteral("Green")});
@@ -331,9 +329,8 @@ QWidget* TfrmSettings::BuildPrintPage() {
       "comments.");
   btnHelp->setToolTip(QString(patternHelp).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   connect(btnAdd, &QToolButton::clicked, this, [this] { btnAddAllowedPrintersClick(); });
-  connect(btnHelp, &QToolButton::clicked, this, [patternHelp] {
-    ShowQuestion(QString(), patternHelp, QString(), dbYes, 0, 0, dtAuto);
-  });
+  connect(btnHelp, &QToolButton::clicked, this,
+          [patternHelp] { ShowQuestion(QString(), patternHelp, QString(), dbYes, 0, 0, dtAuto); });
   buttons->addWidget(btnAdd);
   buttons->addWidget(btnHelp);
   buttons->addStretch(1);
@@ -347,9 +344,9 @@ QWidget* TfrmSettings::BuildLabelPrintDataPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("pageLabels"));
   QVBoxLayout* layout = PageLayout(page);
-  chboxSaveDataToPrint_ = AddCheck(
-      layout, "chboxSaveDataToPrint",
-      QStringLiteral("Prompt to save Label print data on exit and restore it on startup"));
+  chboxSaveDataToPrint_ =
+      AddCheck(layout, "chboxSaveDataToPrint",
+               QStringLiteral("Prompt to save Label print data on exit and restore it on startup"));
   chbUseADifferentPrintableDataForEachTemplate_ =
       AddCheck(layout, "chbUseADifferentPrintableDataForEachTemplate",
                QStringLiteral("Store Label print data separately for each label"));
@@ -364,9 +361,9 @@ QWidget* TfrmSettings::BuildExportPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("pageExport"));
   QVBoxLayout* layout = PageLayout(page);
-  cboxExportEncoding_ = MakeCombo("cboxExportEncoding", {QString::number(kAnsiCodePage),
-                                                         QStringLiteral("UTF-8"),
-                                                         QStringLiteral("UTF-16")});
+  cboxExportEncoding_ = MakeCombo(
+      "cboxExportEncoding",
+      {QString::number(kAnsiCodePage), QStringLiteral("UTF-8"), QStringLiteral("UTF-16")});
   cboxExportEncoding_->setEditable(true);
   cboxExportEncoding_->setMinimumWidth(160);
   auto* row = new QHBoxLayout;
@@ -384,9 +381,9 @@ QWidget* TfrmSettings::BuildExportPage() {
   row->addWidget(link);
   row->addStretch(1);
   layout->addLayout(row);
-  cbExportRowsType_ = MakeCombo("cbExportRowsType", {QStringLiteral("All rows"),
-                                                     QStringLiteral("Rows marked for printing"),
-                                                     QStringLiteral("Highlighted rows")});
+  cbExportRowsType_ = MakeCombo(
+      "cbExportRowsType", {QStringLiteral("All rows"), QStringLiteral("Rows marked for printing"),
+                           QStringLiteral("Highlighted rows")});
   AddLabelled(layout, QStringLiteral("Rows to export:"), cbExportRowsType_);
   layout->addStretch(1);
   return page;
@@ -401,8 +398,7 @@ QWidget* TfrmSettings::BuildOtherPage() {
       AddCheck(layout, "chboxSendUsageInfo", QStringLiteral("Send anonymous usage data"));
   chboxSendUsageInfo_->setToolTip(
       QStringLiteral("Anonymous usage data is collected to help improve the program."));
-  cboxLogLevel_ =
-      MakeCombo("cboxLogLevel", {QStringLiteral("Normal"), QStringLiteral("Debug")});
+  cboxLogLevel_ = MakeCombo("cboxLogLevel", {QStringLiteral("Normal"), QStringLiteral("Debug")});
   AddLabelled(layout, QStringLiteral("Log level:"), cboxLogLevel_);
   layout->addStretch(1);
   return page;
@@ -486,10 +482,9 @@ QWidget* TfrmSettings::BuildPrintServerPage() {
                                   QStringLiteral("Install and start Print Server"), this);
   auto* stop = MakeServiceButton("btnStopPrintServer", QStyle::SP_MediaStop,
                                  QStringLiteral("Stop Print Server"), this);
-  auto* remove =
-      MakeServiceButton("btnRemovePrintServer", QStyle::SP_TrashIcon,
-                        QStringLiteral("Stop Print Server and remove it from the list of services"),
-                        this);
+  auto* remove = MakeServiceButton(
+      "btnRemovePrintServer", QStyle::SP_TrashIcon,
+      QStringLiteral("Stop Print Server and remove it from the list of services"), this);
   connect(start, &QPushButton::clicked, this, [this] { btnStartPrintServerClick(); });
   connect(stop, &QPushButton::clicked, this, [this] { btnStopPrintServerClick(); });
   connect(remove, &QPushButton::clicked, this, [this] { btnRemovePrintServerClick(); });
@@ -639,8 +634,7 @@ void TfrmSettings::RefreshServiceState() {
 }
 
 void TfrmSettings::Activated() {
-  lblAPIServer_PortNumberDependsOnTheSessionNumberIfItIsRDP_->setText(
-      RestApiPortHint(Settings()));
+  lblAPIServer_PortNumberDependsOnTheSessionNumberIfItIsRDP_->setText(RestApiPortHint(Settings()));
   FitControlWidthToText(btnUserGuide_, 0, false);
 }
 

@@ -4,8 +4,8 @@
 // starts, stops and removes that service through the service tool.
 #pragma once
 
-#include "gui/settings/SettingsEditState.h"
 #include "gui/settings/ServiceToolClient.h"
+#include "gui/settings/SettingsEditState.h"
 
 #include <QDialog>
 

@@ -33,7 +33,8 @@ bool ServiceInstalled() {
 
 // The service of the machine is one for all: one test at a time may install it.
 struct TMachineServiceLock {
-  int fd = ::open("/tmp/kestrelpad26-printserver-service-test.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  int fd =
+      ::open("/tmp/kestrelpad26-printserver-service-test.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
   TMachineServiceLock() {
     if (fd >= 0) ::flock(fd, LOCK_EX);
   }
@@ -97,7 +98,8 @@ TEST(ProgramSettingsServiceTest, InstallAndStartThenRemoveThePrintServerServiceF
 
   const QString shots = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramSettings-");
   QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
-  const test::TXvfbRun run = test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"sh(
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"sh(
 log_has() { grep -q "$1" "${DATA}Logs/log.log" 2>/dev/null; }
 # After the confirmation's Yes: the progress window shows; once the log says the tool
 # succeeded ($1), the result message is the next window of the program's name: pictured ($2)
@@ -188,13 +190,12 @@ kill $pid 2>/dev/null
 wait $pid
 echo "exit code $?"
 )sh"),
-                                                        {{QStringLiteral("PROG"), program},
-                                                         {QStringLiteral("DATA"), data},
-                                                         {QStringLiteral("WORK"), dir.path()},
-                                                         {QStringLiteral("REST"), QString::number(restPort)},
-                                                         {QStringLiteral("SHOTS"), shots},
-                                                         {QStringLiteral("CLOSE_WINDOW"),
-                                                          QStringLiteral(KP_CLOSE_WINDOW)}});
+                               {{QStringLiteral("PROG"), program},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("WORK"), dir.path()},
+                                {QStringLiteral("REST"), QString::number(restPort)},
+                                {QStringLiteral("SHOTS"), shots},
+                                {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
   // Whatever the run did, the machine keeps no service of the test.
   if (ServiceInstalled()) {
     WriteText(dir.path() + QStringLiteral("/cleanup.txt"),
@@ -216,8 +217,9 @@ echo "exit code $?"
       << output;
   EXPECT_FALSE(run.output.contains(QStringLiteral("systemctl: inactive"))) << output;
   EXPECT_TRUE(run.output.contains(QStringLiteral("rest after remove: none"))) << output;
-  EXPECT_TRUE(run.output.contains(QStringLiteral("state after remove: The specified service does "
-                                                 "not exist")))
+  EXPECT_TRUE(
+      run.output.contains(QStringLiteral("state after remove: The specified service does "
+                                         "not exist")))
       << output;
   EXPECT_FALSE(run.output.contains(QStringLiteral("no install result"))) << output;
   EXPECT_FALSE(run.output.contains(QStringLiteral("no remove result"))) << output;

@@ -47,13 +47,14 @@ class ServiceToolClientTest : public ::testing::Test {
     // The fake tool: copies the commands file to seen.txt, sleeps $FAKE_SLEEP seconds, then
     // writes answer.txt of the test as its answers (nothing when there is none).
     tool = dir.path() + QStringLiteral("/fake-tool.sh");
-    WriteFile(tool,
-              "#!/bin/sh\n"
-              "cp \"$1\" \"$(dirname \"$0\")/seen.txt\"\n"
-              "sleep \"${FAKE_SLEEP:-0}\"\n"
-              "[ -f \"$(dirname \"$0\")/answer.txt\" ] && cp \"$(dirname \"$0\")/answer.txt\" \"$2\"\n"
-              "exit 0\n",
-              true);
+    WriteFile(
+        tool,
+        "#!/bin/sh\n"
+        "cp \"$1\" \"$(dirname \"$0\")/seen.txt\"\n"
+        "sleep \"${FAKE_SLEEP:-0}\"\n"
+        "[ -f \"$(dirname \"$0\")/answer.txt\" ] && cp \"$(dirname \"$0\")/answer.txt\" \"$2\"\n"
+        "exit 0\n",
+        true);
     client = std::make_unique<TServiceToolClient>(dir.path() + u'/', data);
     client->ToolProgram = tool;
     client->AnswerPolls = 30;
@@ -66,7 +67,9 @@ class ServiceToolClientTest : public ::testing::Test {
   }
   void TearDown() override { qunsetenv("FAKE_SLEEP"); }
 
-  void Answer(const QByteArray& bytes) { WriteFile(dir.path() + QStringLiteral("/answer.txt"), bytes); }
+  void Answer(const QByteArray& bytes) {
+    WriteFile(dir.path() + QStringLiteral("/answer.txt"), bytes);
+  }
   QByteArray Seen() const { return ReadAll(dir.path() + QStringLiteral("/seen.txt")); }
 
   QTemporaryDir dir;
@@ -201,8 +204,9 @@ TEST_F(ServiceToolClientTest, ARefusedOrMissingElevationSaysSo) {
   };
   QString error;
   client->RunServiceToolSpec(QStringLiteral("Kestrelpad26PrintServer:-stop"), error);
-  EXPECT_TRUE(error.startsWith("Kestrelpad26PrintServer:-stop. Serv services. The administrator "
-                               "rights were refused"))
+  EXPECT_TRUE(
+      error.startsWith("Kestrelpad26PrintServer:-stop. Serv services. The administrator "
+                       "rights were refused"))
       << error.toStdString();
   EXPECT_TRUE(error.contains("Not authorized.")) << error.toStdString();
   EXPECT_TRUE(Seen().isEmpty());  // the tool never ran

@@ -23,15 +23,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMenu>
-#include <QTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -111,11 +111,10 @@ TEST_F(SettingsWindowTest, EachPageLoadsItsSettingsAndSaveWritesThemToTheFiles) 
   for (int row = 0; row < kSettingsSectionCount; ++row) {
     window.ShowSection(row);
     EXPECT_EQ(window.findChild<QLabel*>("lblHeader")->text(), SettingsSectionText(row));
-    test::SaveScreenshot(window, QStringLiteral("SettingsWindow-%1-%2")
-                                     .arg(row)
-                                     .arg(SettingsSectionText(row).remove(u' ')
-                                              .remove(u'(')
-                                              .remove(u')')));
+    test::SaveScreenshot(window,
+                         QStringLiteral("SettingsWindow-%1-%2")
+                             .arg(row)
+                             .arg(SettingsSectionText(row).remove(u' ').remove(u'(').remove(u')')));
   }
 
   const QString labels = dir.path() + QStringLiteral("/My labels");
@@ -340,8 +339,9 @@ TEST_F(SettingsWindowTest, ServiceButtonsRunTheToolAndThePageShowsTheStateAfterw
   const QString tool = dir.path() + QStringLiteral("/KestrelpadSvc");
   QFile script(tool);
   ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write("#!/bin/sh\ncat \"$1\" >> \"$(dirname \"$0\")/seen.txt\"\n"
-               "cp \"$(dirname \"$0\")/answer.txt\" \"$2\"\n");
+  script.write(
+      "#!/bin/sh\ncat \"$1\" >> \"$(dirname \"$0\")/seen.txt\"\n"
+      "cp \"$(dirname \"$0\")/answer.txt\" \"$2\"\n");
   script.close();
   ::chmod(qPrintable(tool), 0755);
   const auto answer = [&](const QByteArray& text) {
@@ -438,7 +438,8 @@ TEST_F(SettingsWindowTest, AFailedConnectionTestShowsThePrintServersLastError) {
   lastError.close();
   window.btnConnectionToPrintServerTestClick();
   ASSERT_EQ(interaction->Texts.size(), 2);
-  EXPECT_TRUE(interaction->Texts[1].endsWith("\r\n\r\nLast Print Server error:\r\nPort 42104 is in use."))
+  EXPECT_TRUE(
+      interaction->Texts[1].endsWith("\r\n\r\nLast Print Server error:\r\nPort 42104 is in use."))
       << interaction->Texts[1].toStdString();
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/SafeFile.h"
 #include "foundation/UserInteraction.h"
 #include "platform/service/ServiceControl.h"
+#include "platform/service/SupervisorServiceManager.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -68,10 +69,19 @@ void SleepProcessingEvents(int ms, const std::function<bool()>& stopEarly) {
   }
 }
 
+// The service manager the elevated tool works with: systemd where it runs, else the
+// supervisor's folder of root, which a designer without root rights reads as well.
+std::unique_ptr<IServiceManager> ToolServiceManager() {
+  if (geteuid() == 0 || QFileInfo(QStringLiteral("/run/systemd/system")).isDir())
+    return CreateServiceManager();
+  return std::make_unique<TSupervisorServiceManager>(
+      QStringLiteral("/var/lib/kestrelpad26/services"));
+}
+
 }  // namespace
 
 QString PrintServerServiceStateText() {
-  TServiceControl services(CreateServiceManager());
+  TServiceControl services(ToolServiceManager());
   QString error;
   if (!services.ServiceExists(kPrintServerServiceName, error))
     return error.isEmpty() ? QStringLiteral("Not installed") : QStringLiteral("Unknown: ") + error;

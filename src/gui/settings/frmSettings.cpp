@@ -35,6 +35,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -172,6 +173,14 @@ TfrmSettings::TfrmSettings(int pageIndex, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(body, 1);
   layout->addLayout(bottom);
+
+  // The service's state stays current while its page shows.
+  auto* stateTimer = new QTimer(this);
+  stateTimer->setInterval(3000);
+  connect(stateTimer, &QTimer::timeout, this, [this] {
+    if (isVisible() && CurrentSection() == ssPrintServer) RefreshServiceState();
+  });
+  stateTimer->start();
 
   connect(tvSections_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (item) ShowSection(tvSections_->indexOfTopLevelItem(item));

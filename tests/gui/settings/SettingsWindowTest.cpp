@@ -297,6 +297,12 @@ TEST_F(SettingsWindowTest, SectionsFollowTheUsersRightsAndThePageAskedFor) {
   op->Roles = RoleBit(urMainWindow);
   TfrmSettings window(-1);
   EXPECT_EQ(enabledRows(window), QList<int>({ssInterface, ssPrint, ssPrintServer}));
+
+  // Started with a command, the caption names the program and its edition.
+  EXPECT_EQ(window.windowTitle(), "Settings");
+  SetProgramTitle(QStringLiteral("Kestrelpad"));
+  s.StartParams.LaunchMode = lmDesigner;
+  EXPECT_EQ(TfrmSettings(-1).windowTitle(), QString::fromUtf8("Kestrelpad 2026 · Settings"));
 }
 
 TEST_F(SettingsWindowTest, ThePortHintShowsTheLocalPortTwice) {

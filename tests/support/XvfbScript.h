@@ -107,6 +107,19 @@ inline QString MissingTool(std::initializer_list<const char*> tools) {
   return {};
 }
 
+// A data folder whose config has the EULA agreed, and a writable copy of a label, for a run of
+// the designer; false when either cannot be made.
+inline bool PrepareDesignerRun(const QString& dataFolder, const QString& sourceLabel,
+                               const QString& label) {
+  if (!QDir().mkpath(dataFolder)) return false;
+  QFile config(dataFolder + QStringLiteral("config.json"));
+  if (!config.open(QIODevice::WriteOnly) || config.write(R"({"iAgreeToTheEULA": true})") < 0)
+    return false;
+  config.close();
+  if (!QFile::copy(sourceLabel, label)) return false;
+  return QFile::setPermissions(label, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 // The script goes to <folder>/run.sh, after the shell functions above; XDG_RUNTIME_DIR is
 // <folder>/run (made private to its owner) and XDG_DATA_HOME <folder>/xdg. Waits at most 90 s.
 inline TXvfbRun RunScriptUnderXvfb(const QString& folder, const QString& script,

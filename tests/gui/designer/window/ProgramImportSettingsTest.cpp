@@ -26,14 +26,8 @@ TEST(ProgramImportSettingsTest, CtrlLSetsUpACsvFileWhoseRecordsReachThePrintData
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString data = dir.path() + QStringLiteral("/data/");
-  ASSERT_TRUE(QDir().mkpath(data));
-  QFile config(data + QStringLiteral("config.json"));
-  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-  config.write(R"({"iAgreeToTheEULA": true})");
-  config.close();
   const QString label = dir.path() + QStringLiteral("/sample.ktpl");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(KP_SAMPLE_LABEL), label));
-  QFile::setPermissions(label, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(test::PrepareDesignerRun(data, QStringLiteral(KP_SAMPLE_LABEL), label));
   const QString csv = dir.path() + QStringLiteral("/people.csv");
   QFile file(csv);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -531,7 +531,11 @@ class TPdfPart {
       if (!fWriter->newPage())
         return kPdfErrorMark + QStringLiteral(": the PDF page could not be added.");
     }
-    if (page.Prepared) page.Prepared->Paint(fPainter);
+    if (page.Prepared) {
+      page.Prepared->Paint(fPainter);
+      // Each page is painted once here: its label copies go on this thread.
+      page.Prepared->ReleaseLabels();
+    }
     return {};
   }
 

@@ -154,6 +154,59 @@ TEST_F(PicturePagesTest, AVectorPdfOfThreadsMatchesOneThreads) {
   }
 }
 
+// Sheets of four labels whose first page begins at its second cell: drawn on four threads (each
+// label copy made and prepared on the thread that paints it), every label shows its own record in
+// its own cell, the skipped cell stays empty, and the pages equal one thread's.
+TEST_F(PicturePagesTest, AVectorPdfOfSheetsOfThreadsMatchesOneThreads) {
+  auto label = MakeSheetLabel(QStringLiteral("Sheet"),
+                              TSheet{.across = 2, .down = 2, .labelWidth = 50, .labelHeight = 25});
+  AddText(*label, QStringLiteral("#formula#[Name]"), 2, 2, 26, 8);
+  AddText(*label, QStringLiteral("#formula#'Price: ' + [Price]"), 2, 12, 26, 6);
+  AddBarcode(*label, QStringLiteral("#formula#[Name]"), 58, 30, 3, 18, 18);
+  const QString location = SaveLabel(*label, QStringLiteral("Sheet"));
+  TDataRecords records;
+  AddRecords(records, location, 6);
+  const auto print = [&](const QString& name, int threads) {
+    settings->UserSettings.PicturePrintThreads = threads;
+    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, name, [](TAPIPrintOptions& o) {
+      o.LabelsLayout.StartPrintingWithColumn = 2;
+      o.LabelsLayout.StartPrintingWithRow = 1;
+    });
+    QStringList saved;
+    EXPECT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
+    return Poppler::Document::load(out + name);
+  };
+  const std::unique_ptr<Poppler::Document> one = print(QStringLiteral("one.pdf"), 1);
+  const std::unique_ptr<Poppler::Document> four = print(QStringLiteral("four.pdf"), 4);
+  ASSERT_TRUE(one && four);
+  ASSERT_EQ(one->numPages(), 2);
+  ASSERT_EQ(four->numPages(), 2);
+  // The cells in order: the skipped one, then records 1 to 3; records 4 to 6 on the next page.
+  const QSizeF cell(50 * 72 / 25.4, 25 * 72 / 25.4);
+  const auto cellText = [&](const Poppler::Page& page, int index) {
+    const QRectF area(QPointF((index % 2) * cell.width(), (index / 2) * cell.height()), cell);
+    return page.text(area).simplified();
+  };
+  for (int p = 0; p < 2; ++p) {
+    const std::unique_ptr<Poppler::Page> a = one->page(p);
+    const std::unique_ptr<Poppler::Page> b = four->page(p);
+    for (int c = 0; c < 4; ++c) {
+      const int record = p == 0 ? c : 3 + c + 1;  // from 1; 0: the skipped cell
+      const QString expected =
+          record == 0 || record > 6
+              ? QString()
+              : QStringLiteral("Article %1 Price: %2")
+                    .arg(record)
+                    .arg(QString::number(1 + (record - 1) * 0.25, 'f', 2));
+      EXPECT_EQ(cellText(*b, c), expected) << "page " << p + 1 << " cell " << c + 1;
+    }
+    const QImage drawnByOne = a->renderToImage(100, 100);
+    const QImage drawnByFour = b->renderToImage(100, 100);
+    ASSERT_FALSE(drawnByFour.isNull()) << p;
+    EXPECT_TRUE(drawnByOne == drawnByFour) << "page " << p + 1;
+  }
+}
+
 // A vector PDF of the bench-like label, on one thread and on four, shows the texts (pdftotext)
 // and the pictures (pdftoppm at 100 dpi) stored from the program as it printed before the print
 // path was made cheaper: the cheaper path changes no text and no pixel.

@@ -192,12 +192,11 @@ TEST_F(PicturePagesTest, AVectorPdfOfSheetsOfThreadsMatchesOneThreads) {
     const std::unique_ptr<Poppler::Page> b = four->page(p);
     for (int c = 0; c < 4; ++c) {
       const int record = p == 0 ? c : 3 + c + 1;  // from 1; 0: the skipped cell
-      const QString expected =
-          record == 0 || record > 6
-              ? QString()
-              : QStringLiteral("Article %1 Price: %2")
-                    .arg(record)
-                    .arg(QString::number(1 + (record - 1) * 0.25, 'f', 2));
+      const QString expected = record == 0 || record > 6
+                                   ? QString()
+                                   : QStringLiteral("Article %1 Price: %2")
+                                         .arg(record)
+                                         .arg(QString::number(1 + (record - 1) * 0.25, 'f', 2));
       EXPECT_EQ(cellText(*b, c), expected) << "page " << p + 1 << " cell " << c + 1;
     }
     const QImage drawnByOne = a->renderToImage(100, 100);

@@ -96,6 +96,17 @@ class PicturePagesTest : public OutputTest {
     return result.isValid() ? result.text() : std::string("<none>");
   }
 
+  // The records as a vector PDF drawn with that many threads, read back.
+  std::unique_ptr<Poppler::Document> PrintVectorPdf(
+      TDataRecords& records, const QString& name, int threads,
+      const std::function<void(TAPIPrintOptions&)>& options = {}) {
+    settings->UserSettings.PicturePrintThreads = threads;
+    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, name, options);
+    QStringList saved;
+    EXPECT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
+    return Poppler::Document::load(out + name);
+  }
+
   std::function<void(TPrintObject&)> prepare;
 };
 
@@ -127,15 +138,10 @@ TEST_F(PicturePagesTest, AVectorPdfOfThreadsMatchesOneThreads) {
   const QString location = SaveBarcodeLabel();
   TDataRecords records;
   AddRecords(records, location, 7);
-  const auto print = [&](const QString& name, int threads) {
-    settings->UserSettings.PicturePrintThreads = threads;
-    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, name);
-    QStringList saved;
-    EXPECT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
-    return Poppler::Document::load(out + name);
-  };
-  const std::unique_ptr<Poppler::Document> one = print(QStringLiteral("one.pdf"), 1);
-  const std::unique_ptr<Poppler::Document> four = print(QStringLiteral("four.pdf"), 4);
+  const std::unique_ptr<Poppler::Document> one =
+      PrintVectorPdf(records, QStringLiteral("one.pdf"), 1);
+  const std::unique_ptr<Poppler::Document> four =
+      PrintVectorPdf(records, QStringLiteral("four.pdf"), 4);
   ASSERT_TRUE(one && four);
   ASSERT_EQ(one->numPages(), 7);
   ASSERT_EQ(four->numPages(), 7);
@@ -166,18 +172,14 @@ TEST_F(PicturePagesTest, AVectorPdfOfSheetsOfThreadsMatchesOneThreads) {
   const QString location = SaveLabel(*label, QStringLiteral("Sheet"));
   TDataRecords records;
   AddRecords(records, location, 6);
-  const auto print = [&](const QString& name, int threads) {
-    settings->UserSettings.PicturePrintThreads = threads;
-    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, name, [](TAPIPrintOptions& o) {
-      o.LabelsLayout.StartPrintingWithColumn = 2;
-      o.LabelsLayout.StartPrintingWithRow = 1;
-    });
-    QStringList saved;
-    EXPECT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
-    return Poppler::Document::load(out + name);
+  const auto secondCell = [](TAPIPrintOptions& o) {
+    o.LabelsLayout.StartPrintingWithColumn = 2;
+    o.LabelsLayout.StartPrintingWithRow = 1;
   };
-  const std::unique_ptr<Poppler::Document> one = print(QStringLiteral("one.pdf"), 1);
-  const std::unique_ptr<Poppler::Document> four = print(QStringLiteral("four.pdf"), 4);
+  const std::unique_ptr<Poppler::Document> one =
+      PrintVectorPdf(records, QStringLiteral("one.pdf"), 1, secondCell);
+  const std::unique_ptr<Poppler::Document> four =
+      PrintVectorPdf(records, QStringLiteral("four.pdf"), 4, secondCell);
   ASSERT_TRUE(one && four);
   ASSERT_EQ(one->numPages(), 2);
   ASSERT_EQ(four->numPages(), 2);

@@ -29,6 +29,8 @@
 #include "template/Design.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <poppler-qt6.h>
 
@@ -633,8 +635,17 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
       !StripContentTypeMarker(source, ctFormula).isEmpty())
     formulaText = source;
   QStringList paths;
+  QSet<QString> listed;  // paths' own entries, so that many files take no quadratic look-up
+  // A name that no formula makes is the same for every record: its path is made and checked
+  // once. A formula's names are checked once each.
+  QString fixedPath;
+  QHash<QString, QString> refusals;
   for (int i = 0; i < job_.PrintData->Count(); ++i) {
     TDataRec& record = *job_.PrintData->Items[static_cast<std::size_t>(i)];
+    if (!byFormula && i > 0) {
+      record.PrintToFilePath = fixedPath;
+      continue;
+    }
     QString name;
     bool formulaError = false;
     if (byFormula) {
@@ -672,7 +683,10 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
       }
     }
     if (formulaError) {
-      if (!paths.contains(QString())) paths << QString();
+      if (!listed.contains(QString())) {
+        listed.insert(QString());
+        paths << QString();
+      }
       continue;
     }
     const QString folder = FolderOf(name);
@@ -684,13 +698,19 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
     }
     fileName = SanitizeFileName(fileName, QStringLiteral("-"), true);
     const QString path = folder + fileName + (named ? QString() : extension);
-    const QString refusal = OutputPathRefusal(name, path);
-    if (!refusal.isEmpty()) {
-      result_.ErrS = refusal;
+    auto refused = refusals.constFind(name);
+    if (refused == refusals.constEnd())
+      refused = refusals.insert(name, OutputPathRefusal(name, path));
+    if (!refused->isEmpty()) {
+      result_.ErrS = *refused;
       return {};
     }
-    if (!paths.contains(path)) paths << path;
+    if (!listed.contains(path)) {
+      listed.insert(path);
+      paths << path;
+    }
     record.PrintToFilePath = path;
+    fixedPath = path;
   }
   if (paths.isEmpty()) paths << QString();
   return paths;

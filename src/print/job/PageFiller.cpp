@@ -344,7 +344,11 @@ bool TPageFiller::IsPlaced(const TVisualLabel& t, const TDataRec& record,
                            const QStringList& paths) const {
   if (groupField && FieldText(&record, groupField).compare(value, Qt::CaseInsensitive) != 0)
     return false;
-  const QString own = TPrintObject::GetTemplateIDForPrintEngine(&t, nullptr, QString(), -1);
+  auto known = templateIds_.constFind(&t);
+  if (known == templateIds_.constEnd())
+    known = templateIds_.insert(
+        &t, TPrintObject::GetTemplateIDForPrintEngine(&t, nullptr, QString(), -1));
+  const QString& own = *known;
   const QString asked =
       TPrintObject::GetTemplateIDForPrintEngine(nullptr, &record, QString(), t.DesignIndex());
   if (own.compare(asked, Qt::CaseInsensitive) != 0) return false;

@@ -111,6 +111,8 @@ class TPageFiller {
 
   // How many pages use each output path, and the number a path's next variant is tried from.
   QHash<QString, int> pathUses_;
+  // Each template's own key for the print engine (GetTemplateIDForPrintEngine), made once.
+  mutable QHash<const TVisualLabel*, QString> templateIds_;
   QHash<QString, int> nextNumber_;
 };
 

@@ -4,7 +4,9 @@
 #include "OutputTestSupport.h"
 
 #include "foundation/LangConst.h"
+#include "model/data/DataRec.h"
 #include "model/settings/AppSettings.h"
+#include "scripting/content/ScriptHost.h"
 #include "template/LabelElement.h"
 
 #include <QDir>
@@ -12,6 +14,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include <ZXing/ReadBarcode.h>
 
@@ -29,6 +35,23 @@ class CancellingUserInteraction : public THeadlessUserInteraction {
     if (position == cancelAt) RequestProgressCancel();
   }
   const int cancelAt;
+};
+
+// Answers each content script with its record's name and notes the threads the scripts ran on.
+class TThreadNotingScriptHost : public IContentScriptHost {
+ public:
+  explicit TThreadNotingScriptHost(TFieldProps* name) : name(name) {}
+  TScriptRunResult Evaluate(TContentType, const QString&, IFormulaCaller*, TDataRec* DR) override {
+    const std::lock_guard lock(mutex);
+    threads.insert(std::this_thread::get_id());
+    TScriptRunResult result;
+    result.WriteResult =
+        QStringLiteral("Script ") + (DR ? DR->GetValue(name).toString() : QString());
+    return result;
+  }
+  TFieldProps* const name;
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
 };
 
 class PicturePagesTest : public OutputTest {
@@ -206,6 +229,31 @@ TEST_F(PicturePagesTest, AVectorPdfOfSheetsOfThreadsMatchesOneThreads) {
     ASSERT_FALSE(drawnByFour.isNull()) << p;
     EXPECT_TRUE(drawnByOne == drawnByFour) << "page " << p + 1;
   }
+}
+
+// A label whose text runs a script is made and prepared on the job's thread even when four
+// threads paint the pages: the script engine is the job thread's alone. Each page shows what the
+// script gave for its own record.
+TEST_F(PicturePagesTest, AScriptedLabelRunsItsScriptsOnTheJobsThread) {
+  auto host = std::make_unique<TThreadNotingScriptHost>(Field(QStringLiteral("Name")));
+  TThreadNotingScriptHost& noted = *host;
+  objects.ContentScriptHost(std::move(host));
+  auto label =
+      MakeSheetLabel(QStringLiteral("Scripted"), TSheet{.labelWidth = 100, .labelHeight = 50});
+  AddText(*label, QStringLiteral("#javascript#write(Name);"), 3, 3, 60, 8);
+  AddBarcode(*label, QStringLiteral("#formula#[Name]"), 58, 68, 10, 28, 28);
+  const QString location = SaveLabel(*label, QStringLiteral("Scripted"));
+  TDataRecords records;
+  AddRecords(records, location, 5);
+  const std::unique_ptr<Poppler::Document> four =
+      PrintVectorPdf(records, QStringLiteral("scripted.pdf"), 4);
+  ASSERT_TRUE(four);
+  ASSERT_EQ(four->numPages(), 5);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(
+        four->page(i)->text(QRectF()).contains(QStringLiteral("Script Article %1").arg(i + 1)))
+        << "page " << i + 1;
+  EXPECT_EQ(noted.threads, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
 // A vector PDF of the bench-like label, on one thread and on four, shows the texts (pdftotext)

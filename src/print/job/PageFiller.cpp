@@ -106,6 +106,8 @@ TPageFiller::TPageFiller(TPrintObject& job, bool setTemplatePrinter, bool dontAb
       previewPrinter_(previewSelectedPrinterName),
       previewLabel_(previewSelectedLabel) {}
 
+TPageFiller::~TPageFiller() = default;
+
 TResult TPageFiller::Run() {
   result_.CLear();
   ClearProgressCancel();
@@ -251,6 +253,8 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
     return;
   }
   groupValue_ = value;
+  // The group may take another printer: the labels' common values are made anew.
+  commonValues_.clear();
   TPrintSettings& ps = GetPrintSettingsForPrint(t);
   if (setTemplatePrinter_) {
     const TUserSettings* user = CurrentUserSettings();
@@ -337,6 +341,15 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
       result_.ErrS.isEmpty())
     while (PlaceNextLabel()) {
     }
+}
+
+const TDataRec& TPageFiller::CommonValues(const TVisualLabel& t, int designIndex) {
+  for (const TCommonValues& known : commonValues_)
+    if (known.Template == &t && known.DesignIndex == designIndex) return *known.Values;
+  auto values = std::make_unique<TDataRec>();
+  t.FillCommonDynamicValuesOf(*values, designIndex);
+  commonValues_.push_back({&t, designIndex, std::move(values)});
+  return *commonValues_.back().Values;
 }
 
 bool TPageFiller::IsPlaced(const TVisualLabel& t, const TDataRec& record,
@@ -515,7 +528,8 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
       ++job_.TotalLabels;
       ++recordLabelNumber_;
       ++t.VisualDesigns->Items(designIndex)->DesignPrintedCount;
-      placed = &page_->AddToLabelsAsCopy(&t, designIndex, &record, recordIndex);
+      placed = &page_->AddToLabelsAsCopy(&t, designIndex, &record, recordIndex,
+                                         &CommonValues(t, designIndex));
     } else {
       std::unique_ptr<TDataRec> shown;
       if (const TDataRec* before = previous->Record()) {

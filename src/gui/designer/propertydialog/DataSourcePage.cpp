@@ -8,6 +8,8 @@
 #include "gui/designer/fieldtree/DataFieldSelect.h"
 #include "gui/designer/fieldtree/FormulaInsertion.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
+#include "gui/designer/propertydialog/TextInsertTools.h"
+#include "foundation/UserInteraction.h"
 #include "model/data/DataPrintHelpers.h"
 #include "model/data/FieldProps.h"
 #include "render/VisualLabelElement.h"
@@ -143,9 +145,26 @@ TDataSourcePage::TDataSourcePage(TElementProperties* dialog, QWidget* parent)
   fAddDataField->setObjectName(QStringLiteral("btnRTF_AddDataField"));
   fAddFormula = new QPushButton(QStringLiteral("Insert formula in text"), fTextToolBar);
   fAddFormula->setObjectName(QStringLiteral("btnRTF_AddFormula"));
+  auto* addCurrency = new QPushButton(QStringLiteral("Currency symbol"), fTextToolBar);
+  addCurrency->setObjectName(QStringLiteral("btnAddCurrency"));
+  addCurrency->setVisible(static_cast<bool>(DesignerContext().CurrencySymbolPicker));
+  auto* characterMap = new QPushButton(QStringLiteral("Character Map"), fTextToolBar);
+  characterMap->setObjectName(QStringLiteral("btnOpenSymbolsTable"));
   tools->addWidget(fAddDataField);
   tools->addWidget(fAddFormula);
+  tools->addWidget(addCurrency);
+  tools->addWidget(characterMap);
   tools->addStretch();
+  connect(addCurrency, &QPushButton::clicked, this, [this] {
+    QString symbol;
+    if (!PickCurrencySymbol(*Dialog(), symbol)) return;
+    fEditor->setFocus();
+    fEditor->textCursor().insertText(symbol);
+  });
+  connect(characterMap, &QPushButton::clicked, this, [] {
+    const QString error = OpenCharacterMap();
+    if (!error.isEmpty()) ShowQuestion(QString(), error, {}, dbYes, 0, 0, dtError);
+  });
   fEditor = new QPlainTextEdit(fTextEditPanel);
   fEditor->setObjectName(QStringLiteral("TextEditor"));
   editColumn->addWidget(fTextToolBar);

@@ -258,10 +258,10 @@ void TRichTextToolBar::SetFromSelection() {
   if (format.fontPointSize() > 0)
     fFontSize->setCurrentText(QString::number(qRound(format.fontPointSize())));
   const QStringList families = format.fontFamilies().toStringList();
-  if (!families.isEmpty()) {
-    const int index = fFontName->findText(families.first(), Qt::MatchFixedString);
-    if (index >= 0) fFontName->setCurrentIndex(index);
-  }
+  const QString family =
+      families.isEmpty() ? fEditor->document()->defaultFont().family() : families.first();
+  const int index = fFontName->findText(family, Qt::MatchFixedString);
+  if (index >= 0) fFontName->setCurrentIndex(index);
   const Qt::Alignment alignment = fEditor->alignment();
   (alignment & Qt::AlignHCenter ? fCenter : alignment & Qt::AlignRight ? fRight : fLeft)
       ->setChecked(true);

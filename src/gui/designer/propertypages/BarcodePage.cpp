@@ -209,6 +209,8 @@ TBarcodePage::TBarcodePage(TElementProperties* dialog, QWidget* parent)
   fPreviewTimer->setInterval(kPreviewTimerMs);
   connect(fPreviewTimer, &QTimer::timeout, this, [this] { DrawBarcodePreview(); });
   fPreview->OnResized = [this] { RestartPreviewTimer(); };
+  // The dialog opening on this page puts the keyboard into the grid.
+  setFocusProxy(fGrid);
 
   connect(fSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
     // The focus stays on its row while the search hides it; the view shows no current row then.
@@ -437,6 +439,7 @@ void TBarcodePage::RefreshSample() {
   fSample->setText(b ? GetBarcodeSampleData(b->BarcodeType, GS1Applies(*b),
                                             std::max(0, fAINotation->currentIndex()))
                      : QString());
+  fSample->setCursorPosition(0);
 }
 
 QString TBarcodePage::SampleText() const {

@@ -5,12 +5,12 @@
 #include "foundation/LogSaver.h"
 #include "foundation/Result.h"
 #include "foundation/TextUtils.h"
+#include "foundation/UserInteraction.h"
 #include "gui/designer/fieldtree/DataFieldSelect.h"
 #include "gui/designer/fieldtree/FormulaInsertion.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
 #include "gui/designer/propertydialog/RichTextToolBar.h"
 #include "gui/designer/propertydialog/TextInsertTools.h"
-#include "foundation/UserInteraction.h"
 #include "model/data/DataPrintHelpers.h"
 #include "model/data/FieldProps.h"
 #include "render/VisualLabelElement.h"
@@ -223,8 +223,8 @@ void TDataSourcePage::LoadFrom(const TVisualLabelElement& element) {
   const QSignalBlocker blockFormat(fTextFormat);
   const QSignalBlocker blockEditor(fEditor);
   if (source.TextFormat() == etfRTF) {
-    const QString rtf = source.ContentType() != ctText ? StripContentTypeMarker(source.Text())
-                                                       : source.Text();
+    const QString rtf =
+        source.ContentType() != ctText ? StripContentTypeMarker(source.Text()) : source.Text();
     if (!TRichTextToolBar::ReadRtf(rtf, *fEditor->document()).isEmpty()) SetEditorText(rtf);
   } else {
     QString text = NormalizeLineBreaks(source.Text());
@@ -256,7 +256,8 @@ QString TDataSourcePage::ApplyTo(TVisualLabelElement& element) {
   source.SetTextFormat(kTextFormats[std::max(0, fTextFormat->currentIndex())]);
   if (Dialog()->LabelElements().size() != 1) return {};
   const TContentType type = ChosenContentType();
-  if (!IsCounter() && source.TextFormat() == etfRTF && (type == ctText || type == ctTextWithFormulas))
+  if (!IsCounter() && source.TextFormat() == etfRTF &&
+      (type == ctText || type == ctTextWithFormulas))
     source.SetText(StoredText(TRichTextToolBar::ToRtf(*fEditor->document()), type, false));
   else
     source.SetText(StoredText(EditorText(), type, IsCounter()));

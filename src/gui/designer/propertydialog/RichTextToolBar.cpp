@@ -19,8 +19,8 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextList>
 #include <QToolButton>
@@ -67,7 +67,8 @@ TRichTextToolBar::TRichTextToolBar(QTextEdit* editor, QWidget* parent)
   setObjectName(QStringLiteral("tbarRichText"));
   AskFileToLoad = [] {
     QString file;
-    if (!UserInteraction().SelectFileToOpen(QString(), QString(), QString(), 0, file)) return QString();
+    if (!UserInteraction().SelectFileToOpen(QString(), QString(), QString(), 0, file))
+      return QString();
     return file;
   };
   AskHtmlColor = [](QString& text) {
@@ -102,15 +103,20 @@ TRichTextToolBar::TRichTextToolBar(QTextEdit* editor, QWidget* parent)
   underline.setUnderline(true);
   QFont strike = font();
   strike.setStrikeOut(true);
-  fBold = button("btnRTF_FontBold", QStringLiteral("Bold"), LetterIcon(QStringLiteral("B"), bold), true);
-  fItalic = button("btnRTF_FontItalic", QStringLiteral("Italic"), LetterIcon(QStringLiteral("I"), italic), true);
+  fBold = button("btnRTF_FontBold", QStringLiteral("Bold"), LetterIcon(QStringLiteral("B"), bold),
+                 true);
+  fItalic = button("btnRTF_FontItalic", QStringLiteral("Italic"),
+                   LetterIcon(QStringLiteral("I"), italic), true);
   fUnderline = button("btnRTF_FontUnderline", QStringLiteral("Underline"),
                       LetterIcon(QStringLiteral("U"), underline), true);
   fStrikeOut = button("btnRTF_FontStrikeout", QStringLiteral("Strikeout"),
                       LetterIcon(QStringLiteral("S"), strike), true);
-  fLeft = button("btnRTF_LeftAlign", QStringLiteral("Align left"), LetterIcon(QStringLiteral("\u2261"), font()), true);
-  fCenter = button("btnRTF_CenterAlign", QStringLiteral("Center"), LetterIcon(QStringLiteral("\u2263"), font()), true);
-  fRight = button("btnRTF_RightAlign", QStringLiteral("Align right"), LetterIcon(QStringLiteral("\u2262"), font()), true);
+  fLeft = button("btnRTF_LeftAlign", QStringLiteral("Align left"),
+                 LetterIcon(QStringLiteral("\u2261"), font()), true);
+  fCenter = button("btnRTF_CenterAlign", QStringLiteral("Center"),
+                   LetterIcon(QStringLiteral("\u2263"), font()), true);
+  fRight = button("btnRTF_RightAlign", QStringLiteral("Align right"),
+                  LetterIcon(QStringLiteral("\u2262"), font()), true);
   auto* alignment = new QButtonGroup(this);
   alignment->setExclusive(true);
   // Tags 0, 2, 1: left, centre, right.
@@ -143,9 +149,9 @@ TRichTextToolBar::TRichTextToolBar(QTextEdit* editor, QWidget* parent)
   row->setSpacing(2);
   row->addWidget(fFontName);
   row->addWidget(fFontSize);
-  for (QWidget* w : std::initializer_list<QWidget*>{fBold, fItalic, fUnderline, fStrikeOut, fColor,
-                                                    fLeft, fCenter, fRight, fBullets, load, paste,
-                                                    copy})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{fBold, fItalic, fUnderline, fStrikeOut, fColor, fLeft,
+                                       fCenter, fRight, fBullets, load, paste, copy})
     row->addWidget(w);
   row->addStretch(1);
 
@@ -194,8 +200,9 @@ TRichTextToolBar::TRichTextToolBar(QTextEdit* editor, QWidget* parent)
 
 QStringList TRichTextToolBar::FontSizes() {
   QStringList sizes;
-  for (int size : {4,  5,  6,  7,  8,  9,  10, 11, 12, 14, 16, 18,  20,  22,  24,  26,  28,  30,  32, 34,
-                   36, 38, 40, 44, 48, 52, 56, 60, 64, 68, 72, 80, 88, 96, 104, 120, 136, 152, 168})
+  for (int size :
+       {4,  5,  6,  7,  8,  9,  10, 11, 12, 14, 16, 18, 20, 22, 24,  26,  28,  30,  32, 34,
+        36, 38, 40, 44, 48, 52, 56, 60, 64, 68, 72, 80, 88, 96, 104, 120, 136, 152, 168})
     sizes.append(QString::number(size));
   return sizes;
 }
@@ -263,7 +270,9 @@ void TRichTextToolBar::SetFromSelection() {
   const int index = fFontName->findText(family, Qt::MatchFixedString);
   if (index >= 0) fFontName->setCurrentIndex(index);
   const Qt::Alignment alignment = fEditor->alignment();
-  (alignment & Qt::AlignHCenter ? fCenter : alignment & Qt::AlignRight ? fRight : fLeft)
+  (alignment & Qt::AlignHCenter ? fCenter
+   : alignment & Qt::AlignRight ? fRight
+                                : fLeft)
       ->setChecked(true);
   if (format.foreground().style() != Qt::NoBrush) {
     fCurrentColor = format.foreground().color();
@@ -282,9 +291,10 @@ QString TRichTextToolBar::ReadRtf(const QString& rtf, QTextDocument& document) {
 void TRichTextToolBar::LoadFromFile(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) {
-    ShowQuestion(QString(),
-                 QStringLiteral("The file \"%1\" cannot be read: %2").arg(fileName, file.errorString()),
-                 {}, dbYes, 0, 0, dtError);
+    ShowQuestion(
+        QString(),
+        QStringLiteral("The file \"%1\" cannot be read: %2").arg(fileName, file.errorString()), {},
+        dbYes, 0, 0, dtError);
     return;
   }
   const QByteArray bytes = file.readAll();
@@ -310,28 +320,26 @@ void TRichTextToolBar::PasteRtf() {
   fEditor->textCursor().insertText(text);
 }
 
-void TRichTextToolBar::CopyAsRtf() { UserInteraction().SetClipboardText(ToRtf(*fEditor->document())); }
+void TRichTextToolBar::CopyAsRtf() {
+  UserInteraction().SetClipboardText(ToRtf(*fEditor->document()));
+}
 
 QString TRichTextToolBar::ToRtf(const QTextDocument& document) {
   QStringList fonts;
   QList<QColor> colors;
   QString body;
-  const auto fontIndex = [&fonts](const QString& family) {
-    qsizetype index = fonts.indexOf(family);
+  // The position of the value in its table, appended when it is not there yet.
+  const auto indexIn = [](auto& table, const auto& value) {
+    qsizetype index = table.indexOf(value);
     if (index < 0) {
-      fonts.append(family);
-      index = fonts.size() - 1;
+      table.append(value);
+      index = table.size() - 1;
     }
     return index;
   };
-  const auto colorIndex = [&colors](const QColor& color) {
-    qsizetype index = colors.indexOf(color);
-    if (index < 0) {
-      colors.append(color);
-      index = colors.size() - 1;
-    }
-    return index + 1;  // 0 is the automatic colour
-  };
+  const auto fontIndex = [&](const QString& family) { return indexIn(fonts, family); };
+  // 0 is the automatic colour.
+  const auto colorIndex = [&](const QColor& color) { return indexIn(colors, color) + 1; };
   const QString defaultFamily = document.defaultFont().family();
   fontIndex(defaultFamily);
   for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -341,16 +349,17 @@ QString TRichTextToolBar::ToRtf(const QTextDocument& document) {
             : alignment & Qt::AlignRight ? QStringLiteral("\\qr")
                                          : QStringLiteral("\\ql");
     if (block.textList())
-      body += QStringLiteral("{\\pntext\\u8226?\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\u8226?}}"
-                             "\\fi-360\\li360");
+      body += QStringLiteral(
+          "{\\pntext\\u8226?\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\u8226?}}"
+          "\\fi-360\\li360");
     body += u' ';
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       if (!fragment.isValid()) continue;
       const QTextCharFormat f = fragment.charFormat();
       const QStringList families = f.fontFamilies().toStringList();
-      QString run = QStringLiteral("{\\f%1").arg(fontIndex(families.isEmpty() ? defaultFamily
-                                                                              : families.first()));
+      QString run = QStringLiteral("{\\f%1").arg(
+          fontIndex(families.isEmpty() ? defaultFamily : families.first()));
       if (f.fontPointSize() > 0) run += QStringLiteral("\\fs%1").arg(qRound(f.fontPointSize() * 2));
       if (f.fontWeight() >= QFont::Bold) run += QStringLiteral("\\b");
       if (f.fontItalic()) run += QStringLiteral("\\i");
@@ -367,7 +376,10 @@ QString TRichTextToolBar::ToRtf(const QTextDocument& document) {
     rtf += QStringLiteral("{\\f%1 %2;}").arg(i).arg(RtfEscaped(fonts[i]));
   rtf += QStringLiteral("}{\\colortbl;");
   for (const QColor& color : colors)
-    rtf += QStringLiteral("\\red%1\\green%2\\blue%3;").arg(color.red()).arg(color.green()).arg(color.blue());
+    rtf += QStringLiteral("\\red%1\\green%2\\blue%3;")
+               .arg(color.red())
+               .arg(color.green())
+               .arg(color.blue());
   rtf += QStringLiteral("}\n") + body + QStringLiteral("}");
   return rtf;
 }

@@ -24,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kp {
@@ -121,25 +122,36 @@ TBarcodePage::TBarcodePage(TElementProperties* dialog, QWidget* parent)
   fDotSize->setSingleStep(0.1);
   fDotSizePanel = FieldPanel(options, "panBarcodeDotSize",
                              NewLabel("lblBarcodeDotSize", QStringLiteral("Dot size:")), fDotSize);
-  f2DComponent = NewComboBox("cbox2DComponentType", {QStringLiteral("Auto"), QStringLiteral("CC-A"),
-                                                     QStringLiteral("CC-B"), QStringLiteral("CC-C")});
-  f2DComponentPanel =
-      FieldPanel(options, "pan2DComponent",
-                 NewLabel("lbl2DComponentType", QStringLiteral("2D component type:")), f2DComponent);
+  f2DComponent =
+      NewComboBox("cbox2DComponentType", {QStringLiteral("Auto"), QStringLiteral("CC-A"),
+                                          QStringLiteral("CC-B"), QStringLiteral("CC-C")});
+  f2DComponentPanel = FieldPanel(
+      options, "pan2DComponent",
+      NewLabel("lbl2DComponentType", QStringLiteral("2D component type:")), f2DComponent);
   fGS1Mode = new QCheckBox(QStringLiteral("GS1 data mode"), this);
   fGS1Mode->setObjectName(QStringLiteral("chbBarcodeGS1Mode"));
-  fAINotation = NewComboBox(
-      "cboxBarcodeGS1_AINotation",
-      {QStringLiteral("(round bracket)"), QStringLiteral("[square bracket]"),
-       QStringLiteral("Without notation (string corresponding to GS1 specification)")});
+  fAINotation =
+      NewComboBox("cboxBarcodeGS1_AINotation",
+                  {QStringLiteral("(round bracket)"), QStringLiteral("[square bracket]"),
+                   QStringLiteral("Without notation (string corresponding to GS1 specification)")});
   auto* notationLabel = NewLabel("lblBarcodeGS1_AINotation",
                                  QStringLiteral("Notation for application identifiers (AIs):"));
   fAINotationPanel = new QWidget(this);
   fAINotationPanel->setObjectName(QStringLiteral("panBarcodeGS1_AINotation"));
   auto* notationColumn = new QVBoxLayout(fAINotationPanel);
   notationColumn->setContentsMargins(0, 0, 0, 0);
+  QToolButton* notationHelp = NewHelpButton(
+      "btnBarcodeGS1_AINotation_Help",
+      QStringLiteral(
+          "(round bracket): the AIs in round brackets, for example (01)09506000134352(10)AB12\r\n"
+          "[square bracket]: the AIs in square brackets, for example [01]09506000134352[10]AB12\r\n"
+          "Without notation: the string as the GS1 specification writes it, variable-length fields "
+          "ended by the group separator, for example 010950600013435210AB12"));
+  auto* notationRow = new QHBoxLayout;
+  notationRow->addWidget(fAINotation, 1);
+  notationRow->addWidget(notationHelp);
   notationColumn->addWidget(notationLabel);
-  notationColumn->addWidget(fAINotation);
+  notationColumn->addLayout(notationRow);
   fGS1Panel = new QWidget(options);
   fGS1Panel->setObjectName(QStringLiteral("panGS1"));
   auto* gs1Column = new QVBoxLayout(fGS1Panel);
@@ -312,13 +324,14 @@ void TBarcodePage::FillGrid(int barcodeType) {
     for (int row = 0; row < catalogue->Count(); ++row) {
       const TBarcode& barcode = *catalogue->GetBarcodeByIndex(row);
       auto* item = new QStandardItem(barcode.BarcodeCaption);
-      item->setToolTip(barcode.BarcodeCaption + QStringLiteral("\r\n") +
-                       QString(hint).replace(QLatin1String("%d"),
-                                             QString::number(barcode.BarcodeType)));
+      item->setToolTip(
+          barcode.BarcodeCaption + QStringLiteral("\r\n") +
+          QString(hint).replace(QLatin1String("%d"), QString::number(barcode.BarcodeType)));
       fModel->appendRow(item);
       if (matched < 0 && barcode.BarcodeType == barcodeType) matched = row;
     }
-  QModelIndex focus = matched >= 0 ? fFilter->mapFromSource(fModel->index(matched, 0)) : QModelIndex();
+  QModelIndex focus =
+      matched >= 0 ? fFilter->mapFromSource(fModel->index(matched, 0)) : QModelIndex();
   if (!focus.isValid()) focus = fFilter->index(0, 0);
   if (focus.isValid()) {
     fGrid->setCurrentIndex(focus);
@@ -335,8 +348,9 @@ void TBarcodePage::FillEciList() {
   if (const TAllEci* list = AllEci())
     for (std::size_t i = 0; i < list->items.size(); ++i) {
       const TEci& eci = list->items[i];
-      fEci->addItem(i == 0 ? eci.caption : QString::number(eci.eci) + QStringLiteral(": ") + eci.caption,
-                    eci.eci);
+      fEci->addItem(
+          i == 0 ? eci.caption : QString::number(eci.eci) + QStringLiteral(": ") + eci.caption,
+          eci.eci);
     }
   fEci->setEnabled(true);
 }
@@ -369,9 +383,9 @@ void TBarcodePage::LoadFrom(const TVisualLabelElement& element) {
 void TBarcodePage::LoadBarcodeOptions() {
   fOptionsLoading = true;
   std::vector<std::unique_ptr<QSignalBlocker>> blocks;
-  for (QWidget* box : std::initializer_list<QWidget*>{fOptionBoxes[0], fOptionBoxes[1],
-                                                      fOptionBoxes[2], fOption3Spin, fDotSize,
-                                                      fGS1Mode, fAINotation, f2DComponent})
+  for (QWidget* box :
+       std::initializer_list<QWidget*>{fOptionBoxes[0], fOptionBoxes[1], fOptionBoxes[2],
+                                       fOption3Spin, fDotSize, fGS1Mode, fAINotation, f2DComponent})
     blocks.push_back(std::make_unique<QSignalBlocker>(box));
   for (QComboBox* box : fOptionBoxes) box->clear();
   TLabelElement* s = Working();
@@ -405,7 +419,7 @@ void TBarcodePage::LoadBarcodeOptions() {
     fAINotation->setCurrentIndex(notation >= 0 && notation < fAINotation->count() ? notation : 0);
     const int component = s->Barcode2DComponentType();
     f2DComponent->setCurrentIndex(component >= 0 && component < f2DComponent->count() ? component
-                                                                                       : 0);
+                                                                                      : 0);
   }
   blocks.clear();
   fOptionsLoading = false;
@@ -467,7 +481,9 @@ void TBarcodePage::WriteSettings(const TBarcode& b, TLabelElement& e) const {
   e.SetBarcodeFastEncoding(fFastEncoding->isChecked());
   e.SetBarcodeGSAsSeparatorInsteadOfFNC1(fGSSeparator->isChecked());
   e.SetBarcodeECI(fEci->currentIndex() >= 0 ? fEci->currentData().toInt() : -1);
-  e.SetBarcodeDotSize(fDotSize->value() > 0 ? static_cast<float>(fDotSize->value()) : b.DotSize);
+  e.SetBarcodeDotSize(b.IsBarcodeHasDotSize && fDotSize->value() > 0
+                          ? static_cast<float>(fDotSize->value())
+                          : b.DotSize);
   e.SetBarcodeGS1Mode(!b.IsBarcodeNaturalGS1 && b.IsBarcodeCanGS1 && fGS1Mode->isChecked());
   e.SetBarcodeGS1_AINotation(std::max(0, fAINotation->currentIndex()));
   e.SetBarcode2DComponentType(std::max(0, f2DComponent->currentIndex()));
@@ -489,7 +505,8 @@ QString TBarcodePage::ApplyTo(TVisualLabelElement& element) {
   check.Assign(e);
   WriteSettings(*b, check);
   QImage picture;
-  const QString error = RenderBarcodePreview(check, SampleText(), fPreview->size().expandedTo(QSize(400, 200)), picture);
+  const QString error = RenderBarcodePreview(check, SampleText(),
+                                             fPreview->size().expandedTo(QSize(400, 200)), picture);
   if (!error.isEmpty()) {
     fKeepControls = true;
     return error;

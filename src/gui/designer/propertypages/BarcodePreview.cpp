@@ -45,8 +45,8 @@ void CopyBarcodeSettings(const TLabelElement& from, TLabelElement& to) {
 
 }  // namespace
 
-QString RenderBarcodePreview(const TLabelElement& settings, const QString& text,
-                             const QSize& size, QImage& image) {
+QString RenderBarcodePreview(const TLabelElement& settings, const QString& text, const QSize& size,
+                             QImage& image) {
   image = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
   image.fill(Qt::white);
   const int dotsPerMeter = qRound(kScreenDpi / 0.0254);
@@ -102,7 +102,7 @@ QString RenderBarcodePreview(const TLabelElement& settings, const QString& text,
     const QString message = !visual->ErrorsInfo.isEmpty() ? visual->ErrorsInfo : error;
     image.fill(Qt::white);
     QPainter painter(&image);
-    painter.setPen(Qt::black);
+    painter.setPen(QColor(0xC5, 0x2A, 0x1B));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     painter.drawText(QRectF(image.rect()), message, option);

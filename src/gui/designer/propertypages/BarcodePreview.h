@@ -15,8 +15,8 @@ class TLabelElement;
 // Draws a copy of the element's barcode settings with the text as its data into an image of
 // that size (white, 96 dots per inch, for a printer of 600). The error text of a value the
 // symbology cannot encode, else empty.
-QString RenderBarcodePreview(const TLabelElement& settings, const QString& text,
-                             const QSize& size, QImage& image);
+QString RenderBarcodePreview(const TLabelElement& settings, const QString& text, const QSize& size,
+                             QImage& image);
 
 class TBarcodePreview : public QWidget {
  public:

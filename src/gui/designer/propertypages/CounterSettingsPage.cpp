@@ -36,10 +36,9 @@ TCounterSettingsPage::TCounterSettingsPage(TElementProperties* dialog, QWidget* 
   fName = new QLineEdit(this);
   fName->setObjectName(QStringLiteral("edCounterName"));
   Watch(fName, &QLineEdit::textEdited);
-  fScope = NewComboBox("cbScope", {QStringLiteral("All labels in job"),
-                                   QStringLiteral("Labels per page"),
-                                   QStringLiteral("Labels per record"),
-                                   QStringLiteral("Records in job")});
+  fScope = NewComboBox("cbScope",
+                       {QStringLiteral("All labels in job"), QStringLiteral("Labels per page"),
+                        QStringLiteral("Labels per record"), QStringLiteral("Records in job")});
   Watch(fScope, &QComboBox::currentIndexChanged);
   fForCurrentDesignOnly = new QCheckBox(QStringLiteral("Count labels from this design only"), this);
   fForCurrentDesignOnly->setObjectName(QStringLiteral("chbForCurrentDesignOnly"));
@@ -198,8 +197,9 @@ void TCounterSettingsPage::SetNewStartNumber() {
                  .arg(number));
   } else {
     const QString message =
-        QStringLiteral("Error while user was changing start number for counter \"%1\" to %2. "
-                       "Error: %3")
+        QStringLiteral(
+            "Error while user was changing start number for counter \"%1\" to %2. "
+            "Error: %3")
             .arg(fKey)
             .arg(number)
             .arg(error);

@@ -24,9 +24,9 @@ TElementRecordDetailsPage::TElementRecordDetailsPage(TElementProperties* dialog,
   fMaximumRecords = NewSpinBox("sedRD_MaximumRecords", 0, 999999);
   fMaximumRecords->setSpecialValueText(QStringLiteral("All"));
   fRepeatSpacing = NewLengthBox("sedRD_RepeatSpacing");
-  fRepeatDirection = NewComboBox("cbRD_RepeatDirection",
-                                 {QStringLiteral("Down"), QStringLiteral("Right"),
-                                  QStringLiteral("Up"), QStringLiteral("Left")});
+  fRepeatDirection =
+      NewComboBox("cbRD_RepeatDirection", {QStringLiteral("Down"), QStringLiteral("Right"),
+                                           QStringLiteral("Up"), QStringLiteral("Left")});
   Watch(fRepeatDirection, &QComboBox::currentIndexChanged);
   auto* grid = new QGridLayout(fPanel);
   grid->setContentsMargins(20, 0, 0, 0);
@@ -34,8 +34,7 @@ TElementRecordDetailsPage::TElementRecordDetailsPage(TElementProperties* dialog,
          fStartFromRecord);
   AddRow(grid, NewLabel("lblRD_MaximumRecords", QStringLiteral("Maximum records:")),
          fMaximumRecords);
-  AddRow(grid, NewLabel("lblRD_RepeatSpacing", QStringLiteral("Repeat spacing:")),
-         fRepeatSpacing);
+  AddRow(grid, NewLabel("lblRD_RepeatSpacing", QStringLiteral("Repeat spacing:")), fRepeatSpacing);
   AddRow(grid, NewLabel("lblRD_RepeatDirection", QStringLiteral("Repeat direction:")),
          fRepeatDirection);
   grid->setColumnStretch(2, 1);
@@ -71,7 +70,8 @@ QString TElementRecordDetailsPage::ApplyTo(TVisualLabelElement& element) {
   s.SetMaximumRecords(fMaximumRecords->value());
   s.SetRepeatSpacing(static_cast<float>(fRepeatSpacing->Mm()));
   if (fRepeatDirection->currentIndex() >= 0)
-    s.SetRepeatDirection(static_cast<TLabelElementRepeatDirection>(fRepeatDirection->currentIndex()));
+    s.SetRepeatDirection(
+        static_cast<TLabelElementRepeatDirection>(fRepeatDirection->currentIndex()));
   return {};
 }
 

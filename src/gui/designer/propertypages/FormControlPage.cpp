@@ -4,7 +4,6 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/Result.h"
-#include "foundation/UserInteraction.h"
 #include "gui/designer/fieldtree/DataFieldSelect.h"
 #include "gui/designer/fieldtree/FormulaInsertion.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
@@ -68,17 +67,13 @@ TFormControlPage::TFormControlPage(TElementProperties* dialog, QWidget* parent)
   fInitValueSource = NewComboBox("cbFC_InitValueSource",
                                  {QStringLiteral("Element"), QStringLiteral("Printer list")});
   Watch(fInitValueSource, &QComboBox::currentIndexChanged);
-  auto* help = new QToolButton(fInitValuePanel);
-  help->setObjectName(QStringLiteral("btnFC_InitValueSource_Help"));
-  help->setText(QStringLiteral("?"));
-  const QString helpText = QStringLiteral(
-      "Defines where the control gets its initial value when the form is shown.\r\n"
-      "Element: the value the element shows on the label (its data source).\r\n"
-      "Printer list: the names of the printers installed on this computer; the control starts "
-      "with the label's printer.");
-  help->setToolTip(helpText);
-  connect(help, &QToolButton::clicked, this,
-          [helpText] { ShowQuestion(QString(), helpText, {}, dbYes, 0, 0, dtAuto); });
+  QToolButton* help = NewHelpButton(
+      "btnFC_InitValueSource_Help",
+      QStringLiteral(
+          "Defines where the control gets its initial value when the form is shown.\r\n"
+          "Element: the value the element shows on the label (its data source).\r\n"
+          "Printer list: the names of the printers installed on this computer; the control starts "
+          "with the label's printer."));
   auto* sourceRow = new QHBoxLayout;
   sourceRow->addWidget(fInitValueSource);
   sourceRow->addWidget(help);
@@ -88,9 +83,9 @@ TFormControlPage::TFormControlPage(TElementProperties* dialog, QWidget* parent)
   grid->addLayout(sourceRow, 0, 1);
 
   fInputFieldPanel = Panel(this, "panFC_InputField", grid);
-  fInputFieldType = NewComboBox("cbFC_InputFieldType", {QStringLiteral("Text"),
-                                                        QStringLiteral("Number"),
-                                                        QStringLiteral("Date & time")});
+  fInputFieldType = NewComboBox(
+      "cbFC_InputFieldType",
+      {QStringLiteral("Text"), QStringLiteral("Number"), QStringLiteral("Date & time")});
   Watch(fInputFieldType, &QComboBox::currentIndexChanged, true);
   AddRow(grid, NewLabel("lblFC_InputFieldType", QStringLiteral("Input type:")), fInputFieldType);
   fMask = new QLineEdit(this);
@@ -100,9 +95,9 @@ TFormControlPage::TFormControlPage(TElementProperties* dialog, QWidget* parent)
   AddRow(grid, fMaskLabel, fMask);
 
   fButtonPanel = Panel(this, "panFC_Button", grid);
-  fClickAction = NewComboBox("cbFC_ButtonOnClickAction", {QStringLiteral("None"),
-                                                          QStringLiteral("Print"),
-                                                          QStringLiteral("Preview")});
+  fClickAction =
+      NewComboBox("cbFC_ButtonOnClickAction",
+                  {QStringLiteral("None"), QStringLiteral("Print"), QStringLiteral("Preview")});
   Watch(fClickAction, &QComboBox::currentIndexChanged);
   AddRow(grid, NewLabel("lblFC_ButtonOnClickAction", QStringLiteral("Click action:")),
          fClickAction);
@@ -117,8 +112,8 @@ TFormControlPage::TFormControlPage(TElementProperties* dialog, QWidget* parent)
   Watch(fCloseForm, &QCheckBox::toggled);
   AddRow(grid, nullptr, fCloseForm);
 
-  for (QWidget* field : std::initializer_list<QWidget*>{fInitValueSource, fInputFieldType, fMask,
-                                                        fClickAction})
+  for (QWidget* field :
+       std::initializer_list<QWidget*>{fInitValueSource, fInputFieldType, fMask, fClickAction})
     field->setMinimumWidth(200);
   auto* layout = new QVBoxLayout(this);
   for (QWidget* panel : {fDataFieldPanel, fInitValuePanel, fInputFieldPanel, fButtonPanel})
@@ -155,7 +150,8 @@ QString TFormControlPage::ApplyTo(TVisualLabelElement& element) {
   TFormControlProps& p = e.FormControlProps();
   p.SetDataField(DataFieldEditTag(*fDataField) >= 1 ? fDataField->text().trimmed() : QString());
   if (fInitValueSource->currentIndex() >= 0)
-    p.SetInitValueSource(static_cast<TFormControlInitValueSource>(fInitValueSource->currentIndex()));
+    p.SetInitValueSource(
+        static_cast<TFormControlInitValueSource>(fInitValueSource->currentIndex()));
   if (fInputFieldType->currentIndex() >= 0)
     p.SetInputFieldType(static_cast<TFormInputFieldType>(fInputFieldType->currentIndex()));
   p.SetInputFieldMask(fMask->text().trimmed());

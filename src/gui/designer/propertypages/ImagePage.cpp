@@ -5,8 +5,8 @@
 #include "foundation/LogSaver.h"
 #include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
-#include "gui/designer/propertydialog/ElementPropertyPage.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
+#include "gui/designer/propertydialog/ElementPropertyPage.h"
 #include "gui/designer/propertypages/ColorSwatch.h"
 #include "render/ImageSources.h"
 #include "render/VisualLabelElement.h"
@@ -151,10 +151,10 @@ TImagePage::TImagePage(TElementProperties* dialog, QWidget* parent)
                           {QStringLiteral("Fit"), QStringLiteral("Fit proportionally"),
                            QStringLiteral("Actual size"), QStringLiteral("Texture")});
   Watch(fFillType, &QComboBox::currentIndexChanged);
-  fFlip = NewComboBox("cboxBackgroundRotateFlipType",
-                      {QStringLiteral("None"), QStringLiteral("Flip horizontal"),
-                       QStringLiteral("Flip vertical"),
-                       QStringLiteral("Flip horizontal and vertical")});
+  fFlip = NewComboBox(
+      "cboxBackgroundRotateFlipType",
+      {QStringLiteral("None"), QStringLiteral("Flip horizontal"), QStringLiteral("Flip vertical"),
+       QStringLiteral("Flip horizontal and vertical")});
   Watch(fFlip, &QComboBox::currentIndexChanged);
   fOpacity = NewSpinBox("udBackgroundImageOpacity", 0, 100);
   auto* settings = new QGridLayout;
@@ -269,10 +269,9 @@ QString TImagePage::ApplyTo(TVisualLabelElement& element) {
     e.SetBackgroundImageFillType(static_cast<TBackgroundFillType>(fFillType->currentIndex()));
   e.SetBackgroundImageRotateFlipType(kFlipValues[std::max(0, fFlip->currentIndex())]);
   e.SetBackgroundImageOpacity(fOpacity->value());
-  e.SetBackgroundImageMargins(TRectF{static_cast<float>(fMargins[0]->value()),
-                                     static_cast<float>(fMargins[1]->value()),
-                                     static_cast<float>(fMargins[2]->value()),
-                                     static_cast<float>(fMargins[3]->value())});
+  e.SetBackgroundImageMargins(
+      TRectF{static_cast<float>(fMargins[0]->value()), static_cast<float>(fMargins[1]->value()),
+             static_cast<float>(fMargins[2]->value()), static_cast<float>(fMargins[3]->value())});
   e.SetFitBackgroundImageToTextSize(fFitToText->isChecked());
   return {};
 }
@@ -296,9 +295,8 @@ void TImagePage::DrawPreview() {
     const QImage picture = !svg.isEmpty() ? GetImageFromSVG(svg, QSizeF(box)) : fImage;
     QImage canvas(box, QImage::Format_ARGB32);
     canvas.fill(Qt::transparent);
-    if (!picture.isNull() &&
-        DrawGPImageFitted(picture, &canvas, clNone, false, nullptr, kPreviewBackground,
-                          box.height(), box.width())) {
+    if (!picture.isNull() && DrawGPImageFitted(picture, &canvas, clNone, false, nullptr,
+                                               kPreviewBackground, box.height(), box.width())) {
       fPreview->setPixmap(QPixmap::fromImage(canvas));
       fPreviewShown = true;
     }
@@ -345,8 +343,8 @@ void TImagePage::RecolorSwatch(int index, TColor newColor) {
 
 void TImagePage::AddPicture() {
   const auto report = [](const QString& error) {
-    const QString text = QStringLiteral("Error load image: ") + error +
-                         QStringLiteral("\nTry use another image.");
+    const QString text =
+        QStringLiteral("Error load image: ") + error + QStringLiteral("\nTry use another image.");
     AddToLog(text, lmtError);
     ShowQuestion(QString(), text, {}, dbYes, 0, 0, dtError);
   };
@@ -410,8 +408,8 @@ void TImagePage::SaveAs() {
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         out.write(fSvg->toPlainText().toUtf8()) < 0) {
-      const QString message = QStringLiteral("The image could not be saved to \"%1\": %2")
-                                  .arg(file, out.errorString());
+      const QString message =
+          QStringLiteral("The image could not be saved to \"%1\": %2").arg(file, out.errorString());
       AddToLog(message, lmtError);
       ShowQuestion(QString(), message, {}, dbYes, 0, 0, dtError);
     }

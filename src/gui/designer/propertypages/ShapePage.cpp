@@ -48,8 +48,8 @@ TShapePage::TShapePage(TElementProperties* dialog, QWidget* parent)
   connect(fShape, &QButtonGroup::idClicked, this, [this] { Edited(false); });
   QStringList polygons;
   for (int polygon = 0; polygon < kPolygonKindCount; ++polygon)
-    polygons.append(TVisualLabelElement::GetElementTypeName(eltPolygon,
-                                                            static_cast<TPolygonType>(polygon)));
+    polygons.append(
+        TVisualLabelElement::GetElementTypeName(eltPolygon, static_cast<TPolygonType>(polygon)));
   fPolygonType = NewComboBox("cboxPolygonType", polygons);
   Watch(fPolygonType, &QComboBox::currentIndexChanged);
   fPolygonTypeLabel = NewLabel("lblPolygonType", QStringLiteral("Polygon type:"));

@@ -1,9 +1,8 @@
 // The real program under Xvfb: a barcode inserted in the designer, its property dialog set to a
 // QR code of a data field, OK, the label saved; printed to PDF, each page's code reads back as
 // its record's value.
+#include "support/BarcodeReading.h"
 #include "support/XvfbScript.h"
-
-#include <ZXing/ReadBarcode.h>
 
 #include <QDir>
 #include <QFile>
@@ -20,16 +19,8 @@ namespace kp {
 namespace {
 
 std::string DecodePage(const QString& file) {
-  const QImage gray = QImage(file).convertToFormat(QImage::Format_Grayscale8);
-  if (gray.isNull()) return "<no page>";
-  ZXing::DecodeHints hints;
-  hints.setTryHarder(true);
-  hints.setFormats(ZXing::BarcodeFormat::QRCode);
-  const ZXing::Result result = ZXing::ReadBarcode(
-      ZXing::ImageView(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                       static_cast<int>(gray.bytesPerLine())),
-      hints);
-  return result.isValid() ? result.text() : std::string("<none>");
+  const QImage page(file);
+  return page.isNull() ? "<no page>" : test::ReadBarcodeText(page, ZXing::BarcodeFormat::QRCode);
 }
 
 // Positions within the element property dialog (1100 x 700): the symbology search, the first
@@ -98,8 +89,7 @@ echo "script done"
 )sh";
 
 TEST(ProgramBarcodeDialogTest, QRCodeOfADataFieldSetInTheDialogPrintsEachRecordsValue) {
-  if (const QString tool =
-          test::MissingTool({"xvfb-run", "xdotool", "import", "pdftoppm"});
+  if (const QString tool = test::MissingTool({"xvfb-run", "xdotool", "import", "pdftoppm"});
       !tool.isEmpty())
     GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
   QTemporaryDir dir;
@@ -133,19 +123,20 @@ TEST(ProgramBarcodeDialogTest, QRCodeOfADataFieldSetInTheDialogPrintsEachRecords
   records.write("Name,City,Code\r\nGrace Kestrel,Oslo,KP-7001\r\nAlan Merlin,Lyon,KP-7002\r\n");
   records.close();
 
-  const QString shots = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramBarcodeDialog-");
+  const QString shots =
+      QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramBarcodeDialog-");
   QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
   const QString pdf = dir.path() + QStringLiteral("/printed.pdf");
   const QString pages = dir.path() + QStringLiteral("/page");
-  const test::TXvfbRun run = test::RunScriptUnderXvfb(
-      dir.path(), QString::fromUtf8(kScript),
-      {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
-       {QStringLiteral("DATA"), data},
-       {QStringLiteral("LABEL"), label},
-       {QStringLiteral("CSV"), csv},
-       {QStringLiteral("PDF"), pdf},
-       {QStringLiteral("PAGES"), pages},
-       {QStringLiteral("SHOTS"), shots}});
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(kScript),
+                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("LABEL"), label},
+                                {QStringLiteral("CSV"), csv},
+                                {QStringLiteral("PDF"), pdf},
+                                {QStringLiteral("PAGES"), pages},
+                                {QStringLiteral("SHOTS"), shots}});
   ASSERT_NE(run.exitCode, -1) << "the program did not end: " << run.output.toStdString();
   EXPECT_TRUE(run.output.contains(QStringLiteral("script done"))) << run.output.toStdString();
   // The label holds a QR code of the field.

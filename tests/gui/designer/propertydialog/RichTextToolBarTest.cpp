@@ -68,13 +68,14 @@ class RichTextToolBarTest : public ::testing::Test {
     auto made = test::NewPlainElement(*design.Source, eltPolygon, 5, 5, 40, 12,
                                       QStringLiteral("Liberation Sans"));
     TLabelElement* added = design.Source->Elements().Add(std::move(made));
-    element = design.VisualElements->Add(std::make_unique<TVisualLabelElement>(added, &design, false));
+    element =
+        design.VisualElements->Add(std::make_unique<TVisualLabelElement>(added, &design, false));
   }
   void TearDown() override { InstallDesignerContext({}); }
 
   std::unique_ptr<TElementProperties> Open() {
-    return std::make_unique<TElementProperties>(std::vector<TVisualLabelElement*>{element},
-                                                element, essNormal, nullptr, false);
+    return std::make_unique<TElementProperties>(std::vector<TVisualLabelElement*>{element}, element,
+                                                essNormal, nullptr, false);
   }
   static TDataSourcePage* DataPage(TElementProperties& dialog) {
     return dynamic_cast<TDataSourcePage*>(dialog.Page(QString::fromLatin1(PropertyPageIds::Data)));
@@ -88,8 +89,9 @@ class RichTextToolBarTest : public ::testing::Test {
 
 TEST_F(RichTextToolBarTest, FormattingIsStoredAsRtfAndReadBack) {
   element->Source()->SetTextFormat(etfRTF);
-  element->Source()->SetText(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}"
-                                            "\\pard plain {\\b bold} words\\par second line}"));
+  element->Source()->SetText(
+      QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}"
+                     "\\pard plain {\\b bold} words\\par second line}"));
   {
     auto dialog = Open();
     TDataSourcePage* page = DataPage(*dialog);
@@ -121,7 +123,8 @@ TEST_F(RichTextToolBarTest, FormattingIsStoredAsRtfAndReadBack) {
   }
   const QString stored = element->Source()->Text();
   EXPECT_TRUE(stored.startsWith(QStringLiteral("{\\rtf1"))) << stored.toStdString();
-  EXPECT_TRUE(stored.contains(QStringLiteral("\\i\\b")) || stored.contains(QStringLiteral("\\fs28\\i")))
+  EXPECT_TRUE(stored.contains(QStringLiteral("\\i\\b")) ||
+              stored.contains(QStringLiteral("\\fs28\\i")))
       << stored.toStdString();
   EXPECT_TRUE(stored.contains(QStringLiteral("\\qc"))) << stored.toStdString();
   // Opened again, the formatting is there.

@@ -23,6 +23,7 @@
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
 #include "render/VisualLabelElements.h"
+#include "support/BarcodeReading.h"
 #include "support/PlainLabel.h"
 #include "support/Screenshot.h"
 #include "support/TestCoreObjects.h"
@@ -30,8 +31,6 @@
 #include "template/LabelElement.h"
 #include "template/LabelElements.h"
 #include "template/LabelImage.h"
-
-#include <ZXing/ReadBarcode.h>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -88,17 +87,6 @@ class TRecordingInteraction : public THeadlessUserInteraction {
   QStringList SaveRequests;
   QString SaveAs;
 };
-
-std::string Decode(const QImage& image) {
-  const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-  ZXing::DecodeHints hints;
-  hints.setTryHarder(true);
-  const ZXing::Result result = ZXing::ReadBarcode(
-      ZXing::ImageView(gray.constBits(), gray.width(), gray.height(), ZXing::ImageFormat::Lum,
-                       static_cast<int>(gray.bytesPerLine())),
-      hints);
-  return result.isValid() ? result.text() : std::string("<none>");
-}
 
 class ElementPagesTest : public ::testing::Test {
  protected:
@@ -180,10 +168,10 @@ TEST_F(ElementPagesTest, BarcodePreviewIsDrawnAsPrintedAndDecodesToTheSample) {
     const char* decoded;
   };
   const Case cases[] = {
-      {13, false, "5901234123457", "5901234123457"},           // EAN-13
-      {20, false, "KP-2024-0042", "KP-2024-0042"},             // Code 128
+      {13, false, "5901234123457", "5901234123457"},                              // EAN-13
+      {20, false, "KP-2024-0042", "KP-2024-0042"},                                // Code 128
       {58, false, "https://example.org/kp?id=7", "https://example.org/kp?id=7"},  // QR Code
-      {71, true, "(01)09506000134352(17)251231", "010950600013435217251231"},  // GS1 DataMatrix
+      {71, true, "(01)09506000134352(17)251231", "010950600013435217251231"},     // GS1 DataMatrix
   };
   TVisualLabelElement* element = AddBarcode(20);
   auto dialog = Open(element);
@@ -194,14 +182,15 @@ TEST_F(ElementPagesTest, BarcodePreviewIsDrawnAsPrintedAndDecodesToTheSample) {
     if (c.gs1 && !page->GS1Mode()->isChecked()) page->GS1Mode()->click();
     page->SampleEdit()->setText(QString::fromLatin1(c.sample));
     page->DrawBarcodePreview();
-    EXPECT_TRUE(page->Preview()->Error().isEmpty()) << c.type << page->Preview()->Error().toStdString();
-    EXPECT_EQ(Decode(page->Preview()->Image()), c.decoded) << c.type;
+    EXPECT_TRUE(page->Preview()->Error().isEmpty())
+        << c.type << page->Preview()->Error().toStdString();
+    EXPECT_EQ(test::ReadBarcodeText(page->Preview()->Image()), c.decoded) << c.type;
     if (c.type == 58) test::SaveScreenshot(*dialog, QStringLiteral("ElementPages_BarcodeQR"));
   }
   // An empty sample field draws the symbology's own sample.
   page->SampleEdit()->clear();
   page->DrawBarcodePreview();
-  EXPECT_NE(Decode(page->Preview()->Image()), "<none>");
+  EXPECT_NE(test::ReadBarcodeText(page->Preview()->Image()), "<none>");
 }
 
 TEST_F(ElementPagesTest, BarcodeApplyWritesTheSymbologyAndItsDefaults) {
@@ -214,8 +203,9 @@ TEST_F(ElementPagesTest, BarcodeApplyWritesTheSymbologyAndItsDefaults) {
   TBarcodePage* page = Barcode(*dialog);
   Choose(*page, 58);
   EXPECT_FALSE(page->OptionPanel(0)->isHidden()) << "QR has an error correction level";
-  EXPECT_EQ(page->OptionBox(0)->currentText(),
-            qr->Options[0].ValueCaptions.value(qr->Options[0].Values.indexOf(qr->Options[0].DefValue)));
+  EXPECT_EQ(
+      page->OptionBox(0)->currentText(),
+      qr->Options[0].ValueCaptions.value(qr->Options[0].Values.indexOf(qr->Options[0].DefValue)));
   page->OptionBox(0)->setCurrentIndex(page->OptionBox(0)->count() - 1);
   page->ShowText()->setChecked(false);
   page->EciBox()->setCurrentIndex(page->EciBox()->findData(26));
@@ -276,7 +266,7 @@ TEST_F(ElementPagesTest, ValueTheSymbologyCannotEncodeShowsTheErrorAndKeepsTheLa
   page->DrawBarcodePreview();
   const QString error = page->Preview()->Error();
   EXPECT_FALSE(error.isEmpty());
-  EXPECT_EQ(Decode(page->Preview()->Image()), "<none>");
+  EXPECT_EQ(test::ReadBarcodeText(page->Preview()->Image()), "<none>");
   test::SaveScreenshot(*dialog, QStringLiteral("ElementPages_BarcodeError"));
   // OK refuses: the message shows the encoder's text, the label keeps Code 128 and the page
   // keeps the user's choice for correction.
@@ -310,7 +300,8 @@ TEST_F(ElementPagesTest, RecordDetailsAndFormControlSettingsAreStored) {
     Control<QLineEdit>(*dialog, "edFC_InputFieldMask")->setText(QStringLiteral("  000-000 "));
     EXPECT_FALSE(Control<QWidget>(*dialog, "edFC_InputFieldMask")->isHidden());
     type->setCurrentIndex(1);
-    EXPECT_TRUE(Control<QWidget>(*dialog, "edFC_InputFieldMask")->isHidden()) << "a number has no mask";
+    EXPECT_TRUE(Control<QWidget>(*dialog, "edFC_InputFieldMask")->isHidden())
+        << "a number has no mask";
     EXPECT_TRUE(Control<QWidget>(*dialog, "panFC_Button")->isHidden());
     ShowOn(*dialog, PropertyPageIds::FormControl);
     test::SaveScreenshot(*dialog, QStringLiteral("ElementPages_FormControl"));
@@ -488,7 +479,8 @@ TEST_F(ElementPagesTest, ImagePageStoresThePictureAndSavesTheShownOne) {
   EXPECT_TRUE(page->Swatch(2)->isHidden());
   EXPECT_EQ(page->Swatch(0)->Color(), 0x0000FFu) << "red as 00BBGGRR";
   page->RecolorSwatch(0, 0x00FF00);
-  EXPECT_TRUE(page->SvgEdit()->toPlainText().contains(QStringLiteral("#00ff00"), Qt::CaseInsensitive));
+  EXPECT_TRUE(
+      page->SvgEdit()->toPlainText().contains(QStringLiteral("#00ff00"), Qt::CaseInsensitive));
   test::SaveScreenshot(*dialog, QStringLiteral("ElementPages_Image"));
   // "Save as..." on the preview saves the raster picture as PNG, on the SVG tab the SVG text.
   user->SaveAs = dir.filePath(QStringLiteral("shown.png"));

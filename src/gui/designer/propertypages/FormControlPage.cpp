@@ -40,6 +40,14 @@ QWidget* Panel(QWidget* parent, const char* name, QGridLayout*& grid) {
   return panel;
 }
 
+// A click on the field edit, or Enter or Space in it.
+bool OpensFieldPicker(const QEvent& event) {
+  if (event.type() == QEvent::MouseButtonRelease) return true;
+  if (event.type() != QEvent::KeyPress) return false;
+  const int key = static_cast<const QKeyEvent&>(event).key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
+
 }  // namespace
 
 TFormControlPage::TFormControlPage(TElementProperties* dialog, QWidget* parent)
@@ -210,18 +218,9 @@ void TFormControlPage::EditButtonScript() {
 void TFormControlPage::UpdateScriptButton() { UpdateFormulaButton(*fScriptButton, fScript); }
 
 bool TFormControlPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == fDataField) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-      ChooseDataField();
-      return true;
-    }
-    if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-        ChooseDataField();
-        return true;
-      }
-    }
+  if (watched == fDataField && OpensFieldPicker(*event)) {
+    ChooseDataField();
+    return true;
   }
   return TPropertyPageBase::eventFilter(watched, event);
 }

@@ -7,6 +7,14 @@
 
 #include <cstring>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+extern "C" {
+#include <uemf.h>
+}
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -226,6 +234,53 @@ TEST(DrawRTFTextTest, DrawsTablesInColumnsAndWindowsMetafilePictures) {
   EXPECT_TRUE(IsBluish(image.pixelColor(picture.left() + 24, picture.top() + 60)));
   EXPECT_TRUE(IsBluish(image.pixelColor(picture.left() + 70, picture.top() + 70)));
   EXPECT_FALSE(IsReddish(image.pixelColor(picture.left() + 24, picture.top() + 24)));
+}
+
+// An enhanced metafile of 100 x 100 device units, written with libuemf: a red square in its
+// top right quarter, drawn without an outline.
+QByteArray RedSquareEnhancedMetafile() {
+  QTemporaryFile file(QDir::temp().filePath(QStringLiteral("kp-test-XXXXXX.emf")));
+  EXPECT_TRUE(file.open());
+  file.close();
+  const QByteArray path = QFile::encodeName(file.fileName());
+  EMFTRACK* track = nullptr;
+  EMFHANDLES* handles = nullptr;
+  EXPECT_EQ(emf_start(path.constData(), 65536, 65536, &track), 0);
+  EXPECT_EQ(emf_htable_create(16, 16, &handles), 0);
+  const auto append = [&](char* record) {
+    EXPECT_EQ(emf_append(reinterpret_cast<PU_ENHMETARECORD>(record), track, 1), 0);
+  };
+  append(U_EMRHEADER_set(rectl_set(pointl_set(0, 0), pointl_set(99, 99)),
+                         rectl_set(pointl_set(0, 0), pointl_set(2540, 2540)), nullptr, 0, nullptr,
+                         sizel_set(100, 100), sizel_set(25, 25), 0));
+  uint32_t brush = 0;
+  emf_htable_insert(&brush, handles);
+  append(U_EMRCREATEBRUSHINDIRECT_set(brush, logbrush_set(U_BS_SOLID, U_RGB(255, 0, 0), 0)));
+  append(U_EMRSELECTOBJECT_set(brush));
+  append(U_EMRSELECTOBJECT_set(U_NULL_PEN));
+  append(U_EMRRECTANGLE_set(rectl_set(pointl_set(50, 0), pointl_set(100, 50))));
+  append(U_EMREOF_set(0, nullptr, track));
+  EXPECT_EQ(emf_finish(track, handles), 0);
+  emf_free(&track);
+  emf_htable_free(&handles);
+  QFile written(file.fileName());
+  EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+  return written.readAll();
+}
+
+TEST(DrawRTFTextTest, DrawsEnhancedMetafilePictures) {
+  const QString rtf =
+      QStringLiteral("{\\rtf1\\ansi {\\pict\\emfblip\\picwgoal1440\\pichgoal1440 ") +
+      QString::fromLatin1(RedSquareEnhancedMetafile().toHex()) + QStringLiteral("}\\par}");
+  const QRect rect(10, 10, 580, 380);
+  const QImage image = Draw(rtf, rect);
+  const QRect red = InkBoundsOf(image, rect, IsReddish);
+  ASSERT_FALSE(red.isEmpty());
+  // One inch is 96 pixels: the top right quarter of the picture at the text's start.
+  EXPECT_NEAR(red.width(), 48, 4);
+  EXPECT_NEAR(red.height(), 48, 4);
+  EXPECT_NEAR(red.left(), rect.left() + 48, 4);
+  EXPECT_NEAR(red.top(), rect.top(), 6);
 }
 
 TEST(DrawRTFTextTest, AnUnreadableTextDrawsNothing) {

@@ -2,6 +2,7 @@
 
 #include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
+#include "platform/rtf/EnhancedMetafile.h"
 #include "platform/rtf/TextHostImpl.h"
 #include "platform/rtf/WindowsMetafile.h"
 
@@ -97,7 +98,7 @@ enum class TWord : std::uint8_t {
   // tables
   Trowd, Cellx, Intbl, Trgaph, CellBorder,
   // pictures
-  PngBlip, JpegBlip, WmfBlip, OtherBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
+  PngBlip, JpegBlip, WmfBlip, EmfBlip, OtherBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
   // named characters
   Char,
 };
@@ -165,7 +166,7 @@ const QHash<QString, TWordInfo>& Words() {
       {"trbrdrt", TWord::CellBorder}, {"trbrdrb", TWord::CellBorder},
       {"trbrdrl", TWord::CellBorder}, {"trbrdrr", TWord::CellBorder},
       // Pictures.
-      {"pngblip", TWord::PngBlip}, {"jpegblip", TWord::JpegBlip}, {"emfblip", TWord::OtherBlip},
+      {"pngblip", TWord::PngBlip}, {"jpegblip", TWord::JpegBlip}, {"emfblip", TWord::EmfBlip},
       {"wmetafile", TWord::WmfBlip}, {"macpict", TWord::OtherBlip},
       {"dibitmap", TWord::OtherBlip}, {"wbitmap", TWord::OtherBlip},
       {"pmmetafile", TWord::OtherBlip}, {"picw", TWord::PicW}, {"pich", TWord::PicH},
@@ -239,7 +240,7 @@ struct TGroup {
 };
 
 struct TPicture {
-  enum Kind : std::uint8_t { None, Png, Jpeg, Wmf, Other } kind = None;
+  enum Kind : std::uint8_t { None, Png, Jpeg, Wmf, Emf, Other } kind = None;
   QByteArray data;
   int highNibble = -1;
   int widthPixels = 0;
@@ -757,6 +758,9 @@ void TParser::ControlWord(const QString& word, bool hasParam, int param, const Q
     case TWord::WmfBlip:
       fPicture.kind = TPicture::Wmf;
       break;
+    case TWord::EmfBlip:
+      fPicture.kind = TPicture::Emf;
+      break;
     case TWord::OtherBlip:
       fPicture.kind = TPicture::Other;
       break;
@@ -1144,7 +1148,7 @@ void TParser::InsertPicture() {
   fPicture = TPicture();
   if (Destination() != TDestination::Text) return;
   QImage image;
-  if (picture.kind == TPicture::Wmf) {
+  if (picture.kind == TPicture::Wmf || picture.kind == TPicture::Emf) {
     // A metafile's \picw and \pich are hundredths of millimetres; it is drawn at 192 pixels
     // per inch of its goal size.
     const int widthTwips =
@@ -1153,9 +1157,10 @@ void TParser::InsertPicture() {
         picture.heightGoalTwips > 0 ? picture.heightGoalTwips : picture.heightPixels * 72 / 127;
     if (widthTwips <= 0 || heightTwips <= 0) return;
     const double pixelsPerTwip = 192.0 / 1440.0;
-    image = RenderWindowsMetafile(picture.data,
-                                  QSize(std::clamp(qRound(widthTwips * pixelsPerTwip), 1, 4000),
-                                        std::clamp(qRound(heightTwips * pixelsPerTwip), 1, 4000)));
+    const QSize pixels(std::clamp(qRound(widthTwips * pixelsPerTwip), 1, 4000),
+                       std::clamp(qRound(heightTwips * pixelsPerTwip), 1, 4000));
+    image = picture.kind == TPicture::Wmf ? RenderWindowsMetafile(picture.data, pixels)
+                                          : RenderEnhancedMetafile(picture.data, pixels);
     if (image.isNull()) return;
     TPicture sized = picture;
     sized.kind = TPicture::Png;

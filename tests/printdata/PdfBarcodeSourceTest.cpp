@@ -101,6 +101,14 @@ class PdfBarcodeSourceTest : public PrintDataTest {
     return source;
   }
   QString Import() { return ImportData(context, 0, false); }
+  // The codes one import of the file for that recognition kind reads, in the field UniqueCode.
+  void ExpectCodes(const QString& path, int kind, const char* codes) {
+    SCOPED_TRACE(path.toStdString() + " kind " + std::to_string(kind));
+    context.ImportSettings->Items.clear();
+    AddPdf(path, kind);
+    ASSERT_EQ(Import(), "");
+    EXPECT_EQ(Column(QStringLiteral("UniqueCode")), codes);
+  }
 };
 
 TEST_F(PdfBarcodeSourceTest, EachQRCodeOfTheDocumentGivesOneRecordInOrder) {
@@ -119,13 +127,7 @@ TEST_F(PdfBarcodeSourceTest, EachQRCodeOfTheDocumentGivesOneRecordInOrder) {
       {pages, 16, ""},  // Code 128: none of that kind
       {sheet, 2048, "S-1|S-2|S-3"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path.toStdString() + " kind " + std::to_string(c.kind));
-    context.ImportSettings->Items.clear();
-    AddPdf(c.path, c.kind);
-    ASSERT_EQ(Import(), "");
-    EXPECT_EQ(Column(QStringLiteral("UniqueCode")), c.codes);
-  }
+  for (const Case& c : cases) ExpectCodes(c.path, c.kind, c.codes);
 
   // With data fields the codes go into the first one.
   context.ImportSettings->Items.clear();
@@ -157,13 +159,7 @@ TEST_F(PdfBarcodeSourceTest, MsiAndPlesseyCodesAreReadByTheProgramsOwnReader) {
       {plessey, 131072 | 262144, "12AB|C0F"},
       {plessey, 2048, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path.toStdString() + " kind " + std::to_string(c.kind));
-    context.ImportSettings->Items.clear();
-    AddPdf(c.path, c.kind);
-    ASSERT_EQ(Import(), "");
-    EXPECT_EQ(Column(QStringLiteral("UniqueCode")), c.codes);
-  }
+  for (const Case& c : cases) ExpectCodes(c.path, c.kind, c.codes);
 }
 
 TEST_F(PdfBarcodeSourceTest, CancelKeepsTheCodesReadUntilThen) {

@@ -1,5 +1,7 @@
 #include "gui/printing/dialog/PrintDialogGeneralTab.h"
 
+#include "gui/printing/dialog/PrinterPropertiesDialog.h"
+
 #include "gui/printing/dialog/PrintDialogMarkButton.h"
 #include "print/job/PrintObject.h"
 
@@ -9,8 +11,10 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -52,7 +56,14 @@ TPrintDialogGeneralTab::TPrintDialogGeneralTab(TPrintDialogModel& model, QWidget
                               "chbPrintToPrnFile");
   chbPrintToPrnFile->setToolTip(QStringLiteral(
       "Save the raw print data to a .PRN file instead of sending it to the printer."));
-  printer->addWidget(cboxPrinter);
+  btnPrinterProperties = new QPushButton(QStringLiteral("Printer properties"), gbPrinter);
+  btnPrinterProperties->setObjectName(QStringLiteral("btnPrinterProperties"));
+  connect(btnPrinterProperties, &QPushButton::clicked, this,
+          [this] { ShowPrinterProperties(model_, this); });
+  auto* printerRow = new QHBoxLayout();
+  printerRow->addWidget(cboxPrinter, 1);
+  printerRow->addWidget(btnPrinterProperties);
+  printer->addLayout(printerRow);
   printer->addWidget(chbPDFPagesAsImages);
   printer->addWidget(chbPrintToPrnFile);
   layout->addWidget(gbPrinter);

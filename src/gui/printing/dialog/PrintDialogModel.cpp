@@ -18,6 +18,7 @@
 #include "print/settings/CupsQueue.h"
 #include "print/settings/DrawParamsCache.h"
 #include "print/settings/PrintLimits.h"
+#include "print/settings/PrintSettingsDevice.h"
 #include "print/settings/PrintSettingsLayout.h"
 #include "printdata/ImportSettings.h"
 #include "printdata/TemplateImportSettings.h"
@@ -969,6 +970,39 @@ QString TPrintDialogModel::DeleteCurrentPrintSettings() {
   Schedule(wchUseLabelsLayoutFromTemplate);
   Changed();
   return error;
+}
+
+QString TPrintDialogModel::EditPrinterProperties(const TDevModeEdit& edit) {
+  TPrintSettings* s = Settings();
+  if (s == nullptr || job_ == nullptr) return {};
+  const QString printer = TPrintSettings::GetPrinterNameFromNameForShow(printerText_.trimmed());
+  std::unique_ptr<TCupsQueue> queue;
+  if (!TPrintSettingsDevice::Printer_GetPrinterHandle(printer, queue).isEmpty() || !queue)
+    return GetLangConst(QStringLiteral("cMsg641"));
+  std::unique_ptr<TDevMode> devMode;
+  QString error = TPrintSettingsDevice::GetACopyOfUserDevMode(*queue, devMode);
+  if (!error.isEmpty()) return error;
+  if (!devMode) return QStringLiteral("DeviceModeIn is nil.");
+  TPrintSettingsDevice device(*s);
+  device.SetDevModeFieldsSupported(*queue);
+  device.SaveParamsToDevMode(*devMode, 0);
+  if (!edit(*queue, *devMode)) return {};
+  error = TPrintSettingsDevice::ValidateDevMode(*queue, devMode);
+  if (!error.isEmpty()) return error;
+  device.ReadParamsFromDevMode(devMode.get(), 0, job_->IsPrintJob);
+  if (!job_->IsPrintJob) {
+    s->GetPageFormats(s->PageFormats);
+    s->UsePrintOptionsFromTemplate = false;
+    try {
+      s->FillDrawParams();
+    } catch (...) {
+      AddToLog(CurrentExceptionMessage(), lmtError);
+    }
+    Load();
+  }
+  Schedule(wchPageSize);
+  Changed();
+  return {};
 }
 
 void TPrintDialogModel::ToggleOffAndSchedule(TWhatChangedSet add) {

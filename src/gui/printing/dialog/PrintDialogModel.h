@@ -16,10 +16,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kp {
 
+class TCupsQueue;
+struct TDevMode;
 class TPrintObject;
 class TVisualLabel;
 class TDrawParams;
@@ -270,6 +273,11 @@ class TPrintDialogModel {
   // "Delete current print settings": the settings' file and cached copy go, and the settings
   // are read again from the label design. Error text.
   QString DeleteCurrentPrintSettings();
+
+  // "Printer properties" and "Manage sizes": the printer's device mode made from the settings,
+  // changed by `edit` (false: cancelled) and read back into them. Error text.
+  using TDevModeEdit = std::function<bool(const TCupsQueue& queue, TDevMode& devMode)>;
+  QString EditPrinterProperties(const TDevModeEdit& edit);
 
   // The apply cycle: edits schedule it, the window's pause runs it.
   void ScheduleApply();

@@ -16,6 +16,7 @@
 #include "gui/printing/dialog/PrintDialogPaperTab.h"
 #include "gui/printing/dialog/PrintDialogParametersTab.h"
 #include "gui/printing/dialog/PrintDialogWindows.h"
+#include "gui/printing/dialog/PrinterPropertiesDialog.h"
 #include "gui/printing/dialog/frmPreview.h"
 #include "gui/shell/ProgramForms.h"
 #include "model/data/AllTablesMain.h"
@@ -698,6 +699,50 @@ TEST_F(PrintDialogTest, APrinterLanguageLabelShowsItsCommands) {
   // The zoom does not apply to commands.
   dialog->SetZoom(2);
   EXPECT_EQ(dialog->Zoom(), -1);
+}
+
+// "Printer properties" shows the queue's own options; the paper chosen there becomes the page.
+TEST_F(PrintDialogTest, PrinterPropertiesSetThePaperOfTheQueue) {
+  KP_REQUIRE_CUPS();
+  TfrmPreview* dialog = Open(2);
+  ASSERT_NE(dialog, nullptr);
+  ChoosePrinter(*dialog, QString::fromLatin1(kLabelQueue));
+  const TPrintSettings& s = GetPrintSettingsForPrint(*dialog->PrintObject()->PrintTemplates[0]);
+  QStringList papers;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* properties = dynamic_cast<TPrinterPropertiesDialog*>(QApplication::activeModalWidget());
+    if (!properties) return;
+    shown = true;
+    for (int i = 0; i < properties->cboxPaperSize->count(); ++i)
+      papers << properties->cboxPaperSize->itemText(i);
+    properties->cboxPaperSize->setCurrentIndex(
+        properties->cboxPaperSize->findText(QStringLiteral("A4"), Qt::MatchStartsWith));
+    test::SaveScreenshot(*properties, QStringLiteral("PrintDialogPrinterProperties"));
+    properties->accept();
+  });
+  QTest::mouseClick(dialog->tsGeneral->btnPrinterProperties, Qt::LeftButton);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(papers.size(), 3) << papers.join(u'|').toStdString();
+  ASSERT_TRUE(WaitFor([dialog] { return !dialog->ApplyPending(); }));
+  EXPECT_NEAR(s.PageSize.X, 210, 0.5);
+  EXPECT_NEAR(s.PageSize.Y, 297, 0.5);
+  EXPECT_FALSE(s.UsePrintOptionsFromTemplate);
+  EXPECT_NEAR(dialog->tsPaper->tsPrintOpt_Page->sedLayout_PaperSize_Width->value(), 210, 0.5);
+
+  // "Manage sizes" opens the same dialog; cancelled, it changes nothing.
+  shown = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* properties =
+            dynamic_cast<TPrinterPropertiesDialog*>(QApplication::activeModalWidget())) {
+      shown = true;
+      properties->cboxPaperSize->setCurrentIndex(0);
+      properties->reject();
+    }
+  });
+  dialog->tsPaper->tsPrintOpt_Page->btnManageSizes->click();
+  EXPECT_TRUE(shown);
+  EXPECT_NEAR(s.PageSize.X, 210, 0.5);
 }
 
 TEST_F(PrintDialogTest, PrintReachesTheCupsQueueWithItsPages) {

@@ -11,7 +11,6 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,10 +59,8 @@ TPrintDialogGeneralTab::TPrintDialogGeneralTab(TPrintDialogModel& model, QWidget
   btnPrinterProperties->setObjectName(QStringLiteral("btnPrinterProperties"));
   connect(btnPrinterProperties, &QPushButton::clicked, this,
           [this] { ShowPrinterProperties(model_, this); });
-  auto* printerRow = new QHBoxLayout();
-  printerRow->addWidget(cboxPrinter, 1);
-  printerRow->addWidget(btnPrinterProperties);
-  printer->addLayout(printerRow);
+  printer->addWidget(cboxPrinter);
+  printer->addWidget(btnPrinterProperties, 0, Qt::AlignLeft);
   printer->addWidget(chbPDFPagesAsImages);
   printer->addWidget(chbPrintToPrnFile);
   layout->addWidget(gbPrinter);
@@ -163,6 +160,8 @@ void TPrintDialogGeneralTab::ShowStates(const TPrintDialogStates& states) {
   chbPDFPagesAsImages->setVisible(states.pdfPagesAsImagesShown);
   chbIsPrintDifferentTemplatesOnDifferentPrinters->setVisible(states.printDifferentTemplatesShown);
   chbPrintToPrnFile->setVisible(states.printToPrnFileShown);
+  // The built-in printers (files) have no printer settings of their own.
+  btnPrinterProperties->setEnabled(!states.writesFiles);
   if (states.printerListEnabled) cboxPrinter->setEnabled(*states.printerListEnabled);
   btnRange_Error->Show(states.rangeMark);
   chboxCollate->setEnabled(states.collateEnabled);

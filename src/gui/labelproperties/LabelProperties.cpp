@@ -160,7 +160,6 @@ void TLabelProperties::BuildControls() {
 
   pctrlMain = new QTabWidget(this);
   pctrlMain->setObjectName(QStringLiteral("pctrlMain"));
-  pctrlMain->hide();
 
   tsSize = new QWidget(pctrlMain);
   tsSize->setObjectName(QStringLiteral("tsSize"));
@@ -175,8 +174,8 @@ void TLabelProperties::BuildControls() {
   PageAndPrinter = new TPageAndPrinterPage(pctrlSize);
   SheetLayout = new TSheetLayoutPage(slwLabelProperties, Unit(), pctrlSize);
   SheetLayout->setObjectName(QStringLiteral("tsSizesAndArrangement"));
-  pctrlSize->addTab(PageAndPrinter, QStringLiteral("Page and printer"));
-  pctrlSize->addTab(SheetLayout, QStringLiteral("Size and arrangement"));
+  pctrlSize->addTab(PageAndPrinter, QStringLiteral("&Page and printer"));
+  pctrlSize->addTab(SheetLayout, QStringLiteral("&Size and arrangement"));
   auto* sizeLayout = new QVBoxLayout(tsSize);
   sizeLayout->addWidget(chbUseCommonPrintSettings);
   sizeLayout->addWidget(pctrlSize, 1);
@@ -213,7 +212,7 @@ void TLabelProperties::BuildControls() {
   Details = new TDetailsPage(context_, pctrlMain);
   pctrlMain->addTab(Details, QStringLiteral("Details"));
 
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK = new QPushButton(QStringLiteral("&OK"), this);
   btnOK->setObjectName(QStringLiteral("btnOK"));
   btnOK->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("Close"), this);
@@ -361,10 +360,11 @@ void TLabelProperties::Activate() {
   UpdateTitle();
   UpdatePageVisibility();
   UpdateControls();
-  pctrlMain->show();
   ShowActivePageOfType();
   pctrlSize->setCurrentWidget(PageAndPrinter);
   PrintData->pctrlPrintData->setCurrentIndex(0);
+  // The panels shown or hidden above take their places before the first paint.
+  layout()->activate();
   if (IsThisANewlyCreatedBlankTemplate) ApplyToLabel();
 }
 

@@ -155,6 +155,7 @@ void TSheetLayoutPage::BuildControls() {
     layout->addWidget(new QLabel(QStringLiteral("×"), row));
     layout->addWidget(b, 1);
     if (c) layout->addWidget(c);
+    row->setFocusProxy(a);  // the row's caption focuses its first box
     return row;
   };
 
@@ -189,10 +190,10 @@ void TSheetLayoutPage::BuildControls() {
   sedLabelLayout_VCount = NewCountBox("sedLabelLayout_VCount", this);
   sedLabelLayout_HGap = length("sedLabelLayout_HGap");
   sedLabelLayout_VGap = length("sedLabelLayout_VGap");
-  chbSetLayoutGapManually = check("chbSetLayoutGapManually", QStringLiteral("Set manually"));
+  chbSetLayoutGapManually = check("chbSetLayoutGapManually", QStringLiteral("Set &manually"));
   sedTemplateSizeX = length("sedTemplateSizeX");
   sedTemplateSizeY = length("sedTemplateSizeY");
-  chbSetLabelSizeManually = check("chbSetLabelSizeManually", QStringLiteral("Set manually"));
+  chbSetLabelSizeManually = check("chbSetLabelSizeManually", QStringLiteral("Set ma&nually"));
   sedLabelLayout_Margins_Left = length("sedLabelLayout_Margins_Left");
   sedLabelLayout_Margins_Right = length("sedLabelLayout_Margins_Right");
   sedLabelLayout_Margins_Top = length("sedLabelLayout_Margins_Top");
@@ -233,36 +234,42 @@ void TSheetLayoutPage::BuildControls() {
   orientationLayout->addWidget(imgPageOrientationPortrait);
   orientationLayout->addWidget(imgPageOrientationLandscape);
   paperForm->addRow(QStringLiteral("Orientation:"), orientationRow);
-  paperForm->addRow(QStringLiteral("Size (width × height):"),
+  paperForm->addRow(QStringLiteral("Si&ze (width × height):"),
                     pair(sedLayout_PaperSize_Width, sedLayout_PaperSize_Height));
   paperForm->addRow(QStringLiteral("Preset:"), edLayout_PaperSize);
 
   auto* labels = new QGroupBox(QStringLiteral("Labels"), this);
   auto* labelsForm = new QFormLayout(labels);
-  labelsForm->addRow(QStringLiteral("Count (across × down):"),
+  labelsForm->addRow(QStringLiteral("Count (&across × down):"),
                      pair(sedLabelLayout_HCount, sedLabelLayout_VCount));
-  labelsForm->addRow(QStringLiteral("Gap (across × down):"),
+  labelsForm->addRow(QStringLiteral("&Gap (across × down):"),
                      pair(sedLabelLayout_HGap, sedLabelLayout_VGap, chbSetLayoutGapManually));
-  labelsForm->addRow(QStringLiteral("Width:"), sedTemplateSizeX);
+  labelsForm->addRow(QStringLiteral("&Width:"), sedTemplateSizeX);
   auto* heightRow = new QWidget(labels);
   auto* heightLayout = new QHBoxLayout(heightRow);
   heightLayout->setContentsMargins(0, 0, 0, 0);
   heightLayout->addWidget(sedTemplateSizeY, 1);
   heightLayout->addWidget(chbSetLabelSizeManually);
-  labelsForm->addRow(QStringLiteral("Height:"), heightRow);
+  heightRow->setFocusProxy(sedTemplateSizeY);
+  labelsForm->addRow(QStringLiteral("&Height:"), heightRow);
   if (cboxPrintDirection)
     labelsForm->addRow(QStringLiteral("Print direction:"), cboxPrintDirection);
   if (chboxLabelLayout_Auto) labelsForm->addRow(chboxLabelLayout_Auto);
 
   auto* margins = new QGroupBox(QStringLiteral("Margins"), this);
   auto* marginsGrid = new QGridLayout(margins);
-  marginsGrid->addWidget(new QLabel(QStringLiteral("Left:"), margins), 0, 0);
+  const auto buddy = [margins](const QString& text, QWidget* box) {
+    auto* caption = new QLabel(text, margins);
+    caption->setBuddy(box);
+    return caption;
+  };
+  marginsGrid->addWidget(buddy(QStringLiteral("&Left:"), sedLabelLayout_Margins_Left), 0, 0);
   marginsGrid->addWidget(sedLabelLayout_Margins_Left, 0, 1);
-  marginsGrid->addWidget(new QLabel(QStringLiteral("Right:"), margins), 0, 2);
+  marginsGrid->addWidget(buddy(QStringLiteral("&Right:"), sedLabelLayout_Margins_Right), 0, 2);
   marginsGrid->addWidget(sedLabelLayout_Margins_Right, 0, 3);
-  marginsGrid->addWidget(new QLabel(QStringLiteral("Top:"), margins), 1, 0);
+  marginsGrid->addWidget(buddy(QStringLiteral("&Top:"), sedLabelLayout_Margins_Top), 1, 0);
   marginsGrid->addWidget(sedLabelLayout_Margins_Top, 1, 1);
-  marginsGrid->addWidget(new QLabel(QStringLiteral("Bottom:"), margins), 1, 2);
+  marginsGrid->addWidget(buddy(QStringLiteral("&Bottom:"), sedLabelLayout_Margins_Bottom), 1, 2);
   marginsGrid->addWidget(sedLabelLayout_Margins_Bottom, 1, 3);
 
   auto* rounding = new QGroupBox(QStringLiteral("Corner rounding"), this);

@@ -25,9 +25,9 @@ TPageAndPrinterPage::TPageAndPrinterPage(QWidget* parent) : QWidget(parent) {
   cbSelectedPrinter->setEditable(true);
   cbSelectedPrinter->setMinimumContentsLength(30);
   auto* printer = new QGroupBox(QStringLiteral("Printer"), this);
-  auto* printerForm = new QFormLayout(printer);
-  printerForm->addRow(QStringLiteral("Printer selection:"), cbPrinterSelectMethod);
-  printerForm->addRow(QStringLiteral("Printer:"), cbSelectedPrinter);
+  printerForm_ = new QFormLayout(printer);
+  printerForm_->addRow(QStringLiteral("Printer s&election:"), cbPrinterSelectMethod);
+  printerForm_->addRow(QStringLiteral("Prin&ter:"), cbSelectedPrinter);
 
   auto* source = new QGroupBox(QStringLiteral("Paper source"), this);
   cboxPaperSource = new QComboBox(source);
@@ -40,12 +40,12 @@ TPageAndPrinterPage::TPageAndPrinterPage(QWidget* parent) : QWidget(parent) {
   sourceLayout->addWidget(cboxPaperSource);
 
   btnSetParametersForPrintingOnARollOfLabels =
-      new QPushButton(QStringLiteral("Set up roll labels"), this);
+      new QPushButton(QStringLiteral("Set up &roll labels"), this);
   btnSetParametersForPrintingOnARollOfLabels->setObjectName(
       QStringLiteral("btnSetParametersForPrintingOnARollOfLabels"));
   btnSetParametersForPrintingOnARollOfLabels->setToolTip(
       QStringLiteral("Configure printing for roll-based label printers (thermal, etc.)"));
-  btnSetSizesFromLayoutCatalog = new QPushButton(QStringLiteral("Set up sheet labels"), this);
+  btnSetSizesFromLayoutCatalog = new QPushButton(QStringLiteral("Set up s&heet labels"), this);
   btnSetSizesFromLayoutCatalog->setObjectName(QStringLiteral("btnSetSizesFromLayoutCatalog"));
   btnSetSizesFromLayoutCatalog->setToolTip(
       QStringLiteral("Configure printing for sheet labels (Avery, etc.)"));
@@ -87,6 +87,10 @@ void TPageAndPrinterPage::FillPaperSources(const TPaperSources& sources, int sou
     cboxPaperSource->setEditText(QString::number(sourceId));
   else
     cboxPaperSource->setCurrentIndex(0);
+}
+
+void TPageAndPrinterPage::ShowSelectedPrinter(bool shown) {
+  printerForm_->setRowVisible(cbSelectedPrinter, shown);
 }
 
 int TPageAndPrinterPage::PaperSourceId() const {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QFormLayout;
 class QPushButton;
 
 namespace kp {
@@ -22,12 +23,17 @@ class TPageAndPrinterPage : public QWidget {
   void FillPaperSources(const TPaperSources& sources, int sourceId);
   // The ID to store: 0 for "Default", the typed number, or the item's ID.
   int PaperSourceId() const;
+  // The printer box and its caption show only for "Selected here".
+  void ShowSelectedPrinter(bool shown);
 
   QComboBox* cbPrinterSelectMethod = nullptr;
   QComboBox* cbSelectedPrinter = nullptr;
   QComboBox* cboxPaperSource = nullptr;
   QPushButton* btnSetParametersForPrintingOnARollOfLabels = nullptr;
   QPushButton* btnSetSizesFromLayoutCatalog = nullptr;
+
+ private:
+  QFormLayout* printerForm_ = nullptr;
 };
 
 }  // namespace kp

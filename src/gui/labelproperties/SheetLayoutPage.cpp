@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace kp {
 
@@ -296,6 +298,20 @@ void TSheetLayoutPage::BuildControls() {
   auto* layout = new QHBoxLayout(this);
   layout->addLayout(column, 3);
   layout->addWidget(panPreview, 2);
+
+  // Tab goes down the page in reading order.
+  std::vector<QWidget*> order = {cboxUnitOfLength,          cboxLayout_PaperOrientation,
+                                 sedLayout_PaperSize_Width, sedLayout_PaperSize_Height,
+                                 edLayout_PaperSize,        sedLabelLayout_HCount,
+                                 sedLabelLayout_VCount,     sedLabelLayout_HGap,
+                                 sedLabelLayout_VGap,       chbSetLayoutGapManually,
+                                 sedTemplateSizeX,          sedTemplateSizeY,
+                                 chbSetLabelSizeManually};
+  if (cboxPrintDirection) order.insert(order.end(), {cboxPrintDirection, chboxLabelLayout_Auto});
+  order.insert(order.end(), {sedLabelLayout_Margins_Left, sedLabelLayout_Margins_Right,
+                             sedLabelLayout_Margins_Top, sedLabelLayout_Margins_Bottom,
+                             sedLabelLayout_HRadius, sedLabelLayout_VRadius, chbEqualRounding});
+  for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 std::vector<TSheetLengthBox*> TSheetLayoutPage::LengthBoxes() const {

@@ -14,7 +14,6 @@
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
 #include "gui/shell/FormPlacement.h"
-#include "gui/shell/WindowRoutines.h"
 #include "model/ModelContext.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
@@ -56,8 +55,6 @@ namespace kp {
 namespace {
 
 const char* const kFormName = "LabelProperties";
-// The program-wide notice that the unit of length changed.
-constexpr int kUnitOfLengthChangedCode = 13;
 // A label width of at most this was never sized.
 constexpr float kNeverSizedMm = 1;
 constexpr float kSmallestSizeMm = 5;
@@ -279,7 +276,6 @@ void TLabelProperties::BuildControls() {
       box->SetUnit(Unit());
       box->setValue(value / (Unit().PrevFactor > 0 ? Unit().PrevFactor : 1) * Unit().Factor);
     }
-    BroadcastMessageToForms(kUnitOfLengthChangedCode, -1, this, false);
   };
   connect(SheetLayout->chboxLabelLayout_Auto, &QCheckBox::toggled, this, [this](bool on) {
     if (SheetLayout->HandlersOff()) return;

@@ -1,6 +1,7 @@
 #include "gui/labelproperties/SheetLayoutPage.h"
 
 #include "foundation/LangConst.h"
+#include "gui/shell/WindowRoutines.h"
 #include "model/settings/PageFormat.h"
 #include "model/settings/UnitOfLength.h"
 
@@ -31,6 +32,8 @@ namespace {
 constexpr double kLengthLimit = 99999;
 constexpr int kPreviewDelayMs = 100;
 constexpr TColor kPreviewBackground = 0xF0F0F0;
+// The program-wide notice that the unit of length changed.
+constexpr int kUnitOfLengthChangedCode = 13;
 
 // The decimals that a display format such as "0.00000 in" shows.
 int DecimalsOf(const QString& displayFormat) {
@@ -490,6 +493,7 @@ void TSheetLayoutPage::ConvertLengthControls() {
   size_t i = 0;
   for (TSheetLengthBox* box : LengthBoxes()) box->setValue(values[i++] / previous * unit_.Factor);
   if (UnitChanged) UnitChanged();
+  BroadcastMessageToForms(kUnitOfLengthChangedCode, -1, window(), false);
 }
 
 void TSheetLayoutPage::RotateSheetLayout() {

@@ -114,7 +114,7 @@ TfrmStockLayoutProperties::TfrmStockLayoutProperties(TStockLayout& layout, bool 
     return data;
   };
   Page->UnitChanged = [this] {
-    // Other windows hear of it through the program's notice; this layout stores its own unit.
+    // The layout keeps its own unit.
     StockLayout.UnitOfLength = UnitOfLengthClass.UnitOfLength();
   };
 

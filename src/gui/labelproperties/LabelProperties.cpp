@@ -1,9 +1,9 @@
 #include "gui/labelproperties/LabelProperties.h"
 
 #include "gui/labelproperties/SheetLayoutPage.h"
-#include "gui/labelproperties/pages/BackgroundPage.h"
-#include "gui/labelproperties/pages/DetailsPage.h"
-#include "gui/labelproperties/pages/EventsPage.h"
+#include "gui/labelproperties/pages/LabelBackgroundPage.h"
+#include "gui/labelproperties/pages/LabelDetailsPage.h"
+#include "gui/labelproperties/pages/LabelEventsPage.h"
 #include "gui/labelproperties/pages/LayersPage.h"
 #include "gui/labelproperties/pages/MetaLabelRulesPage.h"
 #include "gui/labelproperties/pages/PageAndPrinterPage.h"
@@ -178,7 +178,7 @@ void TLabelProperties::BuildControls() {
   sizeLayout->addWidget(pctrlSize, 1);
   pctrlMain->addTab(tsSize, QStringLiteral("Size and print settings"));
 
-  Background = new TBackgroundPage(context_, pctrlMain);
+  Background = new TLabelBackgroundPage(context_, pctrlMain);
   pctrlMain->addTab(Background, QStringLiteral("Background"));
   Layers = new TLayersPage(context_, pctrlMain);
   pctrlMain->addTab(Layers, QStringLiteral("Layers"));
@@ -204,9 +204,9 @@ void TLabelProperties::BuildControls() {
   formSizeLayout->addStretch(1);
   pctrlMain->addTab(tsFormSize, QStringLiteral("Form size and settings"));
 
-  Events = new TEventsPage(context_, pctrlMain);
+  Events = new TLabelEventsPage(context_, pctrlMain);
   pctrlMain->addTab(Events, QStringLiteral("Events"));
-  Details = new TDetailsPage(context_, pctrlMain);
+  Details = new TLabelDetailsPage(context_, pctrlMain);
   pctrlMain->addTab(Details, QStringLiteral("Details"));
 
   btnOK = new QPushButton(QStringLiteral("&OK"), this);

@@ -23,11 +23,11 @@ class QTabWidget;
 
 namespace kp {
 
-class TBackgroundPage;
+class TLabelBackgroundPage;
 class TDataRec;
 class TDesign;
-class TDetailsPage;
-class TEventsPage;
+class TLabelDetailsPage;
+class TLabelEventsPage;
 class TLabelPrintSettings;
 class TLayersPage;
 class TMetaLabelRulesPage;
@@ -99,7 +99,7 @@ class TLabelProperties : public QDialog {
   QCheckBox* chbUseCommonPrintSettings = nullptr;
   TPageAndPrinterPage* PageAndPrinter = nullptr;
   TSheetLayoutPage* SheetLayout = nullptr;
-  TBackgroundPage* Background = nullptr;
+  TLabelBackgroundPage* Background = nullptr;
   TLayersPage* Layers = nullptr;
   TMetaLabelRulesPage* MetaRules = nullptr;
   TPrinterCommandsPage* PrinterCommands = nullptr;
@@ -107,8 +107,8 @@ class TLabelProperties : public QDialog {
   QWidget* tsFormSize = nullptr;
   TSheetLengthBox* sedFormWidth = nullptr;
   TSheetLengthBox* sedFormHeight = nullptr;
-  TEventsPage* Events = nullptr;
-  TDetailsPage* Details = nullptr;
+  TLabelEventsPage* Events = nullptr;
+  TLabelDetailsPage* Details = nullptr;
   QPushButton* btnOK = nullptr;
   QPushButton* btnCancel = nullptr;
   QPushButton* btnApply = nullptr;

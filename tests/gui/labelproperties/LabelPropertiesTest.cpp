@@ -4,8 +4,8 @@
 // print data setup, meta label rules and form size.
 #include "LabelPropertiesFixture.h"
 
-#include "gui/labelproperties/pages/BackgroundPage.h"
-#include "gui/labelproperties/pages/EventsPage.h"
+#include "gui/labelproperties/pages/LabelBackgroundPage.h"
+#include "gui/labelproperties/pages/LabelEventsPage.h"
 #include "gui/labelproperties/pages/LayersPage.h"
 #include "gui/labelproperties/pages/MetaLabelRulesPage.h"
 #include "gui/labelproperties/pages/PageAndPrinterPage.h"

@@ -12,9 +12,9 @@ namespace kp {
 
 struct TLabelPageContext;
 
-class TDetailsPage : public QWidget {
+class TLabelDetailsPage : public QWidget {
  public:
-  TDetailsPage(const TLabelPageContext& context, QWidget* parent = nullptr);
+  TLabelDetailsPage(const TLabelPageContext& context, QWidget* parent = nullptr);
 
   void Load();
 

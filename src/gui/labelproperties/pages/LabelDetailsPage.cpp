@@ -1,4 +1,4 @@
-#include "gui/labelproperties/pages/DetailsPage.h"
+#include "gui/labelproperties/pages/LabelDetailsPage.h"
 
 #include "gui/labelproperties/pages/LabelPageContext.h"
 
@@ -16,7 +16,7 @@
 
 namespace kp {
 
-TDetailsPage::TDetailsPage(const TLabelPageContext& context, QWidget* parent)
+TLabelDetailsPage::TLabelDetailsPage(const TLabelPageContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("tsInformation"));
   memoDescription = new QPlainTextEdit(this);
@@ -49,7 +49,7 @@ TDetailsPage::TDetailsPage(const TLabelPageContext& context, QWidget* parent)
   form->addRow(QStringLiteral("Label source:"), memoLabelSource);
 }
 
-void TDetailsPage::Load() {
+void TLabelDetailsPage::Load() {
   const TVisualLabel* label = context_.Label;
   if (!label) return;
   if (context_.Design) memoDescription->setPlainText(context_.Design->Description());

@@ -1,4 +1,4 @@
-#include "gui/labelproperties/pages/EventsPage.h"
+#include "gui/labelproperties/pages/LabelEventsPage.h"
 
 #include "gui/labelproperties/pages/LabelPageContext.h"
 
@@ -15,7 +15,7 @@
 
 namespace kp {
 
-TEventsPage::TEventsPage(const TLabelPageContext& context, QWidget* parent)
+TLabelEventsPage::TLabelEventsPage(const TLabelPageContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("tsEvents"));
   panPrintEvents = new QWidget(this);
@@ -60,7 +60,7 @@ TEventsPage::TEventsPage(const TLabelPageContext& context, QWidget* parent)
   layout->addStretch(1);
 }
 
-QPushButton* TEventsPage::ButtonOf(TEvent event) const {
+QPushButton* TLabelEventsPage::ButtonOf(TEvent event) const {
   switch (event) {
     case evPrintPrepare:
       return btnOnPrintPrepare_EditScript;
@@ -73,7 +73,7 @@ QPushButton* TEventsPage::ButtonOf(TEvent event) const {
   }
 }
 
-QString TEventsPage::ScriptOf(TEvent event) const {
+QString TLabelEventsPage::ScriptOf(TEvent event) const {
   if (event == evPrintPrepare)
     return context_.Label ? context_.Label->OnPrintPrepareScript() : QString();
   if (!context_.Design) return {};
@@ -87,7 +87,7 @@ QString TEventsPage::ScriptOf(TEvent event) const {
   }
 }
 
-void TEventsPage::SetScript(TEvent event, const QString& script) {
+void TLabelEventsPage::SetScript(TEvent event, const QString& script) {
   if (event == evPrintPrepare) {
     if (context_.Label) context_.Label->SetOnPrintPrepareScript(script);
     return;
@@ -101,7 +101,7 @@ void TEventsPage::SetScript(TEvent event, const QString& script) {
     context_.Design->SetOnBeforeFormShowScript(script);
 }
 
-void TEventsPage::Load() {
+void TLabelEventsPage::Load() {
   for (TEvent event : {evPrintPrepare, evBeforePrint, evAfterPrint, evBeforeFormShow}) {
     const QString script = ScriptOf(event);
     UpdateContentButton(*ButtonOf(event), script,
@@ -109,12 +109,12 @@ void TEventsPage::Load() {
   }
 }
 
-void TEventsPage::ShowFor(bool formDesign) {
+void TLabelEventsPage::ShowFor(bool formDesign) {
   panPrintEvents->setVisible(!formDesign);
   gbBeforeFormShow->setVisible(formDesign);
 }
 
-void TEventsPage::EditEventScript(TEvent event) {
+void TLabelEventsPage::EditEventScript(TEvent event) {
   TScriptEdit script{ScriptOf(event), false, QString(), false};
   if (!EditScript(script, this)) return;
   SetScript(event, script.Script);

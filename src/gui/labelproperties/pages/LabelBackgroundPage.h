@@ -14,9 +14,9 @@ namespace kp {
 
 struct TLabelPageContext;
 
-class TBackgroundPage : public QWidget {
+class TLabelBackgroundPage : public QWidget {
  public:
-  TBackgroundPage(const TLabelPageContext& context, QWidget* parent = nullptr);
+  TLabelBackgroundPage(const TLabelPageContext& context, QWidget* parent = nullptr);
 
   // From the design, with the page's reactions off.
   void Load();

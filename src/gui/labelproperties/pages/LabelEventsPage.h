@@ -13,11 +13,11 @@ namespace kp {
 
 struct TLabelPageContext;
 
-class TEventsPage : public QWidget {
+class TLabelEventsPage : public QWidget {
  public:
   enum TEvent { evPrintPrepare, evBeforePrint, evAfterPrint, evBeforeFormShow };
 
-  TEventsPage(const TLabelPageContext& context, QWidget* parent = nullptr);
+  TLabelEventsPage(const TLabelPageContext& context, QWidget* parent = nullptr);
 
   void Load();
   // Label designs show the three print events, form designs the form event alone.

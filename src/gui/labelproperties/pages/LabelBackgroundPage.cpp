@@ -1,4 +1,4 @@
-#include "gui/labelproperties/pages/BackgroundPage.h"
+#include "gui/labelproperties/pages/LabelBackgroundPage.h"
 
 #include "gui/labelproperties/pages/LabelPageContext.h"
 
@@ -27,7 +27,7 @@ TColor FromQColor(const QColor& color) {
 
 }  // namespace
 
-TBackgroundPage::TBackgroundPage(const TLabelPageContext& context, QWidget* parent)
+TLabelBackgroundPage::TLabelBackgroundPage(const TLabelPageContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
   setObjectName(QStringLiteral("tsBackground"));
   cboxBrushType = new QComboBox(this);
@@ -61,13 +61,13 @@ TBackgroundPage::TBackgroundPage(const TLabelPageContext& context, QWidget* pare
   connect(shBrushColor1, &QToolButton::clicked, this, [this] { ChooseColor(); });
 }
 
-void TBackgroundPage::ShowColor(TColor color) {
+void TLabelBackgroundPage::ShowColor(TColor color) {
   color_ = color;
   shBrushColor1->setStyleSheet(
       QStringLiteral("background: %1; border: 1px solid #808080;").arg(ToQColor(color).name()));
 }
 
-void TBackgroundPage::Load() {
+void TLabelBackgroundPage::Load() {
   if (!context_.Design) return;
   loading_ = true;
   const TDesign& design = *context_.Design;
@@ -78,7 +78,7 @@ void TBackgroundPage::Load() {
   loading_ = false;
 }
 
-void TBackgroundPage::ChooseColor() {
+void TLabelBackgroundPage::ChooseColor() {
   if (!context_.Design) return;
   QColorDialog::setCustomColor(0, ToQColor(context_.Design->BrushColor1()));
   for (int i = 1; i < QColorDialog::customCount(); ++i) QColorDialog::setCustomColor(i, Qt::white);

@@ -38,12 +38,12 @@ namespace kp {
 
 inline const QString kLabelFont = QStringLiteral("Liberation Sans");
 
-class LabelPropertiesTest : public ::testing::Test {
+// The program context of the dialog tests: scripted answers, the administrator logged on,
+// millimetres, and a stock layouts folder in the temporary folder.
+class LabelDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    SetDefaultFontName(kLabelFont);
-    SetDefaultFontFamily(kLabelFont);
     auto interaction = std::make_unique<TScriptedInteraction>();
     ui = interaction.get();
     objects.UserInteraction(std::move(interaction));
@@ -51,6 +51,21 @@ class LabelPropertiesTest : public ::testing::Test {
     settings.Users.CurrentUser = settings.Users.GetAdministrator();
     settings.UserSettings.UnitOfLengthClass.SetUnitOfLength(uolMM);
     settings.Locations.Folders.StockLayouts = dir.path() + QStringLiteral("/StockLayouts/");
+  }
+
+  QTemporaryDir dir;
+  test::TTestCoreObjects objects;
+  TScriptedInteraction* ui = nullptr;
+};
+
+class LabelPropertiesTest : public LabelDialogTest {
+ protected:
+  void SetUp() override {
+    LabelDialogTest::SetUp();
+    SetDefaultFontName(kLabelFont);
+    SetDefaultFontFamily(kLabelFont);
+    objects.Settings().Locations.Folders.StockLayouts =
+        dir.path() + QStringLiteral("/StockLayouts/");
     label = std::make_unique<TVisualLabel>();
     label->SetLocation(dir.path() + QStringLiteral("/Shipping.ktpl"));
     test::SetOneLabelPerPage(label->Designs().First()->ActualPrintSettings(), 50, 30);
@@ -101,9 +116,6 @@ class LabelPropertiesTest : public ::testing::Test {
     Set(page.sedLabelLayout_Margins_Bottom, 15.15);
   }
 
-  QTemporaryDir dir;
-  test::TTestCoreObjects objects;
-  TScriptedInteraction* ui = nullptr;
   std::unique_ptr<TVisualLabel> label;
   int applies = 0;
 };

@@ -39,6 +39,14 @@ TEST_F(ProgramLabelPropertiesTest, ANewLabelSetToAnA4SheetPrintsTwentyOneLabelsO
 
   const test::TXvfbRun run =
       test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
+# The program's messages (windows named after it alone) are answered with Return.
+answer_messages() {
+  for i in 1 2 3; do
+    q=$(xdotool search --onlyvisible --name '^Kestrelpad$' 2>/dev/null | head -1)
+    [ -n "$q" ] || break
+    xdotool key Return; sleep 1
+  done
+}
 type_box() { xdotool key $1; sleep 0.2; xdotool key ctrl+a; xdotool type --delay 40 "$2"; sleep 0.2; }
 next_box() { xdotool key Tab; sleep 0.2; xdotool key ctrl+a; xdotool type --delay 40 "$1"; sleep 0.2; }
 "$PROGRAM" designer --dataFolder "$DATA" & pid=$!
@@ -68,20 +76,12 @@ sleep 1
 import -window root "${SHOTS}1-Dialog.png"
 xdotool key alt+o
 sleep 1.5
-for i in 1 2 3; do
-  q=$(xdotool search --onlyvisible --name '^Kestrelpad$' 2>/dev/null | head -1)
-  [ -n "$q" ] || break
-  xdotool key Return; sleep 1
-done
+answer_messages
 xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
 xdotool key ctrl+s
 sleep 1.5
 import -window root "${SHOTS}2-Designer.png"
-for i in 1 2 3; do
-  q=$(xdotool search --onlyvisible --name '^Kestrelpad$' 2>/dev/null | head -1)
-  [ -n "$q" ] || break
-  xdotool key Return; sleep 1
-done
+answer_messages
 close_and_confirm "$wid"
 for i in $(seq 1 10); do kill -0 $pid 2>/dev/null || break; sleep 1; xdotool key Return; done
 wait $pid

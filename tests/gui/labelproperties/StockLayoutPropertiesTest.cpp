@@ -1,7 +1,8 @@
 // The stock layout editor against the layout files it writes: a new layout in its unit, a
 // vendor's layout saved only under a new name, a name that a file cannot hold, a unit change,
 // deleting, and who may open it.
-#include "gui/labelproperties/SheetLayoutPage.h"
+#include "LabelPropertiesFixture.h"
+
 #include "gui/labelproperties/StockLayoutProperties.h"
 
 #include "foundation/JsonHelpers.h"
@@ -32,17 +33,11 @@
 namespace kp {
 namespace {
 
-class StockLayoutPropertiesTest : public ::testing::Test {
+class StockLayoutPropertiesTest : public LabelDialogTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    auto interaction = std::make_unique<TScriptedInteraction>();
-    ui = interaction.get();
-    objects.UserInteraction(std::move(interaction));
-    TAppSettings& settings = objects.Settings();
-    settings.Users.CurrentUser = settings.Users.GetAdministrator();
-    settings.UserSettings.UnitOfLengthClass.SetUnitOfLength(uolMM);
-    folder = dir.path() + QStringLiteral("/StockLayouts/");
+    LabelDialogTest::SetUp();
+    folder = objects.Settings().Locations.Folders.StockLayouts;
     ASSERT_TRUE(QDir().mkpath(folder));
   }
   // The file's object; empty when it cannot be read.
@@ -72,10 +67,7 @@ class StockLayoutPropertiesTest : public ::testing::Test {
     return path;
   }
 
-  QTemporaryDir dir;
   QString folder;
-  test::TTestCoreObjects objects;
-  TScriptedInteraction* ui = nullptr;
 };
 
 TEST_F(StockLayoutPropertiesTest, ANewLayoutInCentimetresIsSavedUnderItsName) {

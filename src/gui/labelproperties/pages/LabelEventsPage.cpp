@@ -8,6 +8,7 @@
 #include "template/Design.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 

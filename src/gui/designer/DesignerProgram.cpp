@@ -6,6 +6,7 @@
 #include "gui/designer/commands/ElementInsertCommands.h"
 #include "gui/designer/printing/DesignerPrinting.h"
 #include "gui/designer/window/ImportCommands.h"
+#include "gui/designer/window/LabelPropertiesCommands.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
 #include "app/AppContext.h"
@@ -59,6 +60,7 @@ TfrmLabelDesigner* MakeDesignerWindow() {
   auto* window = new TfrmLabelDesigner;
   new TDesignerPrinting(*window);
   new TDesignerImportCommands(*window);
+  new TLabelPropertiesCommands(*window, window->FileCommands());
   auto* edits = new TElementEditCommands(*window);
   auto* inserts = new TElementInsertCommands(*window, edits);
   AddElementCommands(*window, *inserts, *edits);

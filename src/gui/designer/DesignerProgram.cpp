@@ -5,6 +5,7 @@
 #include "gui/designer/commands/ElementEditCommands.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
 #include "gui/designer/printing/DesignerPrinting.h"
+#include "gui/designer/window/DesignerTools.h"
 #include "gui/designer/window/ImportCommands.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
@@ -62,6 +63,7 @@ TfrmLabelDesigner* MakeDesignerWindow() {
   auto* edits = new TElementEditCommands(*window);
   auto* inserts = new TElementInsertCommands(*window, edits);
   AddElementCommands(*window, *inserts, *edits);
+  AddDesignerTools(*window, *inserts);
   return window;
 }
 

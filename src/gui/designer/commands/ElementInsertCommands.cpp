@@ -9,6 +9,8 @@
 #include "gui/designer/commands/ElementEditCommands.h"
 #include "gui/designer/kinds/ElementKindsGui.h"
 #include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/tools/IconsForm.h"
+#include "gui/designer/tools/ImageSourceChoice.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 #include "model/settings/AppSettings.h"
 #include "render/ImageSources.h"
@@ -19,6 +21,7 @@
 #include "template/LabelElement.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QImage>
@@ -56,18 +59,19 @@ bool IsIconCommand(const TInsertCommand& command) {
   return command.Style == essIcon || command.Style == essCurrencySymbol;
 }
 
-// The default picture source: a picture file.
-QString SelectPictureFile(QString& source) {
-  QString chosen;
-  if (!UserInteraction().SelectFileToOpen(
-          QString(), QString(),
-          QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff;*.svg;*.pdf|"
-                         "All files|*.*"),
-          0, chosen) ||
-      chosen.isEmpty())
-    return kOperationCanceledByUser;
-  source = kFromFile + chosen;
-  return {};
+// The default picture source: the image source choice with its type question.
+QString AskImageSource(QString& source) {
+  std::uint8_t kind = iscFile;
+  QString path;
+  const QString error = SelectImageSource(kind, path, true);
+  if (error.isEmpty()) source = ImageSourceParameter(kind, path);
+  return error;
+}
+
+// The default icon choice: the insert-icon dialog.
+bool AskIcon(TElementSubStyle style, TIconChoice& choice) {
+  return TIconsForm::Execute(style, choice.Text, clNone, nullptr, QString(), choice.Third,
+                             choice.Type, QApplication::activeWindow());
 }
 
 }  // namespace
@@ -76,7 +80,8 @@ TElementInsertCommands::TElementInsertCommands(TfrmLabelDesigner& window,
                                                TElementEditCommands* edits)
     : QObject(&window), window_(window), edits_(edits) {
   setObjectName(QStringLiteral("ElementInsertCommands"));
-  SelectImageSource = SelectPictureFile;
+  SelectImageSource = AskImageSource;
+  SelectIcon = AskIcon;
   toolBar_ = new QToolBar(&window);
   toolBar_->setObjectName(QStringLiteral("acttoolbarShapes"));
   toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);

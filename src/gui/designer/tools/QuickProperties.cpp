@@ -7,6 +7,7 @@
 #include "gui/designer/commands/CommandIcons.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
 #include "gui/designer/commands/LabelBatch.h"
+#include "gui/designer/kinds/ElementKindsGui.h"
 #include "gui/designer/tools/QuickColorButton.h"
 #include "gui/designer/window/DesignerWindow.h"
 #include "model/settings/AppSettings.h"
@@ -201,6 +202,12 @@ TQuickProperties::TQuickProperties(IDesignerWindow& window, TToolbarFormat* form
   connect(sedTextTopMargin, &QDoubleSpinBox::valueChanged, this, apply(foTextTopMargin));
   connect(sedTextCharSpacing, &QDoubleSpinBox::valueChanged, this, apply(foTextCharSpacing));
 
+  if (fFormat) {
+    cbxFontName->setEditText(fFormat->FontName.isEmpty() ? ProgramFontFamily()
+                                                         : fFormat->FontName);
+    cbxFontSize->setEditText(fFormat->FontSize);
+    cboxFontAutoSize->setCurrentText(fFormat->FontAutoSize);
+  }
   StoreFormat();
   auto* timer = new QTimer(this);
   timer->setInterval(150);
@@ -494,7 +501,11 @@ void TQuickProperties::ApplyUnitOfLength() {
   if (!user) return;
   const QSignalBlocker blocker(sedBorderWidth);
   const TUnitOfLengthClass& unit = user->UnitOfLengthClass;
-  sedBorderWidth->setDecimals(std::clamp<int>(unit.Decimal, 1, 6));
+  // The decimals of the unit's display format ("0.00 mm"), else the unit's own.
+  const QString format = unit.DisplayFormat.section(u' ', 0, 0);
+  const qsizetype point = format.indexOf(u'.');
+  sedBorderWidth->setDecimals(point >= 0 ? static_cast<int>(format.size() - point - 1)
+                                         : std::clamp<int>(unit.Decimal, 0, 6));
   sedBorderWidth->setSingleStep(unit.Increment / 10.0);
   sedBorderWidth->setSuffix(u' ' + unit.EnglishName());
   fShownElement = nullptr;

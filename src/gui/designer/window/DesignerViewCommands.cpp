@@ -119,10 +119,14 @@ TDesignerViewCommands::TDesignerViewCommands(TfrmLabelDesigner& window)
     : QObject(&window), fWindow(window) {
   setObjectName(QStringLiteral("DesignerViewCommands"));
   AskExportResolution = AskResolution;
-  NewAction("ViewZoomIn", "Zoom in", KeypadShortcut(Qt::Key_Plus),
-            [this] { ZoomIn(); });
-  NewAction("ViewZoomOut", "Zoom out",
-            KeypadShortcut(Qt::Key_Minus), [this] { ZoomOut(); });
+  // The keypad's keys, and Ctrl with the main keyboard's plus (also as "=") and minus.
+  QAction* zoomIn = NewAction("ViewZoomIn", "Zoom in", {}, [this] { ZoomIn(); });
+  fWindow.ActionListEditor().SetShortcuts(
+      zoomIn, {KeypadShortcut(Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+               QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  QAction* zoomOut = NewAction("ViewZoomOut", "Zoom out", {}, [this] { ZoomOut(); });
+  fWindow.ActionListEditor().SetShortcuts(
+      zoomOut, {KeypadShortcut(Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_Minus)});
   NewAction("ViewActualSize", "Actual size",
             KeypadShortcut(Qt::Key_1), [this] { SetZoom(1); });
   NewAction("FitLabelToEditArea", "Fit in window",

@@ -221,7 +221,7 @@ TEST_F(WindowToolsTest, SelectionFormatIsShownInTheUserUnit) {
   e2.SetBrushType(ebtClear);
   const int undo = UndoCount();
   Select({"E2"});
-  EXPECT_NEAR(quick->sedBorderWidth->value(), 0.5 * 0.039370078740157, 1e-6);
+  EXPECT_NEAR(quick->sedBorderWidth->value(), 0.5 * 0.039370078740157, 1e-5);
   EXPECT_NEAR(quick->sedBorderWidth->singleStep(), User().UnitOfLengthClass.Increment / 10.0,
               1e-9);
   EXPECT_EQ(quick->cbxFontSize->currentText(), QStringLiteral("9.25"));
@@ -246,6 +246,12 @@ TEST_F(WindowToolsTest, ZoomCommandsAndTheCurrentZoomQuestion) {
   EXPECT_NEAR(surface->ActualZoom(), 1.728, 1e-9);
   EXPECT_EQ(Action("actCurrentZoom")->text(), QStringLiteral("173 %"));
   Action("ViewZoomOut")->trigger();
+  EXPECT_NEAR(surface->ActualZoom(), 1.44, 1e-9);
+  // The keypad's keys and the main keyboard's plus and minus.
+  surface->setFocus();
+  QTest::keyClick(surface, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_NEAR(surface->ActualZoom(), 1.728, 1e-9);
+  QTest::keyClick(surface, Qt::Key_Minus, Qt::ControlModifier);
   EXPECT_NEAR(surface->ActualZoom(), 1.44, 1e-9);
   ui->Inputs = {QStringLiteral("250")};
   Action("actCurrentZoom")->trigger();

@@ -98,18 +98,19 @@ TUserInteractionFactory ComposeDesignerProgram() {
   TImportSettingsContext import = ImportSettingsContext();
   import.OpenUserGuide = [](const QString& section, QWidget* parent) {
     OpenUserGuide(HandleOfWindow(parent), QString(), section);
-  };
-  import.RestorePlacement = [](QWidget& window, const QString& name) {
-    RestoreFormPlacement(window, name);
-  };
-  import.SavePlacement = [](const QWidget& window, const QString& name) {
-    SaveFormPlacement(window, name);
-  };
-  import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
-  import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
-  InstallImportSettingsContext(import);
+};
+import.RestorePlacement = [](QWidget & window, const QString& name) {
+  RestoreFormPlacement(window, name);
+};  // namespace kp
+import.SavePlacement = [](const QWidget& window, const QString& name) {
+  SaveFormPlacement(window, name);
+}
+;
+import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
+import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
+InstallImportSettingsContext(import);
 
-  return [] { return std::make_unique<TWidgetUserInteraction>(); };
+return [] { return std::make_unique<TWidgetUserInteraction>(); };
 }
 
 }  // namespace kp

@@ -33,8 +33,8 @@ void TextLines(QPainter& p, int alignment) {
   for (int i = 0; i < 4; ++i) {
     const double width = alignment == 3 || i % 2 == 0 ? 28 : 18;
     const double left = alignment == 0 || alignment == 3 ? 6
-                        : alignment == 1               ? 20 - width / 2
-                                                       : 34 - width;
+                        : alignment == 1                 ? 20 - width / 2
+                                                         : 34 - width;
     p.drawLine(QPointF(left, 9 + i * 7.5), QPointF(left + width, 9 + i * 7.5));
   }
 }
@@ -139,8 +139,10 @@ const std::map<QString, TPainter>& Painters() {
          p.drawRect(QRectF(5, 8, 14, 24));
          p.drawRect(QRectF(22, 8, 14, 24));
        }},
-      {"FormatBold", [](QPainter& p) { StyledLetter(p, QStringLiteral("B"), false, false, false); }},
-      {"FormatItalic", [](QPainter& p) { StyledLetter(p, QStringLiteral("I"), true, false, false); }},
+      {"FormatBold",
+       [](QPainter& p) { StyledLetter(p, QStringLiteral("B"), false, false, false); }},
+      {"FormatItalic",
+       [](QPainter& p) { StyledLetter(p, QStringLiteral("I"), true, false, false); }},
       {"FormatUnderline",
        [](QPainter& p) { StyledLetter(p, QStringLiteral("U"), false, true, false); }},
       {"FormatStrikethrough",

@@ -232,6 +232,7 @@ void TElementInsertCommands::PrepareInsertion() {
   Format.FontColor = 0;
   Format.BorderColor = 0;
   Format.BrushColor = clNone;
+  if (OnFormatReset) OnFormatReset();
   if (window_.Surface()) window_.Surface()->update();
 }
 

@@ -81,6 +81,8 @@ class TElementInsertCommands : public QObject {
   void HookFileDrops();
 
   TToolbarFormat Format;
+  // After PrepareInsertion reset the colours of Format: the controls that show it follow.
+  std::function<void()> OnFormatReset;
   // Asks the picture's source; the error text ("OperationCanceledByUser" when cancelled) or
   // empty with the source as "LoadImage_FromFile" and the file, "LoadImage_FromClipboard",
   // "LoadImage_ByLink" and the link, or "LoadImage_DynamicLoading" and the path or field. The

@@ -3,8 +3,8 @@
 // keyboard gestures that select, move, resize, rotate, edit, insert, copy and paste elements.
 #pragma once
 
-#include "gui/designer/surface/InsertElementParams.h"
 #include "foundation/Conversions.h"
+#include "gui/designer/surface/InsertElementParams.h"
 #include "template/TemplateTypes.h"
 
 #include <QPoint>

@@ -3,14 +3,13 @@
 namespace kp {
 
 TAlignDialog::TAlignDialog(QWidget* parent)
-    : TTwoGroupDialog(QStringLiteral("Align"),
-                      {QStringLiteral("No change"), QStringLiteral("Left sides"),
-                       QStringLiteral("Centers"), QStringLiteral("Right sides"),
-                       QStringLiteral("Space equally")},
-                      {QStringLiteral("No change"), QStringLiteral("Tops"),
-                       QStringLiteral("Centers"), QStringLiteral("Bottoms"),
-                       QStringLiteral("Space equally")},
-                      parent) {
+    : TTwoGroupDialog(
+          QStringLiteral("Align"),
+          {QStringLiteral("No change"), QStringLiteral("Left sides"), QStringLiteral("Centers"),
+           QStringLiteral("Right sides"), QStringLiteral("Space equally")},
+          {QStringLiteral("No change"), QStringLiteral("Tops"), QStringLiteral("Centers"),
+           QStringLiteral("Bottoms"), QStringLiteral("Space equally")},
+          parent) {
   setObjectName(QStringLiteral("AlignDialog"));
 }
 

@@ -61,7 +61,8 @@ TDesignerProperties::TDesignerProperties(TLabelDesigner& surface, QWidget* paren
 
   auto* colours = new QGroupBox(QStringLiteral("Colors"), this);
   auto* colourLayout = new QFormLayout(colours);
-  BackgroundColor = NewSwatch(QStringLiteral("BackgroundColor"), surface.BackgroundColor(), colours);
+  BackgroundColor =
+      NewSwatch(QStringLiteral("BackgroundColor"), surface.BackgroundColor(), colours);
   MarkerColor = NewSwatch(QStringLiteral("MarkerColor"), surface.MarkerColor(), colours);
   GridColor = NewSwatch(QStringLiteral("GridColor"), surface.GridColor(), colours);
   colourLayout->addRow(QStringLiteral("Background:"), BackgroundColor);

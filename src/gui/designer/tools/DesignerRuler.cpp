@@ -84,7 +84,7 @@ void TDesignerRuler::paintEvent(QPaintEvent*) {
     step = factor * power;
     if (step >= wanted) break;
   }
-  const double minor = step / (step / power == 2 ? 4 : 5) ;
+  const double minor = step / (step / power == 2 ? 4 : 5);
   const double first = std::floor(fOffset / minor) * minor;
   const double last = fOffset + length / perUnit;
   painter.setPen(palette().color(QPalette::Text));

@@ -34,8 +34,9 @@ TfrmDragFieldsExample::TfrmDragFieldsExample(QWidget* parent) : QDialog(parent) 
   QPixmap pixmap;
   if (!file.isEmpty() && pixmap.load(file)) {
     const qreal dpi = screen() ? screen()->logicalDotsPerInch() : 96;
-    if (dpi > 96) pixmap = pixmap.scaled(pixmap.size() * (dpi / 96), Qt::KeepAspectRatio,
-                                         Qt::SmoothTransformation);
+    if (dpi > 96)
+      pixmap =
+          pixmap.scaled(pixmap.size() * (dpi / 96), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     Picture->setPixmap(pixmap);
   } else {
     Picture->hide();

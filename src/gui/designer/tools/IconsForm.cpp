@@ -64,10 +64,11 @@ QString IconName(const QString& line) { return line.mid(IconCharacter(line).size
 }  // namespace
 
 const QStringList& CurrencySymbols() {
-  static const QStringList symbols = QString::fromUtf8(
-                                         "$ £ € ¥ ¢ ₠ ₡ ₢ ₣ ₤ ₥ ₦ ₧ ₨ ₩ ₪ ₫ ₭ ₮ ₯ ₰ ₱ ₲ ₳ ₴ ₵ ₶ ₷ ₸ ₹ ₺ "
-                                         "₻ ₼ ₾ ₿ ¤ ƒ ֏ ؋ ৲ ৳ ૱ ௹ ฿ ៛ ℳ 元 円 圆 圓 ﷼ 𞋿")
-                                         .split(u' ');
+  static const QStringList symbols =
+      QString::fromUtf8(
+          "$ £ € ¥ ¢ ₠ ₡ ₢ ₣ ₤ ₥ ₦ ₧ ₨ ₩ ₪ ₫ ₭ ₮ ₯ ₰ ₱ ₲ ₳ ₴ ₵ ₶ ₷ ₸ ₹ ₺ "
+          "₻ ₼ ₾ ₿ ¤ ƒ ֏ ؋ ৲ ৳ ૱ ௹ ฿ ៛ ℳ 元 円 圆 圓 ﷼ 𞋿")
+          .split(u' ');
   return symbols;
 }
 
@@ -279,8 +280,7 @@ void TIconsForm::LoadCliparts() {
     category->Caption = line.mid(equals + 1).trimmed();
     cboxClipartCateg->addItem(category->Caption);
     const QDir dir(folder + category->Name);
-    for (const QString& name :
-         dir.entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name)) {
+    for (const QString& name : dir.entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name)) {
       auto clipart = std::make_unique<TClipart>();
       clipart->Caption = name;
       clipart->FileName = dir.filePath(name);
@@ -384,7 +384,8 @@ void TIconsForm::ChooseSwatchColor(int k) {
     for (const TColorSwatch* other : Swatches)
       if (other->isVisible() && !seen.contains(other->Color())) {
         seen << other->Color();
-        entries << QStringLiteral("Color") + QChar(static_cast<char16_t>(u'A' + entries.size() % 26)) + u'=' +
+        entries << QStringLiteral("Color") +
+                       QChar(static_cast<char16_t>(u'A' + entries.size() % 26)) + u'=' +
                        QStringLiteral("%1").arg(other->Color(), 8, 16, QChar(u'0')).toUpper();
       }
     return entries;

@@ -17,7 +17,8 @@ TQuickColorButton::TQuickColorButton(const QString& name, const QString& hint, b
   menu->addAction(QStringLiteral("Other colors..."), this, [this] {
     if (ChooseColor() && OnColorChosen) OnColorChosen();
   });
-  if (noColorAllowed) menu->addAction(QStringLiteral("No color"), this, [this] { ChooseNoColor(); });
+  if (noColorAllowed)
+    menu->addAction(QStringLiteral("No color"), this, [this] { ChooseNoColor(); });
   menu->addAction(QStringLiteral("HTML color..."), this, [this] { EnterColorAsHTML(); });
   setMenu(menu);
 }

@@ -101,8 +101,7 @@ float FontSizeFromText(const QString& text) {
   return size <= 0 ? 1.0F : static_cast<float>(size);
 }
 
-TQuickProperties::TQuickProperties(IDesignerWindow& window, TToolbarFormat* format,
-                                   QWidget* parent)
+TQuickProperties::TQuickProperties(IDesignerWindow& window, TToolbarFormat* format, QWidget* parent)
     : QWidget(parent), fWindow(window), fFormat(format) {
   setObjectName(QStringLiteral("QuickProperties"));
   auto* grid = new QGridLayout(this);
@@ -164,13 +163,13 @@ TQuickProperties::TQuickProperties(IDesignerWindow& window, TToolbarFormat* form
   acttoolbarEdit->setIconSize(QSize(18, 18));
   grid->addWidget(acttoolbarEdit, 4, 0, 1, 4);
 
-  sedTextTopMargin = NewSpin(QStringLiteral("sedTextTopMargin"), QStringLiteral("Top text margin"),
-                             1, this);
+  sedTextTopMargin =
+      NewSpin(QStringLiteral("sedTextTopMargin"), QStringLiteral("Top text margin"), 1, this);
   sedTextTopMargin->setSuffix(QStringLiteral(" %"));
-  sedTextCharSpacing = NewSpin(QStringLiteral("sedTextCharSpacing"),
-                               QStringLiteral("Character spacing"), 1, this);
-  sedBorderWidth = NewSpin(QStringLiteral("sedBorderWidth"), QStringLiteral("Border thickness"), 2,
-                           this);
+  sedTextCharSpacing =
+      NewSpin(QStringLiteral("sedTextCharSpacing"), QStringLiteral("Character spacing"), 1, this);
+  sedBorderWidth =
+      NewSpin(QStringLiteral("sedBorderWidth"), QStringLiteral("Border thickness"), 2, this);
   sedBorderWidth->setMinimum(0);
   grid->addWidget(new QLabel(QStringLiteral("Top margin:"), this), 5, 0, 1, 2);
   grid->addWidget(sedTextTopMargin, 5, 2, 1, 2);
@@ -203,8 +202,7 @@ TQuickProperties::TQuickProperties(IDesignerWindow& window, TToolbarFormat* form
   connect(sedTextCharSpacing, &QDoubleSpinBox::valueChanged, this, apply(foTextCharSpacing));
 
   if (fFormat) {
-    cbxFontName->setEditText(fFormat->FontName.isEmpty() ? ProgramFontFamily()
-                                                         : fFormat->FontName);
+    cbxFontName->setEditText(fFormat->FontName.isEmpty() ? ProgramFontFamily() : fFormat->FontName);
     cbxFontSize->setEditText(fFormat->FontSize);
     cboxFontAutoSize->setCurrentText(fFormat->FontAutoSize);
   }
@@ -225,17 +223,16 @@ void TQuickProperties::BuildFormatActions() {
     action->setToolTip(QString::fromLatin1(command.caption));
     action->setProperty("kpCategory", QStringLiteral("Format"));
     acttoolbarEdit->addAction(action);
-    if (name == QLatin1String("FormatStrikethrough") ||
-        name == QLatin1String("FormatAlignJustify"))
+    if (name == QLatin1String("FormatStrikethrough") || name == QLatin1String("FormatAlignJustify"))
       acttoolbarEdit->addSeparator();
   }
   ToggleStyle("FormatBold", foAddBold, foRemoveBold);
   ToggleStyle("FormatItalic", foAddItalic, foRemoveItalic);
   ToggleStyle("FormatUnderline", foAddUnderline, foRemoveUnderline);
   ToggleStyle("FormatStrikethrough", foAddStrikeOut, foRemoveStrikeOut);
-  for (const char* name : {"FormatAlignLeft", "FormatCenter", "FormatAlignRight",
-                           "FormatAlignJustify", "FormatAlignTop", "FormatVCenter",
-                           "FormatAlignBottom"})
+  for (const char* name :
+       {"FormatAlignLeft", "FormatCenter", "FormatAlignRight", "FormatAlignJustify",
+        "FormatAlignTop", "FormatVCenter", "FormatAlignBottom"})
     PickAlignment(name);
   SetChecked("FormatCenter", true);
   SetChecked("FormatVCenter", true);
@@ -457,9 +454,8 @@ void TQuickProperties::ShowSelectionFormat() {
   }
   colorbtnFontColor1->SetColor(element->FontColor1());
   colorbtnBorderColor1->SetColor(element->BorderType() == ebtClear ? clNone
-                                                                    : element->BorderColor1());
-  colorbtnBrushColor1->SetColor(element->BrushType() == ebtClear ? clNone
-                                                                  : element->BrushColor1());
+                                                                   : element->BorderColor1());
+  colorbtnBrushColor1->SetColor(element->BrushType() == ebtClear ? clNone : element->BrushColor1());
   const TFontStyles styles = element->FontStyle();
   SetChecked("FormatBold", styles.testFlag(fsBold));
   SetChecked("FormatItalic", styles.testFlag(fsItalic));
@@ -494,6 +490,13 @@ void TQuickProperties::Refresh() {
   fShownModified = modified;
   fShownCount = count;
   ShowSelectionFormat();
+}
+
+void TQuickProperties::ShowFormatColors() {
+  if (!fFormat) return;
+  colorbtnFontColor1->SetColor(fFormat->FontColor);
+  colorbtnBorderColor1->SetColor(fFormat->BorderColor);
+  colorbtnBrushColor1->SetColor(fFormat->BrushColor);
 }
 
 void TQuickProperties::ApplyUnitOfLength() {

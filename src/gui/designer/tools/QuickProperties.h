@@ -67,6 +67,8 @@ class TQuickProperties : public QWidget {
   void ApplyUnitOfLength();
   // Shows the selection's format when the selection or the label changed since last time.
   void Refresh();
+  // The colour buttons show the insertion format's colours.
+  void ShowFormatColors();
 
   QAction* Action(const QString& name) const;
 

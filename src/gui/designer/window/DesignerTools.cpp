@@ -14,6 +14,7 @@ void AddDesignerTools(TfrmLabelDesigner& window, TElementInsertCommands& inserts
   auto* quick = new TQuickProperties(window, &inserts.Format, window.QuickPropertiesPanel());
   if (auto* layout = qobject_cast<QBoxLayout*>(window.QuickPropertiesPanel()->layout()))
     layout->insertWidget(0, quick);
+  inserts.OnFormatReset = [quick] { quick->ShowFormatColors(); };
   auto* view = new TDesignerViewCommands(window);
   view->QuickProperties = quick;
   new TSurfaceMenus(window);

@@ -127,24 +127,25 @@ TDesignerViewCommands::TDesignerViewCommands(TfrmLabelDesigner& window)
   QAction* zoomOut = NewAction("ViewZoomOut", "Zoom out", {}, [this] { ZoomOut(); });
   fWindow.ActionListEditor().SetShortcuts(
       zoomOut, {KeypadShortcut(Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_Minus)});
-  NewAction("ViewActualSize", "Actual size",
-            KeypadShortcut(Qt::Key_1), [this] { SetZoom(1); });
-  NewAction("FitLabelToEditArea", "Fit in window",
-            KeypadShortcut(Qt::Key_0), [this] { ToggleFit(); },
-            true);
+  NewAction("ViewActualSize", "Actual size", KeypadShortcut(Qt::Key_1), [this] { SetZoom(1); });
+  NewAction(
+      "FitLabelToEditArea", "Fit in window", KeypadShortcut(Qt::Key_0), [this] { ToggleFit(); },
+      true);
   QAction* current = NewAction("actCurrentZoom", "100 %", {}, [this] { AskCurrentZoom(); });
   current->setToolTip(QStringLiteral("Current zoom"));
-  NewAction("ViewGrid", "Show grid", QKeySequence(Qt::CTRL | Qt::Key_G),
-            [this] {
-              if (TLabelDesigner* surface = fWindow.Surface())
-                surface->SetShowGrid(!surface->ShowGrid());
-              UpdateActions();
-            },
-            true);
+  NewAction(
+      "ViewGrid", "Show grid", QKeySequence(Qt::CTRL | Qt::Key_G),
+      [this] {
+        if (TLabelDesigner* surface = fWindow.Surface()) surface->SetShowGrid(!surface->ShowGrid());
+        UpdateActions();
+      },
+      true);
   NewAction("actViewAligntoToCenter", "Align to center", {}, [this] { AlignToCenter(); });
-  NewAction("actShowDynamicData", "Show dynamic data", {}, [this] { ToggleDynamicData(); }, true);
-  NewAction("actShowHiddenElements", "Show elements hidden by conditions", {},
-            [this] { ToggleHiddenElements(); }, true);
+  NewAction(
+      "actShowDynamicData", "Show dynamic data", {}, [this] { ToggleDynamicData(); }, true);
+  NewAction(
+      "actShowHiddenElements", "Show elements hidden by conditions", {},
+      [this] { ToggleHiddenElements(); }, true);
   NewAction("actCopyAsImage", "Copy as image", {}, [this] { CopyAsImage(); });
   NewAction("actSaveAsImage", "Export as image...", {}, [this] { SaveAsImage(); });
   NewAction("actClearImageCache", "Clear image cache", QKeySequence(Qt::CTRL | Qt::Key_F5),
@@ -340,9 +341,10 @@ void TDesignerViewCommands::ChooseUnit() {
   TUserSettings* user = User();
   if (!user) return;
   int chosen = static_cast<int>(user->UnitOfLengthClass.UnitOfLength());
-  if (ShowSelectQuestion(QString(), QString(),
-                         {LangConst("cMsgUnitMM"), LangConst("cMsgUnitInch"), LangConst("cMsgUnitCM")},
-                         chosen) != mrOk ||
+  if (ShowSelectQuestion(
+          QString(), QString(),
+          {LangConst("cMsgUnitMM"), LangConst("cMsgUnitInch"), LangConst("cMsgUnitCM")},
+          chosen) != mrOk ||
       chosen < 0 || chosen > uolCM)
     return;
   user->UnitOfLengthClass.SetUnitOfLength(static_cast<TUnitOfLength>(chosen));
@@ -374,11 +376,11 @@ void TDesignerViewCommands::SaveAsImage() {
   const QString proposed =
       SanitizeFileName(label->Name(), QStringLiteral("-"), true) + QStringLiteral("_Image");
   const QString folder = QFileInfo(label->Location()).absolutePath();
-  if (UserInteraction().SelectFileToSave(
-          folder, proposed,
-          LangConst("cMsg176") + QStringLiteral("|*.png|PDF|*.pdf|SVG|*.svg|") +
-              LangConst("cMsg291") + QStringLiteral("|*.*"),
-          QStringLiteral(".png"), QString(), 0, chosen) != mrOk ||
+  if (UserInteraction().SelectFileToSave(folder, proposed,
+                                         LangConst("cMsg176") +
+                                             QStringLiteral("|*.png|PDF|*.pdf|SVG|*.svg|") +
+                                             LangConst("cMsg291") + QStringLiteral("|*.*"),
+                                         QStringLiteral(".png"), QString(), 0, chosen) != mrOk ||
       chosen.isEmpty())
     return;
   if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".png");
@@ -402,7 +404,8 @@ void TDesignerViewCommands::ShowEventLog() {
   const TVisualDesign* design = fWindow.CurrentDesign();
   if (!design) return;
   QString text = DesignEventLog(*design, GetScriptLog());
-  if (text.isEmpty()) text = QStringLiteral("The design's elements reported no errors, warnings or log lines.");
+  if (text.isEmpty())
+    text = QStringLiteral("The design's elements reported no errors, warnings or log lines.");
   ShowQuestion(QStringLiteral("Event log"), text, {}, dbYes, 0, 0, dtAuto);
 }
 
@@ -420,7 +423,8 @@ void TDesignerViewCommands::UpdateActions() {
   const bool shown = design && surface;
   fZoomBar->setVisible(shown && fWindow.IsEditMode());
   const auto check = [this](const char* name, bool checked) {
-    if (QAction* action = Action(QString::fromLatin1(name)); action && action->isChecked() != checked)
+    if (QAction* action = Action(QString::fromLatin1(name));
+        action && action->isChecked() != checked)
       action->setChecked(checked);
   };
   for (QAction* action : fWindow.actions())

@@ -2,8 +2,10 @@
 
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
+#include "gui/designer/panels/ElementList.h"
 #include "gui/designer/surface/LabelDesigner.h"
 #include "gui/designer/tools/DragFieldsExample.h"
+#include "gui/designer/window/DesignerPanels.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 #include "model/settings/AppSettings.h"
 #include "printdata/ImportContext.h"
@@ -22,29 +24,49 @@ namespace {
 
 // Null entries are separators.
 const char* const kElementMenu[] = {
-    "EditProperties",       nullptr,
-    "EditCut",              "EditCopy",
-    "EditPaste",            "actRepeatElementMultipleTimes",
-    "EditDelete",           nullptr,
-    "EditInvertSelection",  nullptr,
-    "EditBringToFront",     "EditSendToBack",
-    "EditMoveUp",           "EditMoveDown",
-    "EditAlign",            "EditSize",
-    "actAlignToLabel",      nullptr,
-    "actBindElements",      "actUnbindElements",
-    nullptr,                "actCopyText",
-    nullptr,                "actLabelProperties",
-    nullptr,                "actConfig",
-    "actShowDynamicData",   "actShowHiddenElements",
+    "EditProperties",
+    nullptr,
+    "EditCut",
+    "EditCopy",
+    "EditPaste",
+    "actRepeatElementMultipleTimes",
+    "EditDelete",
+    nullptr,
+    "EditInvertSelection",
+    nullptr,
+    "EditBringToFront",
+    "EditSendToBack",
+    "EditMoveUp",
+    "EditMoveDown",
+    "EditAlign",
+    "EditSize",
+    "actAlignToLabel",
+    nullptr,
+    "actBindElements",
+    "actUnbindElements",
+    nullptr,
+    "actCopyText",
+    nullptr,
+    "actLabelProperties",
+    nullptr,
+    "actConfig",
+    "actShowDynamicData",
+    "actShowHiddenElements",
 };
 
 const char* const kDesignerMenu[] = {
-    "EditPaste",          nullptr,
-    "EditSelectAll",      "EditInvertSelection",
-    nullptr,              "ViewGrid",
-    nullptr,              "actLabelProperties",
-    nullptr,              "actConfig",
-    "actShowDynamicData", "actShowHiddenElements",
+    "EditPaste",
+    nullptr,
+    "EditSelectAll",
+    "EditInvertSelection",
+    nullptr,
+    "ViewGrid",
+    nullptr,
+    "actLabelProperties",
+    nullptr,
+    "actConfig",
+    "actShowDynamicData",
+    "actShowHiddenElements",
 };
 
 }  // namespace
@@ -57,6 +79,9 @@ TSurfaceMenus::TSurfaceMenus(TfrmLabelDesigner& window) : QObject(&window), fWin
   pmenuDesigner = new QMenu(&window);
   pmenuDesigner->setObjectName(QStringLiteral("pmenuDesigner"));
   AddActions(pmenuDesigner, kDesignerMenu, static_cast<int>(std::size(kDesignerMenu)));
+  // The element list shows the element menu as well.
+  if (TDesignerPanels* panels = window.Panels(); panels && panels->ElementList())
+    panels->ElementList()->OnPopupMenu = [this](const QPoint& at) { pmenuElement->popup(at); };
   if (TLabelDesigner* surface = window.Surface()) {
     surface->OnPopupMenu = [this](QWidget*, TVisualLabelElement* element) { PopupMenu(element); };
     surface->OnWarningIconClick = [this](QWidget*, TVisualLabelElement* element) {
@@ -87,11 +112,10 @@ void TSurfaceMenus::WarningIconClick(TVisualLabelElement* element) {
     text = element->ErrorsInfo;
   } else if (element->WarningsInfo == QLatin1String("<TemplateVarDoesNotMatchAnyDataField>")) {
     const TAppSettings* settings = AppSettings();
-    const bool perLabel =
-        settings && settings->UserSettings.UseDifferentPrintDataForEachTemplate;
+    const bool perLabel = settings && settings->UserSettings.UseDifferentPrintDataForEachTemplate;
     const TImportContext* context = fWindow.CurrentImportContext();
-    const bool hasSource = context && context->ImportSettings &&
-                           context->ImportSettings->HasImportSources(false);
+    const bool hasSource =
+        context && context->ImportSettings && context->ImportSettings->HasImportSources(false);
     if (hasSource && perLabel) {
       TfrmDragFieldsExample::Execute(&fWindow);
       return;

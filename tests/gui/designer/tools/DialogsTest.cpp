@@ -180,8 +180,8 @@ TEST_F(DialogsTest, CurrencyTabOffersTheSymbolsInTheChosenFont) {
   test::SaveScreenshot(form, QStringLiteral("IconsForm-Currency"));
   // Cancel gives false and clears the outputs.
   AnswerModal<TIconsForm>([](TIconsForm& d) { d.reject(); });
-  EXPECT_FALSE(TIconsForm::Execute(essCurrencySymbol, text, clNone, nullptr, QString(), font,
-                                   type));
+  EXPECT_FALSE(
+      TIconsForm::Execute(essCurrencySymbol, text, clNone, nullptr, QString(), font, type));
   EXPECT_TRUE(text.isEmpty() && font.isEmpty() && type.isEmpty());
 }
 
@@ -203,19 +203,46 @@ TEST_F(DialogsTest, ImageSourceChoiceGivesKindAndPath) {
   };
   const QString cancelled = QStringLiteral("OperationCanceledByUser");
   const Case cases[] = {
-      {"file", false, {0}, {}, {QStringLiteral("/tmp/logo.png")}, {}, iscFile,
-       QStringLiteral("/tmp/logo.png"), 1},
+      {"file",
+       false,
+       {0},
+       {},
+       {QStringLiteral("/tmp/logo.png")},
+       {},
+       iscFile,
+       QStringLiteral("/tmp/logo.png"),
+       1},
       {"file dialog cancelled", false, {0}, {}, {}, cancelled, 99, QStringLiteral("start"), 1},
       {"clipboard", false, {1}, {}, {}, {}, iscClipboard, {}, 1},
-      {"link", false, {2}, {QStringLiteral("https://example.com/a.png")}, {}, {}, iscLink,
-       QStringLiteral("https://example.com/a.png"), 2},
-      {"static after the type question", true, {0, 1}, {}, {}, {}, iscClipboard, {}, 2},
-      {"fixed path loses its quotes", true, {1, 0}, {QStringLiteral("\"/srv/pictures/a.png\"")},
-       {}, {}, iscDynamicLoading, QStringLiteral("/srv/pictures/a.png"), 3},
-      {"only two quotes stay", true, {1, 0}, {QStringLiteral("\"\"")}, {}, {}, iscDynamicLoading,
-       QStringLiteral("\"\""), 3},
-      {"data field", true, {1, 1}, {}, {}, {}, iscDynamicLoading, QStringLiteral("PictureFile"),
+      {"link",
+       false,
+       {2},
+       {QStringLiteral("https://example.com/a.png")},
+       {},
+       {},
+       iscLink,
+       QStringLiteral("https://example.com/a.png"),
        2},
+      {"static after the type question", true, {0, 1}, {}, {}, {}, iscClipboard, {}, 2},
+      {"fixed path loses its quotes",
+       true,
+       {1, 0},
+       {QStringLiteral("\"/srv/pictures/a.png\"")},
+       {},
+       {},
+       iscDynamicLoading,
+       QStringLiteral("/srv/pictures/a.png"),
+       3},
+      {"only two quotes stay",
+       true,
+       {1, 0},
+       {QStringLiteral("\"\"")},
+       {},
+       {},
+       iscDynamicLoading,
+       QStringLiteral("\"\""),
+       3},
+      {"data field", true, {1, 1}, {}, {}, {}, iscDynamicLoading, QStringLiteral("PictureFile"), 2},
       {"type question cancelled", true, {}, {}, {}, cancelled, 99, QStringLiteral("start"), 1},
   };
   for (const Case& c : cases) {

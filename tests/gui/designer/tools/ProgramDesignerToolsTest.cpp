@@ -3,13 +3,13 @@
 // holds the alignment (one step) without the bold (one step), and zooming made no step.
 #include "ToolsFixture.h"
 
+#include "render/VisualLabel.h"
 #include "support/PlainLabel.h"
 #include "support/XvfbScript.h"
 #include "template/Design.h"
 #include "template/Designs.h"
 #include "template/LabelElement.h"
 #include "template/LabelElements.h"
-#include "render/VisualLabel.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,9 +46,11 @@ TEST_F(ProgramDesignerToolsTest, AlignBoldZoomAndTwoUndosGiveTheExpectedLabel) {
     written.SetIsNew(false);
     ASSERT_EQ(written.SaveToLocation(label), QString());
   }
-  const QString shots = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramDesignerTools-");
+  const QString shots =
+      QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramDesignerTools-");
   QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
-  const test::TXvfbRun run = test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
 "$PROGRAM" designer --label "$LABEL" --dataFolder "$DATA" & pid=$!
 wid=$(find_window 'Kestrelpad 20.*·')
 [ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
@@ -95,14 +97,12 @@ for i in $(seq 1 10); do kill -0 $pid 2>/dev/null || break; sleep 1; xdotool key
 wait $pid
 echo "exit code $?"
 )"),
-                                                        {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
-                                                         {QStringLiteral("DATA"), data},
-                                                         {QStringLiteral("LABEL"), label},
-                                                         {QStringLiteral("SHOTS"), shots},
-                                                         {QStringLiteral("FIND_SURFACE"),
-                                                          QStringLiteral(KP_FIND_SURFACE)},
-                                                         {QStringLiteral("CLOSE_WINDOW"),
-                                                          QStringLiteral(KP_CLOSE_WINDOW)}});
+                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("LABEL"), label},
+                                {QStringLiteral("SHOTS"), shots},
+                                {QStringLiteral("FIND_SURFACE"), QStringLiteral(KP_FIND_SURFACE)},
+                                {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
   ASSERT_NE(run.exitCode, -1) << "the program did not end: " << run.output.toStdString();
   EXPECT_TRUE(run.output.contains(QStringLiteral("exit code 0"))) << run.output.toStdString();
   const nlohmann::json saved = ReadLabelJson(label);

@@ -11,7 +11,6 @@
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
 #include "gui/designer/DesignerProgram.h"
-#include "support/Screenshot.h"
 #include "gui/designer/surface/LabelDesigner.h"
 #include "gui/designer/tools/DesignerProperties.h"
 #include "gui/designer/tools/DesignerRuler.h"
@@ -27,6 +26,7 @@
 #include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
+#include "support/Screenshot.h"
 #include "template/Design.h"
 #include "template/LabelElement.h"
 #include "template/LabelPrintSettings.h"
@@ -163,7 +163,8 @@ TEST_F(WindowToolsTest, FormatChangesApplyToTheSelectionInOneUndoStep) {
        [](const TLabelElement& e) {
          return e.BrushType() == ebtSolid && e.BrushColor1() == 0x00FFFFu;
        }},
-      {"no background keeps the colour", [](TQuickProperties& q) { q.colorbtnBrushColor1->ChooseNoColor(); },
+      {"no background keeps the colour",
+       [](TQuickProperties& q) { q.colorbtnBrushColor1->ChooseNoColor(); },
        [](const TLabelElement& e) {
          return e.BrushType() == ebtClear && e.BrushColor1() == 0x00FFFFu;
        }},
@@ -222,8 +223,7 @@ TEST_F(WindowToolsTest, SelectionFormatIsShownInTheUserUnit) {
   const int undo = UndoCount();
   Select({"E2"});
   EXPECT_NEAR(quick->sedBorderWidth->value(), 0.5 * 0.039370078740157, 1e-5);
-  EXPECT_NEAR(quick->sedBorderWidth->singleStep(), User().UnitOfLengthClass.Increment / 10.0,
-              1e-9);
+  EXPECT_NEAR(quick->sedBorderWidth->singleStep(), User().UnitOfLengthClass.Increment / 10.0, 1e-9);
   EXPECT_EQ(quick->cbxFontSize->currentText(), QStringLiteral("9.25"));
   EXPECT_TRUE(Action("FormatAlignJustify")->isChecked());
   for (const char* name : {"FormatAlignLeft", "FormatCenter", "FormatAlignRight"})
@@ -410,7 +410,8 @@ TEST_F(WindowToolsTest, PopupMenusAndTheWarningIcon) {
   const Case cases[] = {
       {QStringLiteral("Broken"), QStringLiteral("ignored"), QStringLiteral("Broken")},
       {{}, QStringLiteral("<TemplateVarDoesNotMatchAnyDataField>"), LangConst("cMsg591")},
-      {{}, QStringLiteral("<NoDataToDisplayInElement>"),
+      {{},
+       QStringLiteral("<NoDataToDisplayInElement>"),
        LangConst("cMsg625") + QStringLiteral("\r\n\r\n") + LangConst("cMsg550")},
       {{}, QStringLiteral("Plain warning"), QStringLiteral("Plain warning")},
   };

@@ -3,14 +3,19 @@
 // its three tabs, and the image source choice; each leaves its picture.
 #include "ToolsFixture.h"
 
+#include "foundation/ContentType.h"
+#include "foundation/LangConst.h"
 #include "gui/designer/propertypages/ColorSwatch.h"
 #include "gui/designer/surface/LabelDesigner.h"
 #include "gui/designer/tools/AlignDialog.h"
 #include "gui/designer/tools/DesignerProperties.h"
 #include "gui/designer/tools/DragFieldsExample.h"
+#include "gui/designer/tools/FormulaDisplayFormat.h"
 #include "gui/designer/tools/IconsForm.h"
 #include "gui/designer/tools/ImageSourceChoice.h"
 #include "gui/designer/tools/Sizes.h"
+#include "scripting/formula/Formula.h"
+#include "scripting/formula/FormulaFunc.h"
 #include "support/Screenshot.h"
 
 #include <QCheckBox>
@@ -269,6 +274,68 @@ TEST_F(DialogsTest, ImageSourceChoiceGivesKindAndPath) {
             QStringLiteral("LoadImage_ByLinkhttps://h/a"));
   EXPECT_EQ(ImageSourceParameter(iscDynamicLoading, QStringLiteral("[Pic]")),
             QStringLiteral("LoadImage_DynamicLoading[Pic]"));
+}
+
+TEST_F(DialogsTest, FormulaDisplayFormatAddsOrEditsTheFormatCall) {
+  objects.Fields();
+  objects.FormulaFunctions();
+  QStringList offered;  // the format each picker opening found, and its kind
+  const auto pick = [&offered](const QString& format) {
+    return [&offered, format](TFormulaFunc& call, bool dates) {
+      call.AddMissingArgs();
+      offered << (call.Args.front()->InitValueType == ptString
+                      ? call.Args.front()->InitValue.toString()
+                      : QStringLiteral("-")) +
+                     (dates ? QStringLiteral(" date") : QStringLiteral(" number"));
+      if (format.isEmpty()) return false;
+      call.Args.front()->Clear(false);
+      call.Args.front()->InitValueType = ptString;
+      call.Args.front()->InitValue = format;
+      return true;
+    };
+  };
+  const auto formula = [](const QString& text) {
+    return SetContentTypeMarker(text, ctFormula, true);
+  };
+  struct Case {
+    const char* what;
+    QString text;
+    bool argumentsOnly;
+    QString chosen;
+    QString expected;
+    QString offered;
+  };
+  const Case cases[] = {
+      {"a field gets a format", QStringLiteral("[Price]"), false, QStringLiteral("0.00"),
+       formula(QStringLiteral("[Price] Format('0.00')")), QStringLiteral("- number")},
+      {"a format is edited in place", QStringLiteral("[Price] Format('0.0')"), false,
+       QStringLiteral("#,##0"), formula(QStringLiteral("[Price] Format('#,##0')")),
+       QStringLiteral("0.0 number")},
+      {"a number constant", QStringLiteral("12.5"), false, QStringLiteral("0.000"),
+       formula(QStringLiteral("12.5 Format('0.000')")), QStringLiteral("- number")},
+      {"cancel leaves the text", QStringLiteral("[Price]"), false, QString(),
+       QStringLiteral("[Price]"), QStringLiteral("- number")},
+      {"arguments only", QStringLiteral("Total "), true, QStringLiteral("0.00"),
+       QStringLiteral("Total '0.00'"), QStringLiteral("- number")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    offered.clear();
+    EXPECT_EQ(SetFormulaDisplayFormat(c.text, nullptr, c.argumentsOnly, pick(c.chosen)),
+              c.expected);
+    EXPECT_EQ(offered.join(u'|'), c.offered);
+  }
+  // Only text constants: nothing to format, said once, the text unchanged.
+  ui->Texts.clear();
+  offered.clear();
+  EXPECT_EQ(SetFormulaDisplayFormat(QStringLiteral("'abc'"), nullptr, false, pick("0")),
+            QStringLiteral("'abc'"));
+  EXPECT_EQ(ui->Texts, QStringList{LangConst("cMsg500")});
+  EXPECT_TRUE(offered.isEmpty());
+  // Without a picker the format text is asked.
+  ui->Inputs = {QStringLiteral("0.0")};
+  EXPECT_EQ(SetFormulaDisplayFormat(QStringLiteral("[Price]"), nullptr, false),
+            formula(QStringLiteral("[Price] Format('0.0')")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/UserInteraction.h"
 #include "gui/designer/commands/CommandIcons.h"
 #include "gui/designer/commands/ElementEditCommands.h"
+#include "gui/designer/commands/UserUnit.h"
 #include "gui/designer/kinds/ElementKindsGui.h"
 #include "gui/designer/surface/LabelDesigner.h"
 #include "gui/designer/tools/IconsForm.h"
@@ -378,10 +379,7 @@ void TElementInsertCommands::ApplyToolbarFormat(TLabelElement& element) const {
   element.SetBorderColor1(Format.BorderColor);
   element.SetBrushColor1(Format.BrushColor);
   // The box shows the user's unit; elements hold millimetres.
-  const TUserSettings* user = User();
-  const double factor =
-      user && user->UnitOfLengthClass.Factor > 0 ? user->UnitOfLengthClass.Factor : 1.0;
-  element.SetBorderWidth(static_cast<float>(Format.BorderWidth / factor));
+  element.SetBorderWidth(static_cast<float>(Format.BorderWidth / UserUnitFactor()));
   TRectF margins = element.TextMargins();
   margins.Top = Format.TextTopMargin;
   element.SetTextMargins(margins);

@@ -1,5 +1,6 @@
 #include "gui/designer/tools/DesignerProperties.h"
 
+#include "gui/designer/commands/UserUnit.h"
 #include "gui/designer/propertypages/ColorSwatch.h"
 #include "gui/designer/surface/LabelDesigner.h"
 #include "model/settings/AppSettings.h"
@@ -19,11 +20,6 @@ namespace {
 TUserSettings* User() {
   TAppSettings* settings = AppSettings();
   return settings ? &settings->UserSettings : nullptr;
-}
-
-double UnitFactor() {
-  const TUserSettings* user = User();
-  return user && user->UnitOfLengthClass.Factor > 0 ? user->UnitOfLengthClass.Factor : 1.0;
 }
 
 TColorSwatch* NewSwatch(const QString& name, TColor color, QWidget* parent) {
@@ -76,7 +72,7 @@ TDesignerProperties::TDesignerProperties(TLabelDesigner& surface, QWidget* paren
 
   ShowGrid->setChecked(surface.ShowGrid());
   SnapToGrid->setChecked(surface.SnapToGrid());
-  GridSize->setValue(surface.GridSize() * UnitFactor());
+  GridSize->setValue(surface.GridSize() * UserUnitFactor());
   chboxConfirmDeletion->setChecked(surface.ConfirmDeletion());
 
   auto* buttons = new QDialogButtonBox(
@@ -99,7 +95,7 @@ void TDesignerProperties::accept() {
 }
 
 void TDesignerProperties::Apply() {
-  const float gridMm = static_cast<float>(GridSize->value() / UnitFactor());
+  const float gridMm = static_cast<float>(GridSize->value() / UserUnitFactor());
   fSurface.LockDesigner();
   fSurface.SetSnapToGrid(SnapToGrid->isChecked());
   fSurface.SetShowGrid(ShowGrid->isChecked());

@@ -7,6 +7,7 @@
 #include "gui/designer/commands/CommandIcons.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
 #include "gui/designer/commands/LabelBatch.h"
+#include "gui/designer/commands/UserUnit.h"
 #include "gui/designer/kinds/ElementKindsGui.h"
 #include "gui/designer/tools/QuickColorButton.h"
 #include "gui/designer/window/DesignerWindow.h"
@@ -40,11 +41,6 @@ const QString kAutoFit = QStringLiteral("Fit to the element");
 const TUserSettings* User() {
   const TAppSettings* settings = AppSettings();
   return settings ? &settings->UserSettings : nullptr;
-}
-
-double UnitFactor() {
-  const TUserSettings* user = User();
-  return user && user->UnitOfLengthClass.Factor > 0 ? user->UnitOfLengthClass.Factor : 1.0;
 }
 
 QStringList FontSizeItems() {
@@ -360,7 +356,7 @@ void TQuickProperties::ApplyTo(TLabelElement& element, int operation) const {
       }
       break;
     case foBorderWidth:
-      element.SetBorderWidth(static_cast<float>(sedBorderWidth->value() / UnitFactor()));
+      element.SetBorderWidth(static_cast<float>(sedBorderWidth->value() / UserUnitFactor()));
       break;
     case foFontAutoSize:
       if (cboxFontAutoSize->currentText() == kAutoOff) {
@@ -448,7 +444,7 @@ void TQuickProperties::ShowSelectionFormat() {
     if (caret > 1) sizeEdit->setCursorPosition(std::min(caret, int(sizeEdit->text().size())));
     cboxFontAutoSize->setCurrentIndex(
         !element->FontAutoSize() ? 0 : (element->FontAutoSizeType() == 1 ? 2 : 1));
-    ShowValue(sedBorderWidth, element->BorderWidth() * UnitFactor());
+    ShowValue(sedBorderWidth, element->BorderWidth() * UserUnitFactor());
     ShowValue(sedTextTopMargin, element->TextMargins().Top);
     ShowValue(sedTextCharSpacing, element->TextCharSpacing());
   }

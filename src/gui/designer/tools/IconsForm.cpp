@@ -178,7 +178,7 @@ TIconsForm::TIconsForm(TElementSubStyle aSelectType, TColor iconsColor, const TL
     swatch->SetColor(0);
     swatch->setFixedSize(28, 24);
     // The swatch's own dialog is replaced by ChooseSwatchColor, which recolours on the tab.
-    swatch->disconnect();
+    QObject::disconnect(swatch, &QToolButton::clicked, nullptr, nullptr);
     connect(swatch, &QToolButton::clicked, this, [this, k] { ChooseSwatchColor(k); });
     Swatches[k - 1] = swatch;
     colours->addWidget(swatch);
@@ -189,6 +189,7 @@ TIconsForm::TIconsForm(TElementSubStyle aSelectType, TColor iconsColor, const TL
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(panColors, 1);
+  if (currency) buttons->addStretch(1);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   btnOK = new QPushButton(QStringLiteral("Select"), this);

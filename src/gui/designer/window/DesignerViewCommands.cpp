@@ -352,6 +352,7 @@ void TDesignerViewCommands::ChooseUnit() {
 }
 
 void TDesignerViewCommands::ApplyUnitOfLength() {
+  fShownUnit = static_cast<int>(UserUnit());
   if (QuickProperties) {
     QuickProperties->ApplyUnitOfLength();
     QuickProperties->ShowSelectionFormat();
@@ -432,6 +433,12 @@ void TDesignerViewCommands::UpdateActions() {
       action->setEnabled(shown || action->objectName() == QLatin1String("actClearImageCache") ||
                          action->objectName() == QLatin1String("actConfig"));
   if (!shown) return;
+  if (fShownUnit != static_cast<int>(UserUnit())) {
+    if (fShownUnit >= 0)
+      ApplyUnitOfLength();
+    else
+      fShownUnit = static_cast<int>(UserUnit());
+  }
   check("FitLabelToEditArea", design->Zoom() < 0);
   check("ViewGrid", surface->ShowGrid());
   check("actShowDynamicData", surface->ShowDynamicData());

@@ -74,6 +74,9 @@ class TDesignerViewCommands : public QObject {
   TDesignerRuler* fXRuler = nullptr;
   TDesignerRuler* fYRuler = nullptr;
   QToolButton* fRulerCorner = nullptr;
+  // The unit the rulers and boxes show; a change from elsewhere (the settings window) is
+  // followed at the next update.
+  int fShownUnit = -1;
 };
 
 }  // namespace kp

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -103,8 +104,9 @@ TEST_F(DialogsTest, DesignerSettingsShowTheUnitAndApplyToSurfaceAndUserSettings)
   EXPECT_EQ(User().Designer_GridColor, 0xFF0000u);
 }
 
-TEST_F(DialogsTest, DragFieldsHintShowsItsText) {
+TEST_F(DialogsTest, DragFieldsHintShowsItsTextAndPicture) {
   TfrmDragFieldsExample hint;
+  EXPECT_FALSE(hint.Picture->pixmap().isNull());
   EXPECT_TRUE(hint.Memo->toPlainText().startsWith(
       QStringLiteral("This element isn't connected to the data source.\n")));
   test::SaveScreenshot(hint, QStringLiteral("DragFieldsExample"));

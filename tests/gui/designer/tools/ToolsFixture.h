@@ -57,6 +57,7 @@ class ToolsTestBase : public ::testing::Test {
     TAppSettings& s = objects.Settings();
     ASSERT_TRUE(UseDataFolder(s, dir.path() + u'/'));
     s.Locations.Folders.CommonResources = QStringLiteral(KP_COMMON_RESOURCES);
+    s.Locations.Folders.EnglishResources = QStringLiteral(KP_ENGLISH_RESOURCES);
     s.ProgramVersionText = QStringLiteral("26.1");
     s.Users.CurrentUser = s.Users.GetAdministrator();
     s.UserSettings.UnitOfLengthClass.SetUnitOfLength(uolMM);

@@ -59,6 +59,17 @@ QString IconCharacter(const QString& line) {
   return line.left(line.at(0).isHighSurrogate() && line.size() > 1 ? 2 : 1);
 }
 
+// A list of square tiles that flow with the list's width.
+QListWidget* NewTileList(const QString& name, int tile, QWidget* parent) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(name);
+  list->setViewMode(QListView::IconMode);
+  list->setGridSize(QSize(tile, tile));
+  list->setResizeMode(QListView::Adjust);
+  list->setMovement(QListView::Static);
+  return list;
+}
+
 QString IconName(const QString& line) { return line.mid(IconCharacter(line).size()).trimmed(); }
 
 }  // namespace
@@ -111,13 +122,9 @@ TIconsForm::TIconsForm(TElementSubStyle aSelectType, TColor iconsColor, const TL
   cboxClipartCateg->setObjectName(QStringLiteral("cboxClipartCateg"));
   categoryRow->addWidget(cboxClipartCateg, 1);
   clipart->addLayout(categoryRow);
-  imglistviewerClipart = new QListWidget(tsClipart);
-  imglistviewerClipart->setObjectName(QStringLiteral("imglistviewerClipart"));
-  imglistviewerClipart->setViewMode(QListView::IconMode);
+  imglistviewerClipart =
+      NewTileList(QStringLiteral("imglistviewerClipart"), kTileSize + 16, tsClipart);
   imglistviewerClipart->setIconSize(QSize(kTileSize, kTileSize));
-  imglistviewerClipart->setGridSize(QSize(kTileSize + 16, kTileSize + 16));
-  imglistviewerClipart->setResizeMode(QListView::Adjust);
-  imglistviewerClipart->setMovement(QListView::Static);
   clipart->addWidget(imglistviewerClipart, 1);
   connect(cboxClipartCateg, &QComboBox::currentIndexChanged, this, [this](int index) {
     CurrentClipartCateg = index > 0 && index <= static_cast<int>(Categories.size())
@@ -139,12 +146,7 @@ TIconsForm::TIconsForm(TElementSubStyle aSelectType, TColor iconsColor, const TL
   fontRow->addWidget(cboxCurrencySymbolFontName, 1);
   symbols->addLayout(fontRow);
   symbols->addWidget(new QLabel(QStringLiteral("Currency symbol:"), tsCurencySymbols));
-  lboxCurrencySymbols = new QListWidget(tsCurencySymbols);
-  lboxCurrencySymbols->setObjectName(QStringLiteral("lboxCurrencySymbols"));
-  lboxCurrencySymbols->setViewMode(QListView::IconMode);
-  lboxCurrencySymbols->setGridSize(QSize(56, 56));
-  lboxCurrencySymbols->setResizeMode(QListView::Adjust);
-  lboxCurrencySymbols->setMovement(QListView::Static);
+  lboxCurrencySymbols = NewTileList(QStringLiteral("lboxCurrencySymbols"), 56, tsCurencySymbols);
   symbols->addWidget(lboxCurrencySymbols, 1);
   connect(cboxCurrencySymbolFontName, &QComboBox::currentTextChanged, this,
           [this](const QString& family) {

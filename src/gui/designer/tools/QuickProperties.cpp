@@ -68,6 +68,20 @@ void ShowValue(QDoubleSpinBox* box, double value) {
   if (std::abs(box->value() - value) > 0.002) box->setValue(value);
 }
 
+// A border or fill in the colour: "none" clears it (its stored colour stays), a clear one
+// becomes solid, one that was there keeps its kind.
+void FillOrClear(TLabelElement& element, TColor colour,
+                 TElementBrushType (TLabelElement::*type)() const,
+                 void (TLabelElement::*setType)(TElementBrushType),
+                 void (TLabelElement::*setColour)(TColor)) {
+  if (colour == clNone) {
+    (element.*setType)(ebtClear);
+    return;
+  }
+  if ((element.*type)() == ebtClear) (element.*setType)(ebtSolid);
+  (element.*setColour)(colour);
+}
+
 struct TFormatCommand {
   const char* name;
   const char* caption;
@@ -339,21 +353,12 @@ void TQuickProperties::ApplyTo(TLabelElement& element, int operation) const {
       element.SetFontColor1(colorbtnFontColor1->Color());
       break;
     case foBorderColor:
-      // A border that was there keeps its kind; a clear one becomes solid.
-      if (colorbtnBorderColor1->Color() == clNone) {
-        element.SetBorderType(ebtClear);
-      } else {
-        if (element.BorderType() == ebtClear) element.SetBorderType(ebtSolid);
-        element.SetBorderColor1(colorbtnBorderColor1->Color());
-      }
+      FillOrClear(element, colorbtnBorderColor1->Color(), &TLabelElement::BorderType,
+                  &TLabelElement::SetBorderType, &TLabelElement::SetBorderColor1);
       break;
     case foBrushColor:
-      if (colorbtnBrushColor1->Color() == clNone) {
-        element.SetBrushType(ebtClear);
-      } else {
-        if (element.BrushType() == ebtClear) element.SetBrushType(ebtSolid);
-        element.SetBrushColor1(colorbtnBrushColor1->Color());
-      }
+      FillOrClear(element, colorbtnBrushColor1->Color(), &TLabelElement::BrushType,
+                  &TLabelElement::SetBrushType, &TLabelElement::SetBrushColor1);
       break;
     case foBorderWidth:
       element.SetBorderWidth(static_cast<float>(sedBorderWidth->value() / UserUnitFactor()));

@@ -22,8 +22,10 @@
 #include "template/LabelPrintSettings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
 #include <QPageSize>
@@ -173,6 +175,7 @@ TDesignerViewCommands::TDesignerViewCommands(TfrmLabelDesigner& window)
   BuildRulers();
   AddToLabelActionsMenu();
 
+  qApp->installEventFilter(this);
   auto* timer = new QTimer(this);
   timer->setInterval(150);
   connect(timer, &QTimer::timeout, this, &TDesignerViewCommands::UpdateActions);
@@ -193,6 +196,38 @@ QAction* TDesignerViewCommands::NewAction(const char* name, const char* caption,
 }
 
 QAction* TDesignerViewCommands::Action(const QString& name) const { return fWindow.Action(name); }
+
+bool TDesignerViewCommands::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::ShortcutOverride) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (!key->modifiers().testFlag(Qt::KeypadModifier) ||
+      !key->modifiers().testFlag(Qt::ControlModifier) || !fWindow.ActionListEditor().Active())
+    return false;
+  const auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || (widget != &fWindow && !fWindow.isAncestorOf(widget))) return false;
+  const char* name = nullptr;
+  switch (key->key()) {
+    case Qt::Key_Plus:
+      name = "ViewZoomIn";
+      break;
+    case Qt::Key_Minus:
+      name = "ViewZoomOut";
+      break;
+    case Qt::Key_1:
+      name = "ViewActualSize";
+      break;
+    case Qt::Key_0:
+      name = "FitLabelToEditArea";
+      break;
+    default:
+      return false;
+  }
+  QAction* action = Action(QString::fromLatin1(name));
+  if (!action || !action->isEnabled()) return false;
+  action->trigger();
+  event->accept();
+  return true;
+}
 
 void TDesignerViewCommands::BuildRulers() {
   TLabelDesigner* surface = fWindow.Surface();

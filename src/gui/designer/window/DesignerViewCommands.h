@@ -63,6 +63,11 @@ class TDesignerViewCommands : public QObject {
   // proposes 600 dots per inch. 0 cancels.
   std::function<float()> AskExportResolution;
 
+ protected:
+  // Ctrl with a keypad key in the window: the zoom command of that key. X11 sessions match no
+  // shortcut that names the keypad, so its keys are taken here before the shortcuts.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QAction* NewAction(const char* name, const char* caption, const QKeySequence& shortcut,
                      std::function<void()> handler, bool checkable = false);

@@ -1,6 +1,7 @@
 // The real program under Xvfb: three elements selected, aligned left through the align dialog,
-// bold set through the format command, zoomed in, then two undos and one redo: the saved label
-// holds the alignment (one step) without the bold (one step), and zooming made no step.
+// bold set through the format command (Ctrl+B), zoomed to actual size and four steps in
+// (207 %) with the keypad, then two undos and one redo: the saved label holds the alignment (one
+// step) without the bold (one step), and zooming made no step.
 #include "ToolsFixture.h"
 
 #include "render/VisualLabel.h"
@@ -78,8 +79,9 @@ sleep 0.8
 xdotool key ctrl+b
 sleep 0.5
 xdotool key Num_Lock
-xdotool key ctrl+KP_1
 sleep 0.3
+xdotool key ctrl+KP_1
+sleep 0.5
 for i in 1 2 3 4; do xdotool key ctrl+KP_Add; sleep 0.3; done
 sleep 0.5
 import -window root "${SHOTS}3-Zoomed.png"

@@ -129,7 +129,7 @@ TElementInsertCommands::TElementInsertCommands(TfrmLabelDesigner& window,
         AddSelector(actFormControlSelect_, formControlButton_, cmnFormControls);
     } else {
       toolBar_->addAction(action);
-      if (IsIconCommand(*command)) action->setVisible(false);
+      if (IsIconCommand(*command)) action->setVisible(static_cast<bool>(SelectIcon));
     }
   }
   shapeButton_->setMenu(shapes);

@@ -15,6 +15,7 @@
 #include "gui/designer/tools/DesignerProperties.h"
 #include "gui/designer/tools/DesignerRuler.h"
 #include "gui/designer/tools/EventLog.h"
+#include "gui/designer/tools/IconsForm.h"
 #include "gui/designer/tools/QuickColorButton.h"
 #include "gui/designer/tools/QuickProperties.h"
 #include "gui/designer/window/DesignerViewCommands.h"
@@ -37,6 +38,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 #include <QToolBar>
@@ -426,6 +428,51 @@ TEST_F(WindowToolsTest, PopupMenusAndTheWarningIcon) {
     EXPECT_EQ(ui->Texts.front(), c.shown);
     EXPECT_EQ(ui->Types.front(), dtWarn);
   }
+}
+
+// The icon and currency-symbol commands ask through the insert-icon dialog; the element takes
+// the chosen character, font and colour, and a cancelled dialog inserts nothing.
+TEST_F(WindowToolsTest, IconAndCurrencySymbolCommandsInsertWhatTheDialogChose) {
+  const auto insert = [this](const char* command) -> TLabelElement* {
+    QAction* action = Action(command);
+    EXPECT_TRUE(action && action->isVisible()) << command;
+    if (!action) return nullptr;
+    const int before = Design().VisualElements->Count();
+    action->trigger();
+    TLabelDesigner* surface = window->Surface();
+    const QPointF at = surface->GetLabelScreenRect().topLeft() + QPointF(30, 20);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, at.toPoint());
+    QTest::qWait(5);
+    if (Design().VisualElements->Count() != before + 1) return nullptr;
+    return Design().VisualElements->Last()->Source();
+  };
+  AnswerModal<TIconsForm>([](TIconsForm& form) {
+    form.bedIconsSearch->setText(QStringLiteral("barcode"));
+    form.SetSwatchColor(1, 0x00FF00);
+    form.accept();
+  });
+  const TLabelElement* icon = insert("ObjectsIcon");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->Text(), QString(QChar(0xF02A)));
+  EXPECT_EQ(icon->FontName(), QStringLiteral("FontAwesome"));
+  EXPECT_EQ(icon->FontColor1(), 0x00FF00u);
+  EXPECT_TRUE(icon->FontAutoSize());
+  EXPECT_EQ(icon->BorderType(), ebtClear);
+
+  AnswerModal<TIconsForm>([](TIconsForm& form) {
+    form.lboxCurrencySymbols->setCurrentRow(1);  // £
+    form.accept();
+  });
+  const TLabelElement* symbol = insert("ObjectsCurrencySymbol");
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_EQ(symbol->Text(), QString::fromUtf8("£"));
+  EXPECT_EQ(symbol->FontName(), test::kToolsFont);
+
+  const int count = Design().VisualElements->Count();
+  AnswerModal<TIconsForm>([](TIconsForm& form) { form.reject(); });
+  EXPECT_EQ(insert("ObjectsIcon"), nullptr);
+  EXPECT_EQ(Design().VisualElements->Count(), count);
+  EXPECT_EQ(window->Surface()->CommandMode(), cmEdit);
 }
 
 TEST_F(WindowToolsTest, DesignerSettingsCommandAppliesToTheSurface) {

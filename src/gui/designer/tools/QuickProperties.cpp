@@ -52,6 +52,20 @@ QStringList FontSizeItems() {
   return items;
 }
 
+// A box the user may type into, listing the items; the text typed is no new item.
+QComboBox* NewEditableCombo(const QString& name, const QString& hint, const QStringList& items,
+                            int minimumCharacters, QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(name);
+  box->setToolTip(hint);
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->addItems(items);
+  box->setMinimumContentsLength(minimumCharacters);
+  box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  return box;
+}
+
 QDoubleSpinBox* NewSpin(const QString& name, const QString& hint, int decimals, QWidget* parent) {
   auto* spin = new QDoubleSpinBox(parent);
   spin->setObjectName(name);
@@ -124,23 +138,11 @@ TQuickProperties::TQuickProperties(IDesignerWindow& window, TToolbarFormat* form
   title->setFont(bold);
   grid->addWidget(title, 0, 0, 1, 4);
 
-  cbxFontName = new QComboBox(this);
-  cbxFontName->setObjectName(QStringLiteral("cbxFontName"));
-  cbxFontName->setToolTip(QStringLiteral("Font"));
-  cbxFontName->setEditable(true);
-  cbxFontName->setInsertPolicy(QComboBox::NoInsert);
-  cbxFontName->addItems(GetInstalledFontNames());
-  cbxFontName->setMinimumContentsLength(12);
-  cbxFontName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbxFontName = NewEditableCombo(QStringLiteral("cbxFontName"), QStringLiteral("Font"),
+                                 GetInstalledFontNames(), 12, this);
   grid->addWidget(cbxFontName, 1, 0, 1, 3);
-  cbxFontSize = new QComboBox(this);
-  cbxFontSize->setObjectName(QStringLiteral("cbxFontSize"));
-  cbxFontSize->setToolTip(QStringLiteral("Font size"));
-  cbxFontSize->setEditable(true);
-  cbxFontSize->setInsertPolicy(QComboBox::NoInsert);
-  cbxFontSize->addItems(FontSizeItems());
-  cbxFontSize->setMinimumContentsLength(4);
-  cbxFontSize->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbxFontSize = NewEditableCombo(QStringLiteral("cbxFontSize"), QStringLiteral("Font size"),
+                                 FontSizeItems(), 4, this);
   grid->addWidget(cbxFontSize, 1, 3);
 
   grid->addWidget(new QLabel(QStringLiteral("Auto font size:"), this), 2, 0, 1, 2);

@@ -327,9 +327,7 @@ void TDesignerViewCommands::ToggleDynamicData() {
   TLabelDesigner* surface = fWindow.Surface();
   if (!surface) return;
   surface->SetShowDynamicData(!surface->ShowDynamicData());
-  fWindow.UpdateDynamicDataNotice();
-  fWindow.RefreshLabelView();
-  UpdateActions();
+  ShowViewChange();
   const auto* notice = fWindow.findChild<QWidget*>(QStringLiteral("panNoRealData"));
   const auto* text = fWindow.findChild<QWidget*>(QStringLiteral("lblNoRealData"));
   if (surface->ShowDynamicData() && notice && !notice->isHidden() && text)
@@ -340,6 +338,10 @@ void TDesignerViewCommands::ToggleHiddenElements() {
   TLabelDesigner* surface = fWindow.Surface();
   if (!surface) return;
   surface->SetShowHiddenElements(!surface->ShowHiddenElements());
+  ShowViewChange();
+}
+
+void TDesignerViewCommands::ShowViewChange() {
   fWindow.UpdateDynamicDataNotice();
   fWindow.RefreshLabelView();
   UpdateActions();

@@ -72,6 +72,8 @@ class TDesignerViewCommands : public QObject {
   QAction* NewAction(const char* name, const char* caption, const QKeySequence& shortcut,
                      std::function<void()> handler, bool checkable = false);
   void BuildRulers();
+  // After showing dynamic data or hidden elements: the notice, the view and the commands.
+  void ShowViewChange();
   void AddToLabelActionsMenu();
 
   TfrmLabelDesigner& fWindow;

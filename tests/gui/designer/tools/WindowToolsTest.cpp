@@ -390,6 +390,16 @@ TEST_F(WindowToolsTest, PopupMenusAndTheWarningIcon) {
             QStringLiteral("Paste|-|Select all|Invert selection|-|Show grid|-|Label "
                            "properties|-|Label designer settings|Show dynamic data|Show "
                            "elements hidden by conditions"));
+  // The label actions menu gains the picture commands, the event log and the image cache.
+  QStringList actions;
+  for (const QAction* action :
+       window->findChild<QMenu*>(QStringLiteral("pmenuTemplateActions"))->actions())
+    actions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  EXPECT_EQ(actions.join(u'|'),
+            QStringLiteral("Restore from history...|-|Save as...|Save a copy...|-|Export as "
+                           "image...|Copy as image|-|Load from a file...|Paste from "
+                           "clipboard|-|Show in file manager|-|Show event log|-|Clear image "
+                           "cache"));
   // A right click on an element shows the element menu, beside the label the surface menu.
   TLabelDesigner* surface = window->Surface();
   const QRectF e1 = surface->GetElementScreenRect(

@@ -33,6 +33,7 @@
 #include "template/LabelPrintSettings.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>

@@ -6,7 +6,9 @@
 #include "gui/designer/commands/ElementInsertCommands.h"
 #include "gui/designer/printdata/DesignerPrintData.h"
 #include "gui/designer/printing/DesignerPrinting.h"
+#include "gui/designer/window/DesignerTools.h"
 #include "gui/designer/window/ImportCommands.h"
+#include "gui/designer/window/LabelPropertiesCommands.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
 #include "app/AppContext.h"
@@ -61,9 +63,11 @@ TfrmLabelDesigner* MakeDesignerWindow() {
   new TDesignerPrinting(*window);
   new TDesignerImportCommands(*window);
   new TDesignerPrintData(*window);
+  new TLabelPropertiesCommands(*window, window->FileCommands());
   auto* edits = new TElementEditCommands(*window);
   auto* inserts = new TElementInsertCommands(*window, edits);
   AddElementCommands(*window, *inserts, *edits);
+  AddDesignerTools(*window, *inserts);
   return window;
 }
 
@@ -98,18 +102,19 @@ TUserInteractionFactory ComposeDesignerProgram() {
   TImportSettingsContext import = ImportSettingsContext();
   import.OpenUserGuide = [](const QString& section, QWidget* parent) {
     OpenUserGuide(HandleOfWindow(parent), QString(), section);
-  };
-  import.RestorePlacement = [](QWidget& window, const QString& name) {
-    RestoreFormPlacement(window, name);
-  };
-  import.SavePlacement = [](const QWidget& window, const QString& name) {
-    SaveFormPlacement(window, name);
-  };
-  import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
-  import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
-  InstallImportSettingsContext(import);
+};
+import.RestorePlacement = [](QWidget & window, const QString& name) {
+  RestoreFormPlacement(window, name);
+};  // namespace kp
+import.SavePlacement = [](const QWidget& window, const QString& name) {
+  SaveFormPlacement(window, name);
+}
+;
+import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
+import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
+InstallImportSettingsContext(import);
 
-  return [] { return std::make_unique<TWidgetUserInteraction>(); };
+return [] { return std::make_unique<TWidgetUserInteraction>(); };
 }
 
 }  // namespace kp

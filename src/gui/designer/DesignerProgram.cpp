@@ -5,6 +5,7 @@
 #include "gui/designer/commands/ElementEditCommands.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
 #include "gui/designer/printing/DesignerPrinting.h"
+#include "gui/designer/window/FormulaCommands.h"
 #include "gui/designer/window/ImportCommands.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
@@ -106,6 +107,7 @@ TUserInteractionFactory ComposeDesignerProgram() {
   import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
   import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
   InstallImportSettingsContext(import);
+  InstallFormulaEditors();
 
   return [] { return std::make_unique<TWidgetUserInteraction>(); };
 }

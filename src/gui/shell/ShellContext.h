@@ -29,6 +29,8 @@ struct TShellContext {
   // None: the designer pages say the designer is not built yet, and nothing is asked.
   TDesignerWindowExecute DesignerWindowExecute;
   TDesignerSavedCheck DesignerSavedCheck;
+  // The menu's "Open formula designer"; none: the menu says it is not built yet.
+  std::function<void()> OpenFormulaDesigner;
 };
 
 // Installed on the user-interface thread, which alone reads it.

@@ -8,6 +8,7 @@
 #include "gui/designer/fieldtree/DataFieldSelect.h"
 #include "gui/designer/fieldtree/FormulaInsertion.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
+#include "gui/formula/FormulaDesigner.h"
 #include "model/data/DataPrintHelpers.h"
 #include "model/data/FieldProps.h"
 #include "render/VisualLabelElement.h"
@@ -308,6 +309,17 @@ void TDataSourcePage::ChangeFormula() {
   if (type == ctText) return;
   QString text = EditorText();
   if (type == ctFormula && IsCounter()) text = TVisualLabelElement::AddCounterValueField(text);
+  if (type == ctFormula) {
+    // Apply in the formula designer hands its formula over at once; the page applies it.
+    TFormulaDesigner::Execute(
+        text, Dialog()->SelectedElement()->Source()->FontName(),
+        [this](const QString& formula, const QString&) {
+          TakeEditorResult(IsCounter() ? TVisualLabelElement::AddCounterValueField(formula)
+                                       : formula);
+        },
+        Dialog()->DynamicData(), Dialog()->SelectedElement());
+    return;
+  }
   if (!Dialog()->EditFormula(text, type)) return;
   if (type == ctFormula && IsCounter()) text = TVisualLabelElement::AddCounterValueField(text);
   TakeEditorResult(text);

@@ -133,7 +133,8 @@ TDisplayFormatEditor::TDisplayFormatEditor(QWidget* parent) : QWidget(parent) {
                    QStringLiteral("Empty")});
   display_ = new QComboBox(custom_);
   display_->setObjectName(QStringLiteral("cboxDsiplayNumber"));
-  display_->addItems({QStringLiteral("Full value"), QStringLiteral("Integer only (without rounding)"),
+  display_->addItems({QStringLiteral("Full value"),
+                      QStringLiteral("Integer only (without rounding)"),
                       QStringLiteral("Fraction only")});
   customLayout->addRow(QStringLiteral("Leading zeros:"), integerDigits_);
   customLayout->addRow(QStringLiteral("Decimal places:"), decimals_);
@@ -332,7 +333,7 @@ void TDisplayFormatEditor::FillControls() {
     SetOption(*decimalSep_, helper_.DecimalSep);
     SetGroupSeparator(helper_.GroupSep);
     integerDigits_->setValue(helper_.IntegerDigits);
-    decimals_->setValue(helper_.FixedDecimals >= 1     ? helper_.FixedDecimals
+    decimals_->setValue(helper_.FixedDecimals >= 1      ? helper_.FixedDecimals
                         : helper_.OptionalDecimals >= 1 ? -helper_.OptionalDecimals
                                                         : 0);
     SetOption(*zero_, helper_.Zero);
@@ -436,9 +437,9 @@ void TDisplayFormatEditor::PageChanged() {
   if (filling_ || !working_) return;
   filling_ = true;
   const QString code = IsDatePage() ? dateCode_->text().trimmed() : numberCode_->text().trimmed();
-  helper_.SetFormatStr(code.isEmpty() ? (IsDatePage() ? helper_.DateFormat
-                                                      : helper_.GetDefaultNumberFormat())
-                                      : code);
+  helper_.SetFormatStr(code.isEmpty()
+                           ? (IsDatePage() ? helper_.DateFormat : helper_.GetDefaultNumberFormat())
+                           : code);
   FillControls();
   filling_ = false;
   WriteOptions(*working_, false);
@@ -448,8 +449,8 @@ void TDisplayFormatEditor::PageChanged() {
 void TDisplayFormatEditor::RefreshPreview() {
   if (!working_) return;
   if (IsDatePage())
-    dateOut_->setText(EvaluateFormat(
-        *working_, QDateTime(exampleDate_->date(), exampleTime_->time()), ptDate));
+    dateOut_->setText(
+        EvaluateFormat(*working_, QDateTime(exampleDate_->date(), exampleTime_->time()), ptDate));
   else
     numberOut_->setText(EvaluateFormat(*working_, exampleNumber_->value(), ptFloat));
 }

@@ -24,8 +24,13 @@ class TFormulaFunc;
 
 class TDisplayFormatEditor : public QWidget {
  public:
-  enum TPreset { fpNone = 0, fpIntegerOnly = 1, fpTwoDecimalsOnly = 2, fpIntegerTwoDecimals = 3,
-                 fpCustom = 4 };
+  enum TPreset {
+    fpNone = 0,
+    fpIntegerOnly = 1,
+    fpTwoDecimalsOnly = 2,
+    fpIntegerTwoDecimals = 3,
+    fpCustom = 4
+  };
 
   explicit TDisplayFormatEditor(QWidget* parent = nullptr);
 

@@ -156,9 +156,9 @@ TFormulaDesigner::TFormulaDesigner(std::unique_ptr<TFormula> formula,
   treeView_->setColumnWidth(2, 300);
   treeView_->setColumnWidth(3, 120);
   treeView_->setMinimumHeight(250);
-  treeView_->setStyleSheet(QStringLiteral(
-      "QTreeWidget::item:selected:active { background: #D3E9FE; color: black; }"
-      "QTreeWidget::item:selected:!active { background: #D3D3D3; color: black; }"));
+  treeView_->setStyleSheet(
+      QStringLiteral("QTreeWidget::item:selected:active { background: #D3E9FE; color: black; }"
+                     "QTreeWidget::item:selected:!active { background: #D3D3D3; color: black; }"));
   auto* lower = new QWidget(splitter_);
   auto* lowerLayout = new QVBoxLayout(lower);
   lowerLayout->setContentsMargins(0, 0, 0, 0);
@@ -201,6 +201,25 @@ TFormulaDesigner::TFormulaDesigner(std::unique_ptr<TFormula> formula,
   runLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
   testRow->addWidget(runLog_, 3);
   lowerLayout->addLayout(testRow, 1);
+  // Keys of the tree's commands, so that the formula can be built from the keyboard.
+  const struct {
+    const char* action;
+    QKeySequence key;
+  } kTreeKeys[] = {{"actEditExpression", QKeySequence(Qt::Key_F2)},
+                   {"actAddFunction", QKeySequence(Qt::Key_Insert)},
+                   {"actDeleteFunction", QKeySequence(Qt::Key_Delete)},
+                   {"actMoveFunctionUp", QKeySequence(Qt::CTRL | Qt::Key_Up)},
+                   {"actMoveFunctionDown", QKeySequence(Qt::CTRL | Qt::Key_Down)},
+                   {"actUndo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+                   {"actRedo", QKeySequence(Qt::CTRL | Qt::Key_Y)}};
+  for (const auto& entry : kTreeKeys) {
+    QAction* action = Action(QString::fromLatin1(entry.action));
+    action->setShortcut(entry.key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    action->setToolTip((action->toolTip().isEmpty() ? action->text() : action->toolTip()) +
+                       QStringLiteral(" (") + entry.key.toString(QKeySequence::NativeText) + u')');
+    treeView_->addAction(action);
+  }
   splitter_->addWidget(treeView_);
   splitter_->addWidget(lower);
   splitter_->setStretchFactor(0, 1);
@@ -236,6 +255,9 @@ TFormulaDesigner::TFormulaDesigner(std::unique_ptr<TFormula> formula,
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(close_, &QPushButton::clicked, this, &QDialog::reject);
   connect(runButton_, &QPushButton::clicked, this, [this] { TestRun(); });
+  runButton_->setToolTip(QStringLiteral("Test run (F9)"));
+  auto* runKey = new QShortcut(QKeySequence(Qt::Key_F9), this);
+  connect(runKey, &QShortcut::activated, this, [this] { TestRun(); });
   connect(addRow, &QToolButton::clicked, this, [this] {
     runValues_->insertRow(runValues_->rowCount());
     runValues_->setItem(runValues_->rowCount() - 1, 0, new QTableWidgetItem);
@@ -417,8 +439,7 @@ void TFormulaDesigner::EditSelected() {
     return;
   }
   if (node->IsNestedFormula) {
-    ShowQuestion(QStringLiteral("Formula designer"), LangConst("cMsg490"), {}, dbYes, 0, 0,
-                 dtInfo);
+    ShowQuestion(QStringLiteral("Formula designer"), LangConst("cMsg490"), {}, dbYes, 0, 0, dtInfo);
     return;
   }
   TFormulaFunc* call = node->Kind == fnkArgument ? node->Call : nullptr;
@@ -541,6 +562,7 @@ void TFormulaDesigner::showEvent(QShowEvent* event) {
   if (!firstActivate_) return;
   firstActivate_ = false;
   runButton_->setMinimumWidth(runButton_->fontMetrics().horizontalAdvance(runButton_->text()) + 40);
+  if (!directEditing_) treeView_->setFocus();
   if (IsParseFailed())
     ShowQuestion(QStringLiteral("Formula designer"),
                  LangConst("cMsg465") + u'\n' + tree_.Formula().InitValue.toString(), {}, dbYes, 0,
@@ -552,8 +574,7 @@ void TFormulaDesigner::done(int result) {
   TFormulaDialog::done(result);
 }
 
-bool TFormulaDesigner::Execute(std::unique_ptr<TFormula>& formula,
-                               QString& currencySymbolsFontName,
+bool TFormulaDesigner::Execute(std::unique_ptr<TFormula>& formula, QString& currencySymbolsFontName,
                                TFormulaDesignerCallbackProc callback, TDataRec* dataRec,
                                TVisualLabelElement* visualLabelElement) {
   try {

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "gui/formula/FormulaDialog.h"
-#include "gui/formula/FormulaTree.h"
 #include "gui/formula/FormulaTextPane.h"
+#include "gui/formula/FormulaTree.h"
 
 #include <QString>
 
@@ -104,7 +104,7 @@ class TFormulaDesigner : public TFormulaDialog {
   TFormulaTree tree_;
   QString currencySymbolsFontName_;
   TFormulaDesignerCallbackProc callback_;
-  TDataRec* dataRec_ = nullptr;                         // not owned
+  TDataRec* dataRec_ = nullptr;                        // not owned
   TVisualLabelElement* visualLabelElement_ = nullptr;  // not owned
   bool directEditing_ = false;
   bool firstActivate_ = true;

@@ -31,8 +31,9 @@ TFormulaTestResult TFormulaTestRun::Run(const QString& formulaText, const TDataR
   int listed = 0;
   for (const QString& name : names) {
     if (listed++ >= kMaxListedFields) break;
-    const bool present = std::any_of(values.begin(), values.end(),
-                                     [&](const TFormulaTestValue& row) { return row.Field == name; });
+    const bool present =
+        std::any_of(values.begin(), values.end(),
+                    [&](const TFormulaTestValue& row) { return row.Field == name; });
     if (present) continue;
     const TFieldProps* field = fields ? fields->GetFieldByTemplateVarName(name) : nullptr;
     values.push_back({name, field ? record.GetValue(field).toString() : QString()});

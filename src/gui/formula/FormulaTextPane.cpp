@@ -34,13 +34,13 @@ TFormulaTextPane::TFormulaTextPane(QWidget* parent) : QWidget(parent) {
   header->addWidget(toolBar_);
   layout->addLayout(header);
 
-  editDirectly_ = AddButton(QStringLiteral("Edit directly"), QStringLiteral("btnFormulaEditDirectly"),
-                            {});
+  editDirectly_ =
+      AddButton(QStringLiteral("Edit directly"), QStringLiteral("btnFormulaEditDirectly"), {});
   editDirectly_->setCheckable(true);
   apply_ = AddButton(QStringLiteral("Apply changes"),
                      QStringLiteral("btnFormulaEditDirectly_Apply"), {});
-  quickInsert_ = AddButton(QStringLiteral("Insert..."), QStringLiteral("btnQuickInsertInFormula"),
-                           {});
+  quickInsert_ =
+      AddButton(QStringLiteral("Insert..."), QStringLiteral("btnQuickInsertInFormula"), {});
   auto* menu = new QMenu(quickInsert_);
   menu->addAction(QStringLiteral("Data field"), this, [this] {
     if (OnInsertIntoFormula) OnInsertIntoFormula(ikDataField);
@@ -60,8 +60,8 @@ TFormulaTextPane::TFormulaTextPane(QWidget* parent) : QWidget(parent) {
   addFunction_ = AddButton(QStringLiteral("Function"), QStringLiteral("btnAddFunction"), {});
   addCurrency_ = AddButton(QStringLiteral("Currency symbol"), QStringLiteral("btnAddCurrency"),
                            QStringLiteral("Insert currency symbol"));
-  characterMap_ = AddButton(QStringLiteral("Character Map"), QStringLiteral("btnOpenSymbolsTable"),
-                            {});
+  characterMap_ =
+      AddButton(QStringLiteral("Character Map"), QStringLiteral("btnOpenSymbolsTable"), {});
 
   editor_ = new QPlainTextEdit(this);
   editor_->setObjectName(QStringLiteral("edFormula"));

@@ -20,12 +20,12 @@ struct TFormulaNode {
   int Key = -1;
   int ParentKey = -1;  // the function node it is shown under; -1 at the top
   TFormulaNodeKind Kind = fnkInitValue;
-  TFormula* Formula = nullptr;       // initial value, argument: the formula it stands for
-  TFormula* Owner = nullptr;         // function, argument: the formula that owns the call
-  TFormulaFunc* Call = nullptr;      // function, argument: the call
+  TFormula* Formula = nullptr;   // initial value, argument: the formula it stands for
+  TFormula* Owner = nullptr;     // function, argument: the formula that owns the call
+  TFormulaFunc* Call = nullptr;  // function, argument: the call
   int CallIndex = -1;
   int ArgIndex = -1;
-  bool IsNestedFormula = false;      // an argument holding a formula with calls
+  bool IsNestedFormula = false;  // an argument holding a formula with calls
   QString Element;
   QString Role;
   QString Description;

@@ -398,10 +398,10 @@ void TFormulaValueSelect::InsertIntoString(const QString& text) {
 
 void TFormulaValueSelect::InsertSpecialChar() {
   int selected = 0;
-  if (ShowSelectQuestion(QStringLiteral("Special character"), {},
-                         {LangConst("cMsg491"), LangConst("cMsg492"), LangConst("cMsg493"),
-                          LangConst("cMsg494")},
-                         selected, dbYesCancel, 0, 0, dtNoIcon) != mrOk ||
+  if (ShowSelectQuestion(
+          QStringLiteral("Special character"), {},
+          {LangConst("cMsg491"), LangConst("cMsg492"), LangConst("cMsg493"), LangConst("cMsg494")},
+          selected, dbYesCancel, 0, 0, dtNoIcon) != mrOk ||
       selected < 0 || selected > 3)
     return;
   static const char* const kEscapes[] = {"\\n", "\\r", "\\t", "\\b"};
@@ -461,16 +461,14 @@ bool TFormulaValueSelect::TakeResult(int dialogResult, TFormula* param, TFormula
 }
 
 bool TFormulaValueSelect::Execute(TFormula* param, TFormulaFunc* formulaFunc, int paramNum,
-                                  TFieldDataType forceFormatType,
-                                  QString& currencySymbolsFontName, TVisualDesign* visualDesign,
-                                  QWidget* parent) {
+                                  TFieldDataType forceFormatType, QString& currencySymbolsFontName,
+                                  TVisualDesign* visualDesign, QWidget* parent) {
   try {
     TFormulaValueSelect window(param, formulaFunc, paramNum, forceFormatType,
                                currencySymbolsFontName, visualDesign, parent);
     return window.TakeResult(window.exec(), param, formulaFunc, currencySymbolsFontName);
   } catch (...) {
-    AddToLog(QStringLiteral("Formula value editor error. ") + CurrentExceptionMessage(),
-             lmtError);
+    AddToLog(QStringLiteral("Formula value editor error. ") + CurrentExceptionMessage(), lmtError);
     return false;
   }
 }

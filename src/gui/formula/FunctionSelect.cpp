@@ -1,9 +1,9 @@
 // The function picker.
 #include "gui/formula/FunctionSelect.h"
 
+#include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
-#include "foundation/Exceptions.h"
 #include "scripting/formula/FormulaFunc.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 
@@ -32,8 +32,8 @@ QString Crlf(QString text) {
 TFunctionSelect::TFunctionSelect(TFormulaFunc* formulaFunc,
                                  const std::vector<TScriptTemplate*>* scriptTemplates,
                                  const TScriptTemplateScopeSet& scopes, QWidget* parent)
-    : TFormulaDialog(QStringLiteral("FunctionSelect\\"),
-                     QStringLiteral("functionSelectForm"), parent),
+    : TFormulaDialog(QStringLiteral("FunctionSelect\\"), QStringLiteral("functionSelectForm"),
+                     parent),
       formulaFunc_(formulaFunc),
       scriptMode_(scriptTemplates != nullptr) {
   setObjectName(QStringLiteral("FunctionSelect"));
@@ -101,16 +101,15 @@ void TFunctionSelect::Fill() {
     for (int row = 0; row < grid_->rowCount(); ++row) {
       const TScriptTemplate& entry = *scriptTemplates_[row];
       QString name = entry.Name;
-      grid_->setItem(row, 0,
-                     new QTableWidgetItem(name.remove(QStringLiteral("kestrelpad."))));
+      grid_->setItem(row, 0, new QTableWidgetItem(name.remove(QStringLiteral("kestrelpad."))));
       grid_->setItem(row, 1, new QTableWidgetItem(entry.Description));
     }
   } else if (const TFormulaFunctionsMain* catalogue = FormulaFunctionsMain()) {
     grid_->setRowCount(static_cast<int>(catalogue->Entries.size()));
     for (int row = 0; row < grid_->rowCount(); ++row) {
       const TFormulaFunc& entry = *catalogue->Entries[row];
-      grid_->setItem(row, 0, new QTableWidgetItem(entry.Name.isEmpty() ? QStringLiteral("()")
-                                                                       : entry.Name));
+      grid_->setItem(
+          row, 0, new QTableWidgetItem(entry.Name.isEmpty() ? QStringLiteral("()") : entry.Name));
       grid_->setItem(row, 1, new QTableWidgetItem(entry.Description));
       if (formulaFunc_ && formulaFunc_->Definition == &entry) focus = row;
     }

@@ -56,7 +56,7 @@ class TFunctionSelect : public TFormulaDialog {
   void Fill();
   void Refresh();
 
-  TFormulaFunc* formulaFunc_ = nullptr;  // not owned
+  TFormulaFunc* formulaFunc_ = nullptr;            // not owned
   std::vector<TScriptTemplate*> scriptTemplates_;  // entries not owned
   bool scriptMode_ = false;
   QLineEdit* search_ = nullptr;

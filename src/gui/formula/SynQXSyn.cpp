@@ -192,16 +192,25 @@ std::vector<TQXToken> TSynQXSyn::ScanLine(const QString& line, TRangeState& rang
 
 const TQXAttribute* TSynQXSyn::TokenAttribute(TtkTokenKind kind) const {
   switch (kind) {
-    case tkComment: return &attributes_[0];
-    case tkDate: return &attributes_[1];
-    case tkFormula: return &attributes_[2];
+    case tkComment:
+      return &attributes_[0];
+    case tkDate:
+      return &attributes_[1];
+    case tkFormula:
+      return &attributes_[2];
     case tkIdentifier:
-    case tkUnknown: return &attributes_[3];
-    case tkKey: return &attributes_[4];
-    case tkSpace: return &attributes_[5];
-    case tkString: return &attributes_[6];
-    case tkTest: return &attributes_[7];
-    case tkNull: break;
+    case tkUnknown:
+      return &attributes_[3];
+    case tkKey:
+      return &attributes_[4];
+    case tkSpace:
+      return &attributes_[5];
+    case tkString:
+      return &attributes_[6];
+    case tkTest:
+      return &attributes_[7];
+    case tkNull:
+      break;
   }
   return nullptr;
 }

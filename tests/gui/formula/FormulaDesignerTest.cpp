@@ -4,8 +4,8 @@
 
 #include "FormulaEditorsFixture.h"
 #include "gui/formula/FormulaTestRun.h"
-#include "gui/formula/FunctionSelect.h"
 #include "gui/formula/FormulaValueSelect.h"
+#include "gui/formula/FunctionSelect.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 #include "support/Screenshot.h"
 
@@ -163,8 +163,8 @@ TEST_F(FormulaDesignerTest, TheTestTableListsTheFieldsAndKeepsChangedValues) {
   TFormulaTestRun::Run(parts.join(QStringLiteral(" + ")), &record, nullptr, values);
   EXPECT_EQ(values.size(), 30u);
 
-  TFieldProps* lot = fields->GetOrAddField(QStringLiteral("Lot"), QString(), ptString,
-                                          fptCatalogField);
+  TFieldProps* lot =
+      fields->GetOrAddField(QStringLiteral("Lot"), QString(), ptString, fptCatalogField);
   record.SetValue(lot, QStringLiteral("L1"));
   auto window = Designer(QStringLiteral("[Name] + '\\n' + [Lot]"), &record);
   window->TestRun();
@@ -270,7 +270,8 @@ TEST_F(FormulaDesignerTest, ApplyAndOkHandTheMarkedFormulaToTheCallback) {
   EXPECT_TRUE(window->ApplyButton()->isVisibleTo(window.get()));
   window->Apply();
   EXPECT_EQ(received, QStringList{QStringLiteral("#formula#[Name]")});
-  EXPECT_FALSE(Designer(QStringLiteral("[Name]"), &record)->ApplyButton()->isVisibleTo(window.get()));
+  EXPECT_FALSE(
+      Designer(QStringLiteral("[Name]"), &record)->ApplyButton()->isVisibleTo(window.get()));
 
   // The text overload: Close leaves the text, OK gives the edited one with its marker.
   QString text = QStringLiteral("[Name] Copy(1, 3)");

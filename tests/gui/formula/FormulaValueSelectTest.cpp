@@ -46,16 +46,31 @@ TEST_F(FormulaValueSelectTest, OpensEachKindOfValueAndHandsItBackOnOk) {
     int item;
     TValue out;
   } cases[] = {
-      {"a negative number", {5.0, ptFloat, -1}, nullptr, TFormulaValueSelect::viNumber,
+      {"a negative number",
+       {5.0, ptFloat, -1},
+       nullptr,
+       TFormulaValueSelect::viNumber,
        {-5.0, ptFloat, 1}},
-      {"an empty number argument", {{}, ptEmpty}, copy.get(), TFormulaValueSelect::viNumber,
+      {"an empty number argument",
+       {{}, ptEmpty},
+       copy.get(),
+       TFormulaValueSelect::viNumber,
        {0.0, ptFloat, 1}},
-      {"a Boolean", {true, ptBoolean}, nullptr, TFormulaValueSelect::viString,
+      {"a Boolean",
+       {true, ptBoolean},
+       nullptr,
+       TFormulaValueSelect::viString,
        {QStringLiteral("true"), ptString, 1}},
-      {"a negative data field", {QStringLiteral("Price"), ptParam, -1}, nullptr,
-       TFormulaValueSelect::viDataField, {QStringLiteral("Price"), ptParam, -1}},
-      {"an unknown data field", {QStringLiteral("Nowhere"), ptParam}, nullptr,
-       TFormulaValueSelect::viDataField, {QStringLiteral("Nowhere"), ptParam, 1}},
+      {"a negative data field",
+       {QStringLiteral("Price"), ptParam, -1},
+       nullptr,
+       TFormulaValueSelect::viDataField,
+       {QStringLiteral("Price"), ptParam, -1}},
+      {"an unknown data field",
+       {QStringLiteral("Nowhere"), ptParam},
+       nullptr,
+       TFormulaValueSelect::viDataField,
+       {QStringLiteral("Nowhere"), ptParam, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,12 +196,13 @@ TEST_F(DisplayFormatTest, ChoosesThePageAndPresetFromTheFormat) {
   ASSERT_NE(format.ReadyDateFormats()->currentItem(), nullptr);
   EXPECT_EQ(format.ReadyDateFormats()->currentItem()->data(Qt::UserRole).toString(),
             QStringLiteral("dd.MM.yyyy"));
-  EXPECT_EQ(format.DatePreview()->text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+  EXPECT_EQ(format.DatePreview()->text(),
+            QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
   editor.resize(800, 600);
   test::SaveScreenshot(editor, QStringLiteral("DisplayFormatEditor-Date"));
   format.DateFormatCode()->clear();
-  EXPECT_EQ(Written(editor), QStringLiteral("Format('") +
-                                 TFormatFuncHelper().DateFormat + QStringLiteral("')"));
+  EXPECT_EQ(Written(editor),
+            QStringLiteral("Format('") + TFormatFuncHelper().DateFormat + QStringLiteral("')"));
 }
 
 TEST_F(DisplayFormatTest, NumberControlsWriteTheirOptions) {

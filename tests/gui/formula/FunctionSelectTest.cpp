@@ -50,7 +50,8 @@ TEST_F(FunctionSelectTest, PreselectsTheCallsFunctionAndDescribesItsParameters) 
   TFunctionSelect picker(&call, nullptr, {});
   EXPECT_EQ(picker.Grid()->item(picker.FocusedEntry(), 0)->text(), QStringLiteral("Trim"));
   const QString one = TFunctionSelect::FunctionDescription(*catalogue.Trim);
-  EXPECT_TRUE(one.contains(QStringLiteral("Parameters:\r\n") + catalogue.Trim->Params[0].Description));
+  EXPECT_TRUE(
+      one.contains(QStringLiteral("Parameters:\r\n") + catalogue.Trim->Params[0].Description));
   EXPECT_TRUE(one.contains(QStringLiteral("\r\n\r\nExamples:\r\n")));
   const QString two = TFunctionSelect::FunctionDescription(*catalogue.Copy);
   EXPECT_TRUE(two.contains(QStringLiteral("1. ") + catalogue.Copy->Params[0].Description));
@@ -78,7 +79,8 @@ TEST_F(FunctionSelectTest, ScriptModeHidesDeprecatedAndOtherScopesAndReturnsTheI
   TFunctionSelect scoped(nullptr, &list, {stsCommon});
   ASSERT_EQ(scoped.Grid()->rowCount(), 1);
   EXPECT_EQ(scoped.Grid()->item(0, 0)->text(), QStringLiteral("print"));
-  EXPECT_TRUE(scoped.DescriptionMemo()->toPlainText().startsWith(QStringLiteral("Syntax:\nprint(text)")));
+  EXPECT_TRUE(
+      scoped.DescriptionMemo()->toPlainText().startsWith(QStringLiteral("Syntax:\nprint(text)")));
   EXPECT_EQ(scoped.TakeChoice(QDialog::Accepted), 7);
 }
 

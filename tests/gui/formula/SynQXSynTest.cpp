@@ -17,8 +17,8 @@ QStringList Tokens(const TSynQXSyn& highlighter, const QString& line,
                    TRangeState range = rsUnKnown) {
   QStringList tokens;
   for (const TQXToken& token : highlighter.ScanLine(line, range))
-    if (token.Kind != tkNull) tokens << line.mid(token.Start, token.Length) + u':' +
-                                            QString::number(token.Kind);
+    if (token.Kind != tkNull)
+      tokens << line.mid(token.Start, token.Length) + u':' + QString::number(token.Kind);
   return tokens;
 }
 

@@ -24,9 +24,9 @@ namespace {
 
 bool PickDataFieldForFormula(QString& templateVarName, TVisualDesign* design, QWidget*) {
   TAllFieldsMain* fields = AllFieldsMain();
-  TFieldProps* field =
-      fields && !templateVarName.isEmpty() ? fields->GetFieldByTemplateVarName(templateVarName)
-                                           : nullptr;
+  TFieldProps* field = fields && !templateVarName.isEmpty()
+                           ? fields->GetFieldByTemplateVarName(templateVarName)
+                           : nullptr;
   std::unique_ptr<TFieldProps> custom;
   if (!TDataFieldSelect::Execute(field, {}, design, nullptr, custom).isEmpty()) return false;
   if (custom) field = custom.get();
@@ -47,8 +47,8 @@ bool EditElementFormula(QString& text, TContentType type, TVisualLabelElement& e
     return true;
   }
   bool ok = false;
-  const QString result = QInputDialog::getMultiLineText(nullptr, QStringLiteral("Formula"),
-                                                        QString(), text, &ok);
+  const QString result =
+      QInputDialog::getMultiLineText(nullptr, QStringLiteral("Formula"), QString(), text, &ok);
   if (ok) text = result;
   return ok;
 }
@@ -80,16 +80,15 @@ void InstallFormulaEditors() {
   InstallDesignerContext(designer);
 
   TImportSettingsContext import = ImportSettingsContext();
-  import.EditFormula = [](QString& formula, const TDataRec* sample, QWidget*) {
-    TDataRec record;
-    if (sample) record.Assign(sample);
-    return TFormulaDesigner::Execute(formula, &record, nullptr);
-  };
-  InstallImportSettingsContext(import);
+  import.EditFormula = [](QString & formula, const TDataRec* sample, QWidget*) { TDataRec record;
+  if (sample) record.Assign(sample);
+  return TFormulaDesigner::Execute(formula, &record, nullptr);
+};
+InstallImportSettingsContext(import);
 
-  TShellContext shell = ShellContext();
-  shell.OpenFormulaDesigner = OpenFormulaDesigner;
-  InstallShellContext(shell);
-}
+TShellContext shell = ShellContext();
+shell.OpenFormulaDesigner = OpenFormulaDesigner;
+InstallShellContext(shell);
+}  // namespace kp
 
 }  // namespace kp

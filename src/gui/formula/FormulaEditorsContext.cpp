@@ -3,6 +3,7 @@
 
 #include "foundation/UserInteraction.h"
 
+#include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -31,6 +32,13 @@ bool PickFormulaDataField(QString& templateVarName, TVisualDesign* design, QWidg
     return false;
   templateVarName = name.trimmed();
   return true;
+}
+
+bool IsDataFieldEditActivation(const QEvent& event) {
+  if (event.type() == QEvent::MouseButtonRelease) return true;
+  if (event.type() != QEvent::KeyPress) return false;
+  const int key = static_cast<const QKeyEvent&>(event).key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
 }
 
 void OpenCharacterMap(QWidget*) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QEvent;
 class QWidget;
 
 namespace kp {
@@ -34,6 +35,8 @@ void InstallFormulaEditorsContext(const TFormulaEditorsContext& context);
 // The editors' helpers over the seams.
 // The data field: through the picker, else an input question. False when cancelled.
 bool PickFormulaDataField(QString& templateVarName, TVisualDesign* design, QWidget* parent);
+// A click, Enter or Space on a read-only data field edit: the event that opens its picker.
+bool IsDataFieldEditActivation(const QEvent& event);
 // Starts the desktop's character map program; shows a message when none is installed.
 void OpenCharacterMap(QWidget* parent);
 

@@ -427,18 +427,9 @@ void TFormulaValueSelect::ChooseDataField() {
 }
 
 bool TFormulaValueSelect::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == dataField_) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-      ChooseDataField();
-      return true;
-    }
-    if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-        ChooseDataField();
-        return true;
-      }
-    }
+  if (watched == dataField_ && IsDataFieldEditActivation(*event)) {
+    ChooseDataField();
+    return true;
   }
   return TFormulaDialog::eventFilter(watched, event);
 }

@@ -287,6 +287,7 @@ TFormulaDesigner::TFormulaDesigner(std::unique_ptr<TFormula> formula,
     pane_->SetText(edited.SourceStr());
     SetDirectEditing(true);
     pane_->MarkErrorAt(TFormulaTextPane::ErrorColumn(edited.InitValue.toString()));
+    runLog_->setPlainText(edited.InitValue.toString());
   } else {
     tree_.Show(true, true);
     Refresh();
@@ -398,6 +399,7 @@ bool TFormulaDesigner::ApplyDirectEdit() {
     ShowQuestion(QStringLiteral("Formula designer"), LangConst("cMsg465") + u'\n' + error, {},
                  dbYes, 0, 0, dtError, {}, {}, HandleOfWindow(this));
     pane_->MarkErrorAt(TFormulaTextPane::ErrorColumn(error));
+    runLog_->setPlainText(error);
     return false;
   }
   Refresh();

@@ -72,6 +72,7 @@ TEST_F(FormulaDesignerTest, FormulasOpenAndTestRunOnTheCurrentRecord) {
       // Nothing typed is lost, and the error is marked where the parser stopped.
       EXPECT_EQ(pane.Text(), QString::fromUtf8(c.text));
       EXPECT_FALSE(pane.Editor()->extraSelections().isEmpty());
+      EXPECT_TRUE(window->RunLog()->toPlainText().startsWith(QString::fromUtf8(c.output)));
     }
     window->TestRun();
     EXPECT_TRUE(window->RunLog()->toPlainText().startsWith(QString::fromUtf8(c.output)))

@@ -8,7 +8,6 @@
 #include "gui/designer/fieldtree/DataFieldSelect.h"
 #include "gui/designer/fieldtree/FormulaInsertion.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
-#include "gui/formula/FormulaDesigner.h"
 #include "model/data/DataPrintHelpers.h"
 #include "model/data/FieldProps.h"
 #include "render/VisualLabelElement.h"
@@ -309,15 +308,14 @@ void TDataSourcePage::ChangeFormula() {
   if (type == ctText) return;
   QString text = EditorText();
   if (type == ctFormula && IsCounter()) text = TVisualLabelElement::AddCounterValueField(text);
-  if (type == ctFormula) {
+  const auto& design = DesignerContext().Editors.DesignFormula;
+  if (type == ctFormula && design) {
     // Apply in the formula designer hands its formula over at once; the page applies it.
-    TFormulaDesigner::Execute(
-        text, Dialog()->SelectedElement()->Source()->FontName(),
-        [this](const QString& formula, const QString&) {
-          TakeEditorResult(IsCounter() ? TVisualLabelElement::AddCounterValueField(formula)
-                                       : formula);
-        },
-        Dialog()->DynamicData(), Dialog()->SelectedElement());
+    design(text, Dialog()->SelectedElement()->Source()->FontName(), *Dialog()->SelectedElement(),
+           Dialog()->DynamicData(), [this](const QString& formula) {
+             TakeEditorResult(IsCounter() ? TVisualLabelElement::AddCounterValueField(formula)
+                                          : formula);
+           });
     return;
   }
   if (!Dialog()->EditFormula(text, type)) return;

@@ -74,6 +74,13 @@ void InstallFormulaEditors() {
 
   TDesignerContext designer = DesignerContext();
   designer.Editors.EditFormula = EditElementFormula;
+  designer.Editors.DesignFormula = [](const QString& text, const QString& currencyFont,
+                                      TVisualLabelElement& element, TDataRec* dynamicData,
+                                      const std::function<void(const QString&)>& onApply) {
+    TFormulaDesigner::Execute(
+        text, currencyFont, [onApply](const QString& formula, const QString&) { onApply(formula); },
+        dynamicData, &element);
+  };
   designer.Editors.EditDisplayFormat = [](const QString& formula) {
     return SetFormulaDisplayFormat(formula, nullptr, false);
   };

@@ -36,8 +36,8 @@ struct TPropertyDialogEditors {
   // The formula designer on a formula of the element, whose Apply and OK hand the new text (with
   // its marker) to onApply at once; the currency-symbol font is the element's. None: the data
   // source page uses EditFormula.
-  std::function<void(const QString& text, const QString& currencyFont,
-                     TVisualLabelElement& element, TDataRec* dynamicData,
+  std::function<void(const QString& text, const QString& currencyFont, TVisualLabelElement& element,
+                     TDataRec* dynamicData,
                      const std::function<void(const QString& text)>& onApply)>
       DesignFormula = {};
 };

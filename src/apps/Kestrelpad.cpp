@@ -1,8 +1,10 @@
 // Entry point of Kestrelpad: the program composed with its windows, then run.
 #include "app/ProgramRun.h"
 #include "gui/designer/DesignerProgram.h"
+#include "gui/settings/frmSettings.h"
 
 int main(int argc, char** argv) {
   const kp::TUserInteractionFactory userInteraction = kp::ComposeDesignerProgram();
+  kp::InstallSettingsWindow();
   return kp::RunProgram(argc, argv, userInteraction);
 }

@@ -181,6 +181,7 @@ int TServiceTool::ExecuteServiceCommands(const QStringList& arguments) {
   showFlag_ = false;
   lines_.clear();
   answers_.clear();
+  installedByThisRun_.clear();
   commandsPath_ = arguments.value(0);
   // Taken first, so that a missing commands file is still answered in the answers file.
   answersPath_ = arguments.value(1);
@@ -237,6 +238,8 @@ bool TServiceTool::ExecuteLine(const QString& line) {
   }
 
   if (command_ == QLatin1String("-install")) {
+    QString existsError;
+    const bool existed = services_.ServiceExists(serviceName_, existsError);
     if (fields_.size() == 2 || fields_.size() == 4) {
       const std::optional<TKnownService> known = FindKnownService(serviceName_, programFolder_);
       if (!known) {
@@ -276,6 +279,8 @@ bool TServiceTool::ExecuteLine(const QString& line) {
         errorText_ = services_.InstallService(serviceName_, userName_, password_, binaryPath_,
                                               displayName_, description_);
     }
+    if (errorText_.isEmpty() && !existed && existsError.isEmpty())
+      installedByThisRun_.append(serviceName_);
   } else if (command_ == QLatin1String("-remove")) {
     errorText_ = services_.RemoveService(serviceName_);
   } else if (command_ == QLatin1String("-start")) {
@@ -302,11 +307,36 @@ bool TServiceTool::ExecuteLine(const QString& line) {
   return true;
 }
 
+void TServiceTool::RollBack() {
+  for (const QString& name : installedByThisRun_) {
+    QString error = services_.StopServiceAndWait(name);
+    if (error.isEmpty()) error = services_.RemoveService(name);
+    const QString line = QStringLiteral("-remove") % kTab % name;
+    if (error.isEmpty()) {
+      answers_.append(QStringLiteral("OK") % kTab % TimeStamp() % kTab % line);
+      errorText_ =
+          TrimControl(errorText_) %
+          QStringLiteral(" The service %1 that this run installed was removed again.").arg(name);
+    } else {
+      answers_.append(QStringLiteral("ERROR") % kTab % TimeStamp() % kTab % line);
+      errorText_ = TrimControl(errorText_) %
+                   QStringLiteral(
+                       " The service %1 that this run installed could not be removed "
+                       "again: %2")
+                       .arg(name, TrimControl(error));
+    }
+  }
+  installedByThisRun_.clear();
+}
+
 void TServiceTool::Finish() {
-  if (errorText_.isEmpty())
+  if (errorText_.isEmpty()) {
     errorText_ = QStringLiteral("OK");
-  else if (!answers_.isEmpty())
-    answers_.back() = QStringLiteral("ERROR") % kTab % TimeStamp() % kTab % answers_.back();
+  } else {
+    if (!answers_.isEmpty())
+      answers_.back() = QStringLiteral("ERROR") % kTab % TimeStamp() % kTab % answers_.back();
+    RollBack();
+  }
   // A commands file is carried out once.
   commandsFile_.Remove();
   const QString text = TrimControl(errorText_) % kCrLf % TrimControl(answers_.join(kCrLf)) % kCrLf;

@@ -66,6 +66,8 @@ class TServiceTool {
  private:
   // Carries out one command line; false when the run ends here.
   bool ExecuteLine(const QString& line);
+  // Stops and removes the services this run created; the answers get a line for each.
+  void RollBack();
   void Finish();
   QString TimeStamp() const;
 
@@ -90,6 +92,9 @@ class TServiceTool {
   QString binaryPath_;
   QString displayName_;
   QString description_;
+  // The services that this run created: a later failure of the run removes them again, so
+  // that a failed install and start leaves nothing half installed.
+  QStringList installedByThisRun_;
 };
 
 }  // namespace kp

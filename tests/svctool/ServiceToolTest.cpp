@@ -107,6 +107,29 @@ TEST_F(ServiceToolTest, InstallStartStateStopRemoveThroughTheSupervisor) {
   EXPECT_FALSE(QFile::exists(supervisor->RecordFileName(kPrintServer)));
 }
 
+// A run that installed a service and then fails removes that service again; a service that was
+// there before the run stays.
+TEST_F(ServiceToolTest, AFailedStartRemovesTheServiceThatTheRunInstalled) {
+  // A print server that ends at once never reports its start.
+  test::WriteFile(programFolder + "KestrelpadPrintServer", "#!/bin/sh\nexit 3\n");
+  QFile::setPermissions(programFolder + "KestrelpadPrintServer",
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QStringList failed = Run({"-install\t" + kPrintServer, "-start\t" + kPrintServer});
+  ASSERT_EQ(failed.size(), 4) << failed.join("\n").toStdString();
+  EXPECT_TRUE(failed[0].startsWith("Service not started.")) << failed[0].toStdString();
+  EXPECT_TRUE(failed[0].endsWith("The service " + kPrintServer +
+                                 " that this run installed was removed again."));
+  EXPECT_EQ(failed[2], "ERROR\t<ts>\t-start\t" + kPrintServer);
+  EXPECT_EQ(failed[3], "OK\t<ts>\t-remove\t" + kPrintServer);
+  EXPECT_FALSE(QFile::exists(supervisor->RecordFileName(kPrintServer)));
+
+  // Installed by an earlier run: the failed start leaves it installed.
+  EXPECT_EQ(Run({"-install\t" + kPrintServer}).value(0), "OK");
+  const QStringList again = Run({"-install\t" + kPrintServer, "-start\t" + kPrintServer});
+  EXPECT_EQ(again.size(), 3) << again.join("\n").toStdString();
+  EXPECT_TRUE(QFile::exists(supervisor->RecordFileName(kPrintServer)));
+}
+
 TEST_F(ServiceToolTest, KnownServicesInstallFromTheTable) {
   const QString firebird = "Kestrelpad26FBServer";
   const QString firebirdPath =

@@ -21,6 +21,9 @@ using TDesignerWindowExecute = std::function<void(const QString& initLocation)>;
 // The designer window's checks before the program ends: its labels, then (when they allow it or
 // the end is forced) its print data; true when both allow ending.
 using TDesignerSavedCheck = std::function<bool(bool forced)>;
+// Opens the settings window modally at a page (-1: the remembered one, with the section
+// tree); returns the modal result and whether a saved change needs the program to restart.
+using TSettingsWindowExecute = std::function<int(bool& needToRestartProgram, int pageIndex)>;
 
 struct TShellContext {
   ISplashHook* Splash = nullptr;  // not owned; none while no splash window exists
@@ -29,6 +32,8 @@ struct TShellContext {
   // None: the designer pages say the designer is not built yet, and nothing is asked.
   TDesignerWindowExecute DesignerWindowExecute;
   TDesignerSavedCheck DesignerSavedCheck;
+  // None: the main menu's Settings says the window is not built yet.
+  TSettingsWindowExecute SettingsWindowExecute;
   // The menu's "Open formula designer"; none: the menu says it is not built yet.
   std::function<void()> OpenFormulaDesigner;
 };

@@ -242,8 +242,13 @@ void TfrmMain::BuildMenus() {
   addAction(mainMenu_, QStringLiteral("Global data editor"),
             [this] { NotBuiltYet(QStringLiteral("The global data editor")); });
   mainMenu_->addSeparator();
-  addAction(mainMenu_, QStringLiteral("Settings"),
-            [this] { NotBuiltYet(QStringLiteral("The settings window")); });
+  addAction(mainMenu_, QStringLiteral("Settings"), [this] {
+    const TSettingsWindowExecute& execute = ShellContext().SettingsWindowExecute;
+    if (!execute) return NotBuiltYet(QStringLiteral("The settings window"));
+    bool needToRestartProgram = false;
+    execute(needToRestartProgram, -1);
+    if (needToRestartProgram) RestartProgram();
+  });
   QMenu* tools = mainMenu_->addMenu(QStringLiteral("Tools"));
   addAction(tools, QStringLiteral("Backup all program data..."),
             [this] { EndPassWith(QStringLiteral("BackupAll"), false); });

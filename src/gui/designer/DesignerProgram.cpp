@@ -5,8 +5,10 @@
 #include "gui/designer/commands/ElementEditCommands.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
 #include "gui/designer/printing/DesignerPrinting.h"
+#include "gui/designer/window/DesignerTools.h"
 #include "gui/designer/window/FormulaCommands.h"
 #include "gui/designer/window/ImportCommands.h"
+#include "gui/designer/window/LabelPropertiesCommands.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
 #include "app/AppContext.h"
@@ -60,9 +62,11 @@ TfrmLabelDesigner* MakeDesignerWindow() {
   auto* window = new TfrmLabelDesigner;
   new TDesignerPrinting(*window);
   new TDesignerImportCommands(*window);
+  new TLabelPropertiesCommands(*window, window->FileCommands());
   auto* edits = new TElementEditCommands(*window);
   auto* inserts = new TElementInsertCommands(*window, edits);
   AddElementCommands(*window, *inserts, *edits);
+  AddDesignerTools(*window, *inserts);
   return window;
 }
 

@@ -7,6 +7,7 @@
 #include "gui/designer/printdata/DesignerPrintData.h"
 #include "gui/designer/printing/DesignerPrinting.h"
 #include "gui/designer/window/DesignerTools.h"
+#include "gui/designer/window/FormulaCommands.h"
 #include "gui/designer/window/ImportCommands.h"
 #include "gui/designer/window/LabelPropertiesCommands.h"
 #include "gui/designer/window/frmLabelDesigner.h"
@@ -102,19 +103,19 @@ TUserInteractionFactory ComposeDesignerProgram() {
   TImportSettingsContext import = ImportSettingsContext();
   import.OpenUserGuide = [](const QString& section, QWidget* parent) {
     OpenUserGuide(HandleOfWindow(parent), QString(), section);
-};
-import.RestorePlacement = [](QWidget & window, const QString& name) {
-  RestoreFormPlacement(window, name);
-};  // namespace kp
-import.SavePlacement = [](const QWidget& window, const QString& name) {
-  SaveFormPlacement(window, name);
-}
-;
-import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
-import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
-InstallImportSettingsContext(import);
+  };
+  import.RestorePlacement = [](QWidget& window, const QString& name) {
+    RestoreFormPlacement(window, name);
+  };
+  import.SavePlacement = [](const QWidget& window, const QString& name) {
+    SaveFormPlacement(window, name);
+  };
+  import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
+  import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
+  InstallImportSettingsContext(import);
+  InstallFormulaEditors();
 
-return [] { return std::make_unique<TWidgetUserInteraction>(); };
+  return [] { return std::make_unique<TWidgetUserInteraction>(); };
 }
 
 }  // namespace kp

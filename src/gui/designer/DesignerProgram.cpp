@@ -62,7 +62,8 @@ void RunMainWindow(TCoreObjects& objects) {
 TfrmLabelDesigner* MakeDesignerWindow() {
   auto* window = new TfrmLabelDesigner;
   new TDesignerPrinting(*window);
-  new TDesignerImportCommands(*window);
+  auto* imports = new TDesignerImportCommands(*window);
+  window->OnOfferDataSource = [imports] { imports->OfferDataSource(); };
   new TDesignerPrintData(*window);
   new TLabelPropertiesCommands(*window, window->FileCommands());
   auto* edits = new TElementEditCommands(*window);

@@ -205,6 +205,12 @@ void TDesignerImportCommands::RefreshPrintDataTable() {
   grid->CreatePrintDataTable(context->PrintData.get(), fields, false, false);
 }
 
+void TDesignerImportCommands::OfferDataSource() {
+  if (!window_.CurrentLabel()) return;
+  if (ShowQuestion(QString(), LangConst("cMsg565"), QString(), dbYesNo, 60, 0, dtAuto) == mrOk)
+    EditImportSettings(true, true, false);
+}
+
 void TDesignerImportCommands::EditImportSettings(bool NoMissingSourceMessage, bool NoImportQuestion,
                                                  bool GoToBatchPrintingTab) {
   TVisualLabel* label = window_.CurrentLabel();

@@ -35,6 +35,9 @@ class TDesignerImportCommands : public QObject {
   // (added, or copied from an open label, a label file or shared settings).
   void EditImportSettings(bool NoMissingSourceMessage, bool NoImportQuestion,
                           bool GoToBatchPrintingTab);
+  // Asks whether to set up the data source of a label opened without one; on Yes edits its
+  // import settings.
+  void OfferDataSource();
 
   QAction* actImportData = nullptr;
   QAction* actImportSettings = nullptr;

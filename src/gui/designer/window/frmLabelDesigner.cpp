@@ -26,6 +26,7 @@
 #include "model/settings/FolderMacros.h"
 #include "print/job/MetaLabelPrintData.h"
 #include "printdata/ImportContext.h"
+#include "printdata/TemplateImportSettings.h"
 #include "render/VisualLabel.h"
 #include "scripting/content/ContentEvaluation.h"
 #include "template/Design.h"
@@ -185,6 +186,12 @@ void TfrmLabelDesigner::FormCreate() {
   timer(timerAfterMainFormActivate, 100, &TfrmLabelDesigner::AfterMainFormActivate);
   timer(timerAfterRemoveTemplate, 100, &TfrmLabelDesigner::AfterRemoveTemplate);
   timer(timerRefreshTemplateView, 300, &TfrmLabelDesigner::UpdateLabelKindLayout);
+  timerOpenImportSettings = new QTimer(this);
+  timerOpenImportSettings->setSingleShot(true);
+  timerOpenImportSettings->setInterval(300);
+  connect(timerOpenImportSettings, &QTimer::timeout, this, [this] {
+    if (OnOfferDataSource) OnOfferDataSource();
+  });
   timer(timerEnableEditorActions, 100, &TfrmLabelDesigner::ActivateEditorActions);
   timer(timerEnablePrintDataActions, 200, &TfrmLabelDesigner::ActivatePrintDataActions);
   timer(timerCellCoordChanged, 200, &TfrmLabelDesigner::PreviewDataChanged);
@@ -588,9 +595,18 @@ void TfrmLabelDesigner::OpenLabelLocation(const QString& Location, bool AtStart)
   if (!read.Error.isEmpty()) ShowQuestion(QString(), read.Error, QString(), dbYes, 0, 0, dtError);
   if (!read.Label) return;
   if (!CurrentLabel()) ApplyEditMode(false);
+  // A label without a data source of its own, opened where the print data has one, is offered
+  // a set-up (the print data takes the label's settings once it shows).
+  const TImportSettings* own = ImportSettingsOf(*read.Label);
+  const TImportContext* context = CurrentImportContext();
+  const bool offerDataSource = !AreTemplatesLoadingAtProgramActivate &&
+                               !(own && own->HasImportSources(true)) && context &&
+                               context->ImportSettings &&
+                               context->ImportSettings->HasImportSources(true);
   const int index = document_->Add(std::move(read.Label));
   SelectCurrentLabelTab();
   ShowOpenLabel(index, true, AtStart, ActivationCompleted && document_->PrintDataPerLabel());
+  if (offerDataSource) timerOpenImportSettings->start();
 }
 
 void TfrmLabelDesigner::ShowNewLabel(std::unique_ptr<TVisualLabel> label) {

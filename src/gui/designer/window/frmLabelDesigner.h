@@ -136,6 +136,9 @@ class TfrmLabelDesigner : public QWidget, public IDesignerWindow, private ILabel
   // The "Locate label…" button's command (the load-from-file command); none: a file dialog
   // whose choice opens in place of the missing label.
   std::function<void()> OnLocateLabel;
+  // Offers to set up the data source of a label just opened without one (filled by the import
+  // commands).
+  std::function<void()> OnOfferDataSource;
   // The picture of view mode.
   QLabel* TemplatePreview() const { return imgTemplatePreview; }
   QString LabelNotFoundText() const;
@@ -149,6 +152,7 @@ class TfrmLabelDesigner : public QWidget, public IDesignerWindow, private ILabel
   QTimer* timerAfterMainFormActivate = nullptr;
   QTimer* timerAfterRemoveTemplate = nullptr;
   QTimer* timerRefreshTemplateView = nullptr;
+  QTimer* timerOpenImportSettings = nullptr;
   QTimer* timerEnableEditorActions = nullptr;
   QTimer* timerEnablePrintDataActions = nullptr;
   // A burst of focus moves and edits in the print data refreshes the preview record once.

@@ -130,5 +130,34 @@ TEST_F(ImportCommandsTest, SettingsAreCopiedFromALabelFileAndSavedIntoOne) {
   EXPECT_EQ(ui->FilesToOpen.size(), 1u);
 }
 
+// A label opened without a data source of its own, while the print data has one, is offered a
+// set-up; a label with its own source is not asked.
+TEST_F(ImportCommandsTest, ALabelOpenedWithoutADataSourceIsOfferedOne) {
+  TImportSettings settings;
+  settings.Items.push_back(std::make_unique<TImportDataSource>(&settings));
+  settings.Items[0]->SetImportSettingsType(AllImportSettingsTypesMain()->edtCSV);
+  settings.Items[0]->ConnStr = QStringLiteral("/data/people.csv");
+  ui->FilesToOpen = {Path("C")};
+  SaveImportSettingsToLabelFile(settings, nullptr);
+
+  TfrmLabelDesigner* window = Open(Path("C"));
+  ASSERT_NE(window, nullptr);
+  auto* commands = new TDesignerImportCommands(*window);
+  window->OnOfferDataSource = [commands] { commands->OfferDataSource(); };
+  const QString offer = LangConst("cMsg565");
+  ui->Texts.clear();
+  ui->Answers = {mrNo};
+  const int before = window->Document().Labels().Count();
+  window->OpenLabel(Path("A"));
+  EXPECT_EQ(window->Document().Labels().Count(), before + 1);
+  EXPECT_TRUE(WaitFor([&] { return ui->Texts.contains(offer); }));
+  EXPECT_TRUE(ImportSettingsOf(*window->CurrentLabel())->Items.empty());  // No: nothing set up
+
+  ui->Texts.clear();
+  window->OpenLabel(Path("C"));
+  QTest::qWait(400);
+  EXPECT_FALSE(ui->Texts.contains(offer));
+}
+
 }  // namespace
 }  // namespace kp

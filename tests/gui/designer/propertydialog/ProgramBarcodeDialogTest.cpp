@@ -62,13 +62,22 @@ import -window root "${SHOTS}1-Symbology.png"
 xdotool mousemove $((X + 133)) $((Y + 24)) click 1; sleep 0.8
 xdotool mousemove $((X + 585)) $((Y + 56)) click 1; sleep 0.8
 xdotool key Down; sleep 0.2; xdotool key Return; sleep 0.8
-xdotool mousemove $((X + 74)) $((Y + 166)) click 1; sleep 1
-f=$(find_window '^Formula$')
-[ -n "$f" ] || { echo "no formula input"; import -window root "${SHOTS}fail.png"; kill $pid; exit 6; }
-xdotool key ctrl+a; xdotool type --delay 40 "[Code]"; sleep 0.3
+xdotool mousemove $((X + 72)) $((Y + 188)) click 1; sleep 1
+f=$(find_window 'Formula designer')
+[ -n "$f" ] || { echo "no formula designer"; import -window root "${SHOTS}fail.png"; kill $pid; exit 6; }
+sleep 1
+# The empty formula starts from a data field: Yes, then the field picker.
+xdotool key Return; sleep 1
+s=$(find_window 'Select data field')
+[ -n "$s" ] || { echo "no data field picker"; import -window root "${SHOTS}fail.png"; kill $pid; exit 7; }
+xdotool key shift+Tab; sleep 0.3; xdotool type --delay 60 "Code"; sleep 0.6
+xdotool key Tab; sleep 0.3; xdotool key Down; sleep 0.3; xdotool key Return; sleep 1
 import -window root "${SHOTS}2-Formula.png"
+# The designer itself (the question before it had its title).
+f=$(find_window 'Formula designer')
 eval $(xdotool getwindowgeometry --shell --prefix F $f)
-xdotool mousemove $((FX + FWIDTH - 137)) $((FY + FHEIGHT - 24)) click 1; sleep 1
+xdotool mousemove $((FX + FWIDTH - 137)) $((FY + FHEIGHT - 30)) click 1; sleep 1
+xdotool windowactivate --sync "$d" 2>/dev/null; sleep 0.5
 xdotool mousemove $((X + 1048)) $((Y + 677)) click 1; sleep 2
 import -window root "${SHOTS}3-Designer.png"
 xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"

@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
-#include <nlohmann/json.hpp>
 #include <zip.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
@@ -66,8 +66,8 @@ class TArchiveBuilder {
 
   QString Open(const QString& fileName) {
     int error = 0;
-    zip_.reset(zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE,
-                        &error));
+    zip_.reset(
+        zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (zip_) return {};
     zip_error_t zipError;
     zip_error_init_with_code(&zipError, error);
@@ -188,9 +188,20 @@ QString ListOfAllFiles(const TArchiveBuilder& builder, const QString& dataFolder
 }  // namespace
 
 TArchiveFolders ArchiveFoldersOf(const TFolderLocations& f) {
-  return {f.Data,      f.Log,         f.LocalUserSettings, f.UserSettings, f.Users,
-          f.PrintSettings, f.Labels,  f.SharedImportSettings, f.Tasks,     f.History,
-          f.PrintData, f.PrintHistory, f.Counters,         f.Application};
+  return {f.Data,
+          f.Log,
+          f.LocalUserSettings,
+          f.UserSettings,
+          f.Users,
+          f.PrintSettings,
+          f.Labels,
+          f.SharedImportSettings,
+          f.Tasks,
+          f.History,
+          f.PrintData,
+          f.PrintHistory,
+          f.Counters,
+          f.Application};
 }
 
 QString SupportArchiveName(const QString& dataFolder, const QString& versionYear,
@@ -261,11 +272,11 @@ namespace {
 // folder.
 QString EntryRefusal(zip_t* archive, zip_uint64_t index, const QString& name) {
   if (name.isEmpty()) return QStringLiteral("an entry without a name");
-  if (name.startsWith(u'/') || name.startsWith(u'\\') ||
-      (name.size() > 1 && name.at(1) == u':'))
+  if (name.startsWith(u'/') || name.startsWith(u'\\') || (name.size() > 1 && name.at(1) == u':'))
     return QStringLiteral("the entry \"%1\" has an absolute path").arg(name);
   for (const QString& part : name.split(QRegularExpression(QStringLiteral("[/\\\\]"))))
-    if (part == QLatin1String("..")) return QStringLiteral("the entry \"%1\" leaves the folder").arg(name);
+    if (part == QLatin1String(".."))
+      return QStringLiteral("the entry \"%1\" leaves the folder").arg(name);
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
   if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
@@ -310,18 +321,19 @@ QString MoveAll(const QString& from, const QString& to, const QStringList& names
       moved << name;
       continue;
     }
-    const QString error = QString::fromLocal8Bit(std::strerror(errno)) +
-                          QStringLiteral(": \"%1\"").arg(from + name);
+    const QString error =
+        QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": \"%1\"").arg(from + name);
     for (const QString& back : moved)
-      ::rename(QFile::encodeName(to + back).constData(), QFile::encodeName(from + back).constData());
+      ::rename(QFile::encodeName(to + back).constData(),
+               QFile::encodeName(from + back).constData());
     return error;
   }
   return {};
 }
 
 QStringList NamesIn(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                QDir::Name);
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 }  // namespace
@@ -352,11 +364,13 @@ QString RestoreAllData(const QString& dataFolder, const QString& archiveName,
     if (name.contains(QLatin1String(kArchiveLogName))) hasLog = true;
   }
   if (!hasLog)
-    return FormatLangText(GetLangConst(QStringLiteral("cMsg097")), {QLatin1String(kArchiveLogName)});
+    return FormatLangText(GetLangConst(QStringLiteral("cMsg097")),
+                          {QLatin1String(kArchiveLogName)});
 
   // Extracted beside the data folder, on the same file system, so that it can be renamed in.
   const QString parent = QFileInfo(ExcludeTrailingDelimiter(data)).absolutePath();
-  QTemporaryDir extracted(parent + QStringLiteral("/.") + QFileInfo(ExcludeTrailingDelimiter(data)).fileName() +
+  QTemporaryDir extracted(parent + QStringLiteral("/.") +
+                          QFileInfo(ExcludeTrailingDelimiter(data)).fileName() +
                           QStringLiteral("_restoring_XXXXXX"));
   if (!extracted.isValid())
     return QStringLiteral("No temporary folder can be made in \"%1\": %2")
@@ -380,7 +394,8 @@ QString RestoreAllData(const QString& dataFolder, const QString& archiveName,
   archive.reset();
 
   // A folder of its own, also for a second restore within the same second.
-  const QString stamp = data + QLatin1String(kPreRestorationFolder) + Stamp(QDateTime::currentDateTime());
+  const QString stamp =
+      data + QLatin1String(kPreRestorationFolder) + Stamp(QDateTime::currentDateTime());
   QString kept = stamp + u'/';
   for (int n = 2; !QDir().mkdir(kept); ++n) {
     if (!QFileInfo::exists(kept) || n > 1000)
@@ -408,8 +423,8 @@ namespace {
 bool IsSecretKey(const std::string& key) {
   QString k = QString::fromStdString(key).toLower();
   k.remove(u'_').remove(u'-').remove(u' ');
-  static const char* const words[] = {"password", "passwd", "secret", "token", "apikey",
-                                      "accesskey", "privatekey", "credential"};
+  static const char* const words[] = {"password", "passwd",    "secret",     "token",
+                                      "apikey",   "accesskey", "privatekey", "credential"};
   for (const char* word : words)
     if (k.contains(QLatin1String(word))) return true;
   return k == QLatin1String("pwd") || k == QLatin1String("pass") || k == QLatin1String("key");
@@ -417,8 +432,8 @@ bool IsSecretKey(const std::string& key) {
 
 QString ScrubText(QString text) {
   // Connection strings: Password=...; Pwd=...; and the same in URLs' user:password@.
-  static const QRegularExpression pairs(
-      QStringLiteral("(?i)\\b(password|pwd|passwd|secret|api[_-]?key|token)(\\s*[=:]\\s*)[^;\"'\\s&]*"));
+  static const QRegularExpression pairs(QStringLiteral(
+      "(?i)\\b(password|pwd|passwd|secret|api[_-]?key|token)(\\s*[=:]\\s*)[^;\"'\\s&]*"));
   text.replace(pairs, QStringLiteral("\\1\\2***"));
   static const QRegularExpression userInfo(QStringLiteral("(://[^/:@\\s\"]+:)[^/@\\s\"]+@"));
   text.replace(userInfo, QStringLiteral("\\1***@"));

@@ -56,9 +56,8 @@ QString ComputerInfoLine(const TSystemUser& user);
 // into place once complete, so that a failure leaves no half-written archive. In a support
 // archive, passwords, keys and connection secrets in the settings are replaced by "***".
 // Error text, empty on success.
-QString CollectAllData(const TArchiveFolders& folders, bool forSupport,
-                       const QString& archiveName, const QString& computerInfo,
-                       const TArchiveProgress& progress = {});
+QString CollectAllData(const TArchiveFolders& folders, bool forSupport, const QString& archiveName,
+                       const QString& computerInfo, const TArchiveProgress& progress = {});
 
 // Restores a backup into the data folder. Every entry is checked first (no absolute path, no
 // "..", no link) and extracted into a temporary folder beside the data folder; only when all

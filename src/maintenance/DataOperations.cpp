@@ -42,8 +42,9 @@ QString ChooseFile(bool save, const QString& proposed, const QString& filter, QS
   else if (!UserInteraction().SelectFileToOpen(QString(), proposed, filter, 0, chosen))
     chosen.clear();
   if (answer == mrNone)
-    error = QStringLiteral("Choosing the archive needs the program's windows: start it on a "
-                           "desktop.");
+    error = QStringLiteral(
+        "Choosing the archive needs the program's windows: start it on a "
+        "desktop.");
   return answer == mrOk ? chosen : QString();
 }
 
@@ -64,9 +65,8 @@ QString CollectInfoForSupport(const TAppSettings& settings) {
                    QStringLiteral("Send this archive to support now? Passwords, keys and "
                                   "connection secrets have been removed from it."),
                    dbYesNo, 0, 0, dtQuest) == mrOk) {
-    const TResult sent =
-        UploadSupportArchive(archive, settings.NetParams, &settings.ProxyParams,
-                             settings.LanguageCode);
+    const TResult sent = UploadSupportArchive(archive, settings.NetParams, &settings.ProxyParams,
+                                              settings.LanguageCode);
     if (sent.ErrS.isEmpty())
       message = FormatLangText(GetLangConst(QStringLiteral("cMsg089")), {archive});
     else
@@ -80,9 +80,9 @@ QString CollectInfoForSupport(const TAppSettings& settings) {
 QString BackupAllData(const TAppSettings& settings) {
   const TFolderLocations& folders = settings.Locations.Folders;
   QString error;
-  const QString archive = ChooseFile(
-      true, BackupArchiveName(settings.VersionYear, QDateTime::currentDateTime()),
-      QStringLiteral("Archives|*.zip|All files (*.*)|*.*"), error);
+  const QString archive =
+      ChooseFile(true, BackupArchiveName(settings.VersionYear, QDateTime::currentDateTime()),
+                 QStringLiteral("Archives|*.zip|All files (*.*)|*.*"), error);
   if (archive.isEmpty()) return error;
   Progress::Execute(ProgramTitle(), GetLangConst(QStringLiteral("cMsg118")), false, 0);
   error = CollectAllData(ArchiveFoldersOf(folders), false, archive,
@@ -96,10 +96,11 @@ QString BackupAllData(const TAppSettings& settings) {
 
 QString RestoreAllDataFromBackup(const TAppSettings& settings) {
   QString error;
-  const QString archive = ChooseFile(false, QString(),
-                                     QStringLiteral("Archives|Kestrelpad_") + settings.VersionYear +
-                                         QStringLiteral("_BackupOfAllData_*.zip|All files (*.*)|*.*"),
-                                     error);
+  const QString archive =
+      ChooseFile(false, QString(),
+                 QStringLiteral("Archives|Kestrelpad_") + settings.VersionYear +
+                     QStringLiteral("_BackupOfAllData_*.zip|All files (*.*)|*.*"),
+                 error);
   if (archive.isEmpty()) return error;
   Progress::Execute(ProgramTitle(), GetLangConst(QStringLiteral("cMsg095")), false, 0);
   error = RestoreAllData(settings.Locations.Folders.Data, archive, WindowProgress());

@@ -44,7 +44,7 @@ size_t WriteChunk(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+int DownloadProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
   auto* download = static_cast<TDownload*>(user);
   if (total > 0) download->update->FileLength.store(total);
   download->update->FilePos.store(now);
@@ -59,7 +59,8 @@ QString UpdatePackageName(const QString& versionYear) {
 
 int DebianPackageVersion(const QString& fileName) {
   QProcess dpkg;
-  dpkg.start(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), fileName, QStringLiteral("Version")});
+  dpkg.start(QStringLiteral("dpkg-deb"),
+             {QStringLiteral("--field"), fileName, QStringLiteral("Version")});
   if (!dpkg.waitForFinished(20000) || dpkg.exitCode() != 0) {
     dpkg.kill();
     dpkg.waitForFinished(1000);
@@ -93,8 +94,9 @@ QString VerifyFileSignature(const QString& fileName, const QByteArray& signature
   if (EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.constData()), 64,
                        reinterpret_cast<const unsigned char*>(data.constData()),
                        static_cast<size_t>(data.size())) != 1)
-    return QStringLiteral("The signature of the downloaded update does not verify: the file does "
-                          "not come from the maker or was changed on the way.");
+    return QStringLiteral(
+        "The signature of the downloaded update does not verify: the file does "
+        "not come from the maker or was changed on the way.");
   return {};
 }
 
@@ -196,7 +198,8 @@ void TUpdate::ParseAnswer(const QByteArray& body) {
   if (first == QLatin1String("0")) {
     Err.clear();
     UpdateVersion = CurrentVersion;
-    for (qsizetype i = 1; i < lines.size(); ++i) UpdateDescription += lines.at(i) + QStringLiteral("\r\n");
+    for (qsizetype i = 1; i < lines.size(); ++i)
+      UpdateDescription += lines.at(i) + QStringLiteral("\r\n");
     return;
   }
   if (first != QLatin1String("1")) return;
@@ -278,7 +281,7 @@ void TUpdate::RunDownload() {
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteChunk);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &download);
   curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, Progress);
+  curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, DownloadProgress);
   curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &download);
   if (const QString authorities = CertificateAuthoritiesFile(); !authorities.isEmpty())
     curl_easy_setopt(curl.get(), CURLOPT_CAINFO, authorities.toUtf8().constData());
@@ -295,8 +298,9 @@ void TUpdate::RunDownload() {
   }
   if (code != CURLE_OK) {
     Err += QStringLiteral(" Error: ") +
-           (download.writeFailed ? file.errorString()
-                                 : QString::fromUtf8(*curlError ? curlError : curl_easy_strerror(code)));
+           (download.writeFailed
+                ? file.errorString()
+                : QString::fromUtf8(*curlError ? curlError : curl_easy_strerror(code)));
     return;
   }
   Err = QStringLiteral("Update file was downloaded with errors.");
@@ -313,14 +317,16 @@ void TUpdate::RunDownload() {
     Err = QStringLiteral("The signature of the update cannot be downloaded: ") + error;
     return;
   }
-  if (const QString error = VerifyFileSignature(partial, answer.Body, PublicKey); !error.isEmpty()) {
+  if (const QString error = VerifyFileSignature(partial, answer.Body, PublicKey);
+      !error.isEmpty()) {
     QFile::remove(partial);
     Err = error;
     return;
   }
   Err = QStringLiteral("Unable to rename %1 to %2").arg(partial, target);
   QFile sig(signatureFile);
-  if (!sig.open(QIODevice::WriteOnly | QIODevice::Truncate) || sig.write(answer.Body) != answer.Body.size())
+  if (!sig.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      sig.write(answer.Body) != answer.Body.size())
     return;
   sig.close();
   if (!QFile::rename(partial, target)) return;
@@ -331,7 +337,7 @@ void TUpdate::RunDownload() {
   }
   const int version = FileVersion ? FileVersion(target) : 0;
   if (RunningVersion >= version)
-    Err = QStringLiteral("Downloaded update file version ") + VersionToText(version, false) +
+    Err = QStringLiteral("Downloaded update file version ") + VersionToText(version, true) +
           QStringLiteral(" is equal or less than current program version.");
 }
 

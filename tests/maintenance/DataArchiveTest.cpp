@@ -60,7 +60,8 @@ std::map<QString, QByteArray> ZipEntries(const QString& file) {
 
 // A zip with the given entries; a value starting with "link:" makes a symbolic link entry.
 void MakeZip(const QString& file, const std::vector<std::pair<QString, QByteArray>>& entries) {
-  zip_t* archive = zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+  zip_t* archive =
+      zip_open(QFile::encodeName(file).constData(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
   ASSERT_NE(archive, nullptr);
   for (const auto& [name, bytes] : entries) {
     const bool link = bytes.startsWith("link:");
@@ -70,8 +71,7 @@ void MakeZip(const QString& file, const std::vector<std::pair<QString, QByteArra
     zip_source_t* source = zip_source_buffer(archive, copy, content.size(), 1);
     const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, 0);
     ASSERT_GE(index, 0);
-    if (link)
-      zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, (0120777u) << 16);
+    if (link) zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, (0120777u) << 16);
   }
   ASSERT_EQ(zip_close(archive), 0);
 }
@@ -102,7 +102,8 @@ class DataArchiveTest : public ::testing::Test {
               "WebService": {"ApiKey": "KEY-7788-XYZ", "Address": "https://svc.example"}})");
     Write(data_ + "app.ini", "[net]\nhost=db\npassword=IniSecret3\n");
     Write(data_ + "Labels/shelf/box label.json", R"({"Name":"box","Width":50})");
-    Write(data_ + "Users/users.json", R"({"Users":[{"Name":"anna","PasswordHash":"HashSecret4"}]})");
+    Write(data_ + "Users/users.json",
+          R"({"Users":[{"Name":"anna","PasswordHash":"HashSecret4"}]})");
     Write(data_ + "Tasks/nightly.json", R"({"Url":"ftp://bob:FtpSecret5@files.local/in"})");
     Write(data_ + "History/h.db", QByteArray("SQLite\0\x01\x02", 9));
     Write(data_ + "PrintData/d.csv", "a;b\n1;2\n");
@@ -165,7 +166,9 @@ TEST_F(DataArchiveTest, AHostileOrForeignArchiveIsRefusedAndChangesNothing) {
     const char* reason;
   } cases[] = {
       {"parent", {{kArchiveLogName, "log"}, {"../x", "escaped"}}, "leaves the folder"},
-      {"nested parent", {{kArchiveLogName, "log"}, {"Labels/../../x", "escaped"}}, "leaves the folder"},
+      {"nested parent",
+       {{kArchiveLogName, "log"}, {"Labels/../../x", "escaped"}},
+       "leaves the folder"},
       {"absolute", {{kArchiveLogName, "log"}, {"/etc/x", "escaped"}}, "absolute path"},
       {"link", {{kArchiveLogName, "log"}, {"Labels/out", "link:/etc"}}, "is a link"},
       {"no log entry", {{"config.json", "{}"}}, "does not include the file"},

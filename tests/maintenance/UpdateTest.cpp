@@ -91,9 +91,10 @@ class UpdateTest : public ::testing::Test {
 };
 
 TEST_F(UpdateTest, ACheckFindsAnUpdateAndSendsItsQueryEnciphered) {
-  Reply("/updates.php",
-        "1\r\n[version=2607]\r\n[versionDate=2026-11-02]\r\nBetter barcodes\r\n[FileForUpdate]\r\n" +
-            server_.Url("/pkg.deb") + "\r\n[id=12]\r\n[EULA=https://example.invalid/eula]\r\n");
+  Reply(
+      "/updates.php",
+      "1\r\n[version=2607]\r\n[versionDate=2026-11-02]\r\nBetter barcodes\r\n[FileForUpdate]\r\n" +
+          server_.Url("/pkg.deb") + "\r\n[id=12]\r\n[EULA=https://example.invalid/eula]\r\n");
   Check();
   EXPECT_EQ(update_.Err, QString());
   EXPECT_EQ(update_.UpdateVersion, 2607);
@@ -151,7 +152,8 @@ TEST_F(UpdateTest, TheLargestMessageIdCountsAcrossChecks) {
 TEST_F(UpdateTest, AServiceThatDoesNotAnswerEndsWithTheError) {
   update_.ProgramSite = QStringLiteral("http://127.0.0.1:9");
   Check();
-  EXPECT_TRUE(update_.Err.startsWith(QStringLiteral("Error checking update. "))) << update_.Err.toStdString();
+  EXPECT_TRUE(update_.Err.startsWith(QStringLiteral("Error checking update. ")))
+      << update_.Err.toStdString();
 }
 
 TEST_F(UpdateTest, ASignedPackageIsDownloadedWithProgress) {
@@ -207,9 +209,9 @@ TEST_F(UpdateTest, APackageNoNewerThanTheProgramIsNoUpdate) {
   update_.UpdateVersion = 2605;
   update_.DownloadUpdate();
   ASSERT_TRUE(WaitFor(update_, usDownloaded));
-  EXPECT_EQ(update_.Err, QStringLiteral(
-                             "Downloaded update file version 26.5 is equal or less than current "
-                             "program version."));
+  EXPECT_EQ(update_.Err,
+            QStringLiteral("Downloaded update file version 26.5 is equal or less than current "
+                           "program version."));
   // With CheckUpdateAll the package of the running version counts as downloaded.
   update_.CheckUpdateAll = true;
   EXPECT_TRUE(update_.IsUpdateFileAlreadyExists());

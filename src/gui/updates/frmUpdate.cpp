@@ -7,7 +7,6 @@
 #include "gui/settings/ServiceToolClient.h"
 #include "gui/shell/DialogParent.h"
 #include "gui/shell/ShellContext.h"
-#include "gui/shell/WindowRoutines.h"
 #include "model/ModelContext.h"
 #include "model/settings/AppSettings.h"
 
@@ -170,7 +169,7 @@ void TfrmUpdate::TimerTick() {
     progress_->setValue(100);
     ShowPanel(pnlInstall);
     btnInstall_->setText(QStringLiteral("Install update (") + version + u')');
-    FitControlWidthToText(btnInstall_, 24, false);
+    btnInstall_->setMinimumWidth(btnInstall_->sizeHint().width() + 24);
     timer_->stop();
     return;
   }
@@ -195,13 +194,15 @@ QString TfrmUpdate::Install() {
   TUpdate& engine = *engine_;
   // Checked again right before it runs: only a package whose signature verifies is installed.
   if (!engine.IsUpdateFileAlreadyExists())
-    return QStringLiteral("The downloaded update is missing or its signature does not verify; "
-                          "it is not installed.");
+    return QStringLiteral(
+        "The downloaded update is missing or its signature does not verify; "
+        "it is not installed.");
   const QString aptGet = QStandardPaths::findExecutable(QStringLiteral("apt-get"));
   if (aptGet.isEmpty()) return QStringLiteral("The package manager (apt-get) is not installed.");
   const TElevatedCommand command = ElevatedToolCommand(
-      aptGet, {QStringLiteral("install"), QStringLiteral("--yes"), QStringLiteral("--reinstall"),
-               engine.UpdateFile()},
+      aptGet,
+      {QStringLiteral("install"), QStringLiteral("--yes"), QStringLiteral("--reinstall"),
+       engine.UpdateFile()},
       ::geteuid() == 0, [](const QString& name) { return QStandardPaths::findExecutable(name); });
   if (command.program.isEmpty()) return command.error;
   AddToLog(QStringLiteral("Run update setup file '") + engine.UpdateFile() +

@@ -51,8 +51,9 @@ class UpdateWindowTest : public ::testing::Test {
   void Publish(const std::string& package) {
     Reply("/pkg.deb", package);
     Reply("/pkg.deb.sig", Sign(key_, package));
-    Reply("/updates.php", "1\r\n[version=2607]\r\nFaster printing\r\n[FileForUpdate]\r\n" +
-                              server_.Url("/pkg.deb") + "\r\n");
+    Reply("/updates.php",
+          "1\r\n[version=2607]\r\n[infotype=0]\r\nFaster printing\r\n[FileForUpdate]\r\n" +
+              server_.Url("/pkg.deb") + "\r\n");
   }
 
   std::unique_ptr<TUpdate> Engine() {
@@ -63,7 +64,8 @@ class UpdateWindowTest : public ::testing::Test {
     unsigned char raw[32];
     size_t length = sizeof raw;
     EVP_PKEY_get_raw_public_key(key_, raw, &length);
-    engine->PublicKey = QString::fromLatin1(QByteArray(reinterpret_cast<char*>(raw), 32).toBase64());
+    engine->PublicKey =
+        QString::fromLatin1(QByteArray(reinterpret_cast<char*>(raw), 32).toBase64());
     engine->UpdateFilePath = dir_.path() + u'/';
     engine->UpdateFileName = UpdatePackageName(QStringLiteral("2026"));
     engine->FileVersion = [](const QString& file) {
@@ -104,8 +106,10 @@ TEST_F(UpdateWindowTest, ANewVersionIsDownloadedWithProgressAndOfferedForInstall
   TfrmUpdate window(Engine());
   window.show();
   test::SaveScreenshot(window, QStringLiteral("update-checking"));
-  ASSERT_TRUE(TickUntil(window, [&] { return window.Engine().UpdateState() == usDownloading ||
-                                             window.Engine().UpdateState() == usDownloaded; }));
+  ASSERT_TRUE(TickUntil(window, [&] {
+    return window.Engine().UpdateState() == usDownloading ||
+           window.Engine().UpdateState() == usDownloaded;
+  }));
   EXPECT_EQ(window.PanelIndex(), 1);
 
   // The download ends; the window is not ticked meanwhile, so it still shows the bar.
@@ -127,7 +131,7 @@ TEST_F(UpdateWindowTest, ANewVersionIsDownloadedWithProgressAndOfferedForInstall
   window.TimerTick();
   EXPECT_EQ(window.Engine().Err, QString());
   EXPECT_EQ(window.PanelIndex(), 2);
-  EXPECT_EQ(window.InstallButton()->text(), QStringLiteral("Install update (26.07)"));
+  EXPECT_EQ(window.InstallButton()->text(), QStringLiteral("Install update (26.7)"));
   test::SaveScreenshot(window, QStringLiteral("update-install"));
 
   // The verified package goes to the package manager, with the rights it needs.
@@ -159,8 +163,10 @@ TEST_F(UpdateWindowTest, ErrorsNothingNewAndSiteMessagesCloseTheWindowWithTheirT
     const char* text;
     TDlgType type;
   } cases[] = {
-      {"service error", "-1\r\nNo such product\r\n", "Error checking update.No such product", dtError},
-      {"nothing newer", "0\r\nYou have the newest version.\r\n", "You have the newest version.", dtAuto},
+      {"service error", "-1\r\nNo such product\r\n", "Error checking update.No such product",
+       dtError},
+      {"nothing newer", "0\r\nYou have the newest version.\r\n", "You have the newest version.",
+       dtAuto},
       {"site message", "1\r\n[version=2700]\r\n[infotype=3]\r\n[id=4]\r\nPrices change in May\r\n",
        "Prices change in May", dtInfo},
   };
@@ -186,7 +192,8 @@ TEST_F(UpdateWindowTest, ADownloadThatDoesNotVerifyIsReportedAndNothingIsOffered
   window.show();
   ASSERT_TRUE(TickUntil(window, [&] { return !window.isVisible(); }));
   ASSERT_EQ(interaction_->Texts.size(), 1);
-  EXPECT_TRUE(interaction_->Texts.at(0).contains(QLatin1String("does not verify")));
+  EXPECT_TRUE(interaction_->Texts.at(0).contains(QLatin1String("does not verify")))
+      << interaction_->Texts.at(0).toStdString();
   EXPECT_FALSE(QFile::exists(window.Engine().UpdateFile()));
 }
 

@@ -513,8 +513,12 @@ QString RunPostExitOperation(TCoreObjects& objects, const QString& operation) {
     error = BackupAllData(*settings);
   else if (operation == QLatin1String("RestoreAll"))
     error = RestoreAllDataFromBackup(*settings);
-  else if (operation == QLatin1String(kMandatoryUpdate))
-    error = NotBuilt(QStringLiteral("The update window"));
+  else if (operation == QLatin1String(kMandatoryUpdate)) {
+    if (const TAppContext& hooks = AppContext(); hooks.RunUpdateWindow)
+      hooks.RunUpdateWindow();
+    else
+      error = NotBuilt(QStringLiteral("The update window"));
+  }
   if (!error.isEmpty()) ShowMessage(error, dtError);
   objects.FreeSettings();
   return error;

@@ -2,6 +2,7 @@
 
 #include "foundation/Crypto.h"
 #include "support/HttpKit.h"
+#include "support/UpdateSigning.h"
 
 #include <gtest/gtest.h>
 
@@ -10,36 +11,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <openssl/evp.h>
-
 #include <memory>
 
 namespace kp {
 namespace {
 
-// An Ed25519 key of the test: signs files as the maker would.
-class TestSigner {
- public:
-  TestSigner() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free) {}
-  QString PublicKey() const {
-    unsigned char raw[32];
-    size_t length = sizeof raw;
-    EVP_PKEY_get_raw_public_key(key_.get(), raw, &length);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<char*>(raw), 32).toBase64());
-  }
-  std::string Sign(const std::string& data) const {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    unsigned char sig[64];
-    size_t length = sizeof sig;
-    EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get());
-    EVP_DigestSign(ctx.get(), sig, &length, reinterpret_cast<const unsigned char*>(data.data()),
-                   data.size());
-    return QByteArray(reinterpret_cast<char*>(sig), 64).toBase64().toStdString();
-  }
-
- private:
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
-};
+using test::TestSigner;
 
 bool WaitFor(const TUpdate& update, TUpdateState state) {
   QElapsedTimer timer;
@@ -59,12 +36,7 @@ class UpdateTest : public ::testing::Test {
     update_.PublicKey = signer_.PublicKey();
     update_.UpdateFilePath = folder_.path() + u'/';
     update_.UpdateFileName = UpdatePackageName(QStringLiteral("2026"));
-    // The test's packages carry their version in their first line.
-    update_.FileVersion = [](const QString& file) {
-      QFile in(file);
-      in.open(QIODevice::ReadOnly);
-      return in.readLine().trimmed().toInt();
-    };
+    update_.FileVersion = test::FirstLineVersion;
   }
 
   test::HttpReply Serve(const test::HttpRequest& request) {

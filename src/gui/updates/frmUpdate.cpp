@@ -1,5 +1,6 @@
 #include "gui/updates/frmUpdate.h"
 
+#include "app/AppContext.h"
 #include "foundation/Conversions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/LogSaver.h"
@@ -170,6 +171,7 @@ void TfrmUpdate::TimerTick() {
     ShowPanel(pnlInstall);
     btnInstall_->setText(QStringLiteral("Install update (") + version + u')');
     btnInstall_->setMinimumWidth(btnInstall_->sizeHint().width() + 24);
+    panels_->currentWidget()->layout()->activate();
     timer_->stop();
     return;
   }
@@ -214,6 +216,9 @@ void InstallUpdateWindow() {
   TShellContext context = ShellContext();
   context.UpdateWindowExecute = [] { TfrmUpdate::Execute(); };
   InstallShellContext(context);
+  TAppContext app = AppContext();
+  app.RunUpdateWindow = [] { TfrmUpdate::Execute(); };
+  InstallAppContext(app);
 }
 
 }  // namespace kp

@@ -56,7 +56,7 @@ class TfrmUpdate : public QDialog {
   QTimer* timer_ = nullptr;
 };
 
-// Sets the main window's update command to open the window.
+// Sets the main window's update command and the post-exit "MandatoryUpdate" to open the window.
 void InstallUpdateWindow();
 
 }  // namespace kp

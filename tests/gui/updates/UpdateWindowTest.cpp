@@ -7,6 +7,7 @@
 #include "support/Screenshot.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestCoreObjects.h"
+#include "support/UpdateSigning.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,24 +16,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <map>
 #include <mutex>
 
 namespace kp {
 namespace {
-
-std::string Sign(EVP_PKEY* key, const std::string& data) {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  unsigned char sig[64];
-  size_t length = sizeof sig;
-  EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
-  EVP_DigestSign(ctx, sig, &length, reinterpret_cast<const unsigned char*>(data.data()),
-                 data.size());
-  EVP_MD_CTX_free(ctx);
-  return QByteArray(reinterpret_cast<char*>(sig), 64).toBase64().toStdString();
-}
 
 class UpdateWindowTest : public ::testing::Test {
  protected:
@@ -42,15 +31,13 @@ class UpdateWindowTest : public ::testing::Test {
     interaction_ = owned.get();
     objects_.UserInteraction(std::move(owned));
   }
-  void TearDown() override { EVP_PKEY_free(key_); }
-
   void Reply(const std::string& path, const std::string& body) {
     std::lock_guard lock(lock_);
     replies_[path] = body;
   }
   void Publish(const std::string& package) {
     Reply("/pkg.deb", package);
-    Reply("/pkg.deb.sig", Sign(key_, package));
+    Reply("/pkg.deb.sig", signer_.Sign(package));
     Reply("/updates.php",
           "1\r\n[version=2607]\r\n[infotype=0]\r\nFaster printing\r\n[FileForUpdate]\r\n" +
               server_.Url("/pkg.deb") + "\r\n");
@@ -61,18 +48,10 @@ class UpdateWindowTest : public ::testing::Test {
     engine->ProgramSite = QString::fromStdString(server_.Url());
     engine->QueryKey = QStringLiteral("k3y!");
     engine->RunningVersion = 2605;
-    unsigned char raw[32];
-    size_t length = sizeof raw;
-    EVP_PKEY_get_raw_public_key(key_, raw, &length);
-    engine->PublicKey =
-        QString::fromLatin1(QByteArray(reinterpret_cast<char*>(raw), 32).toBase64());
+    engine->PublicKey = signer_.PublicKey();
     engine->UpdateFilePath = dir_.path() + u'/';
     engine->UpdateFileName = UpdatePackageName(QStringLiteral("2026"));
-    engine->FileVersion = [](const QString& file) {
-      QFile in(file);
-      in.open(QIODevice::ReadOnly);
-      return in.readLine().trimmed().toInt();
-    };
+    engine->FileVersion = test::FirstLineVersion;
     return engine;
   }
 
@@ -90,7 +69,7 @@ class UpdateWindowTest : public ::testing::Test {
   QTemporaryDir dir_;
   test::TTestCoreObjects objects_;
   TScriptedInteraction* interaction_ = nullptr;
-  EVP_PKEY* key_ = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  test::TestSigner signer_;
   std::mutex lock_;
   std::map<std::string, std::string> replies_;
   test::LocalHttpServer server_{[this](const test::HttpRequest& request) {

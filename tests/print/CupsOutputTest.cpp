@@ -193,6 +193,24 @@ TEST_F(CupsOutputTest, APrinterFileHoldsThePrintersOwnLanguage) {
   EXPECT_TRUE(ps.readAll().contains("%%Pages: 2"));
 }
 
+// A queue without a PPD (raw) is given the drawn PDF itself, and its printer file holds that
+// PDF at exactly the paper's size.
+TEST_F(CupsOutputTest, ARawQueuesPrinterFileIsThePdfAtThePapersSize) {
+  AddQueue("KpExact", "");
+  const QString location = SaveNameLabel(QStringLiteral("Exact"), 50, 25);
+  TDataRecords records;
+  NameRecords(records, location, {QStringLiteral("Kestrel"), QStringLiteral("Merlin")});
+  auto job = QueueJob(records, QStringLiteral("KpExact"));
+  GetPrintSettingsForPrint(*job->PrintTemplates.front()).PrintToPrnFile = true;
+  job->APIOutputFile = out + QStringLiteral("exact.prn");
+  ASSERT_EQ(PrintOnPrinters(*job), QString());
+  const QString file = out + QStringLiteral("exact.prn");
+  EXPECT_EQ(PdfInfo(file, QStringLiteral("Pages")), "2");
+  const QString size = PdfInfo(file, QStringLiteral("Page size"));
+  EXPECT_TRUE(size == "141.732 x 70.8661 pts" || size == "70.8661 x 141.732 pts")
+      << size.toStdString();
+}
+
 TEST_F(CupsOutputTest, RawLabelsReachTheNetworkPrinterByteForByte) {
   TRawListener printer;
   ASSERT_GT(printer.Port(), 0);

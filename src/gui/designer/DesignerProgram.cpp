@@ -4,8 +4,12 @@
 #include "gui/designer/commands/ElementCommands.h"
 #include "gui/designer/commands/ElementEditCommands.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
+#include "gui/designer/printdata/DesignerPrintData.h"
 #include "gui/designer/printing/DesignerPrinting.h"
+#include "gui/designer/window/DesignerTools.h"
+#include "gui/designer/window/FormulaCommands.h"
 #include "gui/designer/window/ImportCommands.h"
+#include "gui/designer/window/LabelPropertiesCommands.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
 #include "app/AppContext.h"
@@ -59,9 +63,12 @@ TfrmLabelDesigner* MakeDesignerWindow() {
   auto* window = new TfrmLabelDesigner;
   new TDesignerPrinting(*window);
   new TDesignerImportCommands(*window);
+  new TDesignerPrintData(*window);
+  new TLabelPropertiesCommands(*window, window->FileCommands());
   auto* edits = new TElementEditCommands(*window);
   auto* inserts = new TElementInsertCommands(*window, edits);
   AddElementCommands(*window, *inserts, *edits);
+  AddDesignerTools(*window, *inserts);
   return window;
 }
 
@@ -106,6 +113,7 @@ TUserInteractionFactory ComposeDesignerProgram() {
   import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
   import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
   InstallImportSettingsContext(import);
+  InstallFormulaEditors();
 
   return [] { return std::make_unique<TWidgetUserInteraction>(); };
 }

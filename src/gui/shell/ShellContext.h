@@ -36,6 +36,8 @@ struct TShellContext {
   TSettingsWindowExecute SettingsWindowExecute;
   // None: the main menu's update command says the update check is not built yet.
   std::function<void()> UpdateWindowExecute;
+  // The menu's "Open formula designer"; none: the menu says it is not built yet.
+  std::function<void()> OpenFormulaDesigner;
 };
 
 // Installed on the user-interface thread, which alone reads it.

@@ -35,6 +35,8 @@ struct TAppContext {
   std::function<std::unique_ptr<IPrintWindows>()> MakePrintWindows;
   // Hides the print dialog when it is shown, so that the next preview opens it anew.
   std::function<void()> HidePreview;
+  // The update window of the post-exit operation "MandatoryUpdate"; none: not available.
+  std::function<void()> RunUpdateWindow;
 };
 
 const TAppContext& AppContext();

@@ -16,6 +16,7 @@
 #include "foundation/SystemUtils.h"
 #include "foundation/TcpSocket.h"
 #include "foundation/UserInteraction.h"
+#include "maintenance/DataOperations.h"
 #include "model/ModelContext.h"
 #include "model/data/DataRecords.h"
 #include "model/requests/ParsedArgs.h"
@@ -503,14 +504,21 @@ void RunPrintModes(TRunState& run) {
 
 QString RunPostExitOperation(TCoreObjects& objects, const QString& operation) {
   QString error;
-  if (operation == QLatin1String(kCollectInfoForSupport))
-    error = NotBuilt(QStringLiteral("Collecting support data"));
+  const TAppSettings* settings = AppSettings();
+  if (!settings && IsOperation(operation) && operation != QLatin1String(kMandatoryUpdate))
+    error = QStringLiteral("The program's settings are not loaded.");
+  else if (operation == QLatin1String(kCollectInfoForSupport))
+    error = CollectInfoForSupport(*settings);
   else if (operation == QLatin1String("BackupAll"))
-    error = NotBuilt(QStringLiteral("The backup of all program data"));
+    error = BackupAllData(*settings);
   else if (operation == QLatin1String("RestoreAll"))
-    error = NotBuilt(QStringLiteral("The restore of all program data"));
-  else if (operation == QLatin1String(kMandatoryUpdate))
-    error = NotBuilt(QStringLiteral("The update window"));
+    error = RestoreAllDataFromBackup(*settings);
+  else if (operation == QLatin1String(kMandatoryUpdate)) {
+    if (const TAppContext& hooks = AppContext(); hooks.RunUpdateWindow)
+      hooks.RunUpdateWindow();
+    else
+      error = NotBuilt(QStringLiteral("The update window"));
+  }
   if (!error.isEmpty()) ShowMessage(error, dtError);
   objects.FreeSettings();
   return error;

@@ -2,9 +2,11 @@
 #include "app/ProgramRun.h"
 #include "gui/designer/DesignerProgram.h"
 #include "gui/settings/frmSettings.h"
+#include "gui/updates/frmUpdate.h"
 
 int main(int argc, char** argv) {
   const kp::TUserInteractionFactory userInteraction = kp::ComposeDesignerProgram();
   kp::InstallSettingsWindow();
+  kp::InstallUpdateWindow();
   return kp::RunProgram(argc, argv, userInteraction);
 }

@@ -14,6 +14,12 @@ class TNetParams {
   // https base addresses without a trailing '/'. No host is built in: empty until configured.
   QString WebServiceAddress;
   QString SiteAddress;
+  // The update service (base address), the key of its query value, and the public key (Base64
+  // of an Ed25519 key) that every downloaded update must be signed with; no update is
+  // installed while it is empty.
+  QString UpdateServiceAddress;
+  QString UpdateQueryKey;
+  QString UpdatePublicKey;
 };
 
 }  // namespace kp

@@ -295,8 +295,10 @@ void TfrmMain::BuildMenus() {
     EndPassWith(QStringLiteral("CollectInfoForSupport"), true);
   });
   helpMenu_->addSeparator();
-  addAction(helpMenu_, GetLangConst(QStringLiteral("cMsg127")),
-            [this] { NotBuiltYet(QStringLiteral("The update check")); });
+  addAction(helpMenu_, GetLangConst(QStringLiteral("cMsg127")), [this] {
+    if (const auto& execute = ShellContext().UpdateWindowExecute) return execute();
+    NotBuiltYet(QStringLiteral("The update check"));
+  });
   addAction(mainMenu_, QStringLiteral("About Kestrelpad"), [] { TAboutForm::Execute(true); });
   mainMenu_->addSeparator();
   addAction(mainMenu_, QStringLiteral("Exit"), [this] { close(); });

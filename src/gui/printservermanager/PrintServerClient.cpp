@@ -107,6 +107,11 @@ QString TPrintServerClient::SendServiceRequest(const QString& path, const QByteA
   return {};
 }
 
+QString TPrintServerClient::SendServiceCommand(const QString& path) const {
+  QString answer;
+  return SendServiceRequest(path, QByteArray(""), 204, QString(), answer);
+}
+
 QString TPrintServerClient::CheckConnection(bool& tokenRefused) const {
   tokenRefused = false;
   THttpClient client;

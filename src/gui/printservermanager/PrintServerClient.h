@@ -39,6 +39,9 @@ class TPrintServerClient {
   // when the transport failed or the status is not the expected one. Safe on any thread.
   QString SendServiceRequest(const QString& path, const QByteArray& body, int expectedStatus,
                              const QString& query, QString& answer) const;
+  // A command that changes the server (start, stop, clearStat, log clear and vacuum): POSTed
+  // without a body, as the server takes such requests only by POST; expects 204. Error text.
+  QString SendServiceCommand(const QString& path) const;
   // GET /test with the token: empty when the server answered 204. tokenRefused tells a 401.
   QString CheckConnection(bool& tokenRefused) const;
 

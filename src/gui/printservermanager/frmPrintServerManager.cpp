@@ -429,11 +429,9 @@ void TfrmPrintServerManager::StateLineCommand(int line, bool startStop) {
 }
 
 QString TfrmPrintServerManager::StartStopTrigger(int line, bool start) {
-  QString answer;
-  const QString error = client_->SendServiceRequest(
+  const QString error = client_->SendServiceCommand(
       (start ? QStringLiteral("/triggers/start/") : QStringLiteral("/triggers/stop/")) +
-          QString::number(line),
-      QByteArray(), 204, QString(), answer);
+      QString::number(line));
   if (!error.isEmpty())
     AddToLog(QStringLiteral("Start/stop trigger. IsStart:%1::Error: ").arg(start ? 1 : 0) + error,
              lmtError);
@@ -441,10 +439,8 @@ QString TfrmPrintServerManager::StartStopTrigger(int line, bool start) {
 }
 
 QString TfrmPrintServerManager::ClearTriggerStat(int line) {
-  QString answer;
   const QString error =
-      client_->SendServiceRequest(QStringLiteral("/triggers/clearStat/") + QString::number(line),
-                                  QByteArray(), 204, QString(), answer);
+      client_->SendServiceCommand(QStringLiteral("/triggers/clearStat/") + QString::number(line));
   if (!error.isEmpty()) AddToLog(QStringLiteral("Clear trigger stat. Error: ") + error, lmtError);
   return error;
 }
@@ -687,12 +683,8 @@ void TfrmPrintServerManager::ApplySearch() {
 
 QString TfrmPrintServerManager::ClearServerLog() {
   if (!serviceIsRunning_) return QString::fromLatin1(kServiceIsNoRunning);
-  QString answer;
-  QString error =
-      client_->SendServiceRequest(QStringLiteral("/log/clear"), QByteArray(), 204, {}, answer);
-  if (error.isEmpty())
-    error =
-        client_->SendServiceRequest(QStringLiteral("/log/vacuum"), QByteArray(), 204, {}, answer);
+  QString error = client_->SendServiceCommand(QStringLiteral("/log/clear"));
+  if (error.isEmpty()) error = client_->SendServiceCommand(QStringLiteral("/log/vacuum"));
   if (error.isEmpty()) return FillLog();
   AddToLog(QStringLiteral("Clear the log of the service. Error: ") + error, lmtError);
   return error;
@@ -1023,8 +1015,10 @@ QString TfrmPrintServerManager::SaveConfig() {
 }
 
 void TfrmPrintServerManager::SaveConfigToHistory() {
-  const QString folder =
-      IncludeTrailingDelimiter(Folders().History) + QStringLiteral("PrintServerConfigs/");
+  const QString history = Folders().History.isEmpty()
+                              ? IncludeTrailingDelimiter(Folders().Data) + QStringLiteral("History")
+                              : Folders().History;
+  const QString folder = IncludeTrailingDelimiter(history) + QStringLiteral("PrintServerConfigs/");
   if (!QDir().mkpath(folder)) return;
   printServerParams_.SaveToFile(
       folder + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +

@@ -73,8 +73,14 @@ class PrintServerManagerTest : public test::PrintServerRunTest {
   }
 
   void StartServer() {
+    token.clear();
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(WaitForToken([] { return true; }));
+    ASSERT_NO_FATAL_FAILURE(WaitForToken([this] {
+      return test::LoopbackExchange(
+                 controlPort, "GET /test HTTP/1.1\r\nX-Control-Token: " + token + "\r\n\r\n",
+                 5000)
+          .startsWith("HTTP/1.1 204");
+    }));
   }
   // The window, with its checks at test speed.
   void Open(std::unique_ptr<TPrintServerClient> client = nullptr) {
@@ -179,7 +185,12 @@ TEST_F(PrintServerManagerTest, AnEditedFileTriggerIsSavedUploadedAndRunByTheServ
   upload->click();
   EXPECT_EQ(result->text(), "The print server took the configuration.");
   test::SaveScreenshot(*window, QStringLiteral("PrintServerManager-Configuration"));
-  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Working, Path: " + drop + "*.json"); }));
+  // The server shows the new path; a trigger that was stopped stays so until it is started.
+  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Path: " + drop + "*.json"); }))
+      << window->StateLineTexts(1).join(u'|').toStdString();
+  if (LineSays(1, "Stopped")) LineButton(1, "btnStartStop")->click();
+  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Working, Path: " + drop + "*.json"); }))
+      << window->StateLineTexts(1).join(u'|').toStdString();
 
   // The server runs the edited trigger: the dropped request is printed and its file deleted.
   const QString out = dir.path() + QStringLiteral("/out.pdf");
@@ -247,10 +258,12 @@ TEST_F(PrintServerManagerTest, AWrongTokenOrAServerThatGoesAwayIsShownAndTheWind
                                             entered, key));
   auto* pages = window->findChild<QTabWidget*>(QStringLiteral("pcMain"));
   QWidget* tokenPanel = Find<QWidget>("pnlToken");
-  ASSERT_TRUE(WaitFor([&] { return tokenPanel->isVisible(); }));
+  QLabel* error = Find<QLabel>("lblConnectionError");
+  ASSERT_TRUE(WaitFor([&] {
+    return tokenPanel->isVisible() &&
+           error->text() == "The print server refused the control token.";
+  }));
   EXPECT_FALSE(pages->isVisible());
-  EXPECT_EQ(Find<QLabel>("lblConnectionError")->text(),
-            "The print server refused the control token.");
   Find<QLineEdit>("edToken")->setText(QStringLiteral("0123"));
   Find<QPushButton>("btnUseToken")->click();
   QTest::qWait(800);

@@ -21,8 +21,8 @@ struct TColumnInfo {
   int width;
 };
 constexpr TColumnInfo kColumns[] = {
-    {"Date", 180},       {"Label", 200}, {"Print quantity", 100}, {"Printer", 300},
-    {"Error", 300},      {"User", 100},  {"System user", 100},    {"Computer", 100},
+    {"Date", 180},         {"Label", 200}, {"Print quantity", 100}, {"Printer", 300},
+    {"Error", 300},        {"User", 100},  {"System user", 100},    {"Computer", 100},
     {"Job location", 400}, {"ID", 50},
 };
 
@@ -144,10 +144,10 @@ QString TPrintLogModel::ReadRows(const std::vector<qint64>& ids) const {
   // The IDs are numbers this model read from the table itself.
   QString error = db.Open(fileName_);
   if (error.isEmpty())
-    error = query.Prepare(db, QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
-                                  QStringLiteral(" FROM ") + TableName() +
-                                  QStringLiteral(" WHERE ") + names[colID] +
-                                  QStringLiteral(" IN (") + numbers.join(u',') + u')');
+    error =
+        query.Prepare(db, QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+                              QStringLiteral(" FROM ") + TableName() + QStringLiteral(" WHERE ") +
+                              names[colID] + QStringLiteral(" IN (") + numbers.join(u',') + u')');
   bool row = false;
   while (error.isEmpty() && (error = query.Step(&row)).isEmpty() && row) {
     QStringList texts;
@@ -244,9 +244,9 @@ QString TPrintLogModel::JobLocation(qint64 id, QString& error) const {
   TSqliteStatement query;
   error = db.Open(fileName_);
   if (error.isEmpty())
-    error = query.Prepare(db, QStringLiteral("SELECT ") + names[colJobLocation] +
-                                  QStringLiteral(" FROM ") + TableName() +
-                                  QStringLiteral(" WHERE ") + names[colID] + QStringLiteral(" = :id"));
+    error = query.Prepare(
+        db, QStringLiteral("SELECT ") + names[colJobLocation] + QStringLiteral(" FROM ") +
+                TableName() + QStringLiteral(" WHERE ") + names[colID] + QStringLiteral(" = :id"));
   if (error.isEmpty()) error = query.Bind(":id", id);
   bool row = false;
   if (error.isEmpty()) error = query.Step(&row);

@@ -23,8 +23,19 @@ struct TPrintLogFilter {
 
 class TPrintLogModel : public QAbstractTableModel {
  public:
-  enum TColumn { colDate, colLabel, colQuantity, colPrinter, colError, colUser, colSysUser,
-                 colComputer, colJobLocation, colID, kColumnCount };
+  enum TColumn {
+    colDate,
+    colLabel,
+    colQuantity,
+    colPrinter,
+    colError,
+    colUser,
+    colSysUser,
+    colComputer,
+    colJobLocation,
+    colID,
+    kColumnCount
+  };
 
   explicit TPrintLogModel(QObject* parent = nullptr);
 

@@ -22,7 +22,9 @@ QString ReadTokenFile(const QString& fileName) {
   return QString::fromLatin1(file.read(256)).trimmed();
 }
 
-QString Encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+QString Encoded(const QString& value) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
 
 }  // namespace
 
@@ -92,9 +94,9 @@ QString TPrintServerClient::SendServiceRequest(const QString& path, const QByteA
   client.Headers << QStringLiteral("%1: %2").arg(QLatin1String(kControlTokenHeader), Token());
   THttpAnswer reply;
   const bool post = !body.isNull();
-  QString error = client.Send(post ? QStringLiteral("POST") : QStringLiteral("GET"), url, body,
-                              post ? QByteArray("application/json; charset=utf-8") : QByteArray(),
-                              reply);
+  QString error =
+      client.Send(post ? QStringLiteral("POST") : QStringLiteral("GET"), url, body,
+                  post ? QByteArray("application/json; charset=utf-8") : QByteArray(), reply);
   if (!error.isEmpty()) return error;
   if (reply.Status != expectedStatus) {
     const QString text = QString::fromUtf8(reply.Body).trimmed();
@@ -119,8 +121,8 @@ QString TPrintServerClient::CheckConnection(bool& tokenRefused) const {
   client.ReadTimeoutMs = 30;
   client.Headers << QStringLiteral("%1: %2").arg(QLatin1String(kControlTokenHeader), Token());
   THttpAnswer reply;
-  const QString error = client.Send(QStringLiteral("GET"), BaseUrl() + QStringLiteral("/test"),
-                                    {}, {}, reply);
+  const QString error =
+      client.Send(QStringLiteral("GET"), BaseUrl() + QStringLiteral("/test"), {}, {}, reply);
   if (!error.isEmpty() || reply.Status == 0)
     return GetLangConst(QStringLiteral("cMsg485"))
         .replace(QLatin1String("%s"), QString::fromLatin1(kPrintServerServiceDisplayName));

@@ -13,9 +13,9 @@ namespace kp {
 
 // What the Log page asks the server for.
 struct TServerLogFilter {
-  QString TriggerName;  // empty: all triggers
+  QString TriggerName;          // empty: all triggers
   std::uint8_t Priorities = 7;  // bits: 1 information, 2 warning, 4 error
-  QString BeginText;  // ISO 8601 with the local offset
+  QString BeginText;            // ISO 8601 with the local offset
   QString EndText;
   QString Description;  // sent trimmed, and only when not empty
 };

@@ -100,17 +100,16 @@ void TPrintServerMonitor::StateTask() {
     QString error = client_.SendServiceRequest(QStringLiteral("/triggers"), QByteArray(), 200,
                                                QString(), answer);
     if (!error.isEmpty()) {
-      AddToLog(QStringLiteral("Load TriggerStateList from the service. Error: ") + error,
-               lmtInfo);
+      AddToLog(QStringLiteral("Load TriggerStateList from the service. Error: ") + error, lmtInfo);
       if (!Wait(StateErrorPauseMs, nullptr)) return;
       continue;
     }
     auto states = std::make_shared<TPrintServerParams>();
     error = states->Load(QStringLiteral("-"), answer);
     if (!error.isEmpty()) {
-      AddToLog(QStringLiteral("Read TriggerStateList that was loaded from the service. Error: ") +
-                   error,
-               lmtInfo);
+      AddToLog(
+          QStringLiteral("Read TriggerStateList that was loaded from the service. Error: ") + error,
+          lmtInfo);
       if (!Wait(StateErrorPauseMs, nullptr)) return;
       continue;
     }

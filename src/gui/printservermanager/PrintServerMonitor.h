@@ -6,8 +6,8 @@
 
 #include "gui/printservermanager/PrintServerClient.h"
 
-#include <QPointer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -31,8 +31,8 @@ class TPrintServerMonitor {
   using TConnectionHandler =
       std::function<void(bool running, const QString& error, bool tokenRefused)>;
   // The states as the server reported them, and the tick at which that fetch started.
-  using TStateHandler = std::function<void(std::shared_ptr<TPrintServerParams> states,
-                                           qint64 startTickMs)>;
+  using TStateHandler =
+      std::function<void(std::shared_ptr<TPrintServerParams> states, qint64 startTickMs)>;
 
   TPrintServerMonitor(const TPrintServerClient& client, QObject* receiver,
                       TConnectionHandler onConnection, TStateHandler onStates);

@@ -178,8 +178,8 @@ TfrmPrintLog::TfrmPrintLog(TWindowHandle host)
   });
   connect(cbPeriod_, &QComboBox::currentIndexChanged, this, [this] {
     if (fillsPaused_) return;
-    const QString before =
-        LogBoundText(dtBegin_->date(), tmBegin_->time()) + LogBoundText(dtEnd_->date(), tmEnd_->time());
+    const QString before = LogBoundText(dtBegin_->date(), tmBegin_->time()) +
+                           LogBoundText(dtEnd_->date(), tmEnd_->time());
     ComputePeriod();
     if (before != LogBoundText(dtBegin_->date(), tmBegin_->time()) +
                       LogBoundText(dtEnd_->date(), tmEnd_->time()))
@@ -257,7 +257,8 @@ void TfrmPrintLog::OpenLoggedJob() {
   QString error;
   const QString location = model_->JobLocation(id, error);
   if (error.isEmpty() && location.isEmpty()) return;  // the row has vanished
-  if (error.isEmpty()) error = TfrmPreview::OpenPrintJob(ExpandFolderMacros(location), HandleOfWindow(this));
+  if (error.isEmpty())
+    error = TfrmPreview::OpenPrintJob(ExpandFolderMacros(location), HandleOfWindow(this));
   if (!error.isEmpty())
     ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError, {}, {}, HandleOfWindow(this));
 }

@@ -26,6 +26,8 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,6 +36,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -73,7 +76,7 @@ int SourceEntry(TPrintDataSource source) {
 
 TPrintDataSource EntrySource(int entry) {
   return entry >= 0 && entry < int(std::size(kSourceEntries)) ? kSourceEntries[entry].source
-                                                               : pdsReady;
+                                                              : pdsReady;
 }
 
 void FillEncodings(QComboBox* box) {
@@ -176,8 +179,9 @@ TfrmPrintServerManager::TfrmPrintServerManager(std::unique_ptr<TPrintServerClien
   edToken_ = new QLineEdit;
   edToken_->setObjectName(QStringLiteral("edToken"));
   edToken_->setEchoMode(QLineEdit::Password);
-  edToken_->setToolTip(QStringLiteral("The text of printserver_control.token in the print "
-                                      "server's data folder"));
+  edToken_->setToolTip(
+      QStringLiteral("The text of printserver_control.token in the print "
+                     "server's data folder"));
   tokenRow->addWidget(edToken_, 1);
   auto* btnToken = new QPushButton(QStringLiteral("Use token"));
   btnToken->setObjectName(QStringLiteral("btnUseToken"));
@@ -237,8 +241,7 @@ void TfrmPrintServerManager::FirstActivation() {
     printServerParams_.Load(preconfig);
   } else {
     QString answer;
-    if (client_->SendServiceRequest(QStringLiteral("/config"), QByteArray(), 200, QString(),
-                                    answer)
+    if (client_->SendServiceRequest(QStringLiteral("/config"), QByteArray(), 200, QString(), answer)
             .isEmpty())
       printServerParams_.Load(QString(), answer);
   }
@@ -349,14 +352,14 @@ void TfrmPrintServerManager::UpdateStateLines() {
     connect(stateLine->btnActions, &QPushButton::clicked, this,
             [this, line] { ShowActionsMenu(line); });
     stateLayout_->insertWidget(line, stateLine->row);
+    stateLine->row->show();
     stateLines_.push_back(std::move(stateLine));
   }
   for (int line = 0; line < count; ++line) DrawStateLine(line);
 }
 
 void TfrmPrintServerManager::DrawStateLine(int line) {
-  if (line < 0 || line >= int(stateLines_.size()) ||
-      line >= int(triggerStateList_.Triggers.size()))
+  if (line < 0 || line >= int(stateLines_.size()) || line >= int(triggerStateList_.Triggers.size()))
     return;
   const TStateLine& view = *stateLines_[size_t(line)];
   const TPrintServerTrigger& trigger = *triggerStateList_.Triggers[size_t(line)];
@@ -366,8 +369,8 @@ void TfrmPrintServerManager::DrawStateLine(int line) {
                                          : QApplication::palette().color(QPalette::Window));
   view.row->setPalette(palette);
   view.lblName->setText(trigger.Name);
-  QString state = LangConst(trigger.Working ? "cPrintServerTrigger_Working"
-                                            : "cPrintServerTrigger_Stopped");
+  QString state =
+      LangConst(trigger.Working ? "cPrintServerTrigger_Working" : "cPrintServerTrigger_Stopped");
   view.btnStartStop->setText(
       LangConst(trigger.Working ? "cPrintServerTrigger_Stop" : "cPrintServerTrigger_Start"));
   view.btnStartStop->setIcon(QApplication::style()->standardIcon(
@@ -382,6 +385,11 @@ void TfrmPrintServerManager::DrawStateLine(int line) {
     state += QStringLiteral(", ") + LangConst("cPrintServerTrigger_File_Path") +
              QStringLiteral(": ") + data->Path;
   view.lblState->setText(state);
+  // Sized to their texts, which change with the state.
+  for (QWidget* sized :
+       {static_cast<QWidget*>(view.lblName), static_cast<QWidget*>(view.btnStartStop),
+        static_cast<QWidget*>(view.btnClearStat)})
+    sized->setMinimumWidth(sized->sizeHint().width());
   const bool usable = trigger.Working || trigger.ConfigurationError.isEmpty();
   view.btnClearStat->setVisible(usable);
   view.btnStartStop->setEnabled(usable);
@@ -390,11 +398,10 @@ void TfrmPrintServerManager::DrawStateLine(int line) {
                              ? QStringLiteral("---")
                              : FormatDateTimeText(false, false, true, trigger.LastEventDateTime);
     view.lblInfo->setStyleSheet(QString());
-    view.lblInfo->setText(LangConst("cPrintServerTrigger_State_Proccessed") +
-                          QStringLiteral(": ") + QString::number(trigger.EventCount) +
-                          QStringLiteral("    ") + LangConst("cPrintServerTrigger_State_Errors") +
-                          QStringLiteral(": ") + QString::number(trigger.ErrorCount) +
-                          QStringLiteral("    ") +
+    view.lblInfo->setText(LangConst("cPrintServerTrigger_State_Proccessed") + QStringLiteral(": ") +
+                          QString::number(trigger.EventCount) + QStringLiteral("    ") +
+                          LangConst("cPrintServerTrigger_State_Errors") + QStringLiteral(": ") +
+                          QString::number(trigger.ErrorCount) + QStringLiteral("    ") +
                           LangConst("cPrintServerTrigger_State_LastEventDateTime") +
                           QStringLiteral(": ") + last);
   } else {
@@ -622,9 +629,9 @@ QString TfrmPrintServerManager::FillLog() {
   if (cbLogPeriod_->currentIndex() != cbLogPeriod_->count() - 1) ComputePeriod();
   TServerLogFilter filter;
   if (cbLogTrigger_->currentIndex() > 0) filter.TriggerName = cbLogTrigger_->currentText();
-  filter.Priorities = std::uint8_t((chbLogInfo_->isChecked() ? 1 : 0) |
-                                   (chbLogWarn_->isChecked() ? 2 : 0) |
-                                   (chbLogError_->isChecked() ? 4 : 0));
+  filter.Priorities =
+      std::uint8_t((chbLogInfo_->isChecked() ? 1 : 0) | (chbLogWarn_->isChecked() ? 2 : 0) |
+                   (chbLogError_->isChecked() ? 4 : 0));
   filter.BeginText = LogBoundText(dtBegin_->date(), tmBegin_->time());
   filter.EndText = LogBoundText(dtEnd_->date(), tmEnd_->time());
   filter.Description = edLogDescr_->text();
@@ -648,14 +655,15 @@ QString TfrmPrintServerManager::FillLog() {
         const int at = gridLog_->rowCount();
         gridLog_->insertRow(at);
         bool ok = false;
-        const int priority = row.value(QStringLiteral("Priority")).toVariant().toString().toInt(&ok);
+        const int priority =
+            row.value(QStringLiteral("Priority")).toVariant().toString().toInt(&ok);
         const QColor colour = !ok             ? QColor()
                               : priority == 1 ? QColor(224, 96, 0)
                               : priority == 2 ? QColor(Qt::red)
                                               : QColor();
         for (int column = 0; column < kLogColumnCount; ++column) {
-          auto* item = new QTableWidgetItem(
-              row.value(QLatin1String(kKeys[column])).toVariant().toString());
+          auto* item =
+              new QTableWidgetItem(row.value(QLatin1String(kKeys[column])).toVariant().toString());
           if (colour.isValid()) item->setForeground(colour);
           gridLog_->setItem(at, column, item);
         }
@@ -700,9 +708,12 @@ void TfrmPrintServerManager::BuildConfigPage(QWidget* page) {
   btnUploadConfig_ = new QPushButton(QStringLiteral("Upload configuration to Print server"));
   btnUploadConfig_->setObjectName(QStringLiteral("btnUploadConfig"));
   auto* btnConfigActions = new QPushButton(QStringLiteral("Actions"));
+  btnConfigActions->setObjectName(QStringLiteral("btnConfigActions"));
   auto* menu = new QMenu(btnConfigActions);
   menu->addAction(QStringLiteral("Load configuration from Print server"), this,
                   [this] { LoadConfigFromServer(); });
+  menu->addAction(QStringLiteral("Restore from save history..."), this,
+                  [this] { RestoreConfigFromHistory(); });
   btnConfigActions->setMenu(menu);
   toolbar->addWidget(btnSaveConfig_);
   toolbar->addWidget(btnUploadConfig_);
@@ -782,8 +793,22 @@ void TfrmPrintServerManager::BuildConfigPage(QWidget* page) {
   edFilePath_ = new QLineEdit;
   edFilePath_->setObjectName(QStringLiteral("edFileTrigger_path"));
   edFilePath_->setToolTip(QStringLiteral("You can use wildcard characters \"?\" and \"*\""));
+  auto* filePathRow = new QHBoxLayout;
+  filePathRow->addWidget(edFilePath_, 1);
+  auto* btnFileSelectFile = new QPushButton(QStringLiteral("Select a file"));
+  auto* btnFileSelectFolder = new QPushButton(QStringLiteral("Select folder"));
+  filePathRow->addWidget(btnFileSelectFile);
+  filePathRow->addWidget(btnFileSelectFolder);
   file->addRow(QStringLiteral("Detect a specified file or files in the specified folder:"),
-               edFilePath_);
+               filePathRow);
+  connect(btnFileSelectFile, &QPushButton::clicked, this, [this] { SelectPathFile(edFilePath_); });
+  connect(btnFileSelectFolder, &QPushButton::clicked, this, [this] {
+    QString chosen;
+    if (UserInteraction().SelectFolder(QStringLiteral("Select folder"),
+                                       QFileInfo(edFilePath_->text().trimmed()).path(),
+                                       HandleOfWindow(this), chosen) == mrOk)
+      edFilePath_->setText(chosen);
+  });
   cboxFileEncoding_ = new QComboBox;
   cboxFileEncoding_->setEditable(true);
   cboxFileEncoding_->setToolTip(QStringLiteral("UTF-8, UTF-16 or code page ID"));
@@ -807,10 +832,15 @@ void TfrmPrintServerManager::BuildConfigPage(QWidget* page) {
   auto* dataPage = new QWidget;
   auto* data = new QFormLayout(dataPage);
   sedDataChangePollingInterval_ = MakeSpin(86400 * 365);
-  data->addRow(QStringLiteral("Data change check interval (sec):"),
-               sedDataChangePollingInterval_);
+  data->addRow(QStringLiteral("Data change check interval (sec):"), sedDataChangePollingInterval_);
   edDataChangePath_ = new QLineEdit;
-  data->addRow(QStringLiteral("File:"), edDataChangePath_);
+  auto* dataPathRow = new QHBoxLayout;
+  dataPathRow->addWidget(edDataChangePath_, 1);
+  auto* btnDataSelectFile = new QPushButton(QStringLiteral("Select a file"));
+  dataPathRow->addWidget(btnDataSelectFile);
+  data->addRow(QStringLiteral("File:"), dataPathRow);
+  connect(btnDataSelectFile, &QPushButton::clicked, this,
+          [this] { SelectPathFile(edDataChangePath_); });
   cboxDataChangeEncoding_ = new QComboBox;
   cboxDataChangeEncoding_->setEditable(true);
   cboxDataChangeEncoding_->setToolTip(QStringLiteral("UTF-8, UTF-16 or code page ID"));
@@ -835,15 +865,15 @@ void TfrmPrintServerManager::BuildConfigPage(QWidget* page) {
   for (QLineEdit* edit : {edFilePath_, edDataChangePath_})
     connect(edit, &QLineEdit::textChanged, this, store);
   connect(memoTriggerDescr_, &QPlainTextEdit::textChanged, this, store);
-  for (QCheckBox* box : {chbTriggerEnabled_, chbLogInputData_, chbAPIServerLogRequests_,
-                         chbAPIServerRejectRequests_, chbFileCheckFileSize_, chbFileDeleteFile_,
-                         chbFileEmptyFile_, chbFileIgnoreEmpty_})
+  for (QCheckBox* box :
+       {chbTriggerEnabled_, chbLogInputData_, chbAPIServerLogRequests_, chbAPIServerRejectRequests_,
+        chbFileCheckFileSize_, chbFileDeleteFile_, chbFileEmptyFile_, chbFileIgnoreEmpty_})
     connect(box, &QCheckBox::toggled, this, store);
   for (QSpinBox* spin : {sedAPIServerPort_, sedFilePollingInterval_, sedFileOpenRetryPeriod_,
                          sedDataChangePollingInterval_})
     connect(spin, &QSpinBox::valueChanged, this, store);
-  for (QComboBox* box : {cboxFileAccessType_, cbFilePrintDataSource_,
-                         cbDataChangePrintDataSource_, cbFirstDataImportAction_})
+  for (QComboBox* box : {cboxFileAccessType_, cbFilePrintDataSource_, cbDataChangePrintDataSource_,
+                         cbFirstDataImportAction_})
     connect(box, &QComboBox::currentIndexChanged, this, store);
   for (QComboBox* box : {cboxFileEncoding_, cboxDataChangeEncoding_})
     connect(box, &QComboBox::currentTextChanged, this, store);
@@ -947,7 +977,8 @@ void TfrmPrintServerManager::StoreTriggerProperties() {
     data->PollingInterval = sedDataChangePollingInterval_->value();
     data->Encoding = StrToEncoding(cboxDataChangeEncoding_->currentText());
     if (cbFirstDataImportAction_->currentIndex() >= 0)
-      data->FirstDataImportAction = TFirstDataImportAction(cbFirstDataImportAction_->currentIndex());
+      data->FirstDataImportAction =
+          TFirstDataImportAction(cbFirstDataImportAction_->currentIndex());
   }
   if (trigger->IsDifferent(*before)) SetConfigModified(true);
 }
@@ -1002,8 +1033,8 @@ QString TfrmPrintServerManager::LoadConfigFromServer() {
 }
 
 QString TfrmPrintServerManager::SaveConfig() {
-  const QString error = printServerParams_.SaveToFile(
-      IncludeTrailingDelimiter(Folders().Data) + QStringLiteral("printserver_preconfig.json"));
+  const QString error = printServerParams_.SaveToFile(IncludeTrailingDelimiter(Folders().Data) +
+                                                      QStringLiteral("printserver_preconfig.json"));
   if (!error.isEmpty()) {
     AddToLog(QStringLiteral("Save print server configuration. Error: ") + error, lmtError);
     ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError, {}, {}, HandleOfWindow(this));
@@ -1015,14 +1046,54 @@ QString TfrmPrintServerManager::SaveConfig() {
 }
 
 void TfrmPrintServerManager::SaveConfigToHistory() {
-  const QString history = Folders().History.isEmpty()
-                              ? IncludeTrailingDelimiter(Folders().Data) + QStringLiteral("History")
-                              : Folders().History;
-  const QString folder = IncludeTrailingDelimiter(history) + QStringLiteral("PrintServerConfigs/");
+  const QString folder = ConfigHistoryFolder();
   if (!QDir().mkpath(folder)) return;
   printServerParams_.SaveToFile(
       folder + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
       QStringLiteral(".json"));
+}
+
+void TfrmPrintServerManager::SelectPathFile(QLineEdit* edit) {
+  const QFileInfo current(edit->text().trimmed());
+  QString chosen;
+  if (UserInteraction().SelectFileToOpen(current.path(), current.fileName(),
+                                         QStringLiteral("All files|*"), HandleOfWindow(this),
+                                         chosen))
+    edit->setText(chosen);
+}
+
+QString TfrmPrintServerManager::ConfigHistoryFolder() {
+  const QString history = Folders().History.isEmpty()
+                              ? IncludeTrailingDelimiter(Folders().Data) + QStringLiteral("History")
+                              : Folders().History;
+  return IncludeTrailingDelimiter(history) + QStringLiteral("PrintServerConfigs/");
+}
+
+void TfrmPrintServerManager::RestoreConfigFromHistory() {
+  const QString folder = ConfigHistoryFolder();
+  // Each copy is named by the moment it was saved, "yyyymmdd_hhnnss.json".
+  std::vector<QDateTime> moments;
+  QStringList items;
+  QDirIterator files(folder, {QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QString name = QFileInfo(files.next()).fileName();
+    if (const qsizetype underscore = name.indexOf(u'_'); underscore >= 0)
+      name.remove(underscore, 1);
+    const QDateTime moment = QDateTime::fromString(name.left(14), QStringLiteral("yyyyMMddHHmmss"));
+    moments.push_back(moment);
+    items << QLocale().toString(moment, QLocale::ShortFormat);
+  }
+  int chosen = -1;
+  if (ShowSelectQuestion(QString(), LangConst("cMsg505"), items, chosen, dbYesCancel, 0, 0,
+                         dtNoIcon, {}, {}, HandleOfWindow(this)) != mrOk ||
+      chosen < 0 || chosen >= int(moments.size()) || !moments[size_t(chosen)].isValid())
+    return;
+  const QString fileName = folder +
+                           moments[size_t(chosen)].toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                           QStringLiteral(".json");
+  if (!printServerParams_.Load(fileName).isEmpty()) return;
+  RebuildTriggerTabs(0);
+  SetConfigModified(true);
 }
 
 QString TfrmPrintServerManager::UploadConfig() {
@@ -1047,10 +1118,9 @@ QString TfrmPrintServerManager::UploadConfig() {
   // The edit stays as it is either way; only the outcome is shown.
   lblUploadResult_->setStyleSheet(error.isEmpty() ? QStringLiteral("QLabel { color: #006000; }")
                                                   : QStringLiteral("QLabel { color: #c00000; }"));
-  lblUploadResult_->setText(error.isEmpty()
-                                ? QStringLiteral("The print server took the configuration.")
-                                : QStringLiteral("The print server refused the configuration: ") +
-                                      error);
+  lblUploadResult_->setText(
+      error.isEmpty() ? QStringLiteral("The print server took the configuration.")
+                      : QStringLiteral("The print server refused the configuration: ") + error);
   lblUploadResult_->show();
   if (error.isEmpty()) monitor_->RequestStateFetch();
   return error;

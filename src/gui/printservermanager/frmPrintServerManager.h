@@ -99,6 +99,10 @@ class TfrmPrintServerManager : public QWidget {
   void AddTrigger(int type);
   void DeleteTrigger();
   void SaveConfigToHistory();
+  // "Restore from save history...": a saved copy chosen by its moment replaces the edit.
+  void RestoreConfigFromHistory();
+  static QString ConfigHistoryFolder();
+  void SelectPathFile(QLineEdit* edit);
 
   std::unique_ptr<TPrintServerClient> client_;
   std::unique_ptr<TPrintServerMonitor> monitor_;

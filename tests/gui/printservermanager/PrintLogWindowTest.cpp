@@ -53,9 +53,9 @@ class PrintLogWindowTest : public ::testing::Test {
     s.Users.CurrentUser = s.Users.GetAdministrator();
     objects.Fields();
     objects.Tables().FillPrintJobsFields();
-    ASSERT_EQ(ForceFolder(IncludeTrailingDelimiter(
-                  ExpandFolderMacros(s.Locations.Folders.PrintHistory))),
-              QString());
+    ASSERT_EQ(
+        ForceFolder(IncludeTrailingDelimiter(ExpandFolderMacros(s.Locations.Folders.PrintHistory))),
+        QString());
     ASSERT_EQ(CreatePrintLogDatabase(), QString());
     auto owned = std::make_unique<TScriptedInteraction>();
     interaction = owned.get();
@@ -69,8 +69,8 @@ class PrintLogWindowTest : public ::testing::Test {
     ASSERT_EQ(db.Open(GetPrintLogDatabaseFileName()), QString());
     ASSERT_EQ(db.Exec(QStringLiteral("BEGIN")), QString());
     TSqliteStatement insert;
-    ASSERT_EQ(insert.Prepare(db, QStringLiteral(
-                                     "INSERT INTO PrintJobs (PrintJobs_UserName, "
+    ASSERT_EQ(insert.Prepare(
+                  db, QStringLiteral("INSERT INTO PrintJobs (PrintJobs_UserName, "
                                      "PrintJobs_SysUserName, PrintJobs_CompName, "
                                      "PrintJobs_DateTime, PrintJobs_PrinterName, "
                                      "PrintJobs_LabelName, PrintJobs_JobLocation, "

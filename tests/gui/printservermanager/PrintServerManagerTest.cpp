@@ -7,6 +7,7 @@
 #include "printserver/PrintServerTestFixture.h"
 #include "support/DataFolder.h"
 #include "support/Screenshot.h"
+#include "support/ScriptedInteraction.h"
 #include "support/TestCoreObjects.h"
 
 #include "gui/shell/ProgramForms.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,6 +58,9 @@ class PrintServerManagerTest : public test::PrintServerRunTest {
     drop = dir.path() + QStringLiteral("/drop/");
     ASSERT_TRUE(QDir().mkpath(drop));
     restPort = test::FreeLoopbackPort();
+    auto owned = std::make_unique<TScriptedInteraction>();
+    interaction = owned.get();
+    objects.UserInteraction(std::move(owned));
     WriteDataFile(QStringLiteral("config.json"), ServerConfig());
     // The file trigger watches a folder of its own that nothing is dropped into, at first.
     WriteDataFile(QStringLiteral("printserver_config.json"),
@@ -77,8 +82,7 @@ class PrintServerManagerTest : public test::PrintServerRunTest {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(WaitForToken([this] {
       return test::LoopbackExchange(
-                 controlPort, "GET /test HTTP/1.1\r\nX-Control-Token: " + token + "\r\n\r\n",
-                 5000)
+                 controlPort, "GET /test HTTP/1.1\r\nX-Control-Token: " + token + "\r\n\r\n", 5000)
           .startsWith("HTTP/1.1 204");
     }));
   }
@@ -110,6 +114,7 @@ class PrintServerManagerTest : public test::PrintServerRunTest {
   }
 
   test::TTestCoreObjects objects;
+  TScriptedInteraction* interaction = nullptr;
   std::unique_ptr<TfrmPrintServerManager> window;
   QString drop;
   quint16 restPort = 0;
@@ -120,8 +125,7 @@ TEST_F(PrintServerManagerTest, StateShowsEachTriggerLiveAndStopsAndStartsIt) {
   Open();
   ASSERT_TRUE(WaitFor([&] { return LineSays(0, "Working") && LineSays(1, "Stopped"); }))
       << window->StateLineTexts(0).join(u'|').toStdString();
-  EXPECT_EQ(window->StateLineTexts(0).at(1),
-            QStringLiteral("Working, Port: %1").arg(restPort));
+  EXPECT_EQ(window->StateLineTexts(0).at(1), QStringLiteral("Working, Port: %1").arg(restPort));
   EXPECT_EQ(window->StateLineTexts(0).at(2),
             "Processed: 0    Errors: 0    Date and time of last event: ---");
   EXPECT_EQ(window->StateLineTexts(1).at(1), "Stopped, Path: " + dir.path() + "/idle/*.json");
@@ -165,8 +169,9 @@ TEST_F(PrintServerManagerTest, AnEditedFileTriggerIsSavedUploadedAndRunByTheServ
   ASSERT_TRUE(upload->isEnabled());
   upload->click();
   QLabel* result = Find<QLabel>("lblUploadResult");
-  EXPECT_TRUE(result->text().startsWith("The print server refused the configuration: Trigger "
-                                        "\"Drop\""))
+  EXPECT_TRUE(
+      result->text().startsWith("The print server refused the configuration: Trigger "
+                                "\"Drop\""))
       << result->text().toStdString();
   EXPECT_TRUE(path->text().isEmpty());
   test::SaveScreenshot(*window, QStringLiteral("PrintServerManager-ConfigurationRefused"));
@@ -207,6 +212,20 @@ TEST_F(PrintServerManagerTest, AnEditedFileTriggerIsSavedUploadedAndRunByTheServ
       << window->StateLineTexts(1).join(u'|').toStdString() << Output().toStdString();
   EXPECT_TRUE(QFile::exists(out));
   EXPECT_FALSE(QFile::exists(drop + QStringLiteral("job.json")));
+
+  // A later edit is undone by the saved copy chosen from the history.
+  Find<QLineEdit>("edTriggerName")->setText(QStringLiteral("Renamed"));
+  Find<QLineEdit>("edTriggerName")->textEdited(QStringLiteral("Renamed"));
+  EXPECT_EQ(tabs->tabText(1), "Renamed");
+  interaction->Selects.push_back(0);
+  interaction->Answers.push_back(mrOk);
+  window->findChild<QPushButton*>(QStringLiteral("btnConfigActions"))
+      ->menu()
+      ->actions()
+      .at(1)
+      ->trigger();
+  EXPECT_EQ(window->PrintServerParams().Triggers.at(1)->Name, "Drop");
+  EXPECT_TRUE(window->IsConfigModified());
 }
 
 TEST_F(PrintServerManagerTest, TheLogPageReadsTheServersLogWithItsFilters) {

@@ -2,9 +2,9 @@
 # Kestrelpad side by side with glabels (Debian package glabels, its glabels-3-batch): the same
 # label (100 x 50 mm, one label a page: three texts bound to the record, an EAN-13 and a QR
 # code) merged with the same N records into a vector PDF, each program a whole process, run in
-# turn (Kestrelpad, glabels, Kestrelpad, ...). Prints each program's median wall time and peak
-# memory (GNU time), whether every PDF has N pages, and the ratio of the medians. Without
-# glabels-3-batch only Kestrelpad runs.
+# turn (Kestrelpad, glabels, Kestrelpad, ...). Prints each program's median wall time, CPU time
+# (user + system) and peak memory (GNU time), whether every PDF has N pages, and the ratios of
+# the medians. Without glabels-3-batch only Kestrelpad runs.
 # Usage: bench/compare-glabels.sh [-n RECORDS (1000)] [-r RUNS (5)] [-b BUILD_FOLDER (build)]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -76,17 +76,20 @@ pages_ok=yes
 : >"$work/kestrelpad.txt"
 : >"$work/glabels.txt"
 # Adds run $1 of program $2 (its times in $work/$3.txt) from $work/time.txt and checks its PDF $4.
+# The time file's last line is "wall peak-KiB user system"; the CPU time is user + system.
 report_run() {
-  local wall kib pages
-  tail -n 1 "$work/time.txt" >>"$work/$3.txt"
+  local wall kib cpu pages
+  awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' < <(tail -n 1 "$work/time.txt") >"$work/run.txt"
+  cat "$work/run.txt" >>"$work/$3.txt"
   pages=$(bench_pages "$4")
-  read -r wall kib < <(tail -n 1 "$work/time.txt")
-  printf 'run %s: %-10s %s s, peak memory %s MiB, %s pages\n' "$1" "$2" "$wall" "$((kib / 1024))" "$pages"
+  read -r wall kib cpu <"$work/run.txt"
+  printf 'run %s: %-10s %s s, CPU %s s, peak memory %s MiB, %s pages\n' "$1" "$2" "$wall" "$cpu" \
+    "$((kib / 1024))" "$pages"
   [[ $pages == "$records" ]] || pages_ok=no
 }
 
 for ((run = 1; run <= runs; ++run)); do
-  if ! bench_print "$work" /usr/bin/time -f '%e %M' -o "$work/time.txt"; then
+  if ! bench_print "$work" /usr/bin/time -f '%e %M %U %S' -o "$work/time.txt"; then
     echo "Kestrelpad run $run failed:" >&2
     cat "$work/run.log" >&2
     exit 1
@@ -94,7 +97,7 @@ for ((run = 1; run <= runs; ++run)); do
   report_run "$run" Kestrelpad kestrelpad "$work/out.pdf"
   [[ $glabels == yes ]] || continue
   rm -f "$work/glabels.pdf"
-  if ! /usr/bin/time -f '%e %M' -o "$work/time.txt" \
+  if ! /usr/bin/time -f '%e %M %U %S' -o "$work/time.txt" \
     glabels-3-batch -o "$work/glabels.pdf" "$work/bench.glabels" >"$work/glabels.log" 2>&1; then
     echo "glabels run $run failed:" >&2
     cat "$work/glabels.log" >&2
@@ -104,12 +107,13 @@ for ((run = 1; run <= runs; ++run)); do
 done
 
 summary() {  # name file
-  local wall kib
+  local wall kib cpu
   wall=$(cut -d' ' -f1 "$2" | median)
   kib=$(cut -d' ' -f2 "$2" | median)
-  awk -v name="$1" -v n="$records" -v r="$runs" -v wall="$wall" -v kib="$kib" 'BEGIN {
-    printf "%-10s %d records, median of %d runs: %.2f s (%.0f labels/s), peak memory %.0f MiB\n",
-           name, n, r, wall, (wall > 0 ? n / wall : 0), kib / 1024 }'
+  cpu=$(cut -d' ' -f3 "$2" | median)
+  awk -v name="$1" -v n="$records" -v r="$runs" -v wall="$wall" -v kib="$kib" -v cpu="$cpu" 'BEGIN {
+    printf "%-10s %d records, median of %d runs: %.2f s (%.0f labels/s), CPU %.2f s, peak memory %.0f MiB\n",
+           name, n, r, wall, (wall > 0 ? n / wall : 0), cpu, kib / 1024 }'
 }
 summary Kestrelpad "$work/kestrelpad.txt"
 if [[ $glabels == yes ]]; then
@@ -117,6 +121,9 @@ if [[ $glabels == yes ]]; then
   ours=$(cut -d' ' -f1 "$work/kestrelpad.txt" | median)
   theirs=$(cut -d' ' -f1 "$work/glabels.txt" | median)
   awk -v a="$theirs" -v b="$ours" 'BEGIN { printf "glabels / Kestrelpad wall time: %.1f\n", (b > 0 ? a / b : 0) }'
+  ours=$(cut -d' ' -f3 "$work/kestrelpad.txt" | median)
+  theirs=$(cut -d' ' -f3 "$work/glabels.txt" | median)
+  awk -v a="$theirs" -v b="$ours" 'BEGIN { printf "glabels / Kestrelpad CPU time: %.1f\n", (b > 0 ? a / b : 0) }'
 fi
 if [[ $pages_ok == yes ]]; then
   echo "Every PDF has $records pages."

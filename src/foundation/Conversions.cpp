@@ -347,7 +347,20 @@ QDateTime DateTimeToQDateTime(TDateTime value) {
   return QDateTime(date, time, Qt::LocalTime);
 }
 
-TDateTime NowDateTime() { return QDateTimeToDateTime(QDateTime::currentDateTime()); }
+TDateTime NowDateTime() {
+  // The local offset is looked up once a second on each thread: the look-up takes the process's
+  // time-zone lock, which every label copy of the print threads would queue for otherwise.
+  thread_local qint64 second = std::numeric_limits<qint64>::min();
+  thread_local int offset = 0;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const qint64 s = now >= 0 ? now / 1000 : (now - 999) / 1000;
+  if (s != second) {
+    offset = QDateTime::fromMSecsSinceEpoch(s * 1000).offsetFromUtc();
+    second = s;
+  }
+  const QDateTime local = QDateTime::fromMSecsSinceEpoch(now + qint64(offset) * 1000, Qt::UTC);
+  return EncodeDateTime(local.date(), local.time());
+}
 
 namespace {
 

@@ -1,8 +1,16 @@
 #include "printdata/AccessSourceConnection.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include "foundation/CodePages.h"
+#include "foundation/Crypto.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include <mdbsql.h>
@@ -239,10 +247,76 @@ TFieldDataType AccessColumnTypeToDataType(int columnType) {
   }
 }
 
-std::unique_ptr<TDbConnection> OpenAccessSource(const QString& fileName, QString& error) {
+bool ReadAccessPassword(const QString& fileName, QStringList& candidates, QString& error) {
+  candidates.clear();
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    error = QStringLiteral("The database file \"%1\" cannot be read: %2")
+                .arg(fileName, file.errorString());
+    return false;
+  }
+  QByteArray page = file.read(0x100);
+  if (page.size() < 0x98 ||
+      (page.mid(4, 15) != "Standard Jet DB" && page.mid(4, 15) != "Standard ACE DB")) {
+    error = QStringLiteral("The file \"%1\" is no Access database.").arg(fileName);
+    return false;
+  }
+  const quint8 version = static_cast<quint8>(page[0x14]);
+  // The block from 0x18 is kept under RC4 with a fixed key: 126 bytes in Jet 3, 128 after.
+  const qsizetype blockSize = version == 0 ? 126 : 128;
+  QByteArray block;
+  RC4DecryptBytes(QByteArray::fromHex("c7da396b"), page.mid(0x18, blockSize), block);
+  page.replace(0x18, blockSize, block);
+  if (version == 0) {
+    // Jet 3: up to 20 characters of the database's code page.
+    const QByteArray secret = page.mid(0x42, 20);
+    const qsizetype end = secret.indexOf('\0');
+    const quint16 codePage = qFromLittleEndian<quint16>(page.constData() + 0x3C);
+    candidates << CodePageToUnicode(secret.left(end < 0 ? secret.size() : end),
+                                    codePage ? codePage : 1252);
+    return true;
+  }
+  // Jet 4 and later: up to 20 UTF-16 characters, further masked with a value of the header:
+  // by the whole days of the creation date (kept at 0x72) in every character, or by the word
+  // at 0x66 in the characters that would lie above 255 without it. Each reading is a candidate.
+  const auto word = [&page](int offset) {
+    return qFromLittleEndian<quint16>(page.constData() + offset);
+  };
+  double created = 0;
+  std::memcpy(&created, page.constData() + 0x72, sizeof(created));
+  const quint32 days = std::isfinite(created) && std::abs(created) < 2e9
+                           ? static_cast<quint32>(static_cast<qint32>(created))
+                           : 0;
+  const quint16 magic = word(0x66);
+  QString plain, byDate, byWord;
+  bool ended[3] = {false, false, false};
+  for (int i = 0; i < 20; ++i) {
+    const quint16 unit = word(0x42 + 2 * i);
+    const quint16 dateMask = static_cast<quint16>(i % 2 == 0 ? days & 0xFFFF : days >> 16);
+    const quint16 units[3] = {unit, static_cast<quint16>(unit ^ dateMask),
+                              static_cast<quint16>(unit > 255 ? unit ^ magic : unit)};
+    QString* texts[3] = {&plain, &byDate, &byWord};
+    for (int k = 0; k < 3; ++k) {
+      if (units[k] == 0) ended[k] = true;
+      if (!ended[k]) *texts[k] += QChar(units[k]);
+    }
+  }
+  candidates << plain << byDate << byWord;
+  return true;
+}
+
+std::unique_ptr<TDbConnection> OpenAccessSource(const QString& fileName, const QString& password,
+                                                QString& error) {
   error.clear();
   if (!QFileInfo(fileName).isFile()) {
     error = QStringLiteral("The database file \"%1\" does not exist.").arg(fileName);
+    return nullptr;
+  }
+  QStringList stored;
+  if (!ReadAccessPassword(fileName, stored, error)) return nullptr;
+  // A database without a password opens with any; else the given one must match exactly.
+  if (!stored.contains(QString()) && !stored.contains(password)) {
+    error = QStringLiteral("Not a valid password.");
     return nullptr;
   }
   MdbHandle* mdb = mdb_open(fileName.toLocal8Bit().constData(), MDB_NOFLAGS);

@@ -6,9 +6,14 @@
 
 namespace kp {
 
-// The file is opened for reading only; a database password does not guard the data in the
-// file and is not needed to read it. None with an error text.
-std::unique_ptr<TDbConnection> OpenAccessSource(const QString& fileName, QString& error);
+// The file is opened for reading only, once the password given matches the database password
+// kept in its header (a database without one opens with any). None with an error text.
+std::unique_ptr<TDbConnection> OpenAccessSource(const QString& fileName, const QString& password,
+                                                QString& error);
+
+// The database password kept in the header of an Access file (empty when it has none); false
+// with an error text when the header cannot be read.
+bool ReadAccessPassword(const QString& fileName, QStringList& candidates, QString& error);
 
 // The field data type of an Access column type (MDB_TEXT, MDB_LONGINT, ...).
 TFieldDataType AccessColumnTypeToDataType(int columnType);

@@ -37,7 +37,7 @@ std::unique_ptr<TDbConnection> GetConnection(const TImportDataSource& source,
     return nullptr;
   }
   if (isSQLite) return OpenSqliteSource(text, error);
-  if (isAccess) return OpenAccessSource(text, error);
+  if (isAccess) return OpenAccessSource(text, source.Password, error);
   return OpenOdbcSource(text, source.UserName, source.Password, error);
 }
 

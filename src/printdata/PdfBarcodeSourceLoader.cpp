@@ -6,6 +6,7 @@
 #include "model/data/AllFieldsMain.h"
 #include "printdata/ImportContext.h"
 #include "printdata/ImportDataSource.h"
+#include "printdata/MsiPlesseyReader.h"
 
 #include <QFile>
 #include <QImage>
@@ -31,7 +32,8 @@ constexpr double kMaxRenderSidePx = 10000.0;
 constexpr int kQuietZonePx = 20;
 
 // The reader's formats for a recognition kind: 0 every kind, otherwise the bits of the
-// recognition catalogue. MSI (131072) and Plessey (262144) have no reader: none for them alone.
+// recognition catalogue. MSI (131072) and Plessey (262144) are read by our own reader: none
+// for them alone.
 std::optional<ZXing::DecodeHints> RecognitionHints(int kind) {
   using ZXing::BarcodeFormat;
   ZXing::DecodeHints hints;
@@ -103,11 +105,16 @@ QImage RenderPage(Poppler::Page& page) {
   return gray;
 }
 
+// The symbologies of our own reader for a recognition kind (0: every kind).
+unsigned OwnSymbologies(int kind) {
+  if (kind == 0) return lsMsi | lsPlessey;
+  return ((kind & 131072) ? lsMsi : 0u) | ((kind & 262144) ? lsPlessey : 0u);
+}
+
 // The texts of the codes on the image, by rows of a twentieth of its height from the top and
 // from the left within a row.
-QStringList ReadCodes(const QImage& gray, const ZXing::DecodeHints& hints) {
-  const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(),
-                              ZXing::ImageFormat::Lum, static_cast<int>(gray.bytesPerLine()));
+QStringList ReadCodes(const QImage& gray, const std::optional<ZXing::DecodeHints>& hints,
+                      unsigned own) {
   struct TFound {
     int row;
     int x;
@@ -115,13 +122,19 @@ QStringList ReadCodes(const QImage& gray, const ZXing::DecodeHints& hints) {
   };
   std::vector<TFound> found;
   const int rowHeight = std::max(1, gray.height() / 20);
-  for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-    if (!result.isValid()) continue;
-    const ZXing::Position& at = result.position();
-    const int centreX = (at[0].x + at[1].x + at[2].x + at[3].x) / 4;
-    const int centreY = (at[0].y + at[1].y + at[2].y + at[3].y) / 4;
-    found.push_back({centreY / rowHeight, centreX, QString::fromStdString(result.text())});
+  if (hints) {
+    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(),
+                                ZXing::ImageFormat::Lum, static_cast<int>(gray.bytesPerLine()));
+    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, *hints)) {
+      if (!result.isValid()) continue;
+      const ZXing::Position& at = result.position();
+      const int centreX = (at[0].x + at[1].x + at[2].x + at[3].x) / 4;
+      const int centreY = (at[0].y + at[1].y + at[2].y + at[3].y) / 4;
+      found.push_back({centreY / rowHeight, centreX, QString::fromStdString(result.text())});
+    }
   }
+  for (const TLinearCode& code : ReadMsiPlesseyCodes(gray, own))
+    found.push_back({code.centre.y() / rowHeight, code.centre.x(), code.text});
   std::stable_sort(found.begin(), found.end(), [](const TFound& a, const TFound& b) {
     return a.row != b.row ? a.row < b.row : a.x < b.x;
   });
@@ -140,7 +153,8 @@ QString LoadPDFBarcodes(TImportContext& context, const QString& path) {
   if (!AllFieldsMain()) return QStringLiteral("The field catalogue is missing.");
 
   const std::optional<ZXing::DecodeHints> hints = RecognitionHints(source->Recognition_BarcodeType);
-  if (!hints)
+  const unsigned own = OwnSymbologies(source->Recognition_BarcodeType);
+  if (!hints && own == 0)
     return QStringLiteral("Barcodes of the recognition kind %1 cannot be read.")
         .arg(source->Recognition_BarcodeType);
   QString error;
@@ -174,7 +188,7 @@ QString LoadPDFBarcodes(TImportContext& context, const QString& path) {
                    .arg(path),
                lmtWarn);
     } else {
-      for (const QString& code : ReadCodes(image, *hints)) {
+      for (const QString& code : ReadCodes(image, hints, own)) {
         auto record = std::make_unique<TDataRec>();
         record->SetValue(field, code.trimmed());
         context.PrintData->Add(std::move(record));

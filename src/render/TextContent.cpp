@@ -222,7 +222,7 @@ void TTextContent::Measure(bool useTextToShow) {
   const QRectF max = e.GetMaxTextRect();
   const QRectF r =
       RectFromEdges(max.left() * sx, max.top() * sy, max.right() * sx, max.bottom() * sy);
-  TMeasureSurface surface(screenDpi);
+  TMeasureSurfaceLease surface(screenDpi);
   const auto measure = [&](double size, QRectF& rect, QPointF& real) {
     if (styled)
       TStyledTextContent(e).Layout(surface.Painter(), &displayText, rect, real, true,

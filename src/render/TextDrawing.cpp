@@ -5,9 +5,13 @@
 #include "render/GraphicsHelpers.h"
 #include "template/LabelElement.h"
 
+#include <QCoreApplication>
 #include <QPaintDevice>
 
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace kp {
 
@@ -203,5 +207,39 @@ TMeasureSurface::TMeasureSurface(int dpi) : fImage(1, 1, QImage::Format_ARGB32_P
   fImage.setDotsPerMeterY(dotsPerMeter);
   fPainter = std::make_unique<QPainter>(&fImage);
 }
+
+namespace {
+
+// A thread's measuring surfaces by resolution. A thread that ends after the application (the
+// main thread's at exit) leaves them: its fonts are gone with the application.
+class TThreadMeasureSurfaces {
+ public:
+  ~TThreadMeasureSurfaces() {
+    if (QCoreApplication::instance() == nullptr)
+      for (auto& entry : fSurfaces) static_cast<void>(entry.second.release());
+  }
+  TMeasureSurface& Of(int dpi) {
+    for (auto& entry : fSurfaces)
+      if (entry.first == dpi) return *entry.second;
+    fSurfaces.emplace_back(dpi, std::make_unique<TMeasureSurface>(dpi));
+    return *fSurfaces.back().second;
+  }
+
+ private:
+  std::vector<std::pair<int, std::unique_ptr<TMeasureSurface>>> fSurfaces;
+};
+
+TMeasureSurface& ThreadMeasureSurface(int dpi) {
+  thread_local TThreadMeasureSurfaces surfaces;
+  return surfaces.Of(dpi);
+}
+
+}  // namespace
+
+TMeasureSurfaceLease::TMeasureSurfaceLease(int dpi) : fSurface(ThreadMeasureSurface(dpi)) {
+  fSurface.Painter().save();
+}
+
+TMeasureSurfaceLease::~TMeasureSurfaceLease() { fSurface.Painter().restore(); }
 
 }  // namespace kp

@@ -93,4 +93,18 @@ class TMeasureSurface {
   std::unique_ptr<QPainter> fPainter;
 };
 
+// The calling thread's measuring surface of the resolution, made once a thread and resolution
+// and lent with the painter's state saved, to be restored as the lease ends.
+class TMeasureSurfaceLease {
+ public:
+  explicit TMeasureSurfaceLease(int dpi);
+  ~TMeasureSurfaceLease();
+  TMeasureSurfaceLease(const TMeasureSurfaceLease&) = delete;
+  TMeasureSurfaceLease& operator=(const TMeasureSurfaceLease&) = delete;
+  QPainter& Painter() { return fSurface.Painter(); }
+
+ private:
+  TMeasureSurface& fSurface;
+};
+
 }  // namespace kp

@@ -14,6 +14,7 @@
 #include <cups/cups.h>
 
 #include <QFile>
+#include <QProcess>
 
 #include <atomic>
 #include <chrono>
@@ -149,13 +150,57 @@ TEST_F(CupsOutputTest, DrawnPagesReachTheQueueAsOneJob) {
   cupsFreeJobs(count, jobs);
 }
 
-TEST_F(CupsOutputTest, TheQueuesPdfHasExactlyThePapersSize) {
-  AddQueue("KpExact", KP_TEST_DATA_DIR "/label-printer.ppd");
+// A printer file holds what the queue's own filters make for the printer: PCL for a laser
+// printer, ZPL for a Zebra label printer (PPDs of the CUPS sample drivers), PostScript for a
+// PostScript printer; never the PDF the program draws.
+TEST_F(CupsOutputTest, APrinterFileHoldsThePrintersOwnLanguage) {
+  QProcess ppdc;
+  ppdc.start(QStringLiteral("ppdc"),
+             {QStringLiteral("-d"), out, QStringLiteral("/usr/share/cups/drv/sample.drv")});
+  ASSERT_TRUE(ppdc.waitForFinished(60000) && ppdc.exitCode() == 0)
+      << "ppdc (package cups-ppdc): " << ppdc.readAllStandardError().toStdString();
+  const QString location = SaveNameLabel(QStringLiteral("Language"), 50, 25);
+  struct TCase {
+    const char* queue;
+    QString ppd;
+    QByteArray start;
+  } cases[] = {{"KpPcl", out + QStringLiteral("laserjet.ppd"),
+                QByteArray("\x1b"
+                           "E\x1b&l")},
+               {"KpZpl", out + QStringLiteral("zebra.ppd"), QByteArray("~DG")},
+               {"KpPs", QStringLiteral(KP_TEST_DATA_DIR "/label-printer.ppd"), "%!PS"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.queue);
+    AddQueue(c.queue, c.ppd.toStdString());
+    TDataRecords records;
+    NameRecords(records, location, {QStringLiteral("Kestrel"), QStringLiteral("Merlin")});
+    auto job = QueueJob(records, QString::fromLatin1(c.queue));
+    GetPrintSettingsForPrint(*job->PrintTemplates.front()).PrintToPrnFile = true;
+    job->APIOutputFile = out + QString::fromLatin1(c.queue);
+    ASSERT_EQ(PrintOnPrinters(*job), QString());
+    QFile file(out + QString::fromLatin1(c.queue) + QStringLiteral(".prn"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray printed = file.readAll();
+    EXPECT_TRUE(printed.startsWith(c.start)) << printed.left(20).toHex().toStdString();
+    EXPECT_FALSE(printed.contains("%PDF"));
+  }
+  // ZPL: the page's graphic is stored and printed once per label.
+  QFile zpl(out + QStringLiteral("KpZpl.prn"));
+  ASSERT_TRUE(zpl.open(QIODevice::ReadOnly));
+  EXPECT_EQ(zpl.readAll().count("^XGR:CUPS.GRF"), 2);
+  QFile ps(out + QStringLiteral("KpPs.prn"));
+  ASSERT_TRUE(ps.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(ps.readAll().contains("%%Pages: 2"));
+}
+
+// A queue without a PPD (raw) is given the drawn PDF itself, and its printer file holds that
+// PDF at exactly the paper's size.
+TEST_F(CupsOutputTest, ARawQueuesPrinterFileIsThePdfAtThePapersSize) {
+  AddQueue("KpExact", "");
   const QString location = SaveNameLabel(QStringLiteral("Exact"), 50, 25);
   TDataRecords records;
   NameRecords(records, location, {QStringLiteral("Kestrel"), QStringLiteral("Merlin")});
   auto job = QueueJob(records, QStringLiteral("KpExact"));
-  // A printer file holds the PDF that the queue would be given.
   GetPrintSettingsForPrint(*job->PrintTemplates.front()).PrintToPrnFile = true;
   job->APIOutputFile = out + QStringLiteral("exact.prn");
   ASSERT_EQ(PrintOnPrinters(*job), QString());

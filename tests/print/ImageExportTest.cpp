@@ -1,11 +1,17 @@
 // Picture output: one file per label at the image resolution, PNG transparent around the
 // label's drawing, JPEG and BMP on white; a path taken twice is numbered as a print copy; EMF
-// pictures are refused with the formats to choose instead.
+// pictures hold the page's bitmap, as libuemf reads them back.
 #include "OutputTestSupport.h"
 
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+
+#include <cstdlib>
+
+extern "C" {
+#include <uemf.h>
+}
 
 namespace kp {
 
@@ -127,19 +133,58 @@ TEST_F(ImageExportTest, APathTakenBeforeIsNumberedAsACopy) {
   for (const QString& file : saved) EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
 }
 
-TEST_F(ImageExportTest, EmfPicturesNameTheFormatsToChoose) {
+TEST_F(ImageExportTest, EmfPicturesHoldThePagesBitmapAtItsSize) {
   const QString location = SaveHalfRedLabel();
   TDataRecords records;
   NameRecords(records, location, {QStringLiteral("1")});
   auto job = ImagesJob(records, QStringLiteral("emf"));
   QStringList saved;
-  QString error;
-  error = job->PrintPagesTo(printImages, AllPages(*job), saved);
-  EXPECT_TRUE(error.contains(
-      QStringLiteral("EMF pictures cannot be written here. Choose PNG, JPEG or BMP instead.")))
-      << error.toStdString();
-  EXPECT_TRUE(saved.isEmpty());
-  EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
+  ASSERT_EQ(job->PrintPagesTo(printImages, AllPages(*job), saved), QString());
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_TRUE(saved.front().endsWith(QStringLiteral(".emf"))) << saved.front().toStdString();
+
+  // Read back with libuemf: a header whose frame is 40 x 20 mm, then the bitmap of 400 x 200
+  // pixels, its left half red and its right half white.
+  char* contents = nullptr;
+  size_t length = 0;
+  ASSERT_EQ(emf_readdata(QFile::encodeName(saved.front()).constData(), &contents, &length), 0);
+  const QByteArray emf(contents, static_cast<qsizetype>(length));
+  std::free(contents);
+  ASSERT_GE(emf.size(), 100);
+  const auto* header = reinterpret_cast<const U_EMRHEADER*>(emf.constData());
+  ASSERT_EQ(header->emr.iType, static_cast<uint32_t>(U_EMR_HEADER));
+  EXPECT_EQ(header->dSignature, static_cast<uint32_t>(U_ENHMETA_SIGNATURE));
+  EXPECT_NEAR(header->rclFrame.right, 4000, 2);
+  EXPECT_NEAR(header->rclFrame.bottom, 2000, 2);
+  const char* stretch = nullptr;
+  bool ended = false;
+  for (qsizetype at = 0; at + 8 <= emf.size();) {
+    const auto* record = reinterpret_cast<const U_EMR*>(emf.constData() + at);
+    if (record->nSize < 8) break;
+    if (record->iType == U_EMR_STRETCHDIBITS) stretch = emf.constData() + at;
+    if (record->iType == U_EMR_EOF) ended = true;
+    at += record->nSize;
+  }
+  EXPECT_TRUE(ended);
+  ASSERT_NE(stretch, nullptr);
+  const auto* bits = reinterpret_cast<const U_EMRSTRETCHDIBITS*>(stretch);
+  const char* pixels = nullptr;
+  const U_RGBQUAD* table = nullptr;
+  uint32_t entries = 0, width = 0, height = 0, colorType = 0, invert = 0;
+  ASSERT_EQ(get_DIB_params(stretch, bits->offBitsSrc, bits->offBmiSrc, &pixels, &table, &entries,
+                           &width, &height, &colorType, &invert),
+            U_BI_RGB);
+  EXPECT_EQ(width, 400u);
+  EXPECT_EQ(height, 200u);
+  char* rgba = nullptr;
+  ASSERT_EQ(DIB_to_RGBA(pixels, table, static_cast<int>(entries), &rgba, static_cast<int>(width),
+                        static_cast<int>(height), colorType, 0, static_cast<int>(invert)),
+            0);
+  const QImage picture(reinterpret_cast<const uchar*>(rgba), 400, 200, QImage::Format_RGBA8888);
+  // The bitmap's pixels have no alpha channel.
+  EXPECT_EQ(picture.pixel(100, 100) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(picture.pixel(300, 100) & 0xFFFFFFu, 0xFFFFFFu);
+  std::free(rgba);
 }
 
 }  // namespace

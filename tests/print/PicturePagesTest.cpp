@@ -4,7 +4,9 @@
 #include "OutputTestSupport.h"
 
 #include "foundation/LangConst.h"
+#include "model/data/DataRec.h"
 #include "model/settings/AppSettings.h"
+#include "scripting/content/ScriptHost.h"
 #include "template/LabelElement.h"
 
 #include <QDir>
@@ -12,6 +14,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include <ZXing/ReadBarcode.h>
 
@@ -29,6 +35,23 @@ class CancellingUserInteraction : public THeadlessUserInteraction {
     if (position == cancelAt) RequestProgressCancel();
   }
   const int cancelAt;
+};
+
+// Answers each content script with its record's name and notes the threads the scripts ran on.
+class TThreadNotingScriptHost : public IContentScriptHost {
+ public:
+  explicit TThreadNotingScriptHost(TFieldProps* name) : name(name) {}
+  TScriptRunResult Evaluate(TContentType, const QString&, IFormulaCaller*, TDataRec* DR) override {
+    const std::lock_guard lock(mutex);
+    threads.insert(std::this_thread::get_id());
+    TScriptRunResult result;
+    result.WriteResult =
+        QStringLiteral("Script ") + (DR ? DR->GetValue(name).toString() : QString());
+    return result;
+  }
+  TFieldProps* const name;
+  std::mutex mutex;
+  std::set<std::thread::id> threads;
 };
 
 class PicturePagesTest : public OutputTest {
@@ -96,6 +119,17 @@ class PicturePagesTest : public OutputTest {
     return result.isValid() ? result.text() : std::string("<none>");
   }
 
+  // The records as a vector PDF drawn with that many threads, read back.
+  std::unique_ptr<Poppler::Document> PrintVectorPdf(
+      TDataRecords& records, const QString& name, int threads,
+      const std::function<void(TAPIPrintOptions&)>& options = {}) {
+    settings->UserSettings.PicturePrintThreads = threads;
+    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, name, options);
+    QStringList saved;
+    EXPECT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
+    return Poppler::Document::load(out + name);
+  }
+
   std::function<void(TPrintObject&)> prepare;
 };
 
@@ -127,15 +161,10 @@ TEST_F(PicturePagesTest, AVectorPdfOfThreadsMatchesOneThreads) {
   const QString location = SaveBarcodeLabel();
   TDataRecords records;
   AddRecords(records, location, 7);
-  const auto print = [&](const QString& name, int threads) {
-    settings->UserSettings.PicturePrintThreads = threads;
-    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, name);
-    QStringList saved;
-    EXPECT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
-    return Poppler::Document::load(out + name);
-  };
-  const std::unique_ptr<Poppler::Document> one = print(QStringLiteral("one.pdf"), 1);
-  const std::unique_ptr<Poppler::Document> four = print(QStringLiteral("four.pdf"), 4);
+  const std::unique_ptr<Poppler::Document> one =
+      PrintVectorPdf(records, QStringLiteral("one.pdf"), 1);
+  const std::unique_ptr<Poppler::Document> four =
+      PrintVectorPdf(records, QStringLiteral("four.pdf"), 4);
   ASSERT_TRUE(one && four);
   ASSERT_EQ(one->numPages(), 7);
   ASSERT_EQ(four->numPages(), 7);
@@ -152,6 +181,79 @@ TEST_F(PicturePagesTest, AVectorPdfOfThreadsMatchesOneThreads) {
     EXPECT_EQ(Decode(drawnByFour, ZXing::BarcodeFormat::QRCode),
               QStringLiteral("Article %1").arg(i + 1).toStdString());
   }
+}
+
+// Sheets of four labels whose first page begins at its second cell: drawn on four threads (each
+// label copy made and prepared on the thread that paints it), every label shows its own record in
+// its own cell, the skipped cell stays empty, and the pages equal one thread's.
+TEST_F(PicturePagesTest, AVectorPdfOfSheetsOfThreadsMatchesOneThreads) {
+  auto label = MakeSheetLabel(QStringLiteral("Sheet"),
+                              TSheet{.across = 2, .down = 2, .labelWidth = 50, .labelHeight = 25});
+  AddText(*label, QStringLiteral("#formula#[Name]"), 2, 2, 26, 8);
+  AddText(*label, QStringLiteral("#formula#'Price: ' + [Price]"), 2, 12, 26, 6);
+  AddBarcode(*label, QStringLiteral("#formula#[Name]"), 58, 30, 3, 18, 18);
+  const QString location = SaveLabel(*label, QStringLiteral("Sheet"));
+  TDataRecords records;
+  AddRecords(records, location, 6);
+  const auto secondCell = [](TAPIPrintOptions& o) {
+    o.LabelsLayout.StartPrintingWithColumn = 2;
+    o.LabelsLayout.StartPrintingWithRow = 1;
+  };
+  const std::unique_ptr<Poppler::Document> one =
+      PrintVectorPdf(records, QStringLiteral("one.pdf"), 1, secondCell);
+  const std::unique_ptr<Poppler::Document> four =
+      PrintVectorPdf(records, QStringLiteral("four.pdf"), 4, secondCell);
+  ASSERT_TRUE(one && four);
+  ASSERT_EQ(one->numPages(), 2);
+  ASSERT_EQ(four->numPages(), 2);
+  // The cells in order: the skipped one, then records 1 to 3; records 4 to 6 on the next page.
+  const QSizeF cell(50 * 72 / 25.4, 25 * 72 / 25.4);
+  const auto cellText = [&](const Poppler::Page& page, int index) {
+    const QRectF area(QPointF((index % 2) * cell.width(), (index / 2) * cell.height()), cell);
+    return page.text(area).simplified();
+  };
+  for (int p = 0; p < 2; ++p) {
+    const std::unique_ptr<Poppler::Page> a = one->page(p);
+    const std::unique_ptr<Poppler::Page> b = four->page(p);
+    for (int c = 0; c < 4; ++c) {
+      const int record = p == 0 ? c : 3 + c + 1;  // from 1; 0: the skipped cell
+      const QString expected = record == 0 || record > 6
+                                   ? QString()
+                                   : QStringLiteral("Article %1 Price: %2")
+                                         .arg(record)
+                                         .arg(QString::number(1 + (record - 1) * 0.25, 'f', 2));
+      EXPECT_EQ(cellText(*b, c), expected) << "page " << p + 1 << " cell " << c + 1;
+    }
+    const QImage drawnByOne = a->renderToImage(100, 100);
+    const QImage drawnByFour = b->renderToImage(100, 100);
+    ASSERT_FALSE(drawnByFour.isNull()) << p;
+    EXPECT_TRUE(drawnByOne == drawnByFour) << "page " << p + 1;
+  }
+}
+
+// A label whose text runs a script is made and prepared on the job's thread even when four
+// threads paint the pages: the script engine is the job thread's alone. Each page shows what the
+// script gave for its own record.
+TEST_F(PicturePagesTest, AScriptedLabelRunsItsScriptsOnTheJobsThread) {
+  auto host = std::make_unique<TThreadNotingScriptHost>(Field(QStringLiteral("Name")));
+  TThreadNotingScriptHost& noted = *host;
+  objects.ContentScriptHost(std::move(host));
+  auto label =
+      MakeSheetLabel(QStringLiteral("Scripted"), TSheet{.labelWidth = 100, .labelHeight = 50});
+  AddText(*label, QStringLiteral("#javascript#write(Name);"), 3, 3, 60, 8);
+  AddBarcode(*label, QStringLiteral("#formula#[Name]"), 58, 68, 10, 28, 28);
+  const QString location = SaveLabel(*label, QStringLiteral("Scripted"));
+  TDataRecords records;
+  AddRecords(records, location, 5);
+  const std::unique_ptr<Poppler::Document> four =
+      PrintVectorPdf(records, QStringLiteral("scripted.pdf"), 4);
+  ASSERT_TRUE(four);
+  ASSERT_EQ(four->numPages(), 5);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(
+        four->page(i)->text(QRectF()).contains(QStringLiteral("Script Article %1").arg(i + 1)))
+        << "page " << i + 1;
+  EXPECT_EQ(noted.threads, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
 // A vector PDF of the bench-like label, on one thread and on four, shows the texts (pdftotext)

@@ -434,6 +434,31 @@ TEST_F(AccessSourceTest, RunsAnSqlText) {
   EXPECT_FALSE(Import().isEmpty());
 }
 
+// products-password.mdb is the same database guarded by the password "Kestrel 7".
+TEST_F(AccessSourceTest, AGuardedDatabaseOpensOnlyWithItsPassword) {
+  struct Case {
+    const char* file;
+    const char* password;
+    const char* error;  // empty: read
+  };
+  const Case cases[] = {
+      {"products-password.mdb", "Kestrel 7", ""},
+      {"products-password.mdb", "kestrel 7", "Unable to create connection. Not a valid password."},
+      {"products-password.mdb", "", "Unable to create connection. Not a valid password."},
+      {"products.mdb", "anything", ""},  // no password: any opens it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " / " + c.password);
+    context.ImportSettings->Items.clear();
+    context.PrintData->Clear();
+    TImportDataSource& source = AddSource(kinds->edtAccess, Fixture(c.file));
+    source.SQLStr = QStringLiteral("SELECT Name FROM Products");
+    source.Password = QString::fromLatin1(c.password);
+    EXPECT_EQ(Import(), QString::fromLatin1(c.error));
+    EXPECT_EQ(Column(QStringLiteral("Name")), *c.error ? "" : "Apple|Pear|Plum");
+  }
+}
+
 TEST_F(AccessSourceTest, AChosenFileIsUsedWhenThePathIsBlank) {
   auto ui = std::make_unique<FakeImportUserInteraction>();
   ui->chosenFile = Fixture("products.mdb");

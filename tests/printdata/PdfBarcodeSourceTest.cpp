@@ -39,7 +39,9 @@ class PdfBarcodeSourceTest : public PrintDataTest {
 
   // A PDF of labels 30 × 30 mm, `across` × `down` to a sheet, each with a caption and a QR code
   // of its record's Code, printed by the PDF output of a print job.
-  QString PrintCodes(const QString& name, const QStringList& codes, int across = 1, int down = 1) {
+  // A code of another symbology is drawn in a band 28 × 12 mm.
+  QString PrintCodes(const QString& name, const QStringList& codes, int across = 1, int down = 1,
+                     int barcodeType = 58) {
     TLabelTemplate source;
     source.SetGuid(name);
     TDesign& design = *source.Designs().First();
@@ -54,9 +56,10 @@ class PdfBarcodeSourceTest : public PrintDataTest {
                                          QStringLiteral("Liberation Sans"));
     caption->SetText(QStringLiteral("Parcel"));
     design.Elements().Add(std::move(caption));
-    auto code =
-        test::NewPlainElement(design, eltBarcode, 5, 7, 20, 20, QStringLiteral("Liberation Sans"));
-    code->SetBarcodeType(58);  // QR Code
+    const bool qr = barcodeType == 58;
+    auto code = test::NewPlainElement(design, eltBarcode, qr ? 5 : 1, qr ? 7 : 10, qr ? 20 : 28,
+                                      qr ? 20 : 12, QStringLiteral("Liberation Sans"));
+    code->SetBarcodeType(barcodeType);
     code->SetBarcodeShowText(false);
     code->SetText(QStringLiteral("#formula#[Code]"));
     design.Elements().Add(std::move(code));
@@ -98,6 +101,14 @@ class PdfBarcodeSourceTest : public PrintDataTest {
     return source;
   }
   QString Import() { return ImportData(context, 0, false); }
+  // The codes one import of the file for that recognition kind reads, in the field UniqueCode.
+  void ExpectCodes(const QString& path, int kind, const char* codes) {
+    SCOPED_TRACE(path.toStdString() + " kind " + std::to_string(kind));
+    context.ImportSettings->Items.clear();
+    AddPdf(path, kind);
+    ASSERT_EQ(Import(), "");
+    EXPECT_EQ(Column(QStringLiteral("UniqueCode")), codes);
+  }
 };
 
 TEST_F(PdfBarcodeSourceTest, EachQRCodeOfTheDocumentGivesOneRecordInOrder) {
@@ -116,13 +127,7 @@ TEST_F(PdfBarcodeSourceTest, EachQRCodeOfTheDocumentGivesOneRecordInOrder) {
       {pages, 16, ""},  // Code 128: none of that kind
       {sheet, 2048, "S-1|S-2|S-3"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path.toStdString() + " kind " + std::to_string(c.kind));
-    context.ImportSettings->Items.clear();
-    AddPdf(c.path, c.kind);
-    ASSERT_EQ(Import(), "");
-    EXPECT_EQ(Column(QStringLiteral("UniqueCode")), c.codes);
-  }
+  for (const Case& c : cases) ExpectCodes(c.path, c.kind, c.codes);
 
   // With data fields the codes go into the first one.
   context.ImportSettings->Items.clear();
@@ -135,6 +140,26 @@ TEST_F(PdfBarcodeSourceTest, EachQRCodeOfTheDocumentGivesOneRecordInOrder) {
   EXPECT_EQ(Column(QStringLiteral("Tracking")), "KP-001|KP-002|KP-003");
   ASSERT_EQ(tracked.DataFieldsLoadedFromSource.size(), 1u);
   EXPECT_EQ(tracked.DataFieldsLoadedFromSource[0]->TemplateVarName(), "Tracking");
+}
+
+// MSI and Plessey codes, which the reading library does not know, drawn by zint.
+TEST_F(PdfBarcodeSourceTest, MsiAndPlesseyCodesAreReadByTheProgramsOwnReader) {
+  const QString msi = PrintCodes(QStringLiteral("msi"), {"123456", "907"}, 1, 1, 47);
+  const QString plessey = PrintCodes(QStringLiteral("plessey"), {"12AB", "C0F"}, 2, 1, 86);
+  struct Case {
+    QString path;
+    int kind;
+    const char* codes;
+  };
+  const Case cases[] = {
+      {msi, 131072, "123456|907"},
+      {msi, 0, "123456|907"},  // any kind
+      {msi, 262144, ""},       // Plessey: none of that kind
+      {plessey, 262144, "12AB|C0F"},
+      {plessey, 131072 | 262144, "12AB|C0F"},
+      {plessey, 2048, ""},
+  };
+  for (const Case& c : cases) ExpectCodes(c.path, c.kind, c.codes);
 }
 
 TEST_F(PdfBarcodeSourceTest, CancelKeepsTheCodesReadUntilThen) {
@@ -162,7 +187,7 @@ TEST_F(PdfBarcodeSourceTest, FilesThatAreNoPdfOrADamagedOne) {
       {damaged, 0,
        QStringLiteral("The PDF file \"%1\" is damaged and cannot be read.").arg(damaged)},
       {missing, 0, QStringLiteral("Cannot open the PDF file \"%1\": ").arg(missing)},
-      {pdf, 131072, QStringLiteral("Barcodes of the recognition kind 131072 cannot be read.")},
+      {pdf, 524288, QStringLiteral("Barcodes of the recognition kind 524288 cannot be read.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());

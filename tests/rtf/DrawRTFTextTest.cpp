@@ -5,6 +5,16 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstring>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+extern "C" {
+#include <uemf.h>
+}
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -30,6 +40,7 @@ std::vector<QRect> Lines(const QImage& image) { return test::InkLines(image, IsI
 int Count(const QImage& image, const QRect& area, const test::TPixelTest& is) {
   return test::CountPixels(image, area, is);
 }
+using test::InkBoundsOf;
 using test::IsBluish;
 using test::IsReddish;
 
@@ -145,6 +156,131 @@ TEST(DrawRTFTextTest, DrawsAtTheResolutionOfTheDevice) {
   ASSERT_EQ(mixedLines.size(), 2u);
   EXPECT_EQ(mixedLines[0].height(), lowLines[0].height());
   EXPECT_NEAR(mixedLines[1].left() - mixedLines[0].left(), 300, 3);
+}
+
+// A Windows metafile of a 100 x 100 window: a blue ellipse over all of it, a red square in its
+// top right quarter (no outlines), written record by record.
+QByteArray SquareOnEllipseMetafile() {
+  QByteArray records;
+  const auto record = [&records](quint16 function, std::initializer_list<qint16> params) {
+    const quint32 words = 3 + static_cast<quint32>(params.size());
+    records.append(reinterpret_cast<const char*>(&words), 4);
+    records.append(reinterpret_cast<const char*>(&function), 2);
+    for (const qint16 p : params) records.append(reinterpret_cast<const char*>(&p), 2);
+  };
+  record(0x020B, {0, 0});                  // SetWindowOrg
+  record(0x020C, {100, 100});              // SetWindowExt
+  record(0x02FA, {5, 0, 0, 0, 0});         // CreatePenIndirect: no pen -> object 0
+  record(0x02FC, {0, 0x0000, 0x00FF, 0});  // CreateBrushIndirect: solid blue -> object 1
+  record(0x02FC, {0, 0x00FF, 0x0000, 0});  // solid red -> object 2
+  record(0x012D, {0});                     // SelectObject
+  record(0x012D, {1});
+  record(0x0418, {100, 100, 0, 0});  // Ellipse: bottom, right, top, left
+  record(0x012D, {2});
+  record(0x041B, {50, 100, 0, 50});  // Rectangle
+  record(0x0000, {});
+  QByteArray header(18, '\0');
+  const qint16 fields[] = {1, 9, 0x0300};
+  std::memcpy(header.data(), fields, sizeof(fields));
+  const quint32 size = static_cast<quint32>((header.size() + records.size()) / 2);
+  std::memcpy(header.data() + 6, &size, 4);
+  const qint16 objects = 3;
+  std::memcpy(header.data() + 10, &objects, 2);
+  return header + records;
+}
+
+// A table with borders whose second column starts at one inch, then a metafile of one inch.
+TEST(DrawRTFTextTest, DrawsTablesInColumnsAndWindowsMetafilePictures) {
+  const QString rtf =
+      QStringLiteral(
+          "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}}\\fs24"
+          "\\trowd\\trgaph60\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr"
+          "\\brdrs\\cellx1440\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs"
+          "\\clbrdrr\\brdrs\\cellx2880"
+          "\\pard\\intbl II\\cell XXXX\\cell\\row"
+          "\\trowd\\trgaph60\\cellx1440\\cellx2880\\pard\\intbl X\\cell\\cell\\row"
+          "\\pard {\\pict\\wmetafile8\\picwgoal1440\\pichgoal1440 ") +
+      QString::fromLatin1(SquareOnEllipseMetafile().toHex()) + QStringLiteral("}\\par}");
+  const QRect rect(10, 10, 580, 380);
+  const QImage image = Draw(rtf, rect);
+
+  // The cells: the second column's text starts right of the one-inch line, not after a tab.
+  const QRect firstRow(rect.left(), rect.top(), 300, 24);
+  const QRect secondCell = InkBounds(image, QRect(rect.left() + 100, rect.top() + 4, 200, 18));
+  EXPECT_GE(secondCell.left(), rect.left() + 96 + 2);
+  EXPECT_LE(secondCell.left(), rect.left() + 96 + 16);
+  // The border between the columns runs down the first row.
+  int borderRows = 0;
+  for (int y = firstRow.top(); y < firstRow.bottom(); ++y)
+    for (int x = rect.left() + 92; x <= rect.left() + 100; ++x)
+      if (IsInk(image.pixelColor(x, y))) {
+        ++borderRows;
+        break;
+      }
+  EXPECT_GE(borderRows, 15);
+  // The second row's text stands below the first one's, in the first column.
+  const QRect secondRow = InkBounds(image, QRect(rect.left() + 2, rect.top() + 26, 90, 22));
+  EXPECT_FALSE(secondRow.isEmpty());
+
+  // The picture: one inch (96 pixels) square below the table; red in its top right quarter
+  // only, blue in the ellipse elsewhere.
+  const QRect red = InkBoundsOf(image, rect, IsReddish);
+  ASSERT_FALSE(red.isEmpty());
+  EXPECT_NEAR(red.width(), 48, 3);
+  EXPECT_NEAR(red.height(), 48, 3);
+  const QRect picture(red.left() - 48, red.top(), 96, 96);
+  EXPECT_NEAR(picture.left(), rect.left(), 3);
+  EXPECT_GT(picture.top(), secondRow.bottom());
+  EXPECT_TRUE(IsBluish(image.pixelColor(picture.left() + 24, picture.top() + 60)));
+  EXPECT_TRUE(IsBluish(image.pixelColor(picture.left() + 70, picture.top() + 70)));
+  EXPECT_FALSE(IsReddish(image.pixelColor(picture.left() + 24, picture.top() + 24)));
+}
+
+// An enhanced metafile of 100 x 100 device units, written with libuemf: a red square in its
+// top right quarter, drawn without an outline.
+QByteArray RedSquareEnhancedMetafile() {
+  QTemporaryFile file(QDir::temp().filePath(QStringLiteral("kp-test-XXXXXX.emf")));
+  EXPECT_TRUE(file.open());
+  file.close();
+  const QByteArray path = QFile::encodeName(file.fileName());
+  EMFTRACK* track = nullptr;
+  EMFHANDLES* handles = nullptr;
+  EXPECT_EQ(emf_start(path.constData(), 65536, 65536, &track), 0);
+  EXPECT_EQ(emf_htable_create(16, 16, &handles), 0);
+  const auto append = [&](char* record) {
+    EXPECT_EQ(emf_append(reinterpret_cast<PU_ENHMETARECORD>(record), track, 1), 0);
+  };
+  append(U_EMRHEADER_set(rectl_set(pointl_set(0, 0), pointl_set(99, 99)),
+                         rectl_set(pointl_set(0, 0), pointl_set(2540, 2540)), nullptr, 0, nullptr,
+                         sizel_set(100, 100), sizel_set(25, 25), 0));
+  uint32_t brush = 0;
+  emf_htable_insert(&brush, handles);
+  append(U_EMRCREATEBRUSHINDIRECT_set(brush, logbrush_set(U_BS_SOLID, U_RGB(255, 0, 0), 0)));
+  append(U_EMRSELECTOBJECT_set(brush));
+  append(U_EMRSELECTOBJECT_set(U_NULL_PEN));
+  append(U_EMRRECTANGLE_set(rectl_set(pointl_set(50, 0), pointl_set(100, 50))));
+  append(U_EMREOF_set(0, nullptr, track));
+  EXPECT_EQ(emf_finish(track, handles), 0);
+  emf_free(&track);
+  emf_htable_free(&handles);
+  QFile written(file.fileName());
+  EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+  return written.readAll();
+}
+
+TEST(DrawRTFTextTest, DrawsEnhancedMetafilePictures) {
+  const QString rtf =
+      QStringLiteral("{\\rtf1\\ansi {\\pict\\emfblip\\picwgoal1440\\pichgoal1440 ") +
+      QString::fromLatin1(RedSquareEnhancedMetafile().toHex()) + QStringLiteral("}\\par}");
+  const QRect rect(10, 10, 580, 380);
+  const QImage image = Draw(rtf, rect);
+  const QRect red = InkBoundsOf(image, rect, IsReddish);
+  ASSERT_FALSE(red.isEmpty());
+  // One inch is 96 pixels: the top right quarter of the picture at the text's start.
+  EXPECT_NEAR(red.width(), 48, 4);
+  EXPECT_NEAR(red.height(), 48, 4);
+  EXPECT_NEAR(red.left(), rect.left() + 48, 4);
+  EXPECT_NEAR(red.top(), rect.top(), 6);
 }
 
 TEST(DrawRTFTextTest, AnUnreadableTextDrawsNothing) {

@@ -5,7 +5,9 @@
 #include "gui/designer/commands/ElementEditCommands.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
 #include "gui/designer/printing/DesignerPrinting.h"
+#include "gui/designer/window/DesignerTools.h"
 #include "gui/designer/window/ImportCommands.h"
+#include "gui/designer/window/LabelPropertiesCommands.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
 #include "app/AppContext.h"
@@ -59,9 +61,11 @@ TfrmLabelDesigner* MakeDesignerWindow() {
   auto* window = new TfrmLabelDesigner;
   new TDesignerPrinting(*window);
   new TDesignerImportCommands(*window);
+  new TLabelPropertiesCommands(*window, window->FileCommands());
   auto* edits = new TElementEditCommands(*window);
   auto* inserts = new TElementInsertCommands(*window, edits);
   AddElementCommands(*window, *inserts, *edits);
+  AddDesignerTools(*window, *inserts);
   return window;
 }
 
@@ -96,18 +100,19 @@ TUserInteractionFactory ComposeDesignerProgram() {
   TImportSettingsContext import = ImportSettingsContext();
   import.OpenUserGuide = [](const QString& section, QWidget* parent) {
     OpenUserGuide(HandleOfWindow(parent), QString(), section);
-  };
-  import.RestorePlacement = [](QWidget& window, const QString& name) {
-    RestoreFormPlacement(window, name);
-  };
-  import.SavePlacement = [](const QWidget& window, const QString& name) {
-    SaveFormPlacement(window, name);
-  };
-  import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
-  import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
-  InstallImportSettingsContext(import);
+};
+import.RestorePlacement = [](QWidget & window, const QString& name) {
+  RestoreFormPlacement(window, name);
+};  // namespace kp
+import.SavePlacement = [](const QWidget& window, const QString& name) {
+  SaveFormPlacement(window, name);
+}
+;
+import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
+import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
+InstallImportSettingsContext(import);
 
-  return [] { return std::make_unique<TWidgetUserInteraction>(); };
+return [] { return std::make_unique<TWidgetUserInteraction>(); };
 }
 
 }  // namespace kp

@@ -1,6 +1,7 @@
 #include "gui/shell/frmMain.h"
 
 #include "gui/shell/AboutForm.h"
+#include "gui/shell/DeveloperCommands.h"
 #include "gui/shell/FormPlacement.h"
 #include "gui/shell/InterfaceIcons.h"
 #include "gui/shell/ProgramForms.h"
@@ -25,11 +26,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStyleOptionTab>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -161,6 +164,9 @@ TfrmMain::TfrmMain() {
   bar->addWidget(tabctrlTop_, 0, Qt::AlignBottom);
   bar->addStretch(1);
   bar->addWidget(btnGetHelp_, 0, Qt::AlignVCenter);
+  developer_ = std::make_unique<TDeveloperCommands>(topBar_);
+  bar->addWidget(developer_->TestButton(), 0, Qt::AlignVCenter);
+  bar->addWidget(developer_->DeveloperButton(), 0, Qt::AlignVCenter);
   dockArea_ = new QWidget(central);
   dockArea_->setObjectName(QStringLiteral("pnlDock"));
   dockLayout_ = new QVBoxLayout(dockArea_);
@@ -210,6 +216,9 @@ TfrmMain::TfrmMain() {
     tabctrlTop_->setCurrentIndex(prevTabIndex_);
   }
   tabChangeAttached_ = true;
+  if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    connect(application, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { SessionEnds(); });
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
@@ -352,6 +361,7 @@ void TfrmMain::ProgramInit_MainForm() {
   try {
     firstActivate_ = true;
     dockedForm_ = nullptr;
+    CheckDeveloperModeAtStart(this);
     SetCaption();
     FillLangMenu(false);
     RestoreFormPlacement(*this, objectName());
@@ -365,6 +375,7 @@ void TfrmMain::ProgramInit_MainForm() {
 void TfrmMain::ProgramActivate_MainForm() {
   if (!firstActivate_ || !ShellPass().ExitCodeText.isEmpty()) return;
   firstActivate_ = false;
+  developer_->Show();
   if (ShellPass().LaunchMode != lmPrintServerDesktop) {
     timerCheckShutdownSignalFromAdministrator_->setInterval(ShutdownCheckIntervalMs);
     timerCheckShutdownSignalFromAdministrator_->start();
@@ -396,6 +407,37 @@ void TfrmMain::showEvent(QShowEvent* event) {
   RegisterUsage(QStringLiteral("mainWindow::show"));
   ApplyTheme();
   FitControlWidthToText(btnGetHelp_, btnGetHelp_->iconSize().width() + Scaled(this, 6), false);
+  QWindow* window = windowHandle();
+  if (window && !watchedScreen_) {
+    WatchScreen(window->screen());
+    connect(window, &QWindow::screenChanged, this, [this](QScreen* screen) {
+      const qreal before = watchedScreen_ ? watchedScreen_->logicalDotsPerInchY() : 0;
+      WatchScreen(screen);
+      if (screen && screen->logicalDotsPerInchY() != before)
+        DpiChanged(screen->logicalDotsPerInchY());
+    });
+  }
+}
+
+void TfrmMain::WatchScreen(QScreen* screen) {
+  if (screen == watchedScreen_) return;
+  disconnect(screenDpiWatch_);
+  watchedScreen_ = screen;
+  if (screen)
+    screenDpiWatch_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this,
+                              [this](qreal dpi) { DpiChanged(dpi); });
+}
+
+void TfrmMain::DpiChanged(qreal dpi) {
+  AddToLog(QStringLiteral("Screen DPI changed to: ") + QString::number(qRound(dpi)));
+  ShowQuestion(QString(), GetLangConst(QStringLiteral("cMsg724")), QString(), dbYes, 0, 0, dtWarn,
+               {}, {}, HandleOfWindow(this));
+}
+
+void TfrmMain::SessionEnds() {
+  AddToLog(QStringLiteral("System message: the desktop session is ending."));
+  ShellPass().SessionEnding = true;
+  close();
 }
 
 void TfrmMain::changeEvent(QEvent* event) {

@@ -8,8 +8,11 @@
 #include <QMainWindow>
 #include <QTabBar>
 
+#include <memory>
+
 class QLabel;
 class QMenu;
+class QScreen;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
@@ -41,6 +44,8 @@ class TTopTabBar : public QTabBar {
   TMainTheme theme_ = MainThemeOf(2);
 };
 
+class TDeveloperCommands;
+
 class TfrmMain : public QMainWindow {
  public:
   enum TTab : int { tabMenu = 0, tabDesigner = 1, tabPrinting = 2, tabHidden = 3, tabServer = 4 };
@@ -68,6 +73,13 @@ class TfrmMain : public QMainWindow {
   QMenu* MainMenu() const { return mainMenu_; }
   QMenu* LanguageMenu() const { return languageMenu_; }
   QTimer* ShutdownTimer() const { return timerCheckShutdownSignalFromAdministrator_; }
+  TDeveloperCommands* DeveloperCommands() const { return developer_.get(); }
+
+  // The desktop session ends: the window closes without questions (the session manager's
+  // request to save data arrives here).
+  void SessionEnds();
+  // The screen's resolution changed under the window: the user is told to restart.
+  void DpiChanged(qreal dpi);
   int PrevTabIndex() const { return prevTabIndex_; }
 
   // The waits of the shutdown request: the check's interval and how long the warning shows.
@@ -92,10 +104,12 @@ class TfrmMain : public QMainWindow {
   void SelectTabQuietly(int index);
   void EndPassWith(const QString& operation, bool restart);
   void NotBuiltYet(const QString& what);
+  void WatchScreen(QScreen* screen);
 
   TTopTabBar* tabctrlTop_ = nullptr;
   QWidget* topBar_ = nullptr;
   QToolButton* btnGetHelp_ = nullptr;
+  std::unique_ptr<TDeveloperCommands> developer_;
   QWidget* dockArea_ = nullptr;
   QVBoxLayout* dockLayout_ = nullptr;
   QMenu* mainMenu_ = nullptr;
@@ -104,6 +118,8 @@ class TfrmMain : public QMainWindow {
   QTimer* timer1_ = nullptr;
   QTimer* timerCheckShutdownSignalFromAdministrator_ = nullptr;
   QWidget* dockedForm_ = nullptr;
+  QScreen* watchedScreen_ = nullptr;
+  QMetaObject::Connection screenDpiWatch_;
   int prevTabIndex_ = tabPrinting;
   bool firstActivate_ = false;
   bool tabChangeAttached_ = true;

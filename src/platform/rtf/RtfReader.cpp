@@ -2,7 +2,9 @@
 
 #include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
+#include "platform/rtf/EnhancedMetafile.h"
 #include "platform/rtf/TextHostImpl.h"
+#include "platform/rtf/WindowsMetafile.h"
 
 #include <QHash>
 #include <QImage>
@@ -11,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QTextOption>
+#include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
@@ -92,8 +95,10 @@ enum class TWord : std::uint8_t {
   // paragraphs
   Par, Line, Tab, Cell, Row, Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Tx, Tqr,
   Tqc, Tqdec,
+  // tables
+  Trowd, Cellx, Intbl, Trgaph, CellBorder,
   // pictures
-  PngBlip, JpegBlip, OtherBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
+  PngBlip, JpegBlip, WmfBlip, EmfBlip, OtherBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
   // named characters
   Char,
 };
@@ -154,9 +159,15 @@ const QHash<QString, TWordInfo>& Words() {
       {"sb", TWord::Sb}, {"sa", TWord::Sa}, {"sl", TWord::Sl}, {"slmult", TWord::SlMult},
       {"tx", TWord::Tx}, {"tb", TWord::Tx}, {"tqr", TWord::Tqr}, {"tqc", TWord::Tqc},
       {"tqdec", TWord::Tqdec},
+      // Tables.
+      {"trowd", TWord::Trowd}, {"cellx", TWord::Cellx}, {"intbl", TWord::Intbl},
+      {"trgaph", TWord::Trgaph}, {"clbrdrt", TWord::CellBorder}, {"clbrdrb", TWord::CellBorder},
+      {"clbrdrl", TWord::CellBorder}, {"clbrdrr", TWord::CellBorder},
+      {"trbrdrt", TWord::CellBorder}, {"trbrdrb", TWord::CellBorder},
+      {"trbrdrl", TWord::CellBorder}, {"trbrdrr", TWord::CellBorder},
       // Pictures.
-      {"pngblip", TWord::PngBlip}, {"jpegblip", TWord::JpegBlip}, {"emfblip", TWord::OtherBlip},
-      {"wmetafile", TWord::OtherBlip}, {"macpict", TWord::OtherBlip},
+      {"pngblip", TWord::PngBlip}, {"jpegblip", TWord::JpegBlip}, {"emfblip", TWord::EmfBlip},
+      {"wmetafile", TWord::WmfBlip}, {"macpict", TWord::OtherBlip},
       {"dibitmap", TWord::OtherBlip}, {"wbitmap", TWord::OtherBlip},
       {"pmmetafile", TWord::OtherBlip}, {"picw", TWord::PicW}, {"pich", TWord::PicH},
       {"picwgoal", TWord::PicWGoal}, {"pichgoal", TWord::PicHGoal}, {"picscalex", TWord::PicScaleX},
@@ -210,6 +221,14 @@ struct TParaState {
   bool lineMultiple = false;
   std::vector<QTextOption::Tab> tabs;
   QTextOption::TabType nextTabType = QTextOption::LeftTab;
+  bool inTable = false;  // \intbl: the paragraph belongs to a table cell
+};
+
+// The row definition in force (\trowd ... \cellx): the cells' right edges in twips.
+struct TRowDefinition {
+  std::vector<int> rightEdgesTwips;
+  int gapTwips = 0;
+  bool borders = false;
 };
 
 struct TGroup {
@@ -221,7 +240,7 @@ struct TGroup {
 };
 
 struct TPicture {
-  enum Kind : std::uint8_t { None, Png, Jpeg, Other } kind = None;
+  enum Kind : std::uint8_t { None, Png, Jpeg, Wmf, Emf, Other } kind = None;
   QByteArray data;
   int highNibble = -1;
   int widthPixels = 0;
@@ -281,7 +300,14 @@ class TParser {
   void FontTableClosed();
   void CommitColor();
   void InsertPicture();
+  void InsertImage(const QImage& image, const TPicture& picture);
   void SetDefaultTabs(int twips);
+  // Tables: the cursor goes into the current cell (a new table or row when needed), or after
+  // the table once a paragraph outside it has content.
+  void PlaceCursor();
+  void EndCell();
+  void EndRow();
+  QTextTableFormat TableFormat() const;
 
   TTextHostImpl& fHost;
   double fLengthDpi;
@@ -317,6 +343,12 @@ class TParser {
   bool fBlockEmpty = true;
   bool fEndsWithBreak = false;
   bool fFinished = false;
+  TRowDefinition fRowDefinition;
+  QTextTable* fTable = nullptr;
+  int fTableRow = -1;
+  int fTableColumn = 0;
+  bool fRowOpen = false;
+  bool fCellOpen = false;
 };
 
 TCharState TParser::DefaultChars() const {
@@ -629,14 +661,34 @@ void TParser::ControlWord(const QString& word, bool hasParam, int param, const Q
       chars.hidden = !hasParam || param != 0;
       break;
     case TWord::Par:
-    case TWord::Row:
       if (destination == TDestination::Text) EndParagraph();
+      break;
+    case TWord::Row:
+      if (destination == TDestination::Text) EndRow();
+      break;
+    case TWord::Cell:
+      if (destination == TDestination::Text) EndCell();
+      break;
+    case TWord::Trowd:
+      fRowDefinition = TRowDefinition();
+      break;
+    case TWord::Cellx:
+      if (hasParam && fRowDefinition.rightEdgesTwips.size() < 63)
+        fRowDefinition.rightEdgesTwips.push_back(Clamp(param, 0, kMaxLengthTwips));
+      break;
+    case TWord::Trgaph:
+      if (hasParam) fRowDefinition.gapTwips = Clamp(param, 0, 1440);
+      break;
+    case TWord::CellBorder:
+      fRowDefinition.borders = true;
+      break;
+    case TWord::Intbl:
+      para.inTable = true;
       break;
     case TWord::Line:
       AddChar(QChar::LineSeparator);
       break;
     case TWord::Tab:
-    case TWord::Cell:
       AddChar(u'\t');
       break;
     case TWord::Pard:
@@ -702,6 +754,12 @@ void TParser::ControlWord(const QString& word, bool hasParam, int param, const Q
       break;
     case TWord::JpegBlip:
       fPicture.kind = TPicture::Jpeg;
+      break;
+    case TWord::WmfBlip:
+      fPicture.kind = TPicture::Wmf;
+      break;
+    case TWord::EmfBlip:
+      fPicture.kind = TPicture::Emf;
       break;
     case TWord::OtherBlip:
       fPicture.kind = TPicture::Other;
@@ -873,7 +931,78 @@ void TParser::FlushRun() {
   fEndsWithBreak = false;
 }
 
+void TParser::PlaceCursor() {
+  const bool inTable = !fGroups.empty() && fGroups.back().para.inTable;
+  if (!inTable) {
+    if (fTable) {
+      // The first paragraph after the table starts below it.
+      fCursor.movePosition(QTextCursor::End);
+      fTable = nullptr;
+      fRowOpen = fCellOpen = false;
+    }
+    return;
+  }
+  if (fCellOpen) return;
+  const int columns = std::max<int>(1, static_cast<int>(fRowDefinition.rightEdgesTwips.size()));
+  if (!fTable) {
+    fCursor.movePosition(QTextCursor::End);
+    fTable = fCursor.insertTable(1, columns, TableFormat());
+    fTableRow = 0;
+    fTableColumn = 0;
+  } else if (!fRowOpen) {
+    fTable->appendRows(1);
+    ++fTableRow;
+    fTableColumn = 0;
+  }
+  fRowOpen = true;
+  if (fTableColumn >= fTable->columns())
+    fTable->appendColumns(fTableColumn + 1 - fTable->columns());
+  fCursor = fTable->cellAt(fTableRow, fTableColumn).firstCursorPosition();
+  fCellOpen = true;
+}
+
+QTextTableFormat TParser::TableFormat() const {
+  QTextTableFormat format;
+  format.setBorder(fRowDefinition.borders ? std::max(1.0, Units(15)) : 0);
+  format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+  format.setBorderCollapse(true);
+  format.setCellSpacing(0);
+  format.setCellPadding(Units(fRowDefinition.gapTwips));
+  format.setMargin(0);
+  QList<QTextLength> widths;
+  int left = 0;
+  for (const int right : fRowDefinition.rightEdgesTwips) {
+    widths.append(QTextLength(QTextLength::FixedLength, Units(std::max(1, right - left))));
+    left = right;
+  }
+  if (!widths.isEmpty()) format.setColumnWidthConstraints(widths);
+  format.setAlignment(Qt::AlignLeft);
+  return format;
+}
+
+void TParser::EndCell() {
+  // An empty cell still takes its place.
+  if (!fGroups.empty()) fGroups.back().para.inTable = true;
+  FlushRun();
+  PlaceCursor();
+  InsertRuns();
+  fCursor.setBlockFormat(BlockFormat());
+  fCursor.setBlockCharFormat(CharFormat());
+  fCellOpen = false;
+  ++fTableColumn;
+  fBlockEmpty = true;
+  fEndsWithBreak = false;
+}
+
+void TParser::EndRow() {
+  FlushRun();
+  if (!fRuns.empty()) EndCell();
+  fRowOpen = false;
+  fCellOpen = false;
+}
+
 void TParser::InsertRuns() {
+  PlaceCursor();
   for (const TRun& run : fRuns) fCursor.insertText(run.text, run.format);
   fRuns.clear();
 }
@@ -1018,9 +1147,34 @@ void TParser::InsertPicture() {
   const TPicture picture = std::move(fPicture);
   fPicture = TPicture();
   if (Destination() != TDestination::Text) return;
-  if (picture.kind != TPicture::Png && picture.kind != TPicture::Jpeg) return;
   QImage image;
+  if (picture.kind == TPicture::Wmf || picture.kind == TPicture::Emf) {
+    // A metafile's \picw and \pich are hundredths of millimetres; it is drawn at 192 pixels
+    // per inch of its goal size.
+    const int widthTwips =
+        picture.widthGoalTwips > 0 ? picture.widthGoalTwips : picture.widthPixels * 72 / 127;
+    const int heightTwips =
+        picture.heightGoalTwips > 0 ? picture.heightGoalTwips : picture.heightPixels * 72 / 127;
+    if (widthTwips <= 0 || heightTwips <= 0) return;
+    const double pixelsPerTwip = 192.0 / 1440.0;
+    const QSize pixels(std::clamp(qRound(widthTwips * pixelsPerTwip), 1, 4000),
+                       std::clamp(qRound(heightTwips * pixelsPerTwip), 1, 4000));
+    image = picture.kind == TPicture::Wmf ? RenderWindowsMetafile(picture.data, pixels)
+                                          : RenderEnhancedMetafile(picture.data, pixels);
+    if (image.isNull()) return;
+    TPicture sized = picture;
+    sized.kind = TPicture::Png;
+    sized.widthGoalTwips = widthTwips;
+    sized.heightGoalTwips = heightTwips;
+    InsertImage(image, sized);
+    return;
+  }
+  if (picture.kind != TPicture::Png && picture.kind != TPicture::Jpeg) return;
   if (!image.loadFromData(picture.data, picture.kind == TPicture::Png ? "PNG" : "JPG")) return;
+  InsertImage(image, picture);
+}
+
+void TParser::InsertImage(const QImage& image, const TPicture& picture) {
   // Goal sizes are twips; without them the picture keeps its pixels at 96 per inch.
   const int widthTwips = picture.widthGoalTwips > 0 ? picture.widthGoalTwips : image.width() * 15;
   const int heightTwips =
@@ -1032,6 +1186,7 @@ void TParser::InsertPicture() {
   format.setWidth(Units(std::min(kMaxLengthTwips, widthTwips * picture.scaleX / 100)));
   format.setHeight(Units(std::min(kMaxLengthTwips, heightTwips * picture.scaleY / 100)));
   InsertRuns();
+  PlaceCursor();
   fCursor.insertImage(format);
   fBlockEmpty = false;
   fEndsWithBreak = false;

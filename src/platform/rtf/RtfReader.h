@@ -1,8 +1,8 @@
 // Our RTF reader into a QTextDocument: the font table and fonts, sizes, bold, italic,
 // underline, strike-out, the colour table and colours, paragraphs with alignment, indents,
-// spacing, line spacing and tab stops, Unicode and code-page escapes, and PNG or JPEG
-// pictures. Destinations it does not show (style sheet, information, headers, fields'
-// instructions, unknown ignorable groups) are skipped.
+// spacing, line spacing and tab stops, tables, Unicode and code-page escapes, and PNG, JPEG
+// and Windows and enhanced metafile pictures. Destinations it does not show (style sheet,
+// information, headers, fields' instructions, unknown ignorable groups) are skipped.
 #pragma once
 
 #include <QByteArray>

@@ -11,8 +11,13 @@
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 #include "print/settings/PrintSettingsLayout.h"
+#include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
+#include "render/VisualLabelElement.h"
+#include "render/VisualLabelElements.h"
 #include "template/Design.h"
+#include "template/ElementKinds.h"
+#include "template/LabelElement.h"
 
 #include <QPainter>
 #include <QPen>
@@ -93,6 +98,23 @@ void DrawGuides(QPainter& graphics, const TDrawParams& p, float scale, bool show
   graphics.restore();
 }
 
+// Whether preparing a label of the design for print touches nothing but the label's own copy, so
+// that the copy may be made and prepared on the thread that paints it: no element runs a script,
+// counts or lists record details (those reach the script engine, the job's counters and the
+// record lists).
+bool PreparesOnItsOwn(const TVisualDesign& design) {
+  if (!design.VisualElements) return false;
+  for (const TVisualLabelElement* element : *design.VisualElements) {
+    TLabelElement* source = element->Source();
+    if (source == nullptr) return false;
+    const TContentType type = source->ContentType();
+    if (type == ctPascal || type == ctJavaScript || source->Kind().IsCounter ||
+        source->RecordDetailsSettings().Enabled())
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TPageDrawer::DrawPage(QPainter& graphics, bool isPreview, int pageIndex,
@@ -129,6 +151,9 @@ std::unique_ptr<TPreparedPage> TPageDrawer::PreparePage(int pageIndex, int& prin
   auto prepared = std::make_unique<TPreparedPage>();
   PrepareCells(nullptr, *prepared, false, pageIndex, printedLabelsCount, scale, offsetX, offsetY,
                isDrawImagesAsGDI, surfaceDpi);
+  if (pageIndex >= 0 && pageIndex < static_cast<int>(job_.PrintPages.size()))
+    for (TPlacedLabel& placed : job_.PrintPages[static_cast<std::size_t>(pageIndex)]->Labels)
+      prepared->Placed.push_back(&placed);
   return prepared;
 }
 
@@ -165,27 +190,47 @@ void TPageDrawer::PrepareCells(QPainter* graphics, TPreparedPage& prepared, bool
 
   float scaleX = 0;
   float scaleY = 0;
-  TVisualLabel* label = nullptr;
-  std::vector<const TVisualLabel*> labelsPrepared;
+  TPlacedLabel* placed = nullptr;
+  // The page's labels met so far, and whether the painting makes and prepares each.
+  std::vector<std::pair<const TPlacedLabel*, bool>> labelsPrepared;
+  // A page prepared for another thread leaves the label copies and their preparation to it
+  // when nothing a label evaluates reaches past its copy.
+  const bool mayDefer = graphics == nullptr && !isPreview && !job_.ExternalPdf;
   for (int i = 0; i < cells; ++i) {
     if (ProgressCancelRequested() || job_.CancelDrawPage) break;
     const int labelIndex = i - skip;
     const bool hasLabel = labelIndex >= 0 && labelIndex < labelsOnPage;
     // Skipped cells show the page's first label, empty cells after the labels the one before.
     if (job_.ExternalPdf || labelIndex < 0)
-      label = page.Labels.front().get();
+      placed = &page.Labels.front();
     else if (hasLabel)
-      label = page.Labels[static_cast<std::size_t>(labelIndex)].get();
-    const TDesign* design = label->GetDesign() ? label->GetDesign()->Source : nullptr;
+      placed = &page.Labels[static_cast<std::size_t>(labelIndex)];
+    const auto met = std::find_if(labelsPrepared.begin(), labelsPrepared.end(),
+                                  [placed](const auto& entry) { return entry.first == placed; });
+    const bool firstUse = met == labelsPrepared.end();
+    bool deferred = false;
+    if (!firstUse) {
+      deferred = met->second;
+    } else if (mayDefer) {
+      const TVisualDesign* shown =
+          placed->Made() ? placed->Made()->GetDesign() : placed->SourceDesign();
+      deferred = shown != nullptr && PreparesOnItsOwn(*shown);
+    }
+    if (firstUse) labelsPrepared.emplace_back(placed, deferred);
+    // A copy not made yet is made by the painting; its template tells what it shows.
+    TVisualLabel* label = deferred && placed->Made() == nullptr ? nullptr : placed->get();
+    const TVisualLabel* shownLabel = label ? label : placed->Source();
+    const TVisualDesign* shownDesign = label ? label->GetDesign() : placed->SourceDesign();
+    const TDesign* design = shownDesign ? shownDesign->Source : nullptr;
     if (hasLabel) {
       if (design) {
         const TLabelPrintSettings& actual = design->ActualPrintSettings();
         scaleX = ps.GetLabelSizeX() != 0 ? actual.Width() / ps.GetLabelSizeX() : 1;
         scaleY = ps.GetLabelSizeY() != 0 ? actual.Height() / ps.GetLabelSizeY() : 1;
       }
-      if (job_.CurrentLabelLocationOld.compare(label->Location(), Qt::CaseInsensitive) != 0 ||
+      if (job_.CurrentLabelLocationOld.compare(shownLabel->Location(), Qt::CaseInsensitive) != 0 ||
           job_.CurrentLabelLocationOld.isEmpty())
-        job_.CurrentLabelLocationOld = label->Location();
+        job_.CurrentLabelLocationOld = shownLabel->Location();
     }
 
     QRectF rect = page.GetCoordinate(i);
@@ -196,10 +241,7 @@ void TPageDrawer::PrepareCells(QPainter* graphics, TPreparedPage& prepared, bool
 
     try {
       // Each label is prepared once, at the surface's resolution, for all the cells it shows in.
-      const bool firstUse =
-          std::find(labelsPrepared.begin(), labelsPrepared.end(), label) == labelsPrepared.end();
-      if (firstUse && !job_.ExternalPdf) {
-        labelsPrepared.push_back(label);
+      if (firstUse && !job_.ExternalPdf && !deferred) {
         label->Dpi = surfaceDpi;
         label->PrinterDPI = static_cast<float>(p.DpiX);
         label->IsPreparedForRender = false;
@@ -208,14 +250,16 @@ void TPageDrawer::PrepareCells(QPainter* graphics, TPreparedPage& prepared, bool
         if (!error.isEmpty() && detailedLog)
           AddToLog(QStringLiteral("debug::drawPage::error=") + error, lmtError);
       }
-      const QPointF templateOffset(MmToPixels(ps.PrintOffsetLeft, label->Dpi.x()) * scaleX,
-                                   MmToPixels(ps.PrintOffsetTop, label->Dpi.y()) * scaleY);
+      // A label is prepared at the surface's resolution (an external PDF's keeps its own).
+      const TDpi labelDpi = label ? label->Dpi : surfaceDpi;
+      const QPointF templateOffset(MmToPixels(ps.PrintOffsetLeft, labelDpi.x()) * scaleX,
+                                   MmToPixels(ps.PrintOffsetTop, labelDpi.y()) * scaleY);
       const QPointF pageOffset(offsetX * scale, offsetY * scale);
       if (!isPreview && detailedLog) {
         const float width = design ? design->ActualPrintSettings().Width() : 0;
         const float height = design ? design->ActualPrintSettings().Height() : 0;
-        AddToLog(QStringLiteral("debug::templateName=") + label->GetName() +
-                 QStringLiteral("::templateLocation=\"") + label->Location() + u'"');
+        AddToLog(QStringLiteral("debug::templateName=") + shownLabel->GetName() +
+                 QStringLiteral("::templateLocation=\"") + shownLabel->Location() + u'"');
         AddToLog(QStringLiteral("debug::templateWidth=") + LogNumber(width) +
                  QStringLiteral("::templateHeight=") + LogNumber(height));
         AddToLog(QStringLiteral("debug::labelWidth=") + LogNumber(ps.GetLabelSizeX()) +
@@ -238,20 +282,24 @@ void TPageDrawer::PrepareCells(QPainter* graphics, TPreparedPage& prepared, bool
       }
       TPreparedCell cell;
       cell.Label = label;
+      if (label == nullptr) cell.Placed = placed;
       cell.Rect = rect;
       cell.TemplateOffset = templateOffset;
       cell.PageOffset = pageOffset;
       if (ps.RotateLabel180 && design) {
         const TLabelPrintSettings& actual = design->ActualPrintSettings();
-        cell.Turn = TLabelRotateData(
-            true, 1, -180, static_cast<float>(MmToPixels(actual.Width(), label->Dpi.x())),
-            static_cast<float>(MmToPixels(actual.Height(), label->Dpi.y())));
+        cell.Turn = TLabelRotateData(true, 1, -180,
+                                     static_cast<float>(MmToPixels(actual.Width(), labelDpi.x())),
+                                     static_cast<float>(MmToPixels(actual.Height(), labelDpi.y())));
       }
       cell.DrawLabelBorder = isPreview && !p.IsOneLabelPerPage();
       cell.DrawBackgroundColor = isPreview;
       cell.DrawEmpty = !hasLabel;
       cell.IsTransparentDrawEmpty = !isPreview;
       cell.IsDrawImagesAsGDI = isDrawImagesAsGDI;
+      cell.PrepareOnPaint = deferred && firstUse;
+      cell.PrepareDpi = surfaceDpi;
+      cell.PrinterDpi = static_cast<float>(p.DpiX);
       prepared.Cells.push_back(cell);
       if (!isPreview) ++printedLabelsCount;
     } catch (...) {

@@ -29,6 +29,8 @@
 #include "template/Design.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <poppler-qt6.h>
 
@@ -103,6 +105,8 @@ TPageFiller::TPageFiller(TPrintObject& job, bool setTemplatePrinter, bool dontAb
       isPreview_(isPreview),
       previewPrinter_(previewSelectedPrinterName),
       previewLabel_(previewSelectedLabel) {}
+
+TPageFiller::~TPageFiller() = default;
 
 TResult TPageFiller::Run() {
   result_.CLear();
@@ -249,6 +253,8 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
     return;
   }
   groupValue_ = value;
+  // The group may take another printer: the labels' common values are made anew.
+  commonValues_.clear();
   TPrintSettings& ps = GetPrintSettingsForPrint(t);
   if (setTemplatePrinter_) {
     const TUserSettings* user = CurrentUserSettings();
@@ -337,12 +343,25 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
     }
 }
 
+const TDataRec& TPageFiller::CommonValues(const TVisualLabel& t, int designIndex) {
+  for (const TCommonValues& known : commonValues_)
+    if (known.Template == &t && known.DesignIndex == designIndex) return *known.Values;
+  auto values = std::make_unique<TDataRec>();
+  t.FillCommonDynamicValuesOf(*values, designIndex);
+  commonValues_.push_back({&t, designIndex, std::move(values)});
+  return *commonValues_.back().Values;
+}
+
 bool TPageFiller::IsPlaced(const TVisualLabel& t, const TDataRec& record,
                            const TFieldProps* groupField, const QString& value, const QString& path,
                            const QStringList& paths) const {
   if (groupField && FieldText(&record, groupField).compare(value, Qt::CaseInsensitive) != 0)
     return false;
-  const QString own = TPrintObject::GetTemplateIDForPrintEngine(&t, nullptr, QString(), -1);
+  auto known = templateIds_.constFind(&t);
+  if (known == templateIds_.constEnd())
+    known = templateIds_.insert(
+        &t, TPrintObject::GetTemplateIDForPrintEngine(&t, nullptr, QString(), -1));
+  const QString& own = *known;
   const QString asked =
       TPrintObject::GetTemplateIDForPrintEngine(nullptr, &record, QString(), t.DesignIndex());
   if (own.compare(asked, Qt::CaseInsensitive) != 0) return false;
@@ -509,7 +528,8 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
       ++job_.TotalLabels;
       ++recordLabelNumber_;
       ++t.VisualDesigns->Items(designIndex)->DesignPrintedCount;
-      placed = &page_->AddToLabelsAsCopy(&t, designIndex, &record, recordIndex);
+      placed = &page_->AddToLabelsAsCopy(&t, designIndex, &record, recordIndex,
+                                         &CommonValues(t, designIndex));
     } else {
       std::unique_ptr<TDataRec> shown;
       if (const TDataRec* before = previous->Record()) {
@@ -633,8 +653,17 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
       !StripContentTypeMarker(source, ctFormula).isEmpty())
     formulaText = source;
   QStringList paths;
+  QSet<QString> listed;  // paths' own entries, so that many files take no quadratic look-up
+  // A name that no formula makes is the same for every record: its path is made and checked
+  // once. A formula's names are checked once each.
+  QString fixedPath;
+  QHash<QString, QString> refusals;
   for (int i = 0; i < job_.PrintData->Count(); ++i) {
     TDataRec& record = *job_.PrintData->Items[static_cast<std::size_t>(i)];
+    if (!byFormula && i > 0) {
+      record.PrintToFilePath = fixedPath;
+      continue;
+    }
     QString name;
     bool formulaError = false;
     if (byFormula) {
@@ -672,7 +701,10 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
       }
     }
     if (formulaError) {
-      if (!paths.contains(QString())) paths << QString();
+      if (!listed.contains(QString())) {
+        listed.insert(QString());
+        paths << QString();
+      }
       continue;
     }
     const QString folder = FolderOf(name);
@@ -684,13 +716,19 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
     }
     fileName = SanitizeFileName(fileName, QStringLiteral("-"), true);
     const QString path = folder + fileName + (named ? QString() : extension);
-    const QString refusal = OutputPathRefusal(name, path);
-    if (!refusal.isEmpty()) {
-      result_.ErrS = refusal;
+    auto refused = refusals.constFind(name);
+    if (refused == refusals.constEnd())
+      refused = refusals.insert(name, OutputPathRefusal(name, path));
+    if (!refused->isEmpty()) {
+      result_.ErrS = *refused;
       return {};
     }
-    if (!paths.contains(path)) paths << path;
+    if (!listed.contains(path)) {
+      listed.insert(path);
+      paths << path;
+    }
     record.PrintToFilePath = path;
+    fixedPath = path;
   }
   if (paths.isEmpty()) paths << QString();
   return paths;

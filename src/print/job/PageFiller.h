@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,7 @@ class TPageFiller {
   TPageFiller(TPrintObject& job, bool setTemplatePrinter, bool dontAbortOnFormulaErrors,
               int copiesPerLabel, const std::vector<int>* copiesPerSerialNumberList, bool isPreview,
               const QString& previewSelectedPrinterName, TVisualLabel* previewSelectedLabel);
+  ~TPageFiller();
 
   // Fills the job's pages; the error text of a stop in the result (a name formula that failed
   // gives Val "<ErrorToGetPathFromFormula>").
@@ -59,6 +61,9 @@ class TPageFiller {
   // False when the printer's metrics could not be read: the job's error says why, and
   // nothing more is placed.
   bool GetPrintSettingsForLabel(TVisualLabel& t, const QString& printerName);
+  // What FillCommonDynamicValuesOf gives a record of the template and design (see
+  // commonValues_).
+  const TDataRec& CommonValues(const TVisualLabel& t, int designIndex);
   bool IsPlaced(const TVisualLabel& t, const TDataRec& record, const TFieldProps* groupField,
                 const QString& groupValue, const QString& path, const QStringList& paths) const;
   void Finish();
@@ -111,6 +116,16 @@ class TPageFiller {
 
   // How many pages use each output path, and the number a path's next variant is tried from.
   QHash<QString, int> pathUses_;
+  // Each template's own key for the print engine (GetTemplateIDForPrintEngine), made once.
+  mutable QHash<const TVisualLabel*, QString> templateIds_;
+  // The values FillCommonDynamicValuesOf gives each placed label of a template and design,
+  // made once a group.
+  struct TCommonValues {
+    const TVisualLabel* Template = nullptr;
+    int DesignIndex = 0;
+    std::unique_ptr<TDataRec> Values;
+  };
+  std::vector<TCommonValues> commonValues_;
   QHash<QString, int> nextNumber_;
 };
 

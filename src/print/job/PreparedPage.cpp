@@ -3,6 +3,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "model/data/DataRec.h"
+#include "print/job/PlacedLabel.h"
 #include "render/VisualLabel.h"
 
 #include <QPainter>
@@ -16,10 +17,26 @@ void TPreparedPage::LogDrawingFailure(bool detailedLog) {
            lmtError);
 }
 
+void TPreparedPage::ReleaseLabels() {
+  for (TPlacedLabel* placed : Placed) placed->Release();
+  Placed.clear();
+}
+
 void TPreparedPage::Paint(QPainter& graphics) const {
   for (const TPreparedCell& cell : Cells) {
-    TVisualLabel& label = *cell.Label;
     try {
+      TVisualLabel* made = cell.Label ? cell.Label : cell.Placed ? cell.Placed->get() : nullptr;
+      if (made == nullptr) continue;
+      TVisualLabel& label = *made;
+      if (cell.PrepareOnPaint) {
+        label.Dpi = cell.PrepareDpi;
+        label.PrinterDPI = cell.PrinterDpi;
+        label.IsPreparedForRender = false;
+        label.SetShowDynamicData(true);
+        const QString error = label.PrepareForPrint(cell.PrepareDpi, label.DynamicData());
+        if (!error.isEmpty() && DetailedLog)
+          AddToLog(QStringLiteral("debug::drawPage::error=") + error, lmtError);
+      }
       label.DrawLabelBorder = cell.DrawLabelBorder;
       label.DrawBackgroundColor = cell.DrawBackgroundColor;
       label.DrawEmpty = cell.DrawEmpty;

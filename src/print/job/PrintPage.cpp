@@ -1,6 +1,7 @@
 #include "print/job/PrintPage.h"
 
 #include "model/data/DataRec.h"
+#include "model/data/FieldValue.h"
 #include "print/settings/PrintSettings.h"
 #include "render/VisualLabel.h"
 
@@ -18,7 +19,8 @@ TPrintPage::TPrintPage() = default;
 TPrintPage::~TPrintPage() = default;
 
 TPlacedLabel& TPrintPage::AddToLabelsAsCopy(TVisualLabel* visualLabel, int designIndex,
-                                            const TDataRec* dynamicData, int indexInPrintData) {
+                                            const TDataRec* dynamicData, int indexInPrintData,
+                                            const TDataRec* commonValues) {
   int printedCount = 0;
   if (designIndex >= 0 && designIndex < visualLabel->VisualDesigns->Count()) {
     printedCount = visualLabel->VisualDesigns->Items(designIndex)->DesignPrintedCount;
@@ -32,7 +34,11 @@ TPlacedLabel& TPrintPage::AddToLabelsAsCopy(TVisualLabel* visualLabel, int desig
     // Room for the common values and the job's counting values that filling adds.
     record->FieldsValues.reserve(dynamicData->FieldsValues.size() + kPlacedLabelValues);
     record->Assign(dynamicData);
-    visualLabel->FillCommonDynamicValuesOf(*record, designIndex);
+    if (commonValues == nullptr)
+      visualLabel->FillCommonDynamicValuesOf(*record, designIndex);
+    else
+      for (const TFieldValue& common : commonValues->FieldsValues)
+        record->SetValue(common.Field, common.Value);
   }
   Labels.emplace_back(visualLabel, designIndex, std::move(record), indexInPrintData, printedCount);
   return Labels.back();

@@ -25,8 +25,11 @@ class TPrintPage {
   // A copy of the label for the design and record, placed next on the page: it shows the
   // record and remembers the template it came from. A valid design takes the template's
   // printed count and joins the designs the template actually prints.
+  // With commonValues (what FillCommonDynamicValuesOf gives a record of the label and design,
+  // made once for many records), the record takes those values instead of making them again.
   TPlacedLabel& AddToLabelsAsCopy(TVisualLabel* visualLabel, int designIndex,
-                                  const TDataRec* dynamicData, int indexInPrintData);
+                                  const TDataRec* dynamicData, int indexInPrintData,
+                                  const TDataRec* commonValues = nullptr);
   // The rectangle of a position, in device pixels. A page of a print job file is corrected for
   // the printer the job prints on now: its physical offsets, and its resolution against the
   // file's.

@@ -1,5 +1,7 @@
 #include "print/outputs/ImagesOutput.h"
 
+#include "print/outputs/EmfWriter.h"
+
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
@@ -7,6 +9,7 @@
 #include "foundation/UserInteraction.h"
 #include "model/settings/UsageInfo.h"
 #include "print/job/PrintObject.h"
+#include "print/outputs/EmfWriter.h"
 #include "print/outputs/OrderedWork.h"
 #include "print/outputs/OutputJob.h"
 #include "print/outputs/PngEncoder.h"
@@ -73,6 +76,7 @@ struct TPageFile {
 
 QString EncodePage(const QImage& image, TSaveAsImagesFormat format, QByteArray& bytes) {
   if (format == saifPNG) return TPngEncoder().Encode(image, bytes);
+  if (format == saifEMF) return EncodeEmf(image, bytes);
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, WriterFormat(format));
@@ -140,9 +144,6 @@ QString TImagesOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
       const TPrintSettings* ps = settingsOf(index);
       if (ps == nullptr)
         throw TException(QStringLiteral("The page %1 has no labels.").arg(index + 1));
-      if (ps->SaveAsImages_Format == saifEMF)
-        throw TException(QStringLiteral(
-            "EMF pictures cannot be written here. Choose PNG, JPEG or BMP instead."));
       const TPrintPage& page = job.Page(index);
       path = NewOutputPath(job, page.PrintToFilePath, namesTaken, true);
       if (path.isEmpty())

@@ -56,6 +56,7 @@ class TPdfRun : public IOpenOutputFile {
     job = &outputJob;
     pages = &pageList;
     saved = &savedList;
+    BeginJob();
     TOutputProgress progress(job->EnableUI(),
                              TPrintObject::GetSaveAsFileMessage(QStringLiteral("PDF")),
                              static_cast<int>(pages->size()));
@@ -128,6 +129,8 @@ class TPdfRun : public IOpenOutputFile {
 
  protected:
   virtual QString ErrorPrefix() const = 0;
+  // A job's pages begin: what was kept of the last job's settings goes.
+  virtual void BeginJob() {}
   virtual void BeginFile() = 0;
   virtual void AddPage(int index) = 0;
   // Writes the document to finishedPath and drops it.
@@ -311,20 +314,39 @@ TVectorPage VectorPage(const TPrintSettings& ps) {
   return page;
 }
 
+// VectorPage of the settings of the pages in turn, made again only when a page's settings are
+// another's than the page's before: the pages of one template share theirs. For one run over
+// the pages of a job, whose settings stay as they are meanwhile.
+class TVectorPages {
+ public:
+  const TVectorPage& Of(const TPrintSettings& ps) {
+    if (&ps != settings_) {
+      page_ = VectorPage(ps);
+      settings_ = &ps;
+    }
+    return page_;
+  }
+
+ private:
+  const TPrintSettings* settings_ = nullptr;
+  TVectorPage page_;
+};
+
 // The size in points that the writer of the kind gives the page of the settings.
-QSizeF PdfPageSizePt(const TPrintSettings& ps, bool asImages) {
-  if (!asImages) return VectorPage(ps).SizePt;
+QSizeF PdfPageSizePt(const TPrintSettings& ps, bool asImages, TVectorPages& vectorPages) {
+  if (!asImages) return vectorPages.Of(ps).SizePt;
   const TDrawParams& p = ps.DrawParams;
   return QSizeF(static_cast<int>(p.PageWidth) + 1, static_cast<int>(p.PageHeight) + 1);
 }
 
 // Empty when every page fits a PDF page as the writer of the kind makes it, else why not.
 QString PdfPageSizeRefusal(IOutputJob& job, const QList<int>& pages, bool asImages) {
+  TVectorPages vectorPages;
   for (const int index : pages) {
     if (index < 0 || index >= job.PageCount()) continue;
     const TPrintSettings* ps = PageSettings(job.Page(index));
     if (ps == nullptr) continue;
-    const QSizeF size = PdfPageSizePt(*ps, asImages);
+    const QSizeF size = PdfPageSizePt(*ps, asImages, vectorPages);
     if (size.width() <= kPdfMaxPageSidePt && size.height() <= kPdfMaxPageSidePt) continue;
     const auto mm = [](double pt) { return QString::number(std::lround(pt * 25.4 / 72)); };
     return QStringLiteral(
@@ -345,6 +367,8 @@ class TVectorPdfRun : public TPdfRun {
  protected:
   QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
 
+  void BeginJob() override { vectorPages = {}; }
+
   void BeginFile() override {
     file = OpenTarget();
     device = std::make_unique<TForwardingDevice>(file->Device());
@@ -356,7 +380,7 @@ class TVectorPdfRun : public TPdfRun {
   }
 
   void AddPage(int index) override {
-    const TVectorPage page = VectorPage(*PageSettings(job->Page(index)));
+    const TVectorPage& page = vectorPages.Of(*PageSettings(job->Page(index)));
     pageSizesPt << page.SizePt;
     if (!pageBegun) {
       writer->setResolution(page.Resolution);
@@ -413,6 +437,7 @@ class TVectorPdfRun : public TPdfRun {
   QPainter painter;
   bool pageBegun = false;
   QList<QSizeF> pageSizesPt;  // exact, of the pages begun
+  TVectorPages vectorPages;
 };
 
 // One thread's share of a vector PDF: the pages given to it, painted in the order given by a
@@ -531,7 +556,11 @@ class TPdfPart {
       if (!fWriter->newPage())
         return kPdfErrorMark + QStringLiteral(": the PDF page could not be added.");
     }
-    if (page.Prepared) page.Prepared->Paint(fPainter);
+    if (page.Prepared) {
+      page.Prepared->Paint(fPainter);
+      // Each page is painted once here: its label copies go on this thread.
+      page.Prepared->ReleaseLabels();
+    }
     return {};
   }
 
@@ -573,6 +602,8 @@ class TPartsPdfRun : public TPdfRun {
  protected:
   QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
 
+  void BeginJob() override { vectorPages = {}; }
+
   void BeginFile() override {
     file = OpenTarget();
     parts.clear();
@@ -582,7 +613,7 @@ class TPartsPdfRun : public TPdfRun {
   }
 
   void AddPage(int index) override {
-    const TVectorPage page = VectorPage(*PageSettings(job->Page(index)));
+    const TVectorPage& page = vectorPages.Of(*PageSettings(job->Page(index)));
     if (parts.empty()) {
       // The document's resolution is its first page's.
       resolution = page.Resolution;
@@ -651,6 +682,7 @@ class TPartsPdfRun : public TPdfRun {
   QList<QSizeF> pageSizesPt;  // exact, of the pages begun
   int resolution = 0;
   std::multiset<int> inFlight;  // the pages queued or being painted
+  TVectorPages vectorPages;
 };
 
 }  // namespace

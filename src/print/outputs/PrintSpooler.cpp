@@ -5,6 +5,7 @@
 
 #include "foundation/SafeFile.h"
 #include "print/outputs/ImagesPdfWriter.h"
+#include "print/outputs/PrinterLanguageFilter.h"
 #include "print/settings/CupsQueue.h"
 #include "print/settings/PrintSettings.h"
 #include "print/settings/PrintSettingsDevice.h"
@@ -194,6 +195,11 @@ class TCupsSpoolPrinter : public ISpoolPrinter {
     if (!sized.isEmpty())
       return QStringLiteral("The document for the printer \"%1\" cannot be made: %2")
           .arg(fQueue->Name, sized);
+    // A printer file holds what the queue's filters would send to the printer.
+    if (!fOutputFile.isEmpty()) {
+      const QString filtered = FilterToPrinterLanguage(fQueue->Name, Options(), bytes);
+      if (!filtered.isEmpty()) return filtered;
+    }
     QBuffer content(&bytes);
     content.open(QIODevice::ReadOnly);
     return Deliver(CUPS_FORMAT_PDF, content);
@@ -215,10 +221,14 @@ class TCupsSpoolPrinter : public ISpoolPrinter {
  private:
   QString Deliver(const char* format, QIODevice& content) {
     if (!fOutputFile.isEmpty()) return DeliverToFile(fOutputFile, fAppend, content);
+    return SubmitToQueue(fQueue->Name, fTitle, format, Options(), content);
+  }
+
+  TJobOptions Options() const {
     // Copies are made by repeating pages, never by the queue.
     TJobOptions options = fDevMode ? fQueue->JobOptions(*fDevMode) : TJobOptions();
     options.append({QStringLiteral("copies"), QStringLiteral("1")});
-    return SubmitToQueue(fQueue->Name, fTitle, format, options, content);
+    return options;
   }
 
   const TSpoolDocumentKind fKind;

@@ -27,6 +27,7 @@ namespace kp {
 namespace {
 
 using test::ShellWindowTest;
+using test::ShowAndSettle;
 
 QStringList VisibleTabs(const TfrmMain& main) {
   QStringList captions;
@@ -43,15 +44,6 @@ class TOpenedAddresses : public QObject {
  public Q_SLOTS:
   void Open(const QUrl& url) { opened.append(url.toString()); }
 };
-
-// Shows the window and lets its first activation open the page of the current tab.
-void ShowAndSettle(TfrmMain& main) {
-  main.ProgramInit_MainForm();
-  main.show();
-  main.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-  QTest::qWait(100);
-}
 
 }  // namespace
 

@@ -7,20 +7,31 @@
 #include "support/TestCoreObjects.h"
 
 #include "foundation/UserInteraction.h"
-#include "model/settings/AppSettings.h"
-#include "model/users/Users.h"
 #include "gui/shell/ProgramForms.h"
 #include "gui/shell/ShellPass.h"
 #include "gui/shell/WidgetUserInteraction.h"
+#include "gui/shell/frmMain.h"
+#include "model/settings/AppSettings.h"
+#include "model/users/Users.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace kp::test {
+
+// Shows the window and lets its first activation open the page of the current tab.
+inline void ShowAndSettle(TfrmMain& main) {
+  main.ProgramInit_MainForm();
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  QTest::qWait(100);
+}
 
 class ShellWindowTest : public ::testing::Test {
  protected:

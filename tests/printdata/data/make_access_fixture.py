@@ -8,6 +8,8 @@ table-definition page and one data page. Rows are short (under 256 bytes, so Jet
 table), there are no indexes, and memo values are stored inline in their row.
 
 Run it once and check in its output:  python3 make_access_fixture.py products.mdb
+and, for the same database guarded by the password "Kestrel 7":
+python3 make_access_fixture.py products-password.mdb "Kestrel 7"
 """
 import struct
 import sys
@@ -34,7 +36,7 @@ def rc4(key, data):
     return bytes(out)
 
 
-def header_page():
+def header_page(password=""):
     page = bytearray(PAGE)
     page[0:4] = b"\x00\x01\x00\x00"
     page[4:20] = b"Standard Jet DB\x00"
@@ -43,6 +45,10 @@ def header_page():
     struct.pack_into("<H", plain, 0x3A - 0x18, 0x409)  # sort order
     struct.pack_into("<H", plain, 0x3C - 0x18, 1252)  # code page
     struct.pack_into("<I", plain, 0x3E - 0x18, 0)  # database key: pages not encrypted
+    # Jet 3 keeps the password (up to 20 characters) at 0x42, inside the RC4 block.
+    secret = password.encode("cp1252")
+    assert len(secret) <= 20
+    plain[0x42 - 0x18:0x42 - 0x18 + len(secret)] = secret
     page[0x18:0x18 + 126] = rc4(struct.pack("<I", 0x6B39DAC7), bytes(plain))
     return page
 
@@ -142,7 +148,7 @@ class Table:
         return bytes(row)
 
 
-def build(path):
+def build(path, password=""):
     products = Table("Products", [("Id", T_LONG, 4), ("Name", T_TEXT, 50), ("Price", T_DOUBLE, 8),
                                   ("InStock", T_BOOL, 0), ("Notes", T_MEMO, 0),
                                   ("Added", T_DATE, 8)], [
@@ -167,7 +173,7 @@ def build(path):
     for index, table in enumerate(everything):
         maps.append(usage_map([3 + 2 * index]))
         maps.append(usage_map([]))
-    pages = [header_page(), data_page(0, maps)]
+    pages = [header_page(password), data_page(0, maps)]
     for index, table in enumerate(everything):
         tdef = 2 + 2 * index
         pages.append(table.tdef_page((1 << 8) | (2 * index), (1 << 8) | (2 * index + 1)))
@@ -178,4 +184,5 @@ def build(path):
 
 
 if __name__ == "__main__":
-    build(sys.argv[1] if len(sys.argv) > 1 else "products.mdb")
+    build(sys.argv[1] if len(sys.argv) > 1 else "products.mdb",
+          sys.argv[2] if len(sys.argv) > 2 else "")

@@ -27,6 +27,49 @@ void Stack(QPainter& p, bool frontOnTop, int shift) {
   p.drawRect(frontOnTop ? front : back);
 }
 
+// Four text lines aligned left (0), centred (1), right (2) or justified (3).
+void TextLines(QPainter& p, int alignment) {
+  p.setPen(QPen(kInk, 3, Qt::SolidLine, Qt::RoundCap));
+  for (int i = 0; i < 4; ++i) {
+    const double width = alignment == 3 || i % 2 == 0 ? 28 : 18;
+    const double left = alignment == 0 || alignment == 3 ? 6
+                        : alignment == 1                 ? 20 - width / 2
+                                                         : 34 - width;
+    p.drawLine(QPointF(left, 9 + i * 7.5), QPointF(left + width, 9 + i * 7.5));
+  }
+}
+
+// A box with a bar at its top (0), middle (1) or bottom (2).
+void VerticalPlace(QPainter& p, int place) {
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRectF(6, 5, 28, 30));
+  p.setPen(QPen(kInk, 4, Qt::SolidLine, Qt::RoundCap));
+  const double y = place == 0 ? 11 : place == 1 ? 20 : 29;
+  p.drawLine(QPointF(12, y), QPointF(28, y));
+}
+
+// A magnifier with a plus, a minus or nothing.
+void Magnifier(QPainter& p, int sign) {
+  p.setBrush(kFill);
+  p.drawEllipse(QPointF(17, 17), 11, 11);
+  p.setPen(QPen(kInk, 4, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(25, 25), QPointF(35, 35));
+  p.setPen(QPen(kInk, 2.5, Qt::SolidLine, Qt::RoundCap));
+  if (sign != 0) p.drawLine(QPointF(12, 17), QPointF(22, 17));
+  if (sign > 0) p.drawLine(QPointF(17, 12), QPointF(17, 22));
+}
+
+void StyledLetter(QPainter& p, const QString& letter, bool italic, bool underline, bool strike) {
+  QFont font = p.font();
+  font.setItalic(italic);
+  p.setFont(font);
+  p.setPen(kInk);
+  IconText(p, letter, 26, true);
+  p.setPen(QPen(kInk, 2.5, Qt::SolidLine, Qt::RoundCap));
+  if (underline) p.drawLine(QPointF(11, 35), QPointF(29, 35));
+  if (strike) p.drawLine(QPointF(8, 21), QPointF(32, 21));
+}
+
 using TPainter = void (*)(QPainter&);
 
 // The Select command and the edit commands.
@@ -95,6 +138,44 @@ const std::map<QString, TPainter>& Painters() {
          p.setBrush(kFill);
          p.drawRect(QRectF(5, 8, 14, 24));
          p.drawRect(QRectF(22, 8, 14, 24));
+       }},
+      {"FormatBold",
+       [](QPainter& p) { StyledLetter(p, QStringLiteral("B"), false, false, false); }},
+      {"FormatItalic",
+       [](QPainter& p) { StyledLetter(p, QStringLiteral("I"), true, false, false); }},
+      {"FormatUnderline",
+       [](QPainter& p) { StyledLetter(p, QStringLiteral("U"), false, true, false); }},
+      {"FormatStrikethrough",
+       [](QPainter& p) { StyledLetter(p, QStringLiteral("S"), false, false, true); }},
+      {"FormatAlignLeft", [](QPainter& p) { TextLines(p, 0); }},
+      {"FormatCenter", [](QPainter& p) { TextLines(p, 1); }},
+      {"FormatAlignRight", [](QPainter& p) { TextLines(p, 2); }},
+      {"FormatAlignJustify", [](QPainter& p) { TextLines(p, 3); }},
+      {"FormatAlignTop", [](QPainter& p) { VerticalPlace(p, 0); }},
+      {"FormatVCenter", [](QPainter& p) { VerticalPlace(p, 1); }},
+      {"FormatAlignBottom", [](QPainter& p) { VerticalPlace(p, 2); }},
+      {"ViewZoomIn", [](QPainter& p) { Magnifier(p, 1); }},
+      {"ViewZoomOut", [](QPainter& p) { Magnifier(p, -1); }},
+      {"ViewActualSize", [](QPainter& p) { IconText(p, QStringLiteral("1:1"), 15); }},
+      {"FitLabelToEditArea",
+       [](QPainter& p) {
+         p.setBrush(kFill);
+         p.drawRect(QRectF(11, 13, 18, 14));
+         p.setPen(QPen(kInk, 2.5, Qt::SolidLine, Qt::RoundCap));
+         for (const QPointF& c : {QPointF(4, 4), QPointF(36, 4), QPointF(4, 36), QPointF(36, 36)}) {
+           const double dx = c.x() < 20 ? 7 : -7;
+           const double dy = c.y() < 20 ? 7 : -7;
+           p.drawLine(c, QPointF(c.x() + dx, c.y()));
+           p.drawLine(c, QPointF(c.x(), c.y() + dy));
+         }
+       }},
+      {"actViewAligntoToCenter",
+       [](QPainter& p) {
+         p.setBrush(kFill);
+         p.drawRect(QRectF(10, 10, 20, 20));
+         p.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::RoundCap));
+         p.drawLine(QPointF(20, 2), QPointF(20, 38));
+         p.drawLine(QPointF(2, 20), QPointF(38, 20));
        }},
       {"actAlignToLabel",
        [](QPainter& p) {

@@ -5,9 +5,12 @@
 #include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
 #include "gui/designer/commands/CommandIcons.h"
+#include "gui/designer/commands/LabelBatch.h"
 #include "gui/designer/fieldtree/DesignerDataFieldTree.h"
 #include "gui/designer/panels/ElementList.h"
 #include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/tools/AlignDialog.h"
+#include "gui/designer/tools/Sizes.h"
 #include "gui/designer/window/DesignerPanels.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 #include "render/VisualLabel.h"
@@ -29,65 +32,25 @@ namespace kp {
 
 namespace {
 
-// Closes the label's batch and unlocks the surface whatever happens in between.
-class TLabelBatch {
- public:
-  TLabelBatch(TVisualLabel* label, TLabelDesigner* surface) : fLabel(label), fSurface(surface) {
-    if (fLabel) fLabel->BeginUpdate();
-    if (fSurface) fSurface->LockDesigner();
-  }
-  TLabelBatch(const TLabelBatch&) = delete;
-  TLabelBatch& operator=(const TLabelBatch&) = delete;
-  ~TLabelBatch() {
-    if (fLabel) fLabel->EndUpdate();
-    if (fSurface) fSurface->UnlockDesigner();
-  }
-
- private:
-  TVisualLabel* fLabel;
-  TLabelDesigner* fSurface;
-};
-
 bool IsOrderOperation(int operation) {
   return operation == eoSendToBack || operation == eoBringToFront || operation == eoSendBackward ||
          operation == eoBringForward;
 }
 
-// The default align and size dialogs: one selection question per direction.
-bool SelectTwo(const QString& caption, const QStringList& horizontal, const QStringList& vertical,
-               int& hor, int& ver) {
-  hor = 0;
-  ver = 0;
-  if (ShowSelectQuestion(caption, QStringLiteral("Horizontal:"), horizontal, hor) != mrOk)
-    return false;
-  if (ShowSelectQuestion(caption, QStringLiteral("Vertical:"), vertical, ver) != mrOk) return false;
-  hor = std::clamp(hor, 0, static_cast<int>(horizontal.size()) - 1);
-  ver = std::clamp(ver, 0, static_cast<int>(vertical.size()) - 1);
-  return true;
-}
-
+// The align and resize dialogs, positions turned into the design's options.
 bool DefaultAlignment(TLabelHorizontalAlignOption& hor, TLabelVerticalAlignOption& ver) {
   int h = 0;
   int v = 0;
-  if (!SelectTwo(
-          QStringLiteral("Align"),
-          {QStringLiteral("No change"), QStringLiteral("Left sides"), QStringLiteral("Centers"),
-           QStringLiteral("Right sides"), QStringLiteral("Space equally")},
-          {QStringLiteral("No change"), QStringLiteral("Tops"), QStringLiteral("Centers"),
-           QStringLiteral("Bottoms"), QStringLiteral("Space equally")},
-          h, v))
-    return false;
+  if (!TAlignDialog::Execute(h, v, QApplication::activeWindow())) return false;
   hor = static_cast<TLabelHorizontalAlignOption>(h);
   ver = static_cast<TLabelVerticalAlignOption>(v);
   return true;
 }
 
 bool DefaultSizes(TLabelResizeOption& hor, TLabelResizeOption& ver) {
-  const QStringList items = {QStringLiteral("No change"), QStringLiteral("Shrink to smallest"),
-                             QStringLiteral("Grow to largest")};
   int h = 0;
   int v = 0;
-  if (!SelectTwo(QStringLiteral("Size"), items, items, h, v)) return false;
+  if (!TSizes::Execute(h, v, QApplication::activeWindow())) return false;
   hor = static_cast<TLabelResizeOption>(h);
   ver = static_cast<TLabelResizeOption>(v);
   return true;

@@ -56,11 +56,10 @@ class TElementEditCommands : public QObject {
   std::function<void(const std::vector<TVisualLabelElement*>& elements,
                      TVisualLabelElement* current, TElementSubStyle subStyle)>
       OnElementProperties;
-  // The align dialog; false when cancelled. The default asks the two choices with the
-  // program-wide selection question.
+  // The align dialog; false when cancelled. The default is the "Align" dialog.
   std::function<bool(TLabelHorizontalAlignOption& hor, TLabelVerticalAlignOption& ver)>
       SelectAlignment;
-  // The resize dialog; false when cancelled. The default asks as SelectAlignment does.
+  // The resize dialog; false when cancelled. The default is the "Resize" dialog.
   std::function<bool(TLabelResizeOption& hor, TLabelResizeOption& ver)> SelectSizes;
 
   // The commands themselves, for the menus and the tests.

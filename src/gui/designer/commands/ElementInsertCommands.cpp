@@ -7,8 +7,11 @@
 #include "foundation/UserInteraction.h"
 #include "gui/designer/commands/CommandIcons.h"
 #include "gui/designer/commands/ElementEditCommands.h"
+#include "gui/designer/commands/UserUnit.h"
 #include "gui/designer/kinds/ElementKindsGui.h"
 #include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/tools/IconsForm.h"
+#include "gui/designer/tools/ImageSourceChoice.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 #include "model/settings/AppSettings.h"
 #include "render/ImageSources.h"
@@ -19,6 +22,7 @@
 #include "template/LabelElement.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QImage>
@@ -56,18 +60,19 @@ bool IsIconCommand(const TInsertCommand& command) {
   return command.Style == essIcon || command.Style == essCurrencySymbol;
 }
 
-// The default picture source: a picture file.
-QString SelectPictureFile(QString& source) {
-  QString chosen;
-  if (!UserInteraction().SelectFileToOpen(
-          QString(), QString(),
-          QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.tif;*.tiff;*.svg;*.pdf|"
-                         "All files|*.*"),
-          0, chosen) ||
-      chosen.isEmpty())
-    return kOperationCanceledByUser;
-  source = kFromFile + chosen;
-  return {};
+// The default picture source: the image source choice with its type question.
+QString AskImageSource(QString& source) {
+  std::uint8_t kind = iscFile;
+  QString path;
+  const QString error = SelectImageSource(kind, path, true);
+  if (error.isEmpty()) source = ImageSourceParameter(kind, path);
+  return error;
+}
+
+// The default icon choice: the insert-icon dialog.
+bool AskIcon(TElementSubStyle style, TIconChoice& choice) {
+  return TIconsForm::Execute(style, choice.Text, clNone, nullptr, QString(), choice.Third,
+                             choice.Type, QApplication::activeWindow());
 }
 
 }  // namespace
@@ -76,7 +81,8 @@ TElementInsertCommands::TElementInsertCommands(TfrmLabelDesigner& window,
                                                TElementEditCommands* edits)
     : QObject(&window), window_(window), edits_(edits) {
   setObjectName(QStringLiteral("ElementInsertCommands"));
-  SelectImageSource = SelectPictureFile;
+  SelectImageSource = AskImageSource;
+  SelectIcon = AskIcon;
   toolBar_ = new QToolBar(&window);
   toolBar_->setObjectName(QStringLiteral("acttoolbarShapes"));
   toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -123,7 +129,7 @@ TElementInsertCommands::TElementInsertCommands(TfrmLabelDesigner& window,
         AddSelector(actFormControlSelect_, formControlButton_, cmnFormControls);
     } else {
       toolBar_->addAction(action);
-      if (IsIconCommand(*command)) action->setVisible(false);
+      if (IsIconCommand(*command)) action->setVisible(static_cast<bool>(SelectIcon));
     }
   }
   shapeButton_->setMenu(shapes);
@@ -227,6 +233,7 @@ void TElementInsertCommands::PrepareInsertion() {
   Format.FontColor = 0;
   Format.BorderColor = 0;
   Format.BrushColor = clNone;
+  if (OnFormatReset) OnFormatReset();
   if (window_.Surface()) window_.Surface()->update();
 }
 
@@ -372,10 +379,7 @@ void TElementInsertCommands::ApplyToolbarFormat(TLabelElement& element) const {
   element.SetBorderColor1(Format.BorderColor);
   element.SetBrushColor1(Format.BrushColor);
   // The box shows the user's unit; elements hold millimetres.
-  const TUserSettings* user = User();
-  const double factor =
-      user && user->UnitOfLengthClass.Factor > 0 ? user->UnitOfLengthClass.Factor : 1.0;
-  element.SetBorderWidth(static_cast<float>(Format.BorderWidth / factor));
+  element.SetBorderWidth(static_cast<float>(Format.BorderWidth / UserUnitFactor()));
   TRectF margins = element.TextMargins();
   margins.Top = Format.TextTopMargin;
   element.SetTextMargins(margins);

@@ -81,13 +81,15 @@ class TElementInsertCommands : public QObject {
   void HookFileDrops();
 
   TToolbarFormat Format;
+  // After PrepareInsertion reset the colours of Format: the controls that show it follow.
+  std::function<void()> OnFormatReset;
   // Asks the picture's source; the error text ("OperationCanceledByUser" when cancelled) or
   // empty with the source as "LoadImage_FromFile" and the file, "LoadImage_FromClipboard",
   // "LoadImage_ByLink" and the link, or "LoadImage_DynamicLoading" and the path or field. The
-  // default offers a picture file.
+  // default is the image source choice (ImageSourceChoice.h).
   std::function<QString(QString& source)> SelectImageSource;
-  // The insert-icon dialog for essIcon or essCurrencySymbol; false when cancelled. While it is
-  // not set the icon and currency-symbol commands stay hidden.
+  // The insert-icon dialog for essIcon or essCurrencySymbol; false when cancelled. The default
+  // is TIconsForm; unset, the icon and currency-symbol commands stay hidden.
   std::function<bool(TElementSubStyle style, TIconChoice& choice)> SelectIcon;
 
  private:

@@ -10,7 +10,13 @@
 #include "gui/designer/propertydialog/SizeAndPositionPage.h"
 #include "gui/designer/propertydialog/VisibilityPage.h"
 #include "gui/designer/propertypages/BackgroundPage.h"
+#include "gui/designer/propertypages/BarcodePage.h"
 #include "gui/designer/propertypages/BorderPage.h"
+#include "gui/designer/propertypages/CounterSettingsPage.h"
+#include "gui/designer/propertypages/ElementRecordDetailsPage.h"
+#include "gui/designer/propertypages/FormControlPage.h"
+#include "gui/designer/propertypages/ImagePage.h"
+#include "gui/designer/propertypages/ShapePage.h"
 #include "gui/designer/propertypages/TextFormattingPage.h"
 #include "gui/designer/propertypages/TextStylePage.h"
 #include "template/LabelElement.h"
@@ -448,19 +454,19 @@ TListPictureLook ListPictureLook(const QString& name) {
 
 const std::vector<TPropertyPageDef>& PropertyPages() {
   static const std::vector<TPropertyPageDef> pages = {
-      {P::Barcode, "Barcode", {}},
+      {P::Barcode, "Barcode", PageOf<TBarcodePage>()},
       {P::Data, "Data source", PageOf<TDataSourcePage>()},
-      {P::CounterSettings, "Serial number settings", {}},
+      {P::CounterSettings, "Serial number settings", PageOf<TCounterSettingsPage>()},
       {P::TextFormatting, "Text formatting", PageOf<TTextFormattingPage>()},
       {P::TextStyle, "Text properties", PageOf<TTextStylePage>()},
       {P::Border, "Border", PageOf<TBorderPage>()},
       {P::Background, "Background", PageOf<TBackgroundPage>()},
-      {P::Image, "Image", {}},
-      {P::Shape, "Shape", {}},
+      {P::Image, "Image", PageOf<TImagePage>()},
+      {P::Shape, "Shape", PageOf<TShapePage>()},
       {P::SizeAndPosition, "Size and position", PageOf<TSizeAndPositionPage>()},
       {P::Visibility, "Visibility", PageOf<TVisibilityPage>()},
-      {P::FormControl, "Form control", {}},
-      {P::RecordDetails, "Record details", {}},
+      {P::FormControl, "Form control", PageOf<TFormControlPage>()},
+      {P::RecordDetails, "Record details", PageOf<TElementRecordDetailsPage>()},
       {P::Info, "Details", PageOf<TDetailsPage>()},
   };
   return pages;

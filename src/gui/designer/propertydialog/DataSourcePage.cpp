@@ -5,9 +5,12 @@
 #include "foundation/LogSaver.h"
 #include "foundation/Result.h"
 #include "foundation/TextUtils.h"
+#include "foundation/UserInteraction.h"
 #include "gui/designer/fieldtree/DataFieldSelect.h"
 #include "gui/designer/fieldtree/FormulaInsertion.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
+#include "gui/designer/propertydialog/RichTextToolBar.h"
+#include "gui/designer/propertydialog/TextInsertTools.h"
 #include "model/data/DataPrintHelpers.h"
 #include "model/data/FieldProps.h"
 #include "render/VisualLabelElement.h"
@@ -23,10 +26,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -143,12 +146,37 @@ TDataSourcePage::TDataSourcePage(TElementProperties* dialog, QWidget* parent)
   fAddDataField->setObjectName(QStringLiteral("btnRTF_AddDataField"));
   fAddFormula = new QPushButton(QStringLiteral("Insert formula in text"), fTextToolBar);
   fAddFormula->setObjectName(QStringLiteral("btnRTF_AddFormula"));
+  auto* addCurrency = new QPushButton(QStringLiteral("Currency symbol"), fTextToolBar);
+  addCurrency->setObjectName(QStringLiteral("btnAddCurrency"));
+  addCurrency->setVisible(static_cast<bool>(DesignerContext().CurrencySymbolPicker));
+  auto* characterMap = new QPushButton(QStringLiteral("Character Map"), fTextToolBar);
+  characterMap->setObjectName(QStringLiteral("btnOpenSymbolsTable"));
   tools->addWidget(fAddDataField);
   tools->addWidget(fAddFormula);
+  tools->addWidget(addCurrency);
+  tools->addWidget(characterMap);
   tools->addStretch();
-  fEditor = new QPlainTextEdit(fTextEditPanel);
+  connect(addCurrency, &QPushButton::clicked, this, [this] {
+    QString symbol;
+    if (!PickCurrencySymbol(*Dialog(), symbol)) return;
+    fEditor->setFocus();
+    fEditor->textCursor().insertText(symbol);
+  });
+  connect(characterMap, &QPushButton::clicked, this, [] {
+    const QString error = OpenCharacterMap();
+    if (!error.isEmpty()) ShowQuestion(QString(), error, {}, dbYes, 0, 0, dtError);
+  });
+  fEditor = new QTextEdit(fTextEditPanel);
   fEditor->setObjectName(QStringLiteral("TextEditor"));
+  fEditor->setAcceptRichText(false);
+  fRichToolBarPanel = new QWidget(fTextEditPanel);
+  fRichToolBarPanel->setObjectName(QStringLiteral("panRTF_ToolBar"));
+  auto* richRow = new QHBoxLayout(fRichToolBarPanel);
+  richRow->setContentsMargins(0, 0, 0, 0);
+  fRichToolBar = new TRichTextToolBar(fEditor, fRichToolBarPanel);
+  richRow->addWidget(fRichToolBar);
   editColumn->addWidget(fTextToolBar);
+  editColumn->addWidget(fRichToolBarPanel);
   editColumn->addWidget(fEditor, 1);
   layout->addWidget(fTextEditPanel, 1);
   layout->addStretch();
@@ -161,7 +189,7 @@ TDataSourcePage::TDataSourcePage(TElementProperties* dialog, QWidget* parent)
     TextFormatChanged();
     Changed();
   });
-  connect(fEditor, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
+  connect(fEditor, &QTextEdit::textChanged, this, [this] { Changed(); });
   connect(fChangeFormula, &QPushButton::clicked, this, [this] { ChangeFormula(); });
   connect(fRemoveFormat, &QPushButton::clicked, this, [this] { RemoveDisplayFormat(); });
   connect(fCustomizeFormat, &QPushButton::clicked, this, [this] { CustomizeDisplayFormat(); });
@@ -195,8 +223,9 @@ void TDataSourcePage::LoadFrom(const TVisualLabelElement& element) {
   const QSignalBlocker blockFormat(fTextFormat);
   const QSignalBlocker blockEditor(fEditor);
   if (source.TextFormat() == etfRTF) {
-    SetEditorText(source.ContentType() != ctText ? StripContentTypeMarker(source.Text())
-                                                 : source.Text());
+    const QString rtf =
+        source.ContentType() != ctText ? StripContentTypeMarker(source.Text()) : source.Text();
+    if (!TRichTextToolBar::ReadRtf(rtf, *fEditor->document()).isEmpty()) SetEditorText(rtf);
   } else {
     QString text = NormalizeLineBreaks(source.Text());
     if (IsCounter()) text = TVisualLabelElement::AddCounterValueField(text);
@@ -225,8 +254,13 @@ QString TDataSourcePage::StoredText(const QString& editorText, TContentType type
 QString TDataSourcePage::ApplyTo(TVisualLabelElement& element) {
   TLabelElement& source = *element.Source();
   source.SetTextFormat(kTextFormats[std::max(0, fTextFormat->currentIndex())]);
-  if (Dialog()->LabelElements().size() == 1)
-    source.SetText(StoredText(EditorText(), ChosenContentType(), IsCounter()));
+  if (Dialog()->LabelElements().size() != 1) return {};
+  const TContentType type = ChosenContentType();
+  if (!IsCounter() && source.TextFormat() == etfRTF &&
+      (type == ctText || type == ctTextWithFormulas))
+    source.SetText(StoredText(TRichTextToolBar::ToRtf(*fEditor->document()), type, false));
+  else
+    source.SetText(StoredText(EditorText(), type, IsCounter()));
   return {};
 }
 
@@ -254,6 +288,7 @@ void TDataSourcePage::UpdateControls() {
   fFormulaChangePanel->setVisible(isFormula || isScript || (type == ctTextWithFormulas && !rich));
   fDataFieldPanel->setVisible(isFormula);
   fTextEditPanel->setVisible(type == ctText || (type == ctTextWithFormulas && rich));
+  fRichToolBarPanel->setVisible(rich && (type == ctText || type == ctTextWithFormulas));
   fAddDataField->setVisible(type == ctTextWithFormulas);
   fAddFormula->setVisible(type == ctTextWithFormulas);
   fChangeFormulaLabel->setVisible(isFormula || IsCounter());

@@ -9,10 +9,12 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
+class QTextEdit;
 
 namespace kp {
+
+class TRichTextToolBar;
 
 class TDataSourcePage : public TElementPropertyPage {
  public:
@@ -38,7 +40,9 @@ class TDataSourcePage : public TElementPropertyPage {
 
   QComboBox* ScriptType() const { return fScriptType; }
   QComboBox* TextFormatBox() const { return fTextFormat; }
-  QPlainTextEdit* TextEditor() const { return fEditor; }
+  QTextEdit* TextEditor() const { return fEditor; }
+  TRichTextToolBar* RichTextToolBar() const { return fRichToolBar; }
+  QWidget* RichTextToolBarPanel() const { return fRichToolBarPanel; }
   QWidget* TextEditPanel() const { return fTextEditPanel; }
   QWidget* FormulaChangePanel() const { return fFormulaChangePanel; }
   QWidget* DataFieldPanel() const { return fDataFieldPanel; }
@@ -69,7 +73,9 @@ class TDataSourcePage : public TElementPropertyPage {
   bool fIsCounter = false;
   QComboBox* fScriptType = nullptr;
   QComboBox* fTextFormat = nullptr;
-  QPlainTextEdit* fEditor = nullptr;
+  QTextEdit* fEditor = nullptr;
+  QWidget* fRichToolBarPanel = nullptr;
+  TRichTextToolBar* fRichToolBar = nullptr;
   QWidget* fTextEditPanel = nullptr;
   QWidget* fTextToolBar = nullptr;
   QPushButton* fAddDataField = nullptr;

@@ -217,11 +217,16 @@ void TElementProperties::showEvent(QShowEvent* event) {
   if (QWidget* page = pages_->currentWidget()) page->setFocus();
 }
 
-void TElementProperties::LoadFromElement() {
+void TElementProperties::LoadFromElement(bool withPointsAndSides) {
+  const bool wasLoading = loading_;
   loading_ = true;
   const TVisualLabelElement& element = *selectedElement_;
+  if (withPointsAndSides) {
+    aPoints_->Assign(element.Source()->Points());
+    aSides_->Assign(element.Source()->Sides());
+  }
   for (const TPageEntry& entry : pageEntries_) entry.Page->LoadFrom(element);
-  loading_ = false;
+  loading_ = wasLoading;
   UpdateControls();
 }
 
@@ -277,6 +282,7 @@ bool TElementProperties::Apply() {
   // One label update: the designer records the whole apply as one undo step.
   if (label) label->BeginUpdate();
   source.BeginUpdate();
+  starChanged_ = false;
   try {
     // The name first and the text late, as the pages depend on each other's values.
     static const char* const order[] = {PropertyPageIds::Info,
@@ -298,6 +304,10 @@ bool TElementProperties::Apply() {
         const QString error = page->ApplyTo(*selectedElement_);
         if (!error.isEmpty()) errors.append(error);
       }
+    if (!starChanged_) {
+      source.Points().Assign(*aPoints_);
+      source.Sides().Assign(*aSides_);
+    }
   } catch (...) {
     errors.append(CurrentExceptionMessage());
   }

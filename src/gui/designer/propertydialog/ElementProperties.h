@@ -7,6 +7,7 @@
 #include "gui/designer/DesignerContext.h"
 #include "gui/designer/surface/InsertElementParams.h"
 #include "template/ElementTypes.h"
+#include "template/LabelElementPropertyList.h"
 
 #include <QDialog>
 #include <QString>
@@ -49,8 +50,9 @@ class TElementProperties : public QDialog {
   // Writes every page into the selected element in one change report of the element and one
   // label update, then loads the pages again from it; false when a page reported an error.
   bool Apply();
-  // Fills every page from the selected element.
-  void LoadFromElement();
+  // Fills every page from the selected element; with the flag the working copies of its points
+  // and sides are taken from it first, without it the pages show the copies as they stand.
+  void LoadFromElement(bool withPointsAndSides = true);
   // Every page's UpdateControls and the pages shown for the element and its text format.
   void UpdateControls();
   // The close check: with OK applies first; then may ask whether the empty element's data
@@ -65,6 +67,13 @@ class TElementProperties : public QDialog {
   TElementSubStyle JustCreatedElementSubStyle() const { return justCreatedElementSubStyle_; }
   // The user's unit of length; lengths show as millimetres times its Factor.
   const TUnitOfLengthClass& UnitOfLength() const;
+  // Working copies of the element's points and sides: the side edits of the border page go
+  // there and reach the element on the next apply.
+  TLabelElementPoints& APoints() { return *aPoints_; }
+  TLabelElementSides& ASides() { return *aSides_; }
+  // The shape page's star changed within this apply: the element keeps the points and sides
+  // its setters rebuilt instead of the working copies.
+  void SetStarChanged() { starChanged_ = true; }
   // The text format chosen on the data source page; rich text hides "Text properties".
   TElementTextFormat TextFormat() const { return textFormat_; }
   void SetTextFormat(TElementTextFormat value);
@@ -108,6 +117,9 @@ class TElementProperties : public QDialog {
   TVisualLabelElement* selectedElement_ = nullptr;  // not owned
   std::unique_ptr<TVisualLabelElement> tmpSelectedElement_;
   std::unique_ptr<TDataRec> dynamicData_;
+  std::unique_ptr<TLabelElementPoints> aPoints_ = std::make_unique<TLabelElementPoints>(nullptr);
+  std::unique_ptr<TLabelElementSides> aSides_ = std::make_unique<TLabelElementSides>(nullptr);
+  bool starChanged_ = false;
   TElementSubStyle justCreatedElementSubStyle_ = essNormal;
   TElementTextFormat textFormat_ = etfPlain;
   bool showDataTab_ = false;

@@ -1,6 +1,7 @@
 #include "gui/designer/propertypages/BorderPage.h"
 
 #include "foundation/LangConst.h"
+#include "gui/designer/propertydialog/ElementProperties.h"
 #include "gui/designer/propertydialog/LengthSpinEdit.h"
 #include "gui/designer/propertypages/ColorSwatch.h"
 #include "render/VisualLabelElement.h"
@@ -14,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -100,15 +103,47 @@ TBorderPage::TBorderPage(TElementProperties* dialog, QWidget* parent)
        std::initializer_list<QWidget*>{fType, fWidth, fDashStyle, fGradientAngle, fDotWidth})
     narrow->setMinimumWidth(180);
 
-  fSidesGroup = new QGroupBox(QStringLiteral("Side visibility"), this);
+  fSidesGroup = new QGroupBox(QStringLiteral("Side visibility and endpoint position"), this);
   fSidesGroup->setObjectName(QStringLiteral("gboxSidesVisible"));
   fSides = new QListWidget(fSidesGroup);
   fSides->setObjectName(QStringLiteral("chboxSides"));
   fSides->setFixedHeight(160);
-  fSidesGroup->setMaximumWidth(280);
+  fSides->setMinimumWidth(200);
   connect(fSides, &QListWidget::itemChanged, this, [this] { Edited(false); });
-  auto* sidesLayout = new QVBoxLayout(fSidesGroup);
-  sidesLayout->addWidget(fSides);
+  connect(fSides, &QListWidget::currentRowChanged, this, [this] { ShowSelectedEndpoint(); });
+  fPointsGroup = new QGroupBox(QStringLiteral("Selected side endpoint position:"), fSidesGroup);
+  fPointsGroup->setObjectName(QStringLiteral("gboxPointsLocation"));
+  auto* points = new QGridLayout(fPointsGroup);
+  fLocationX = new QDoubleSpinBox(fPointsGroup);
+  fLocationX->setObjectName(QStringLiteral("sedLocationX"));
+  fLocationY = new QDoubleSpinBox(fPointsGroup);
+  fLocationY->setObjectName(QStringLiteral("sedLocationY"));
+  for (QDoubleSpinBox* box : {fLocationX, fLocationY}) {
+    box->setDecimals(3);
+    box->setRange(-10000, 10000);
+    box->setMinimumWidth(120);
+    connect(box, &QDoubleSpinBox::valueChanged, this, [this] { StoreEndpoint(); });
+  }
+  AddRow(points, NewLabel("lblLocationX", QStringLiteral("Left (%):")), fLocationX);
+  AddRow(points, NewLabel("lblLocationY", QStringLiteral("Top (%):")), fLocationY);
+  fSidesButtons = new QWidget(fSidesGroup);
+  fSidesButtons->setObjectName(QStringLiteral("panSides"));
+  auto* buttons = new QHBoxLayout(fSidesButtons);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  auto* add = new QPushButton(QStringLiteral("Add side"), fSidesButtons);
+  add->setObjectName(QStringLiteral("btnAddSide"));
+  auto* remove = new QPushButton(QStringLiteral("Remove side"), fSidesButtons);
+  remove->setObjectName(QStringLiteral("btnDelSide"));
+  connect(add, &QPushButton::clicked, this, [this] { AddSide(); });
+  connect(remove, &QPushButton::clicked, this, [this] { RemoveSide(); });
+  buttons->addWidget(add);
+  buttons->addWidget(remove);
+  buttons->addStretch(1);
+  auto* sidesLayout = new QGridLayout(fSidesGroup);
+  sidesLayout->addWidget(fSides, 0, 0, 2, 1);
+  sidesLayout->addWidget(fPointsGroup, 0, 1);
+  sidesLayout->addWidget(fSidesButtons, 1, 1, Qt::AlignTop);
+  sidesLayout->setColumnStretch(2, 1);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
@@ -137,16 +172,23 @@ void TBorderPage::LoadFrom(const TVisualLabelElement& element) {
   fDotWidth->setValue(static_cast<double>(e.BorderDotWidth()) * 100);
 
   fHasSides = e.Kind().HasSides;
+  fUserPolygon = e.ElementType() == eltPolygon && e.PolygonType() == posUser;
+  // The list shows the dialog's working copies (the element's own sides without a dialog).
+  const TLabelElementSides& sides = Dialog() ? Dialog()->ASides() : e.Sides();
   const int selected = fSides->currentRow();
-  fSides->clear();
-  int index = 0;
-  for (const TLabelElementSide* side : e.Sides()) {
-    auto* item = new QListWidgetItem(SideCaption(e, index++));
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setCheckState(side->Visible() ? Qt::Checked : Qt::Unchecked);
-    fSides->addItem(item);
+  {
+    const QSignalBlocker block(fSides);
+    fSides->clear();
+    int index = 0;
+    for (const TLabelElementSide* side : sides) {
+      auto* item = new QListWidgetItem(SideCaption(e, index++));
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+      item->setCheckState(side->Visible() ? Qt::Checked : Qt::Unchecked);
+      fSides->addItem(item);
+    }
+    if (fSides->count() > 0) fSides->setCurrentRow(std::clamp(selected, 0, fSides->count() - 1));
   }
-  if (fSides->count() > 0) fSides->setCurrentRow(std::clamp(selected, 0, fSides->count() - 1));
+  ShowSelectedEndpoint();
   fLoading = false;
   UpdateControls();
 }
@@ -163,11 +205,10 @@ QString TBorderPage::ApplyTo(TVisualLabelElement& element) {
   e.SetBorderDashStyle(static_cast<TIGPDashStyle>(fDashStyle->currentIndex() + 1));
   e.SetBorderGradientAngle(fGradientAngle->value());
   e.SetBorderDotWidth(static_cast<float>(fDotWidth->value() / 100));
-  // The list has one item per side as loaded; a shape whose sides changed since keeps them.
-  TLabelElementSides& sides = e.Sides();
-  if (sides.Count() == fSides->count())
-    for (int i = 0; i < sides.Count(); ++i)
-      sides.Items(i)->SetVisible(fSides->item(i)->checkState() == Qt::Checked);
+  // Into the working copies, which the dialog writes into the element at the end of the apply.
+  TLabelElementSides& sides = Dialog() ? Dialog()->ASides() : e.Sides();
+  for (int i = 0; i < sides.Count() && i < fSides->count(); ++i)
+    sides.Items(i)->SetVisible(fSides->item(i)->checkState() == Qt::Checked);
   return {};
 }
 
@@ -188,6 +229,49 @@ void TBorderPage::UpdateControls() {
        std::initializer_list<QWidget*>{fDashStyleLabel, fDashStyle, fDotWidthLabel, fDotWidth})
     widget->setVisible(type == ebtHatch);
   fSidesGroup->setVisible(fHasSides);
+  fPointsGroup->setVisible(Dialog() && !Dialog()->APoints().IsEmpty());
+  fSidesButtons->setVisible(fUserPolygon);
+}
+
+void TBorderPage::ShowSelectedEndpoint() {
+  if (Dialog() == nullptr) return;
+  const TLabelElementPoints& points = Dialog()->APoints();
+  const int row = fSides->currentRow();
+  if (row < 0 || row >= points.Count()) return;
+  const QSignalBlocker blockX(fLocationX);
+  const QSignalBlocker blockY(fLocationY);
+  fLocationX->setValue(static_cast<double>(points.Items(row)->LocationX()) * 100);
+  fLocationY->setValue(static_cast<double>(points.Items(row)->LocationY()) * 100);
+}
+
+void TBorderPage::StoreEndpoint() {
+  if (fLoading || Dialog() == nullptr) return;
+  TLabelElementPoints& points = Dialog()->APoints();
+  const int row = fSides->currentRow();
+  if (row < 0 || row >= points.Count()) return;
+  points.Items(row)->SetLocationX(static_cast<float>(fLocationX->value() / 100));
+  points.Items(row)->SetLocationY(static_cast<float>(fLocationY->value() / 100));
+  Changed();
+}
+
+void TBorderPage::AddSide() {
+  if (Dialog() == nullptr) return;
+  Dialog()->ASides().AddNew()->SetVisible(true);
+  Dialog()->APoints().AddNew();
+  Dialog()->LoadFromElement(false);
+  Changed();
+}
+
+void TBorderPage::RemoveSide() {
+  if (Dialog() == nullptr) return;
+  TLabelElementSides& sides = Dialog()->ASides();
+  TLabelElementPoints& points = Dialog()->APoints();
+  const int row = fSides->currentRow();
+  if (sides.Count() < 4 || row < 0 || row >= sides.Count()) return;
+  sides.Delete(row);
+  if (row < points.Count()) points.Delete(row);
+  Dialog()->LoadFromElement(false);
+  Changed();
 }
 
 }  // namespace kp

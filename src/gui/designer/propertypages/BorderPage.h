@@ -26,7 +26,20 @@ class TBorderPage : public TPropertyPageBase {
   QString ApplyTo(TVisualLabelElement& element) override;
   void UpdateControls() override;
 
+  // The side edits, on the dialog's working copies; adding and removing load the dialog again
+  // from the copies. A shape keeps at least three sides.
+  void AddSide();
+  void RemoveSide();
+  // The endpoint of the selected side into the two position fields.
+  void ShowSelectedEndpoint();
+
+  QListWidget* SidesList() const { return fSides; }
+  QDoubleSpinBox* LocationX() const { return fLocationX; }
+  QDoubleSpinBox* LocationY() const { return fLocationY; }
+
  private:
+  void StoreEndpoint();
+
   bool fColorsDrawSymbol = false;
   QComboBox* fType = nullptr;
   QLabel* fColorLabel = nullptr;
@@ -46,6 +59,11 @@ class TBorderPage : public TPropertyPageBase {
   bool fHasSides = false;
   QGroupBox* fSidesGroup = nullptr;
   QListWidget* fSides = nullptr;
+  bool fUserPolygon = false;
+  QGroupBox* fPointsGroup = nullptr;
+  QDoubleSpinBox* fLocationX = nullptr;
+  QDoubleSpinBox* fLocationY = nullptr;
+  QWidget* fSidesButtons = nullptr;
 };
 
 }  // namespace kp

@@ -1,5 +1,6 @@
 #include "gui/designer/propertypages/PropertyPageBase.h"
 
+#include "foundation/UserInteraction.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
 #include "gui/designer/propertydialog/LengthSpinEdit.h"
 #include "gui/designer/propertypages/ColorSwatch.h"
@@ -11,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QToolButton>
 
 namespace kp {
 
@@ -71,6 +73,16 @@ QLabel* TPropertyPageBase::NewLabel(const char* name, const QString& text) {
   auto* label = new QLabel(text, this);
   label->setObjectName(QLatin1String(name));
   return label;
+}
+
+QToolButton* TPropertyPageBase::NewHelpButton(const char* name, const QString& hint) {
+  auto* button = new QToolButton(this);
+  button->setObjectName(QLatin1String(name));
+  button->setText(QStringLiteral("?"));
+  button->setToolTip(hint);
+  connect(button, &QToolButton::clicked, this,
+          [hint] { ShowQuestion(QString(), hint, {}, dbYes, 0, 0, dtAuto); });
+  return button;
 }
 
 void TPropertyPageBase::AddRow(QGridLayout* grid, QLabel* label, QWidget* field) {

@@ -10,6 +10,7 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QSpinBox;
+class QToolButton;
 
 namespace kp {
 
@@ -40,6 +41,8 @@ class TPropertyPageBase : public TElementPropertyPage {
   QComboBox* NewComboBox(const char* name, const QStringList& items);
   TLengthSpinEdit* NewLengthBox(const char* name);
   QLabel* NewLabel(const char* name, const QString& text);
+  // A small "?" button that shows its hint in the message dialog.
+  QToolButton* NewHelpButton(const char* name, const QString& hint);
   // A label and its control in a row of the grid.
   static void AddRow(QGridLayout* grid, QLabel* label, QWidget* field);
   // The rows of two colours and their opacities: the labels are the first pair's, the second

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -1308,6 +1309,13 @@ void TLabelDesigner::mousePressEvent(QMouseEvent* event) {
     OnPopupMenu(this, selected.empty() ? nullptr : selected.front());
   }
   update();
+}
+
+void TLabelDesigner::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  if (event->reason() == QContextMenuEvent::Mouse || IsInactive() || !OnPopupMenu) return;
+  const auto& selected = Design()->SelectedElements();
+  OnPopupMenu(this, selected.empty() ? nullptr : selected.front());
 }
 
 void TLabelDesigner::mouseMoveEvent(QMouseEvent* event) {

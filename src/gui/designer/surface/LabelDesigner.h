@@ -3,8 +3,8 @@
 // keyboard gestures that select, move, resize, rotate, edit, insert, copy and paste elements.
 #pragma once
 
-#include "gui/designer/surface/InsertElementParams.h"
 #include "foundation/Conversions.h"
+#include "gui/designer/surface/InsertElementParams.h"
 #include "template/TemplateTypes.h"
 
 #include <QPoint>
@@ -191,6 +191,8 @@ class TLabelDesigner : public QWidget {
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The menu key and Shift+F10: the popup menu of the selection (a right click asks on press).
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;

@@ -2,6 +2,9 @@
 // so that one key (Ctrl+C, Delete) reaches only the area the user works in.
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
+
 #include <vector>
 
 class QAction;
@@ -12,6 +15,8 @@ class TDesignerActionList {
  public:
   // The action keeps its shortcut in a property; an inactive list takes it off.
   void Add(QAction* action);
+  // Gives an action of the list several shortcuts, kept as Add keeps one.
+  void SetShortcuts(QAction* action, const QList<QKeySequence>& shortcuts);
   void SetActive(bool value);
   bool Active() const { return active_; }
   const std::vector<QAction*>& Actions() const { return actions_; }

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -71,7 +72,9 @@ TPrintDialogArrangementTab::TPrintDialogArrangementTab(TPrintDialogModel& model,
   arrangementLayout->addWidget(offset);
 
   auto* labelSize = new QGroupBox(QStringLiteral("Label size"), this);
-  auto* labelSizeLayout = new QHBoxLayout(labelSize);
+  auto* labelSizeColumn = new QVBoxLayout(labelSize);
+  auto* labelSizeLayout = new QHBoxLayout();
+  labelSizeColumn->addLayout(labelSizeLayout);
   sedTemplateSizeX = NewLength(labelSize, F::LabelWidth, "sedTemplateSizeX");
   sedTemplateSizeY = NewLength(labelSize, F::LabelHeight, "sedTemplateSizeY");
   btnLabelSize_Warning = NewMark(labelSize, TPrintDialogMarkKind::Warning, "btnLabelSize_Warning");
@@ -80,6 +83,20 @@ TPrintDialogArrangementTab::TPrintDialogArrangementTab(TPrintDialogModel& model,
   labelSizeLayout->addWidget(new QLabel(QStringLiteral("Height:"), labelSize));
   labelSizeLayout->addWidget(sedTemplateSizeY);
   labelSizeLayout->addWidget(btnLabelSize_Warning);
+  auto* labelSizeButtons = new QHBoxLayout();
+  btnApplyLabelSizeFromTemplate = new QPushButton(QStringLiteral("Apply from label"), labelSize);
+  btnApplyLabelSizeFromTemplate->setObjectName(QStringLiteral("btnApplyLabelSizeFromTemplate"));
+  btnApplyLabelSizeFromTemplate->setToolTip(
+      QStringLiteral("Label size is defined in Label properties."));
+  btnFitToPage = new QPushButton(QStringLiteral("Fit to page"), labelSize);
+  btnFitToPage->setObjectName(QStringLiteral("btnFitToPage"));
+  connect(btnApplyLabelSizeFromTemplate, &QPushButton::clicked, this,
+          [this] { model_.ApplyLabelSizeFromLabel(); });
+  connect(btnFitToPage, &QPushButton::clicked, this, [this] { model_.FitLabelSizeToPage(); });
+  labelSizeButtons->addWidget(btnApplyLabelSizeFromTemplate);
+  labelSizeButtons->addWidget(btnFitToPage);
+  labelSizeButtons->addStretch(1);
+  labelSizeColumn->addLayout(labelSizeButtons);
   arrangementLayout->addWidget(labelSize);
 
   auto* rounding = new QGroupBox(QStringLiteral("Corner rounding"), this);

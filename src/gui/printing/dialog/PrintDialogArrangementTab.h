@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QPushButton;
 class QSpinBox;
 
 namespace kp {
@@ -35,6 +36,8 @@ class TPrintDialogArrangementTab : public TPrintDialogTab {
   QDoubleSpinBox* sedLabelLayout_HRadius = nullptr;
   QDoubleSpinBox* sedLabelLayout_VRadius = nullptr;
   QCheckBox* chbEqualRounding = nullptr;
+  QPushButton* btnApplyLabelSizeFromTemplate = nullptr;
+  QPushButton* btnFitToPage = nullptr;
 };
 
 }  // namespace kp

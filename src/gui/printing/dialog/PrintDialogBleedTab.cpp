@@ -1,9 +1,13 @@
 #include "gui/printing/dialog/PrintDialogBleedTab.h"
 
+#include "foundation/UserInteraction.h"
+#include "gui/shell/DialogParent.h"
+
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kp {
@@ -30,6 +34,15 @@ TPrintDialogBleedTab::TPrintDialogBleedTab(TPrintDialogModel& model, QWidget* pa
   offsetsLayout->addRow(QStringLiteral("Top:"), sedLabelLayout_Bleed_Top);
   offsetsLayout->addRow(QStringLiteral("Bottom:"), sedLabelLayout_Bleed_Bottom);
   offsetsLayout->addRow(chbBleed_SameOnAllSides);
+  btnBleedPresets = new QPushButton(QStringLiteral("Presets..."), offsets);
+  btnBleedPresets->setObjectName(QStringLiteral("btnBleedPresets"));
+  connect(btnBleedPresets, &QPushButton::clicked, this, [this] {
+    int index = 0;
+    if (ShowSelectQuestion(QString(), QString(), TPrintDialogModel::BleedPresetNames(), index,
+                           dbYesCancel, 0, 0, dtNoIcon, {}, {}, HandleOfWindow(this)) == mrOk)
+      model_.ApplyBleedPreset(index);
+  });
+  offsetsLayout->addRow(btnBleedPresets);
   bleedLayout->addWidget(offsets);
   bleedLayout->addStretch(1);
 }

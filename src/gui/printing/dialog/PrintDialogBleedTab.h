@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QDoubleSpinBox;
+class QPushButton;
 
 namespace kp {
 
@@ -20,6 +21,7 @@ class TPrintDialogBleedTab : public TPrintDialogTab {
   QDoubleSpinBox* sedLabelLayout_Bleed_Top = nullptr;
   QDoubleSpinBox* sedLabelLayout_Bleed_Bottom = nullptr;
   QCheckBox* chbBleed_SameOnAllSides = nullptr;
+  QPushButton* btnBleedPresets = nullptr;
 };
 
 }  // namespace kp

@@ -1,5 +1,7 @@
 #include "gui/printing/dialog/PrintDialogGeneralTab.h"
 
+#include "gui/printing/dialog/PrinterPropertiesDialog.h"
+
 #include "gui/printing/dialog/PrintDialogMarkButton.h"
 #include "print/job/PrintObject.h"
 
@@ -11,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -52,7 +55,12 @@ TPrintDialogGeneralTab::TPrintDialogGeneralTab(TPrintDialogModel& model, QWidget
                               "chbPrintToPrnFile");
   chbPrintToPrnFile->setToolTip(QStringLiteral(
       "Save the raw print data to a .PRN file instead of sending it to the printer."));
+  btnPrinterProperties = new QPushButton(QStringLiteral("Printer properties"), gbPrinter);
+  btnPrinterProperties->setObjectName(QStringLiteral("btnPrinterProperties"));
+  connect(btnPrinterProperties, &QPushButton::clicked, this,
+          [this] { ShowPrinterProperties(model_, this); });
   printer->addWidget(cboxPrinter);
+  printer->addWidget(btnPrinterProperties, 0, Qt::AlignLeft);
   printer->addWidget(chbPDFPagesAsImages);
   printer->addWidget(chbPrintToPrnFile);
   layout->addWidget(gbPrinter);
@@ -152,6 +160,8 @@ void TPrintDialogGeneralTab::ShowStates(const TPrintDialogStates& states) {
   chbPDFPagesAsImages->setVisible(states.pdfPagesAsImagesShown);
   chbIsPrintDifferentTemplatesOnDifferentPrinters->setVisible(states.printDifferentTemplatesShown);
   chbPrintToPrnFile->setVisible(states.printToPrnFileShown);
+  // The built-in printers (files) have no printer settings of their own.
+  btnPrinterProperties->setEnabled(!states.writesFiles);
   if (states.printerListEnabled) cboxPrinter->setEnabled(*states.printerListEnabled);
   btnRange_Error->Show(states.rangeMark);
   chboxCollate->setEnabled(states.collateEnabled);

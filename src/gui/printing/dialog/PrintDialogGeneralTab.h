@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QGroupBox;
 class QRadioButton;
 class QSpinBox;
@@ -22,6 +23,7 @@ class TPrintDialogGeneralTab : public TPrintDialogTab {
   QCheckBox* chbIsPrintDifferentTemplatesOnDifferentPrinters = nullptr;
   QGroupBox* gbPrinter = nullptr;
   QComboBox* cboxPrinter = nullptr;
+  QPushButton* btnPrinterProperties = nullptr;
   QCheckBox* chbPDFPagesAsImages = nullptr;
   QCheckBox* chbPrintToPrnFile = nullptr;
   QRadioButton* rbPrintAll = nullptr;

@@ -11,12 +11,15 @@
 #include "model/settings/AppSettings.h"
 #include "model/settings/UnitOfLength.h"
 #include "model/settings/UserSettings.h"
+#include "model/users/AccessRights.h"
 #include "model/users/User.h"
 #include "print/job/PrintObject.h"
 #include "print/job/TemplateCache.h"
 #include "print/settings/CupsQueue.h"
 #include "print/settings/DrawParamsCache.h"
 #include "print/settings/PrintLimits.h"
+#include "print/settings/PrintSettingsDevice.h"
+#include "print/settings/PrintSettingsLayout.h"
 #include "printdata/ImportSettings.h"
 #include "printdata/TemplateImportSettings.h"
 #include "render/VisualLabel.h"
@@ -738,8 +741,7 @@ QString TPrintDialogModel::SizeRefusal(TPrintDialogField field, double value,
 // apply step to compute again.
 void TPrintDialogModel::Edit(TPrintDialogField field, double value, bool keepLabelAspectRatio) {
   // A side that cannot be printed is refused; the field shows the side it had.
-  if (const QString refusal = SizeRefusal(field, value, keepLabelAspectRatio);
-      !refusal.isEmpty()) {
+  if (const QString refusal = SizeRefusal(field, value, keepLabelAspectRatio); !refusal.isEmpty()) {
     ShowQuestion(QString(), refusal, QString(), dbYes, 0, 0, dtError);
     Changed();
     return;
@@ -878,6 +880,129 @@ void TPrintDialogModel::EditFileNameFormula(const QString& text) {
   fileNameFormula_ = text;
   Schedule();
   Changed();
+}
+
+void TPrintDialogModel::ApplyLabelSizeFromLabel() {
+  const TDesign* design = FirstDesign(SelectedTemplate());
+  if (design == nullptr) return;
+  const TLabelPrintSettings& label = design->ActualPrintSettings();
+  PutLength(F::LabelWidth, label.Width());
+  PutLength(F::LabelHeight, label.Height());
+  PutLength(F::RadiusAcross, label.HorizontalRadius());
+  PutLength(F::RadiusDown, label.VerticalRadius());
+  ToggleOffAndSchedule();
+  Changed();
+}
+
+void TPrintDialogModel::FitLabelSizeToPage() {
+  const TPrintSettings* s = Settings();
+  if (s == nullptr) return;
+  int across = std::max(1, Whole(F::CountAcross));
+  int down = std::max(1, Whole(F::CountDown));
+  if (Whole(F::PaperOrientation) == 1) std::swap(across, down);
+  const TPointF size =
+      TPrintSettingsLayout::CalcLabelSize(s->DrawParams, TPoint{across, down}, true);
+  if (size.X > 0) PutLength(F::LabelWidth, size.X);
+  if (size.Y > 0) PutLength(F::LabelHeight, size.Y);
+  ToggleOffAndSchedule();
+  Changed();
+}
+
+namespace {
+
+// The insufficient-rights report, shown and logged; nothing more to show.
+QString InsufficientRights() {
+  TResult result;
+  ReportInsufficientRights(false, result);
+  return {};
+}
+
+}  // namespace
+
+QStringList TPrintDialogModel::BleedPresetNames() {
+  return {GetLangConst(QStringLiteral("cMsg640")),
+          GetLangConst(QStringLiteral("cBleedPreset_Standard")),
+          GetLangConst(QStringLiteral("cBleedPreset_Large"))};
+}
+
+void TPrintDialogModel::ApplyBleedPreset(int preset) {
+  if (preset < 0 || preset > 2) return;
+  // Round values in each unit: 3 mm or 0.125 in (0.3 cm), 5 mm or 0.25 in (0.5 cm).
+  static const double kValues[3][3] = {{0, 0, 0}, {3, 0.125, 0.3}, {5, 0.25, 0.5}};
+  const TUnitOfLength unit = ShownUnit().UnitOfLength();
+  const int column = unit == uolInch ? 1 : unit == uolCM ? 2 : 0;
+  for (F side : {F::BleedLeft, F::BleedRight, F::BleedTop, F::BleedBottom})
+    Put(side, kValues[preset][column]);
+  WriteBackForSavedJobAndSchedule();
+  Changed();
+}
+
+QString TPrintDialogModel::ApplySettingsToPrinter(const QString& shownName) {
+  if (!UserMayChangePrintSettings()) return InsufficientRights();
+  const TPrintSettings* s = Settings();
+  TVisualLabel* label = SelectedTemplate();
+  if (s == nullptr || label == nullptr || shownName.isEmpty()) return {};
+  TPrintSettings copy(label);
+  copy.Assign(s, true);
+  return copy.SaveToFile(TPrintSettings::GetPrinterNameFromNameForShow(shownName), QString(),
+                         DesignName(*label), true);
+}
+
+QString TPrintDialogModel::DeleteCurrentPrintSettings() {
+  if (!UserMayChangePrintSettings()) return InsufficientRights();
+  TPrintSettings* s = Settings();
+  TVisualLabel* label = SelectedTemplate();
+  if (s == nullptr || label == nullptr) return {};
+  const QString designName = DesignName(*label);
+  QString error;
+  try {
+    const TProgramLock lock(ProgramCriticalSection());
+    error = s->DeleteSettingsFile(s->PrinterName(), QString(), designName);
+    if (TTemplateCache* cache = TemplateCache())
+      cache->DeletePrintSettings(label->Location(), designName, s->PrinterName());
+    s->UsePrintOptionsFromTemplate = true;
+    const QString read = s->ReadParamsFromTemplate(designName);
+    if (error.isEmpty()) error = read;
+  } catch (...) {
+    error = CurrentExceptionMessage();
+  }
+  Load();
+  Schedule(wchUseLabelsLayoutFromTemplate);
+  Changed();
+  return error;
+}
+
+QString TPrintDialogModel::EditPrinterProperties(const TDevModeEdit& edit) {
+  TPrintSettings* s = Settings();
+  if (s == nullptr || job_ == nullptr) return {};
+  const QString printer = TPrintSettings::GetPrinterNameFromNameForShow(printerText_.trimmed());
+  std::unique_ptr<TCupsQueue> queue;
+  if (!TPrintSettingsDevice::Printer_GetPrinterHandle(printer, queue).isEmpty() || !queue)
+    return GetLangConst(QStringLiteral("cMsg641"));
+  std::unique_ptr<TDevMode> devMode;
+  QString error = TPrintSettingsDevice::GetACopyOfUserDevMode(*queue, devMode);
+  if (!error.isEmpty()) return error;
+  if (!devMode) return QStringLiteral("DeviceModeIn is nil.");
+  TPrintSettingsDevice device(*s);
+  device.SetDevModeFieldsSupported(*queue);
+  device.SaveParamsToDevMode(*devMode, 0);
+  if (!edit(*queue, *devMode)) return {};
+  error = TPrintSettingsDevice::ValidateDevMode(*queue, devMode);
+  if (!error.isEmpty()) return error;
+  device.ReadParamsFromDevMode(devMode.get(), 0, job_->IsPrintJob);
+  if (!job_->IsPrintJob) {
+    s->GetPageFormats(s->PageFormats);
+    s->UsePrintOptionsFromTemplate = false;
+    try {
+      s->FillDrawParams();
+    } catch (...) {
+      AddToLog(CurrentExceptionMessage(), lmtError);
+    }
+    Load();
+  }
+  Schedule(wchPageSize);
+  Changed();
+  return {};
 }
 
 void TPrintDialogModel::ToggleOffAndSchedule(TWhatChangedSet add) {
@@ -1169,8 +1294,8 @@ TPrintDialogStates TPrintDialogModel::States(TTemplateType templateType) const {
   states.pageTabHint = hintOf({&states.pageSizeMark});
   states.arrangementTabHint =
       hintOf({&states.countMark, &states.labelSizeMark, &states.marginsMark});
-  states.paperTabHint = hintOf(
-      {&states.countMark, &states.labelSizeMark, &states.marginsMark, &states.pageSizeMark});
+  states.paperTabHint =
+      hintOf({&states.countMark, &states.labelSizeMark, &states.marginsMark, &states.pageSizeMark});
   return states;
 }
 

@@ -16,10 +16,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kp {
 
+class TCupsQueue;
+struct TDevMode;
 class TPrintObject;
 class TVisualLabel;
 class TDrawParams;
@@ -250,6 +253,31 @@ class TPrintDialogModel {
   void SetSimulatePrint(bool on);
   bool SimulatePrint() const;
   bool RangeValid() const;
+
+  // "Apply from label": the label design's size and corner radii, "Use label print settings"
+  // off.
+  void ApplyLabelSizeFromLabel();
+  // "Fit to page": the label size that fills the printable page with the counts across and
+  // down and the gaps.
+  void FitLabelSizeToPage();
+  // "Presets..." of the bleed: the names offered, and the choice (0 none, 1 standard, 2 large)
+  // put into all four sides in the user's unit.
+  static QStringList BleedPresetNames();
+  void ApplyBleedPreset(int preset);
+  // The names "Apply current print settings to another printer..." offers: the built-in
+  // printers, then the system's.
+  QStringList PrinterNamesToApplyTo() const { return printerNames_; }
+  // Saves the current settings as those of the printer (a name as listed); the dialog's own
+  // settings stay. Error text.
+  QString ApplySettingsToPrinter(const QString& shownName);
+  // "Delete current print settings": the settings' file and cached copy go, and the settings
+  // are read again from the label design. Error text.
+  QString DeleteCurrentPrintSettings();
+
+  // "Printer properties" and "Manage sizes": the printer's device mode made from the settings,
+  // changed by `edit` (false: cancelled) and read back into them. Error text.
+  using TDevModeEdit = std::function<bool(const TCupsQueue& queue, TDevMode& devMode)>;
+  QString EditPrinterProperties(const TDevModeEdit& edit);
 
   // The apply cycle: edits schedule it, the window's pause runs it.
   void ScheduleApply();

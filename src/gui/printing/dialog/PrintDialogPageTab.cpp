@@ -1,5 +1,7 @@
 #include "gui/printing/dialog/PrintDialogPageTab.h"
 
+#include "gui/printing/dialog/PrinterPropertiesDialog.h"
+
 #include "gui/printing/dialog/PrintDialogMarkButton.h"
 
 #include <QCheckBox>
@@ -9,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kp {
@@ -34,8 +37,14 @@ TPrintDialogPageTab::TPrintDialogPageTab(TPrintDialogModel& model, QWidget* pare
   btnPageSize_Error = NewMark(size, TPrintDialogMarkKind::Warning, "btnPageSize_Error");
   sedLayout_PaperSize_Width = NewLength(size, F::PaperWidth, "sedLayout_PaperSize_Width");
   sedLayout_PaperSize_Height = NewLength(size, F::PaperHeight, "sedLayout_PaperSize_Height");
+  btnManageSizes = new QPushButton(QStringLiteral("Manage sizes"), size);
+  btnManageSizes->setObjectName(QStringLiteral("btnManageSizes"));
+  btnManageSizes->setToolTip(QStringLiteral("Open printer properties to manage paper sizes."));
+  connect(btnManageSizes, &QPushButton::clicked, this,
+          [this] { ShowPrinterProperties(model_, this); });
   sizeLayout->addWidget(edLayout_PaperSize, 0, 0, 1, 4);
   sizeLayout->addWidget(btnPageSize_Error, 0, 4);
+  sizeLayout->addWidget(btnManageSizes, 2, 0, 1, 4, Qt::AlignLeft);
   sizeLayout->addWidget(new QLabel(QStringLiteral("Width:"), size), 1, 0);
   sizeLayout->addWidget(sedLayout_PaperSize_Width, 1, 1);
   sizeLayout->addWidget(new QLabel(QStringLiteral("Height:"), size), 1, 2);

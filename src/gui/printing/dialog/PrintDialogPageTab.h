@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QDoubleSpinBox;
 class QGroupBox;
 
@@ -19,6 +20,7 @@ class TPrintDialogPageTab : public TPrintDialogTab {
 
   QComboBox* cboxLayout_PaperOrientation = nullptr;
   QComboBox* edLayout_PaperSize = nullptr;
+  QPushButton* btnManageSizes = nullptr;
   QDoubleSpinBox* sedLayout_PaperSize_Width = nullptr;
   QDoubleSpinBox* sedLayout_PaperSize_Height = nullptr;
   TPrintDialogMarkButton* btnPageSize_Error = nullptr;

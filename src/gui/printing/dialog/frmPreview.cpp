@@ -11,6 +11,7 @@
 #include "gui/printing/dialog/PrintDialogMarkButton.h"
 #include "gui/printing/dialog/PrintDialogPaperTab.h"
 #include "gui/printing/dialog/PrintDialogParametersTab.h"
+#include "gui/shell/DialogParent.h"
 #include "gui/shell/ProgramForms.h"
 #include "model/ModelContext.h"
 #include "model/data/DataRecords.h"
@@ -143,6 +144,13 @@ void TfrmPreview::BuildControls() {
   actSimulatePrint = menu->addAction(QStringLiteral("Simulate print (nothing sent to printer)"));
   actSimulatePrint->setObjectName(QStringLiteral("actSimulatePrint"));
   actSimulatePrint->setCheckable(true);
+  menu->addSeparator();
+  actApplySettingsToAnotherPrinter =
+      menu->addAction(QStringLiteral("Apply current print settings to another printer..."));
+  actApplySettingsToAnotherPrinter->setObjectName(
+      QStringLiteral("actApplySettingsToAnotherPrinter"));
+  actDeletePrintSettings = menu->addAction(QStringLiteral("Delete current print settings"));
+  actDeletePrintSettings->setObjectName(QStringLiteral("actDeletePrintSettings"));
   btnActions->setMenu(menu);
   btnApply = new QPushButton(QStringLiteral("Apply"), this);
   btnApply->setObjectName(QStringLiteral("btnApply"));
@@ -288,6 +296,20 @@ void TfrmPreview::ConnectHandlers() {
   connect(actSimulatePrint, &QAction::toggled, this,
           [this](bool on) { model_.SetSimulatePrint(on); });
   connect(actSaveAsPrintJob, &QAction::triggered, this, [this] { SaveAsPrintJob(); });
+  connect(actApplySettingsToAnotherPrinter, &QAction::triggered, this, [this] {
+    int index = -1;
+    const QStringList printers = model_.PrinterNamesToApplyTo();
+    if (ShowSelectQuestion(QString(), GetLangConst(QStringLiteral("cMsg246")), printers, index,
+                           dbYesCancel, 0, 0, dtNoIcon, {}, {}, HandleOfWindow(this)) != mrOk ||
+        index < 0 || index >= printers.size())
+      return;
+    model_.ApplySettingsToPrinter(printers[index]);  // failures are not shown
+  });
+  connect(actDeletePrintSettings, &QAction::triggered, this, [this] {
+    const QString error = model_.DeleteCurrentPrintSettings();
+    if (!error.isEmpty())
+      ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError, {}, {}, HandleOfWindow(this));
+  });
   connect(btnPrint, &QPushButton::clicked, this, [this] { PrintFromDialog(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] {
     PrintResult.NonPrintJobError = kOperationCanceledByUser;

@@ -102,6 +102,8 @@ class TfrmPreview : public QDialog {
   QToolButton* btnActions = nullptr;
   QAction* actSaveAsPrintJob = nullptr;
   QAction* actSimulatePrint = nullptr;
+  QAction* actApplySettingsToAnotherPrinter = nullptr;
+  QAction* actDeletePrintSettings = nullptr;
   QPushButton* btnPrint = nullptr;
   QLabel* lblProblems = nullptr;
 

@@ -14,6 +14,7 @@
 #include "gui/designer/commands/ElementInsertCommands.h"
 #include "gui/designer/propertydialog/ElementProperties.h"
 #include "gui/designer/surface/LabelDesigner.h"
+#include "gui/designer/tools/TwoGroupDialog.h"
 #include "gui/designer/window/DesignerPanels.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 #include "gui/shell/ProgramForms.h"
@@ -419,6 +420,23 @@ TEST_F(ElementCommandsTest, RepeatElementMultipleTimes) {
   EXPECT_EQ(Design().VisualElements->Count(), 8);
 }
 
+// Answers the next "Align" or "Resize" dialog with the two positions (OK), or cancels it.
+void AnswerTwoGroupDialog(int horizontal, int vertical, bool ok = true) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, horizontal, vertical, ok] {
+    auto* dialog = dynamic_cast<TTwoGroupDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    dialog->SetChoice(horizontal, vertical);
+    if (ok)
+      dialog->accept();
+    else
+      dialog->reject();
+    timer->deleteLater();
+  });
+  timer->start();
+}
+
 // Align, distribute and same size through the dialogs' two choices, one undo step each.
 TEST_F(ElementCommandsTest, AlignDistributeAndSize) {
   using Boxes = std::vector<test::TFixtureBox>;  // E1 to E3 afterwards
@@ -440,7 +458,7 @@ TEST_F(ElementCommandsTest, AlignDistributeAndSize) {
                  std::to_string(c.choices[1]));
     Select({"E1", "E2", "E3"});
     const int undo = UndoCount();
-    ui->Selects = c.choices;
+    AnswerTwoGroupDialog(c.choices[0], c.choices[1]);
     QAction* action = edits->Action(QString::fromLatin1(c.command));
     ASSERT_TRUE(action && action->isEnabled());
     action->trigger();
@@ -457,7 +475,7 @@ TEST_F(ElementCommandsTest, AlignDistributeAndSize) {
   // A cancelled dialog changes nothing; one element selected leaves the commands disabled.
   Select({"E1", "E2"});
   const int undo = UndoCount();
-  ui->Answers = {mrCancel};
+  AnswerTwoGroupDialog(1, 1, false);
   edits->Action(QStringLiteral("EditAlign"))->trigger();
   EXPECT_EQ(UndoCount(), undo);
   EXPECT_FLOAT_EQ(Named("E2")->Source()->Left(), 22);

@@ -226,12 +226,9 @@ TEST(ElementKindsGuiTest, EachKindShowsThePagesTheDialogShowedBefore) {
     for (const char* id : row.Pages)
       EXPECT_NE(PropertyPageDef(QString::fromLatin1(id)), nullptr) << id;
   }
-  // The pages not built yet are the empty ones with their captions.
-  std::vector<std::string> empty;
+  // Every page has its routine: none is an empty page any more.
   for (const TPropertyPageDef& page : PropertyPages())
-    if (!page.Factory) empty.emplace_back(page.Id);
-  EXPECT_EQ(empty, (std::vector<std::string>{P::Barcode, P::CounterSettings, P::Image, P::Shape,
-                                             P::FormControl, P::RecordDetails}));
+    EXPECT_TRUE(static_cast<bool>(page.Factory)) << page.Id;
 }
 
 TEST(ElementKindsGuiTest, RowsAnswerAsTheOldTestsOfTheKind) {

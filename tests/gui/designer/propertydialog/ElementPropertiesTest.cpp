@@ -29,10 +29,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -224,7 +224,7 @@ TEST_F(ElementPropertiesTest, KeysApplyAndConfirmFromTheTextEditor) {
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   dialog->ShowPage(QString::fromLatin1(PropertyPageIds::Data));
-  QPlainTextEdit* editor = Data(*dialog)->TextEditor();
+  QTextEdit* editor = Data(*dialog)->TextEditor();
   editor->setFocus();
   editor->setPlainText(QStringLiteral("one"));
   QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);

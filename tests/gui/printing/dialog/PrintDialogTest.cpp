@@ -9,12 +9,14 @@
 #include "foundation/SqliteDatabase.h"
 #include "gui/printing/dialog/PreviewPageBox.h"
 #include "gui/printing/dialog/PrintDialogArrangementTab.h"
+#include "gui/printing/dialog/PrintDialogBleedTab.h"
 #include "gui/printing/dialog/PrintDialogGeneralTab.h"
 #include "gui/printing/dialog/PrintDialogMarkButton.h"
 #include "gui/printing/dialog/PrintDialogPageTab.h"
 #include "gui/printing/dialog/PrintDialogPaperTab.h"
 #include "gui/printing/dialog/PrintDialogParametersTab.h"
 #include "gui/printing/dialog/PrintDialogWindows.h"
+#include "gui/printing/dialog/PrinterPropertiesDialog.h"
 #include "gui/printing/dialog/frmPreview.h"
 #include "gui/shell/ProgramForms.h"
 #include "model/data/AllTablesMain.h"
@@ -29,8 +31,8 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -66,18 +68,25 @@ class TTestInteraction : public THeadlessUserInteraction {
   int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override {
     messages << record->Txt;
     types << record->DlgType;
+    if (record->DlgInputType == ditSelect) {
+      // A pick list takes the entry the test names, else it is cancelled.
+      selectLists << record->SelectList;
+      record->SelectResult = record->SelectList.indexOf(pick);
+      return record->SelectResult >= 0 ? mrOk : mrCancel;
+    }
     return THeadlessUserInteraction::ExecuteQuestion(record);
   }
-  int SelectFileToSave(const QString& initialFolder, const QString&, const QString&,
-                       const QString&, const QString&, TWindowHandle,
-                       QString& chosenFile) override {
+  int SelectFileToSave(const QString& initialFolder, const QString&, const QString&, const QString&,
+                       const QString&, TWindowHandle, QString& chosenFile) override {
     saveFolders << initialFolder;
     chosenFile = saveAs;
     return saveAs.isEmpty() ? mrCancel : mrOk;
   }
 
   QString saveAs;
-  QStringList saveFolders;  // where each save dialog started
+  QString pick;                    // the entry pick lists take
+  QList<QStringList> selectLists;  // the entries of each pick list
+  QStringList saveFolders;         // where each save dialog started
   QStringList messages;
   QList<TDlgType> types;
 };
@@ -407,6 +416,89 @@ TEST_F(PrintDialogTest, ACountAcrossThatDoesNotFitShowsTheCountMark) {
   EXPECT_TRUE(dialog->btnPrint->isEnabled());
 }
 
+// "Fit to page", "Apply from label" and the bleed presets write the fields and the settings.
+TEST_F(PrintDialogTest, LabelSizeAndBleedCommandsFillTheirFields) {
+  TfrmPreview* dialog = Open(3);
+  ASSERT_NE(dialog, nullptr);
+  TPrintDialogArrangementTab* arrangement = dialog->tsPaper->tsPrintOpt_LabelArrangement;
+  const TPrintSettings& s = GetPrintSettingsForPrint(*dialog->PrintObject()->PrintTemplates[0]);
+  // Two labels across and three down fill the printable page between the gaps.
+  arrangement->sedLabelLayout_HCount->setValue(2);
+  arrangement->sedLabelLayout_VCount->setValue(3);
+  ASSERT_TRUE(WaitFor([dialog] { return !dialog->ApplyPending(); }));
+  const double printableWidth = s.DrawParams.PrintableWidth / s.DrawParams.DpiX * 25.4;
+  QTest::mouseClick(arrangement->btnFitToPage, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([dialog] { return !dialog->ApplyPending(); }));
+  const double gap = arrangement->sedLabelLayout_HGap->value();
+  EXPECT_NEAR(2 * arrangement->sedTemplateSizeX->value() + gap, printableWidth, 0.6);
+  EXPECT_NEAR(s.LabelSizeX, arrangement->sedTemplateSizeX->value(), 0.01);
+  EXPECT_FALSE(dialog->tsPaper->toggleswitchUseLabelsLayoutFromTemplate->isChecked());
+  dialog->pcMain->setCurrentIndex(1);
+  dialog->tsPaper->pcPrintOpt->setCurrentIndex(1);
+  test::SaveScreenshot(*dialog, QStringLiteral("PrintDialogFitToPage"));
+  // The label design's own size comes back.
+  QTest::mouseClick(arrangement->btnApplyLabelSizeFromTemplate, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([dialog] { return !dialog->ApplyPending(); }));
+  EXPECT_DOUBLE_EQ(arrangement->sedTemplateSizeX->value(), 100);
+  EXPECT_DOUBLE_EQ(arrangement->sedTemplateSizeY->value(), 50);
+
+  // Bleed presets in millimetres: "Standard" gives 3 mm on every side.
+  TPrintDialogBleedTab* bleed = dialog->tsPaper->tsPrintOpt_Bleed;
+  interaction->pick = QStringLiteral("Standard (0.125 in / 3 mm)");
+  bleed->btnBleedPresets->click();
+  ASSERT_EQ(interaction->selectLists.size(), 1);
+  EXPECT_EQ(interaction->selectLists[0],
+            (QStringList{QStringLiteral("None"), QStringLiteral("Standard (0.125 in / 3 mm)"),
+                         QStringLiteral("Large (0.25 in / 5 mm)")}));
+  ASSERT_TRUE(WaitFor([dialog] { return !dialog->ApplyPending(); }));
+  for (const QDoubleSpinBox* side :
+       {bleed->sedLabelLayout_Bleed_Left, bleed->sedLabelLayout_Bleed_Right,
+        bleed->sedLabelLayout_Bleed_Top, bleed->sedLabelLayout_Bleed_Bottom})
+    EXPECT_DOUBLE_EQ(side->value(), 3) << side->objectName().toStdString();
+  EXPECT_NEAR(s.BleedOffset.Left, 3, 0.001);
+  EXPECT_NEAR(s.BleedOffset.Bottom, 3, 0.001);
+  dialog->tsPaper->pcPrintOpt->setCurrentWidget(bleed);
+  test::SaveScreenshot(*dialog, QStringLiteral("PrintDialogBleedPresets"));
+  // Cancelling the list changes nothing.
+  interaction->pick.clear();
+  bleed->btnBleedPresets->click();
+  EXPECT_DOUBLE_EQ(bleed->sedLabelLayout_Bleed_Left->value(), 3);
+}
+
+// The settings commands of the Actions menu: saved for another printer, and deleted.
+TEST_F(PrintDialogTest, SettingsAreAppliedToAnotherPrinterAndDeleted) {
+  TfrmPreview* dialog = Open(2);
+  ASSERT_NE(dialog, nullptr);
+  TPrintDialogArrangementTab* arrangement = dialog->tsPaper->tsPrintOpt_LabelArrangement;
+  arrangement->sedLabelLayout_HCount->setValue(2);
+  ASSERT_TRUE(WaitFor([dialog] { return !dialog->ApplyPending(); }));
+  const TPrintSettings& s = GetPrintSettingsForPrint(*dialog->PrintObject()->PrintTemplates[0]);
+  const QString printer = s.PrinterName();
+
+  // Applied to the built-in PDF printer: its own settings file holds the two labels across.
+  const QStringList offered = dialog->Model().PrinterNamesToApplyTo();
+  ASSERT_FALSE(offered.isEmpty());
+  interaction->pick = offered.front();
+  dialog->actApplySettingsToAnotherPrinter->trigger();
+  ASSERT_EQ(interaction->selectLists.size(), 1);
+  EXPECT_EQ(interaction->selectLists[0], offered);
+  TVisualLabel* label = dialog->PrintObject()->PrintTemplates[0].get();
+  const QString design = label->Designs().First()->Name();
+  const QString pdf = TPrintSettings::GetPrinterNameFromNameForShow(offered.front());
+  TPrintSettings other(label);
+  ASSERT_TRUE(QFile::exists(other.GetFileName(pdf, QString(), design)));
+  ASSERT_EQ(other.LoadFromFile(pdf, QString(), design), QString());
+  EXPECT_EQ(other.Layout_Count.X, 2);
+  EXPECT_EQ(s.PrinterName(), printer);  // the dialog's own settings stay
+
+  // Deleted: the settings come from the label design again.
+  dialog->actDeletePrintSettings->trigger();
+  ASSERT_TRUE(WaitFor([dialog] { return !dialog->ApplyPending(); }));
+  EXPECT_TRUE(dialog->tsPaper->toggleswitchUseLabelsLayoutFromTemplate->isChecked());
+  EXPECT_EQ(arrangement->sedLabelLayout_HCount->value(), 1);
+  EXPECT_TRUE(s.UsePrintOptionsFromTemplate);
+}
+
 TEST_F(PrintDialogTest, APageSideTypedPastThePrintableLimitsIsRefusedInTheField) {
   TfrmPreview* dialog = Open(1);
   ASSERT_NE(dialog, nullptr);
@@ -607,6 +699,50 @@ TEST_F(PrintDialogTest, APrinterLanguageLabelShowsItsCommands) {
   // The zoom does not apply to commands.
   dialog->SetZoom(2);
   EXPECT_EQ(dialog->Zoom(), -1);
+}
+
+// "Printer properties" shows the queue's own options; the paper chosen there becomes the page.
+TEST_F(PrintDialogTest, PrinterPropertiesSetThePaperOfTheQueue) {
+  KP_REQUIRE_CUPS();
+  TfrmPreview* dialog = Open(2);
+  ASSERT_NE(dialog, nullptr);
+  ChoosePrinter(*dialog, QString::fromLatin1(kLabelQueue));
+  const TPrintSettings& s = GetPrintSettingsForPrint(*dialog->PrintObject()->PrintTemplates[0]);
+  QStringList papers;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* properties = dynamic_cast<TPrinterPropertiesDialog*>(QApplication::activeModalWidget());
+    if (!properties) return;
+    shown = true;
+    for (int i = 0; i < properties->cboxPaperSize->count(); ++i)
+      papers << properties->cboxPaperSize->itemText(i);
+    properties->cboxPaperSize->setCurrentIndex(
+        properties->cboxPaperSize->findText(QStringLiteral("A4"), Qt::MatchStartsWith));
+    test::SaveScreenshot(*properties, QStringLiteral("PrintDialogPrinterProperties"));
+    properties->accept();
+  });
+  QTest::mouseClick(dialog->tsGeneral->btnPrinterProperties, Qt::LeftButton);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(papers.size(), 3) << papers.join(u'|').toStdString();
+  ASSERT_TRUE(WaitFor([dialog] { return !dialog->ApplyPending(); }));
+  EXPECT_NEAR(s.PageSize.X, 210, 0.5);
+  EXPECT_NEAR(s.PageSize.Y, 297, 0.5);
+  EXPECT_FALSE(s.UsePrintOptionsFromTemplate);
+  EXPECT_NEAR(dialog->tsPaper->tsPrintOpt_Page->sedLayout_PaperSize_Width->value(), 210, 0.5);
+
+  // "Manage sizes" opens the same dialog; cancelled, it changes nothing.
+  shown = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* properties =
+            dynamic_cast<TPrinterPropertiesDialog*>(QApplication::activeModalWidget())) {
+      shown = true;
+      properties->cboxPaperSize->setCurrentIndex(0);
+      properties->reject();
+    }
+  });
+  dialog->tsPaper->tsPrintOpt_Page->btnManageSizes->click();
+  EXPECT_TRUE(shown);
+  EXPECT_NEAR(s.PageSize.X, 210, 0.5);
 }
 
 TEST_F(PrintDialogTest, PrintReachesTheCupsQueueWithItsPages) {

@@ -3,7 +3,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/Result.h"
 #include "gui/printing/dialog/frmPreview.h"
-#include "gui/printservermanager/LogPeriod.h"
+#include "gui/printservermanager/LogPeriodFilter.h"
 #include "gui/shell/DialogParent.h"
 #include "gui/shell/ProgramForms.h"
 #include "gui/shell/ShellContext.h"
@@ -17,16 +17,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -84,34 +80,9 @@ TfrmPrintLog::TfrmPrintLog(TWindowHandle host)
     left->addWidget(box);
     connect(box, &QCheckBox::toggled, this, [this] { FilterChanged(); });
   }
-  left->addWidget(new QLabel(QStringLiteral("Period:")));
-  cbPeriod_ = new QComboBox;
-  cbPeriod_->setObjectName(QStringLiteral("cbPeriod"));
-  cbPeriod_->addItems(LogPeriodEntries());
-  left->addWidget(cbPeriod_);
-  pnlCustomPeriod_ = new QWidget;
-  auto* custom = new QFormLayout(pnlCustomPeriod_);
-  custom->setContentsMargins(0, 0, 0, 0);
-  dtBegin_ = new QDateEdit;
-  tmBegin_ = new QTimeEdit;
-  dtEnd_ = new QDateEdit;
-  tmEnd_ = new QTimeEdit;
-  dtBegin_->setObjectName(QStringLiteral("dtBegin"));
-  dtEnd_->setObjectName(QStringLiteral("dtEnd"));
-  for (QDateEdit* date : {dtBegin_, dtEnd_}) {
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    connect(date, &QDateEdit::dateChanged, this, [this] { FilterChanged(); });
-  }
-  for (QTimeEdit* time : {tmBegin_, tmEnd_}) {
-    time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    connect(time, &QTimeEdit::timeChanged, this, [this] { FilterChanged(); });
-  }
-  custom->addRow(QStringLiteral("Begin:"), dtBegin_);
-  custom->addRow(QString(), tmBegin_);
-  custom->addRow(QStringLiteral("End:"), dtEnd_);
-  custom->addRow(QString(), tmEnd_);
-  left->addWidget(pnlCustomPeriod_);
+  period_ = new TLogPeriodFilter(QStringLiteral("cbPeriod"));
+  period_->OnChange = [this] { FilterChanged(); };
+  left->addWidget(period_);
   left->addWidget(new QLabel(QStringLiteral("Text:")));
   edText_ = new QLineEdit;
   edText_->setObjectName(QStringLiteral("edText"));
@@ -176,21 +147,7 @@ TfrmPrintLog::TfrmPrintLog(TWindowHandle host)
     model_->Search(edSearch_->text());
     UpdatePreviewEnabled();
   });
-  connect(cbPeriod_, &QComboBox::currentIndexChanged, this, [this] {
-    if (fillsPaused_) return;
-    const QString before = LogBoundText(dtBegin_->date(), tmBegin_->time()) +
-                           LogBoundText(dtEnd_->date(), tmEnd_->time());
-    ComputePeriod();
-    if (before != LogBoundText(dtBegin_->date(), tmBegin_->time()) +
-                      LogBoundText(dtEnd_->date(), tmEnd_->time()))
-      FilterChanged();
-  });
-
   // First activation: the last 5 minutes, read once the window shows.
-  ++fillsPaused_;
-  cbPeriod_->setCurrentIndex(0);
-  ComputePeriod();
-  --fillsPaused_;
   UpdatePreviewEnabled();
   logTimer_->start();
   grid_->setFocus();
@@ -200,22 +157,7 @@ TfrmPrintLog::~TfrmPrintLog() {
   if (ProgramForm(pfPrintLog) == this) SetProgramForm(pfPrintLog, nullptr);
 }
 
-void TfrmPrintLog::ComputePeriod() {
-  const int entry = cbPeriod_->currentIndex();
-  pnlCustomPeriod_->setVisible(IsCustomLogPeriod(entry));
-  if (IsCustomLogPeriod(entry)) return;
-  const QDateTime now = QDateTime::currentDateTime();
-  const QDateTime begin = LogPeriodBegin(entry, now);
-  ++fillsPaused_;
-  dtEnd_->setDate(now.date());
-  tmEnd_->setTime(now.time());
-  dtBegin_->setDate(begin.date());
-  tmBegin_->setTime(begin.time());
-  --fillsPaused_;
-}
-
 void TfrmPrintLog::FilterChanged() {
-  if (fillsPaused_) return;
   model_->Clear();
   logTimer_->start();
 }
@@ -227,8 +169,8 @@ QString TfrmPrintLog::FillLog() {
   TPrintLogFilter filter;
   filter.Information = chbInformation_->isChecked();
   filter.Errors = chbError_->isChecked();
-  filter.BeginText = LogBoundText(dtBegin_->date(), tmBegin_->time());
-  filter.EndText = LogBoundText(dtEnd_->date(), tmEnd_->time());
+  filter.BeginText = period_->BeginText();
+  filter.EndText = period_->EndText();
   filter.Text = edText_->text();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // Read errors are not shown: the rows read so far stay.

@@ -8,16 +8,15 @@
 #include <QDialog>
 
 class QCheckBox;
-class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class QTimeEdit;
 class QTimer;
 
 namespace kp {
+
+class TLogPeriodFilter;
 
 class TfrmPrintLog : public QDialog {
  public:
@@ -39,22 +38,15 @@ class TfrmPrintLog : public QDialog {
   TPrintLogModel& Model() { return *model_; }
 
  private:
-  void ComputePeriod();
   void FilterChanged();
   void UpdatePreviewEnabled();
 
   TWindowHandle host_ = 0;
   TPrintLogModel* model_ = nullptr;
-  int fillsPaused_ = 0;
   QLabel* lblNotice_ = nullptr;
   QCheckBox* chbInformation_ = nullptr;
   QCheckBox* chbError_ = nullptr;
-  QComboBox* cbPeriod_ = nullptr;
-  QWidget* pnlCustomPeriod_ = nullptr;
-  QDateEdit* dtBegin_ = nullptr;
-  QTimeEdit* tmBegin_ = nullptr;
-  QDateEdit* dtEnd_ = nullptr;
-  QTimeEdit* tmEnd_ = nullptr;
+  TLogPeriodFilter* period_ = nullptr;
   QLineEdit* edText_ = nullptr;
   QLineEdit* edSearch_ = nullptr;
   QPushButton* btnPreview_ = nullptr;

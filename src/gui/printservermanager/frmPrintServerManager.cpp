@@ -1,6 +1,6 @@
 #include "gui/printservermanager/frmPrintServerManager.h"
 
-#include "gui/printservermanager/LogPeriod.h"
+#include "gui/printservermanager/LogPeriodFilter.h"
 
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -46,7 +45,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -205,7 +203,6 @@ TfrmPrintServerManager::TfrmPrintServerManager(std::unique_ptr<TPrintServerClien
   pcMain_->hide();
   root->addWidget(pcMain_, 1);
   connect(pcMain_, &QTabWidget::currentChanged, this, [this](int index) {
-    pnlCustomPeriod_->setVisible(cbLogPeriod_->currentIndex() == cbLogPeriod_->count() - 1);
     if (index == 2) FillLog();
   });
 
@@ -246,8 +243,6 @@ void TfrmPrintServerManager::FirstActivation() {
       printServerParams_.Load(QString(), answer);
   }
   RebuildTriggerTabs(0);
-  cbLogPeriod_->setCurrentIndex(0);
-  ComputePeriod();
   UpdateServiceStateView();
   warningTimer_->start();
 }
@@ -500,35 +495,9 @@ void TfrmPrintServerManager::BuildLogPage(QWidget* page) {
     form->addWidget(box);
     connect(box, &QCheckBox::toggled, this, [this] { RestartLogTimer(); });
   }
-  form->addWidget(new QLabel(QStringLiteral("Period:")));
-  cbLogPeriod_ = new QComboBox;
-  cbLogPeriod_->setObjectName(QStringLiteral("cbLogPeriod"));
-  cbLogPeriod_->addItems(LogPeriodEntries());
-  form->addWidget(cbLogPeriod_);
-  pnlCustomPeriod_ = new QWidget;
-  auto* custom = new QFormLayout(pnlCustomPeriod_);
-  custom->setContentsMargins(0, 0, 0, 0);
-  dtBegin_ = new QDateEdit;
-  tmBegin_ = new QTimeEdit;
-  dtEnd_ = new QDateEdit;
-  tmEnd_ = new QTimeEdit;
-  dtBegin_->setObjectName(QStringLiteral("dtBegin"));
-  dtEnd_->setObjectName(QStringLiteral("dtEnd"));
-  for (QDateEdit* date : {dtBegin_, dtEnd_}) {
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    connect(date, &QDateEdit::dateChanged, this, [this] { RestartLogTimer(); });
-  }
-  for (QTimeEdit* time : {tmBegin_, tmEnd_}) {
-    time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    connect(time, &QTimeEdit::timeChanged, this, [this] { RestartLogTimer(); });
-  }
-  custom->addRow(QStringLiteral("Begin:"), dtBegin_);
-  custom->addRow(QString(), tmBegin_);
-  custom->addRow(QStringLiteral("End:"), dtEnd_);
-  custom->addRow(QString(), tmEnd_);
-  pnlCustomPeriod_->hide();
-  form->addWidget(pnlCustomPeriod_);
+  period_ = new TLogPeriodFilter(QStringLiteral("cbLogPeriod"));
+  period_->OnChange = [this] { RestartLogTimer(); };
+  form->addWidget(period_);
   form->addWidget(new QLabel(QStringLiteral("Description:")));
   edLogDescr_ = new QLineEdit;
   edLogDescr_->setObjectName(QStringLiteral("edLogDescr"));
@@ -566,18 +535,6 @@ void TfrmPrintServerManager::BuildLogPage(QWidget* page) {
   layout->addLayout(right, 1);
 
   connect(cbLogTrigger_, &QComboBox::currentIndexChanged, this, [this] { RestartLogTimer(); });
-  connect(cbLogPeriod_, &QComboBox::currentIndexChanged, this, [this] {
-    if (controlEventsPaused_) return;
-    const QString before = LogBoundText(dtBegin_->date(), tmBegin_->time()) +
-                           LogBoundText(dtEnd_->date(), tmEnd_->time());
-    {
-      const TControlEventsPause pause(*this);
-      ComputePeriod();
-    }
-    if (before != LogBoundText(dtBegin_->date(), tmBegin_->time()) +
-                      LogBoundText(dtEnd_->date(), tmEnd_->time()))
-      RestartLogTimer();
-  });
   connect(btnRefresh, &QPushButton::clicked, this, [this] { FillLog(); });
   connect(btnClear, &QPushButton::clicked, this, [this] {
     if (ShowQuestion(QString(), LangConst("cMsg532"), QString(), dbYesCancel, 0, 2, dtAuto, {}, {},
@@ -590,20 +547,6 @@ void TfrmPrintServerManager::BuildLogPage(QWidget* page) {
 void TfrmPrintServerManager::RestartLogTimer() {
   if (controlEventsPaused_) return;
   logTimer_->start();
-}
-
-void TfrmPrintServerManager::ComputePeriod() {
-  const int entry = cbLogPeriod_->currentIndex();
-  const bool custom = IsCustomLogPeriod(entry);
-  pnlCustomPeriod_->setVisible(custom && pcMain_->currentIndex() == 2);
-  if (custom) return;
-  const QDateTime now = QDateTime::currentDateTime();
-  const QDateTime begin = LogPeriodBegin(entry, now);
-  const TControlEventsPause pause(*this);
-  dtEnd_->setDate(now.date());
-  tmEnd_->setTime(now.time());
-  dtBegin_->setDate(begin.date());
-  tmBegin_->setTime(begin.time());
 }
 
 void TfrmPrintServerManager::FillTriggerFilter() {
@@ -626,14 +569,14 @@ QString TfrmPrintServerManager::FillLog() {
   gridLog_->setRowCount(0);
   lblLogLoading_->show();
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  if (cbLogPeriod_->currentIndex() != cbLogPeriod_->count() - 1) ComputePeriod();
+  period_->Compute();
   TServerLogFilter filter;
   if (cbLogTrigger_->currentIndex() > 0) filter.TriggerName = cbLogTrigger_->currentText();
   filter.Priorities =
       std::uint8_t((chbLogInfo_->isChecked() ? 1 : 0) | (chbLogWarn_->isChecked() ? 2 : 0) |
                    (chbLogError_->isChecked() ? 4 : 0));
-  filter.BeginText = LogBoundText(dtBegin_->date(), tmBegin_->time());
-  filter.EndText = LogBoundText(dtEnd_->date(), tmEnd_->time());
+  filter.BeginText = period_->BeginText();
+  filter.EndText = period_->EndText();
   filter.Description = edLogDescr_->text();
   QString answer;
   QString error = client_->SendServiceRequest(QStringLiteral("/log"), QByteArray(), 200,

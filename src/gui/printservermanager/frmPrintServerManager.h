@@ -14,7 +14,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -24,11 +23,12 @@ class QStackedWidget;
 class QTabBar;
 class QTabWidget;
 class QTableWidget;
-class QTimeEdit;
 class QTimer;
 class QVBoxLayout;
 
 namespace kp {
+
+class TLogPeriodFilter;
 
 class TfrmPrintServerManager : public QWidget {
  public:
@@ -87,7 +87,6 @@ class TfrmPrintServerManager : public QWidget {
   void StateLineCommand(int line, bool startStop);
   void ShowActionsMenu(int line);
   void FillTriggerFilter();
-  void ComputePeriod();
   void RestartLogTimer();
   void ApplySearch();
   void UseEnteredToken();
@@ -166,12 +165,7 @@ class TfrmPrintServerManager : public QWidget {
   QCheckBox* chbLogInfo_ = nullptr;
   QCheckBox* chbLogWarn_ = nullptr;
   QCheckBox* chbLogError_ = nullptr;
-  QComboBox* cbLogPeriod_ = nullptr;
-  QWidget* pnlCustomPeriod_ = nullptr;
-  QDateEdit* dtBegin_ = nullptr;
-  QTimeEdit* tmBegin_ = nullptr;
-  QDateEdit* dtEnd_ = nullptr;
-  QTimeEdit* tmEnd_ = nullptr;
+  TLogPeriodFilter* period_ = nullptr;
   QLineEdit* edLogDescr_ = nullptr;
   QLineEdit* edLogSearch_ = nullptr;
   QLabel* lblLogLoading_ = nullptr;

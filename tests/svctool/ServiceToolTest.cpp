@@ -110,13 +110,14 @@ TEST_F(ServiceToolTest, InstallStartStateStopRemoveThroughTheSupervisor) {
 // A run that installed a service and then fails removes that service again; a service that was
 // there before the run stays.
 TEST_F(ServiceToolTest, AFailedStartRemovesTheServiceThatTheRunInstalled) {
-  // A print server that ends at once never reports its start.
+  // A print server that cannot be run fails its start every time (one that ends at once may
+  // still run when the start is judged).
   test::WriteFile(programFolder + "KestrelpadPrintServer", "#!/bin/sh\nexit 3\n");
   QFile::setPermissions(programFolder + "KestrelpadPrintServer",
-                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                        QFile::ReadOwner | QFile::WriteOwner);
   const QStringList failed = Run({"-install\t" + kPrintServer, "-start\t" + kPrintServer});
   ASSERT_EQ(failed.size(), 4) << failed.join("\n").toStdString();
-  EXPECT_TRUE(failed[0].startsWith("Service not started.")) << failed[0].toStdString();
+  EXPECT_TRUE(failed[0].startsWith("Permission denied")) << failed[0].toStdString();
   EXPECT_TRUE(failed[0].endsWith("The service " + kPrintServer +
                                  " that this run installed was removed again."));
   EXPECT_EQ(failed[2], "ERROR\t<ts>\t-start\t" + kPrintServer);

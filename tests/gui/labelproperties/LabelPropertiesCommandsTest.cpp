@@ -44,8 +44,8 @@ TEST_F(LabelPropertiesCommandsTest, ShiftF4WritesTheSheetAsOneUndoStep) {
   new TLabelPropertiesCommands(*window, window->FileCommands());
   QAction* action = window->Action(QStringLiteral("actLabelProperties"));
   ASSERT_TRUE(action->isEnabled());
-  EXPECT_EQ(action->property("kpShortcut").value<QKeySequence>(),
-            QKeySequence(Qt::SHIFT | Qt::Key_F4));
+  EXPECT_EQ(action->property("kpShortcut").value<QList<QKeySequence>>(),
+            QList<QKeySequence>{QKeySequence(Qt::SHIFT | Qt::Key_F4)});
   const int steps = window->CurrentUndo()->Count();
   WithDialog(action, [](TLabelProperties& dialog) {
     TSheetLayoutPage& page = *dialog.SheetLayout;

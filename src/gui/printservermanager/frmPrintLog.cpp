@@ -145,6 +145,7 @@ TfrmPrintLog::TfrmPrintLog(TWindowHandle host)
           [this] { UpdatePreviewEnabled(); });
   connect(edSearch_, &QLineEdit::textChanged, this, [this] {
     model_->Search(edSearch_->text());
+    if (model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0, 0));
     UpdatePreviewEnabled();
   });
   // First activation: the last 5 minutes, read once the window shows.

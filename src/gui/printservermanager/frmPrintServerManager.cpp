@@ -202,6 +202,8 @@ TfrmPrintServerManager::TfrmPrintServerManager(std::unique_ptr<TPrintServerClien
   pcMain_->addTab(logPage, QStringLiteral("Log"));
   pcMain_->hide();
   root->addWidget(pcMain_, 1);
+  // Takes the room of the hidden pages, so that the warning and the token stay at the top.
+  root->addStretch(0);
   connect(pcMain_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == 2) FillLog();
   });

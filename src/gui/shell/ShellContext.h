@@ -45,6 +45,8 @@ struct TShellContext {
   TPrintServerManagerExecute PrintServerManagerExecute;
   // None: the main menu's Print history says the window is not built yet.
   TPrintLogExecute PrintLogExecute;
+  // The menu's "Open formula designer"; none: the menu says it is not built yet.
+  std::function<void()> OpenFormulaDesigner;
 };
 
 // Installed on the user-interface thread, which alone reads it.

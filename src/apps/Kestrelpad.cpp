@@ -1,6 +1,8 @@
 // Entry point of Kestrelpad: the program composed with its windows, then run.
 #include "app/ProgramRun.h"
 #include "gui/designer/DesignerProgram.h"
+#include "gui/printservermanager/frmPrintLog.h"
+#include "gui/printservermanager/frmPrintServerManager.h"
 #include "gui/settings/frmSettings.h"
 #include "gui/updates/frmUpdate.h"
 
@@ -8,5 +10,7 @@ int main(int argc, char** argv) {
   const kp::TUserInteractionFactory userInteraction = kp::ComposeDesignerProgram();
   kp::InstallSettingsWindow();
   kp::InstallUpdateWindow();
+  kp::InstallPrintServerManager();
+  kp::InstallPrintLogWindow();
   return kp::RunProgram(argc, argv, userInteraction);
 }

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <functional>
 
 namespace kp {
@@ -24,6 +26,11 @@ using TDesignerSavedCheck = std::function<bool(bool forced)>;
 // Opens the settings window modally at a page (-1: the remembered one, with the section
 // tree); returns the modal result and whether a saved change needs the program to restart.
 using TSettingsWindowExecute = std::function<int(bool& needToRestartProgram, int pageIndex)>;
+// The print-server manager to dock (made on the first call); none with the error text when the
+// user may not open it.
+using TPrintServerManagerExecute = std::function<QWidget*(QString& error)>;
+// Opens the print history window modally over the host window; the error text.
+using TPrintLogExecute = std::function<QString(TWindowHandle host)>;
 
 struct TShellContext {
   ISplashHook* Splash = nullptr;  // not owned; none while no splash window exists
@@ -36,6 +43,10 @@ struct TShellContext {
   TSettingsWindowExecute SettingsWindowExecute;
   // None: the main menu's update command says the update check is not built yet.
   std::function<void()> UpdateWindowExecute;
+  // None: the print-server tab docks a page saying the manager is not built yet.
+  TPrintServerManagerExecute PrintServerManagerExecute;
+  // None: the main menu's Print history says the window is not built yet.
+  TPrintLogExecute PrintLogExecute;
   // The menu's "Open formula designer"; none: the menu says it is not built yet.
   std::function<void()> OpenFormulaDesigner;
 };

@@ -246,8 +246,11 @@ void TfrmMain::BuildMenus() {
     addAction(catalogs, QString::fromLatin1(name), [this, name] {
       NotBuiltYet(QStringLiteral("The catalogue window (") + QString::fromLatin1(name) + u')');
     });
-  addAction(mainMenu_, QStringLiteral("Print history"),
-            [this] { NotBuiltYet(QStringLiteral("The print history window")); });
+  addAction(mainMenu_, QStringLiteral("Print history"), [this] {
+    const TPrintLogExecute& execute = ShellContext().PrintLogExecute;
+    if (!execute) return NotBuiltYet(QStringLiteral("The print history window"));
+    execute(HandleOfWindow(this));
+  });
   addAction(mainMenu_, QStringLiteral("Global data editor"),
             [this] { NotBuiltYet(QStringLiteral("The global data editor")); });
   mainMenu_->addSeparator();
@@ -510,6 +513,14 @@ void TfrmMain::OpenTab(int index) {
     DockForm(designer);
     if (changed) BroadcastMessageToForms(16, 0, this, false);
   } else if (index == tabServer) {
+    if (const TPrintServerManagerExecute& execute = ShellContext().PrintServerManagerExecute) {
+      QString error;
+      QWidget* manager = execute(error);
+      if (!manager || dockedForm_ == manager) return;
+      UndockForm();
+      DockForm(manager);
+      return;
+    }
     QWidget* manager = ProgramForm(pfPrintServerManager);
     if (manager && dockedForm_ == manager) {
       manager->show();

@@ -131,10 +131,11 @@ QString GetLocalAPIServerURL(quint32 printServerPort) {
   return QStringLiteral("http://127.0.0.1:") + QString::number(printServerPort);
 }
 
-QString TestPrintServerConnection(quint32 printServerPort) {
+QString TestPrintServerConnection(quint32 printServerPort, const QString& controlToken) {
   THttpClient client;
   client.ConnectTimeoutMs = 10000;
   client.MaxRedirects = 15;
+  if (!controlToken.isEmpty()) client.Headers << QStringLiteral("X-Control-Token: ") + controlToken;
   THttpAnswer answer;
   const QString error = client.Send(
       QStringLiteral("GET"), GetLocalAPIServerURL(printServerPort) + u"/test", {}, {}, answer);

@@ -45,6 +45,7 @@ QString GetLocalAPIServerURL(quint32 printServerPort);
 
 // GETs <local address>/test: 204 is success; another answer gives its status line; no answer
 // (or a failed request) gives cMsg485 naming the service. Error text.
-QString TestPrintServerConnection(quint32 printServerPort);
+// controlToken, when given, goes with the request as the server's control token.
+QString TestPrintServerConnection(quint32 printServerPort, const QString& controlToken = {});
 
 }  // namespace kp

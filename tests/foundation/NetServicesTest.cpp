@@ -32,6 +32,11 @@ TEST_F(NetServicesTest, PrintServerTestAcceptsOnly204) {
   EXPECT_EQ(TestPrintServerConnection(static_cast<quint32>(server->Port())), "");
   ASSERT_EQ(server->Requests().size(), 1u);
   EXPECT_EQ(server->Requests()[0].target, "/test");
+  EXPECT_EQ(server->Requests()[0].Header("x-control-token"), "");
+  // The control token goes with the request when the caller has it.
+  EXPECT_EQ(TestPrintServerConnection(static_cast<quint32>(server->Port()), "c0ffee"), "");
+  ASSERT_EQ(server->Requests().size(), 2u);
+  EXPECT_EQ(server->Requests()[1].Header("x-control-token"), "c0ffee");
 
   auto other = Serve([](const HttpRequest&) { return HttpReply::Text("{}", 200, "OK"); });
   EXPECT_EQ(TestPrintServerConnection(static_cast<quint32>(other->Port())), "HTTP/1.1 200 OK");

@@ -6,6 +6,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "foundation/NetServices.h"
+#include "printserver/service/PrintServerControl.h"
 #include "foundation/UserInteraction.h"
 #include "gui/shell/DialogParent.h"
 #include "gui/shell/ProgramForms.h"
@@ -594,7 +595,11 @@ void TfrmSettings::btnSaveClick() {
 
 void TfrmSettings::btnConnectionToPrintServerTestClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  QString error = TestPrintServerConnection(Settings().PrintServerPort);
+  // The server answers its control port only with its token, readable by its own account.
+  QFile tokenFile(TPrintServerControl::ControlTokenFileName());
+  const QString token =
+      tokenFile.open(QIODevice::ReadOnly) ? QString::fromLatin1(tokenFile.readAll()).trimmed() : QString();
+  QString error = TestPrintServerConnection(Settings().PrintServerPort, token);
   QApplication::restoreOverrideCursor();
   if (error.isEmpty()) {
     ShowQuestion(QString(), LangConst("cMsg476"), QString(), dbYes, 0, 0, dtInfo);

@@ -45,6 +45,7 @@ TEST(XlsWorkbookTest, CellsOfEachKindReadBackWithTheirFormats) {
       writer.SetNumber(first, 1, 3, DateTimeFromParts(2024, 2, 29), QStringLiteral("yyyy-mm-dd")));
   ASSERT_TRUE(writer.SetNumber(first, 1, 4, DateTimeFromParts(2024, 2, 29, 13, 5, 7),
                                QStringLiteral("yyyy-mm-dd hh:mm:ss")));
+  ASSERT_TRUE(writer.SetNumber(first, 1, 5, 12.5, QStringLiteral("0.0 \"kg\"")));
   ASSERT_TRUE(writer.SetText(first, 2, 0, longText));
   ASSERT_TRUE(writer.SetText(first, 3, 1, QStringLiteral("Name")));  // one shared string
   ASSERT_TRUE(writer.SetNumber(second, 0, 0, -0.125));
@@ -75,6 +76,19 @@ TEST(XlsWorkbookTest, CellsOfEachKindReadBackWithTheirFormats) {
   EXPECT_DOUBLE_EQ(value(1, 3).number, DateTimeFromParts(2024, 2, 29));
   EXPECT_TRUE(value(1, 4).isDate);
   EXPECT_NEAR(value(1, 4).number, DateTimeFromParts(2024, 2, 29, 13, 5, 7), 1e-6);
+  // Display texts by the cells' number formats, built-in and custom, as .xlsx cells show them.
+  struct Shown {
+    int col;
+    const char* text;
+  };
+  for (const Shown& c : {Shown{1, "12.50"},
+                         {2, "42"},
+                         {3, "2024-02-29"},
+                         {4, "2024-02-29 13:05:07"},
+                         {5, "12.5 kg"}})
+    EXPECT_EQ(book.DisplayText(0, 1, c.col), QString::fromUtf8(c.text)) << c.col;
+  EXPECT_EQ(book.DisplayText(0, 1, 0), QStringLiteral("Grüße €"));
+  EXPECT_EQ(book.DisplayText(1, 0, 0), QStringLiteral("-0.125"));  // General
   EXPECT_DOUBLE_EQ(book.Sheet(1).FindCell(0, 0)->value.number, -0.125);
   EXPECT_EQ(book.Sheet(2).CellCount(), 0);
 }

@@ -1,15 +1,19 @@
 // A print-data grid over N records (default 1,000,000) with F frozen columns (default 2): the
-// time to open it (build the table and paint it), to scroll to the last record and to sort by a
-// text column and by a number column, and the process's peak memory, with and without the
-// records. Usage: kp_grid_bench [N [F]]
+// time to open it (build the table and paint it), to scroll to the last record, to sort by a
+// text column and by a number column, to search, to mark every second record, to filter by a
+// condition and to export the marked records to .xlsx, and the process's peak memory, with and
+// without the records. Usage: kp_grid_bench [N [F]]
 #include "common/ProcessMeasure.h"
 #include "gui/datawindows/KestrelpadGrid.h"
 #include "model/ModelContext.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
 #include "model/settings/GridSettings.h"
+#include "printdata/PrintDataExport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 
 #include <chrono>
 #include <cstdio>
@@ -64,6 +68,7 @@ int Run(int count, int frozenColumns) {
     record->SetValue(&city, QString::fromLatin1(kCities[i % 6]));
     record->SetValue(&qty, qint64(count - i));
     record->SetValue(allFields.PrintQuantity, QStringLiteral("1"));
+    record->RecordIndex = i + 1;
     records.Items.push_back(std::move(record));
   }
   Report("records made (not the grid)", Seconds(start));
@@ -99,6 +104,35 @@ int Run(int count, int frozenColumns) {
   Paint(grid);
   Report("quick search", Seconds(start));
   std::printf("rows shown by the search: %d\n", grid.RowCount() - 1);
+  grid.ClearFilter();
+
+  // Marking every second record as the range command does: the records in grid order.
+  start = std::chrono::steady_clock::now();
+  const std::vector<TDataRec*> inOrder = grid.RecordsInGridOrder();
+  for (TDataRec* record : inOrder) record->SelectedForPrint = record->RecordIndex % 2 == 1;
+  int marked = 0;
+  for (const TDataRec* record : inOrder) marked += record->SelectedForPrint ? 1 : 0;
+  Report("mark and count in grid order", Seconds(start));
+
+  start = std::chrono::steady_clock::now();
+  grid.SetFilterConditions({{4, gftLargerThan, QString::number(count / 2)}});
+  Paint(grid);
+  Report("filter Qty > N/2", Seconds(start));
+  grid.ClearFilter();
+
+  start = std::chrono::steady_clock::now();
+  TDataRecords exported;
+  for (const auto& record : records.Items) {
+    if (!record->SelectedForPrint) continue;
+    auto copy = std::make_unique<TDataRec>();
+    copy->Assign(record.get());
+    exported.Items.push_back(std::move(copy));
+  }
+  const QString file = QDir::tempPath() + QStringLiteral("/kp_grid_bench.xlsx");
+  const QString error = ExportToSpreadsheet(exported, file, {});
+  Report("export the marked to .xlsx", Seconds(start));
+  std::printf("marked %d, exported %s\n", marked, error.isEmpty() ? "fine" : qPrintable(error));
+  QFile::remove(file);
 
   const bool sorted = grid.GetRealRowFromDisplayRow(1) >= 1;
   InstallModelContext(TModelContext());

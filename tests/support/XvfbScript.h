@@ -38,6 +38,46 @@ find_window() {
   done
   return 1
 }
+# `start_designer` starts "$PROGRAM" designer on "$LABEL" with "$DATA" (pid, wid) and answers the
+# copied label's identity question; `set_up_csv_import FILE [SHOTS]` then sets up, with Ctrl+L on
+# that label without a data source, a new CSV source for the file through the import settings
+# window's test import and confirms it (pictures SHOTS1-Connection.png and SHOTS2-TestImport.png
+# when SHOTS is given). Each fails with its message (and a picture) when a window does not show.
+start_designer() {
+  "$PROGRAM" designer --label "$LABEL" --dataFolder "$DATA" & pid=$!
+  wid=$(find_window 'Kestrelpad 20.*·')
+  [ -n "$wid" ] || { echo "no main window"; import -window root "${SHOTS}fail.png"; return 1; }
+  sleep 2
+  xdotool key Return     # the copied label takes a new identity
+  sleep 1
+}
+set_up_csv_import() {
+  xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
+  xdotool key ctrl+l
+  sleep 1.5
+  xdotool key Return     # set up a connection first
+  sleep 1
+  xdotool key Return     # add a new data source
+  isw=$(find_window '^Import settings$')
+  [ -n "$isw" ] || { echo "no import settings window"; import -window root "${SHOTS}fail.png"; return 1; }
+  sleep 1
+  xdotool key alt+t; sleep 0.3; xdotool type --delay 60 "CS"; sleep 0.5
+  xdotool key alt+f; sleep 0.3; xdotool type --delay 20 "$1"; sleep 0.5
+  [ -z "$2" ] || import -window root "${2}1-Connection.png"
+  for i in 1 2 3 4; do xdotool key ctrl+Next; sleep 0.4; done
+  sleep 1.5
+  [ -z "$2" ] || import -window root "${2}2-TestImport.png"
+  xdotool key shift+Return
+}
+# `answer_until_gone PID` answers the program's questions with Return (the label's and the print
+# data's save question: Save) until the program has ended, for 10 s at the most.
+answer_until_gone() {
+  for i in $(seq 1 10); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 1
+    xdotool key Return
+  done
+}
 close_and_confirm() {
   before=$(xdotool search --onlyvisible --name '^Kestrelpad$' 2>/dev/null)
   python3 "$CLOSE_WINDOW" "$1"
@@ -65,6 +105,19 @@ inline QString MissingTool(std::initializer_list<const char*> tools) {
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
       return QString::fromLatin1(tool);
   return {};
+}
+
+// A data folder whose config has the EULA agreed, and a writable copy of a label, for a run of
+// the designer; false when either cannot be made.
+inline bool PrepareDesignerRun(const QString& dataFolder, const QString& sourceLabel,
+                               const QString& label) {
+  if (!QDir().mkpath(dataFolder)) return false;
+  QFile config(dataFolder + QStringLiteral("config.json"));
+  if (!config.open(QIODevice::WriteOnly) || config.write(R"({"iAgreeToTheEULA": true})") < 0)
+    return false;
+  config.close();
+  if (!QFile::copy(sourceLabel, label)) return false;
+  return QFile::setPermissions(label, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // The script goes to <folder>/run.sh, after the shell functions above; XDG_RUNTIME_DIR is

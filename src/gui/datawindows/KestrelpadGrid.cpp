@@ -411,11 +411,29 @@ TKestrelpadGrid::TKestrelpadGrid(QWidget* parent)
 
 void TKestrelpadGrid::SortByHeaderClick(int section) {
   if (IsPrintData && IsSelectedForPrintField(fModel->FieldOfColumn(section))) return;
-  const bool descending =
-      fFilterModel->SortedColumn() == section && fFilterModel->SortOrder() == Qt::AscendingOrder;
-  const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+  if (section == 0) return;
+  const bool sorted = fFilterModel->SortedColumn() == section;
+  // One click cycles ascending, descending, unsorted; Ctrl on a sorted column unsorts at once.
+  if (sorted && (QApplication::keyboardModifiers().testFlag(Qt::ControlModifier) ||
+                 fFilterModel->SortOrder() == Qt::DescendingOrder)) {
+    RemoveSortOrder();
+    return;
+  }
+  const Qt::SortOrder order = sorted ? Qt::DescendingOrder : Qt::AscendingOrder;
   fFilterModel->sort(section, order);
   horizontalHeader()->setSortIndicator(section, order);
+}
+
+void TKestrelpadGrid::RemoveSortOrder() {
+  const QPersistentModelIndex focused = fFocusedSource;
+  fFilterModel->sort(-1);
+  horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  selectionModel()->clearSelection();
+  if (focused.isValid() && !fFilterModel->IsSourceRowFiltered(focused.row()))
+    selectionModel()->setCurrentIndex(fFilterModel->mapFromSource(focused),
+                                      QItemSelectionModel::NoUpdate);
+  viewport()->update();
+  if (OnSortOrderRemoved) OnSortOrderRemoved();
 }
 
 bool TKestrelpadGrid::IsEditing() const {
@@ -508,6 +526,10 @@ void TKestrelpadGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
 }
 
 bool TKestrelpadGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  // A print-data value of one blank marks a cell that is not edited.
+  if (IsPrintData && index.isValid() && trigger != NoEditTriggers &&
+      index.data(Qt::EditRole).toString() == QLatin1String(" "))
+    return false;
   // A frozen cell is edited in the view that shows it.
   if (FrozenView() && index.isValid() && IsFrozenColumn(index.column()) &&
       fFrozenView->isVisible()) {
@@ -686,6 +708,15 @@ std::vector<int> TKestrelpadGrid::SelectedRows() const {
   return rows;
 }
 
+std::vector<int> TKestrelpadGrid::RowsWithSelectedCells() const {
+  std::vector<int> rows;
+  for (const QItemSelectionRange& range : selectionModel()->selection())
+    for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row + 1);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
 bool TKestrelpadGrid::IsMoreThanOneRowSelected() const {
   // Ranges of whole rows or of single cells; a row counts once however many cells it has.
   int firstRow = -1;
@@ -841,6 +872,37 @@ void TKestrelpadGrid::SearchAllColumns(const QString& searchText,
     ResetCurrentFocus();
     ActualizeSelectedRows();
   }
+}
+
+void TKestrelpadGrid::SetFilterConditions(std::vector<TGridFilterCondition> conditions) {
+  TGridFilterItem filter;
+  filter.Conditions = std::move(conditions);
+  ApplyFilter(std::move(filter));
+}
+
+std::vector<TDataRec*> TKestrelpadGrid::RecordsInGridOrder() const {
+  std::vector<TDataRec*> records;
+  TDataRecords* data = fModel->Records();
+  if (!data) return records;
+  const bool onlySelected = IsMoreThanOneRowSelected();
+  if (!onlySelected && !fFilterModel->HasFilterItems() && fFilterModel->SortedColumn() < 0) {
+    records.reserve(data->Items.size());
+    for (const auto& record : data->Items) records.push_back(record.get());
+    return records;
+  }
+  const auto add = [&](int displayRow) {
+    TDataRec* record = fModel->RecordOfRow(GetRealRowFromDisplayRow(displayRow) - 1);
+    if (record) records.push_back(record);
+    return record != nullptr;
+  };
+  if (onlySelected) {
+    for (const int row : RowsWithSelectedCells())
+      if (!add(row)) break;
+  } else {
+    for (int row = 1; row < RowCount(); ++row)
+      if (!add(row)) break;
+  }
+  return records;
 }
 
 void TKestrelpadGrid::SaveGridState(TGridState& state) const {

@@ -54,6 +54,8 @@ class TKestrelpadGrid : public QTableView {
   std::vector<int> SelectedRows() const;  // display rows, in display order
   // Without listing the rows, which may be all of a million.
   bool IsMoreThanOneRowSelected() const;
+  // The display rows that hold a selected cell (whole rows or single cells), in display order.
+  std::vector<int> RowsWithSelectedCells() const;
 
   bool IsEditing() const;
 
@@ -90,6 +92,14 @@ class TKestrelpadGrid : public QTableView {
   // Filters on the trimmed text in the given data columns, or in the columns up to 10.
   void SearchAllColumns(const QString& searchText, const std::vector<int>* onlyInColumns,
                         bool onlyApplyFilter);
+  // Replaces the filter by conditions on single columns (none: no filter), keeping the focus.
+  void SetFilterConditions(std::vector<TGridFilterCondition> conditions);
+  void ClearFilter() { ApplyFilter({}); }
+  // The records of the table in the order it shows them: with a filter, a sort order or more
+  // than one selected row, those of the shown rows from the top (only the selected ones when
+  // several are), up to the first row without a record; otherwise every record in stored order.
+  // Not owned; without records, none.
+  std::vector<TDataRec*> RecordsInGridOrder() const;
   void SaveGridState(TGridState& state) const;
   void RestoreGridState(TGridState& state);
 
@@ -114,6 +124,10 @@ class TKestrelpadGrid : public QTableView {
   bool UseTabInTables = false;
   // The header box of the print-selection column was clicked (with Shift held or not).
   std::function<void(bool shift)> OnHeaderCheckBoxClicked;
+  // The records show in stored order again: the focus stays on its record, nothing is selected.
+  void RemoveSortOrder();
+  // After a header click removed the sort order.
+  std::function<void()> OnSortOrderRemoved;
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

@@ -3,6 +3,8 @@
 #include "gui/datawindows/PrintDataModel.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <numeric>
@@ -46,30 +48,81 @@ void TPrintDataFilterModel::setSourceModel(QAbstractItemModel* model) {
   endResetModel();
 }
 
+namespace {
+
+// A cell or condition text read as a number: a number, else a date in the local short form
+// or ISO 8601, as a day count.
+bool ReadAsNumber(const QString& text, double& value) {
+  if (text.isEmpty()) return false;
+  bool ok = false;
+  value = text.toDouble(&ok);  // the quick C form first: most cells are plain numbers
+  if (ok) return true;
+  const QLocale locale;
+  value = locale.toDouble(text, &ok);
+  if (ok) return true;
+  // Dates hold a separator that numbers do not.
+  if (!text.contains(u'-') && !text.contains(u'/') && !text.contains(u'.')) return false;
+  QDateTime date = locale.toDateTime(text, QLocale::ShortFormat);
+  if (!date.isValid()) date = QDateTime(locale.toDate(text, QLocale::ShortFormat), QTime());
+  if (!date.isValid()) date = QDateTime::fromString(text, Qt::ISODate);
+  if (!date.isValid()) return false;
+  value = static_cast<double>(QDateTime(QDate(1899, 12, 30), QTime()).msecsTo(date)) / 86400000.0;
+  return true;
+}
+
+}  // namespace
+
 void TPrintDataFilterModel::SetFilter(TGridFilterItem filter) {
   fFilter = std::move(filter);
   if (fFilter.Columns.empty()) fFilter.Text.clear();
+  // Each condition's text is read as a number once, not once per row.
+  fWantedNumbers.clear();
+  for (const TGridFilterCondition& condition : fFilter.Conditions) {
+    double number = 0;
+    const bool isNumber = !condition.Text.startsWith(u'"') && ReadAsNumber(condition.Text, number);
+    fWantedNumbers.emplace_back(isNumber, number);
+  }
   Relayout(false);
 }
 
+// Conditions follow the quick search as lines "\ncolumn,type\ttext"; texts keep no line break.
 QString TPrintDataFilterModel::FilterToText() const {
   if (!HasFilterItems()) return QString();
   QStringList columns;
   for (int column : fFilter.Columns) columns << QString::number(column);
-  return columns.join(u',') + u'\t' + fFilter.Text;
+  QString text = columns.join(u',') + u'\t' + QString(fFilter.Text).replace(u'\n', u' ');
+  for (const TGridFilterCondition& condition : fFilter.Conditions)
+    text += QStringLiteral("\n%1,%2\t").arg(condition.Column).arg(int(condition.Type)) +
+            QString(condition.Text).replace(u'\n', u' ');
+  return text;
 }
 
 bool TPrintDataFilterModel::FilterFromText(const QString& text) {
-  const qsizetype tab = text.indexOf(u'\t');
-  if (tab <= 0) return false;
+  const QStringList lines = text.split(u'\n');
   TGridFilterItem filter;
-  for (const QString& part : text.left(tab).split(u',')) {
-    bool ok = false;
-    const int column = part.toInt(&ok);
-    if (!ok || column < 0) return false;
-    filter.Columns.push_back(column);
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString& line = lines[i];
+    const qsizetype tab = line.indexOf(u'\t');
+    if (tab < 0 || (i > 0 && tab == 0)) return false;
+    std::vector<int> numbers;
+    if (tab > 0) {
+      for (const QString& part : line.left(tab).split(u',')) {
+        bool ok = false;
+        const int number = part.toInt(&ok);
+        if (!ok || number < 0) return false;
+        numbers.push_back(number);
+      }
+    }
+    if (i == 0) {
+      filter.Columns = numbers;
+      filter.Text = line.mid(tab + 1);
+    } else {
+      if (numbers.size() != 2 || numbers[1] > gftNotEmpty) return false;
+      filter.Conditions.push_back(
+          {numbers[0], static_cast<TGridFilterType>(numbers[1]), line.mid(tab + 1)});
+    }
   }
-  filter.Text = text.mid(tab + 1);
+  if (filter.Columns.empty() && filter.Conditions.empty()) return false;
   SetFilter(std::move(filter));
   return true;
 }
@@ -78,7 +131,70 @@ bool TPrintDataFilterModel::IsSourceRowFiltered(int sourceRow) const {
   return HasFilterItems() && !AcceptsRow(sourceRow);
 }
 
+bool TPrintDataFilterModel::ConditionHolds(const TGridFilterCondition& condition,
+                                           int sourceRow) const {
+  const QModelIndex index = sourceModel()->index(sourceRow, condition.Column);
+  QString cell = index.data(Qt::DisplayRole).toString();
+  if (cell.isEmpty() && index.data(Qt::CheckStateRole).isValid())
+    cell = index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("true")
+                                                                 : QStringLiteral("false");
+  QString wanted = condition.Text;
+  const bool quoted = wanted.size() >= 2 && wanted.startsWith(u'"') && wanted.endsWith(u'"');
+  if (quoted) wanted = wanted.mid(1, wanted.size() - 2);
+  switch (condition.Type) {
+    case gftEmpty:
+      return cell.trimmed().isEmpty();
+    case gftNotEmpty:
+      return !cell.trimmed().isEmpty();
+    case gftStartsWith:
+    case gftContains: {
+      QString part = wanted;
+      while (part.startsWith(u'*')) part.remove(0, 1);
+      while (part.endsWith(u'*')) part.chop(1);
+      return condition.Type == gftStartsWith ? cell.startsWith(part, Qt::CaseInsensitive)
+                                             : cell.contains(part, Qt::CaseInsensitive);
+    }
+    default:
+      break;
+  }
+  int order = 0;
+  double a = 0;
+  double b = 0;
+  const size_t position = static_cast<size_t>(&condition - fFilter.Conditions.data());
+  const bool wantedIsNumber =
+      position < fWantedNumbers.size() ? fWantedNumbers[position].first : ReadAsNumber(wanted, b);
+  if (position < fWantedNumbers.size()) b = fWantedNumbers[position].second;
+  if (!quoted && wantedIsNumber && ReadAsNumber(cell, a)) {
+    order = a < b ? -1 : (a > b ? 1 : 0);
+  } else if (quoted && wanted.contains(u'*')) {
+    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(wanted),
+                                     QRegularExpression::CaseInsensitiveOption);
+    order = pattern.match(cell).hasMatch() ? 0 : cell.compare(wanted, Qt::CaseInsensitive);
+    if (order == 0 && !pattern.match(cell).hasMatch()) order = 1;
+  } else {
+    order = cell.compare(wanted, Qt::CaseInsensitive);
+  }
+  switch (condition.Type) {
+    case gftEqual:
+      return order == 0;
+    case gftNotEqual:
+      return order != 0;
+    case gftLargerThan:
+      return order > 0;
+    case gftSmallerThan:
+      return order < 0;
+    case gftLargerOrEqualThan:
+      return order >= 0;
+    case gftSmallerOrEqualThan:
+      return order <= 0;
+    default:
+      return true;
+  }
+}
+
 bool TPrintDataFilterModel::AcceptsRow(int sourceRow) const {
+  for (const TGridFilterCondition& condition : fFilter.Conditions)
+    if (!ConditionHolds(condition, sourceRow)) return false;
   if (fFilter.Columns.empty()) return true;
   const QAbstractItemModel* model = sourceModel();
   for (int column : fFilter.Columns) {

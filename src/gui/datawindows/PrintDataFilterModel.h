@@ -1,17 +1,42 @@
-// Sorting and filtering of a print-data grid. The filter is one condition, a text that any of
-// its columns contains (letter case ignored). Rows are mapped through two index lists, so a
-// million records sort and filter without an item per row; sorting reads each key once.
+// Sorting and filtering of a print-data grid. The filter is a quick search (a text that any of
+// its columns contains, letter case ignored) and conditions on single columns, all of which hold.
+// Rows are mapped through two index lists, so a million records sort and filter without an item per
+// row; sorting reads each key once.
 #pragma once
 
 #include <QAbstractProxyModel>
 
+#include <utility>
 #include <vector>
 
 namespace kp {
 
+enum TGridFilterType {
+  gftEqual,
+  gftNotEqual,
+  gftLargerThan,
+  gftSmallerThan,
+  gftLargerOrEqualThan,
+  gftSmallerOrEqualThan,
+  gftStartsWith,
+  gftContains,
+  gftEmpty,
+  gftNotEmpty
+};
+
+// One column's condition. Text in double quotes is compared as text; "*" in it stands for any
+// characters. Other texts compare as numbers (or dates in the local short form) when both the
+// cell and the text read as one, else as text ignoring letter case.
+struct TGridFilterCondition {
+  int Column = 0;  // model column
+  TGridFilterType Type = gftEqual;
+  QString Text;
+};
+
 struct TGridFilterItem {
   std::vector<int> Columns;  // model columns, any of which may contain Text
   QString Text;
+  std::vector<TGridFilterCondition> Conditions = {};  // joined by a logical and
 };
 
 class TPrintDataFilterModel : public QAbstractProxyModel {
@@ -20,12 +45,13 @@ class TPrintDataFilterModel : public QAbstractProxyModel {
 
   void setSourceModel(QAbstractItemModel* model) override;
 
-  bool HasFilterItems() const { return !fFilter.Columns.empty(); }
+  bool HasFilterItems() const { return !fFilter.Columns.empty() || !fFilter.Conditions.empty(); }
   const TGridFilterItem& Filter() const { return fFilter; }
-  // An item without columns removes the filter.
+  // An item without columns and conditions removes the filter.
   void SetFilter(TGridFilterItem filter);
   void ClearFilter() { SetFilter({}); }
-  // The filter's stored form, "c1,c2,...\ttext"; empty without a filter.
+  // The filter's stored form, "c1,c2,...\ttext" and a line per condition; empty without a
+  // filter.
   QString FilterToText() const;
   // Reads what FilterToText wrote; false (and no change) for a text that is not of that form.
   bool FilterFromText(const QString& text);
@@ -47,6 +73,7 @@ class TPrintDataFilterModel : public QAbstractProxyModel {
 
  private:
   bool AcceptsRow(int sourceRow) const;
+  bool ConditionHolds(const TGridFilterCondition& condition, int sourceRow) const;
   // Record order, or the sort order when a column is sorted.
   void BuildOrder();
   // The shown rows from the order and the filter.
@@ -60,6 +87,7 @@ class TPrintDataFilterModel : public QAbstractProxyModel {
   int fSortColumn = -1;
   Qt::SortOrder fSortOrder = Qt::AscendingOrder;
   TGridFilterItem fFilter;
+  std::vector<std::pair<bool, double>> fWantedNumbers;  // per condition: its text as a number
 };
 
 }  // namespace kp

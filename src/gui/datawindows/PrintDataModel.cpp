@@ -170,7 +170,11 @@ bool TPrintDataModel::setData(const QModelIndex& index, const QVariant& value, i
     typed = ConvertText(value.toString(), field->FieldDataType());
     if (!typed.isValid()) return false;
   }
-  record->SetValue(field, typed);
+  if (StoreValue) {
+    if (!StoreValue(*record, *field, typed)) return false;
+  } else {
+    record->SetValue(field, typed);
+  }
   if (record->RowState == rsNotChanged) record->RowState = rsUpdated;
   Q_EMIT dataChanged(index, index);
   return true;

@@ -53,6 +53,9 @@ class TPrintDataModel : public QAbstractTableModel {
   // A window that shows the values in its own way gives their texts here (check-box columns
   // keep their boxes); none: DisplayText.
   std::function<QString(const TDataRec& record, const TFieldProps& field)> CellText;
+  // A window that checks and follows up an edit stores the typed value here (true when
+  // stored); none: the value is stored as it is.
+  std::function<bool(TDataRec& record, TFieldProps& field, const QVariant& value)> StoreValue;
 
  private:
   TDataRecords* fRecords = nullptr;

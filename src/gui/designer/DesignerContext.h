@@ -33,6 +33,13 @@ struct TPropertyDialogEditors {
   // The display-format editor on a formula: the new formula (unchanged on cancel). Without one
   // "Customize display format" is hidden.
   std::function<QString(const QString& formula)> EditDisplayFormat;
+  // The formula designer on a formula of the element, whose Apply and OK hand the new text (with
+  // its marker) to onApply at once; the currency-symbol font is the element's. None: the data
+  // source page uses EditFormula.
+  std::function<void(const QString& text, const QString& currencyFont, TVisualLabelElement& element,
+                     TDataRec* dynamicData,
+                     const std::function<void(const QString& text)>& onApply)>
+      DesignFormula = {};
 };
 
 // Each may be empty.

@@ -4,8 +4,10 @@
 #include "gui/designer/commands/ElementCommands.h"
 #include "gui/designer/commands/ElementEditCommands.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
+#include "gui/designer/printdata/DesignerPrintData.h"
 #include "gui/designer/printing/DesignerPrinting.h"
 #include "gui/designer/window/DesignerTools.h"
+#include "gui/designer/window/FormulaCommands.h"
 #include "gui/designer/window/ImportCommands.h"
 #include "gui/designer/window/LabelPropertiesCommands.h"
 #include "gui/designer/window/frmLabelDesigner.h"
@@ -61,6 +63,7 @@ TfrmLabelDesigner* MakeDesignerWindow() {
   auto* window = new TfrmLabelDesigner;
   new TDesignerPrinting(*window);
   new TDesignerImportCommands(*window);
+  new TDesignerPrintData(*window);
   new TLabelPropertiesCommands(*window, window->FileCommands());
   auto* edits = new TElementEditCommands(*window);
   auto* inserts = new TElementInsertCommands(*window, edits);
@@ -100,19 +103,19 @@ TUserInteractionFactory ComposeDesignerProgram() {
   TImportSettingsContext import = ImportSettingsContext();
   import.OpenUserGuide = [](const QString& section, QWidget* parent) {
     OpenUserGuide(HandleOfWindow(parent), QString(), section);
-};
-import.RestorePlacement = [](QWidget & window, const QString& name) {
-  RestoreFormPlacement(window, name);
-};  // namespace kp
-import.SavePlacement = [](const QWidget& window, const QString& name) {
-  SaveFormPlacement(window, name);
-}
-;
-import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
-import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
-InstallImportSettingsContext(import);
+  };
+  import.RestorePlacement = [](QWidget& window, const QString& name) {
+    RestoreFormPlacement(window, name);
+  };
+  import.SavePlacement = [](const QWidget& window, const QString& name) {
+    SaveFormPlacement(window, name);
+  };
+  import.CopyImportSettingsFromLabel = CopyImportSettingsFromLabelFile;
+  import.SaveImportSettingsToLabels = SaveImportSettingsToLabelFile;
+  InstallImportSettingsContext(import);
+  InstallFormulaEditors();
 
-return [] { return std::make_unique<TWidgetUserInteraction>(); };
+  return [] { return std::make_unique<TWidgetUserInteraction>(); };
 }
 
 }  // namespace kp

@@ -34,6 +34,8 @@ struct TShellContext {
   TDesignerSavedCheck DesignerSavedCheck;
   // None: the main menu's Settings says the window is not built yet.
   TSettingsWindowExecute SettingsWindowExecute;
+  // The menu's "Open formula designer"; none: the menu says it is not built yet.
+  std::function<void()> OpenFormulaDesigner;
 };
 
 // Installed on the user-interface thread, which alone reads it.

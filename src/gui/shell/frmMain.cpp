@@ -277,8 +277,10 @@ void TfrmMain::BuildMenus() {
     OpenLink(HandleOfWindow(this), settings->Locations.Folders.Data);
   });
   tools->addSeparator();
-  addAction(tools, QStringLiteral("Open formula designer"),
-            [this] { NotBuiltYet(QStringLiteral("The formula designer")); });
+  addAction(tools, QStringLiteral("Open formula designer"), [this] {
+    if (const auto& open = ShellContext().OpenFormulaDesigner) return open();
+    NotBuiltYet(QStringLiteral("The formula designer"));
+  });
   addAction(tools, QStringLiteral("Open script designer"),
             [this] { NotBuiltYet(QStringLiteral("The script designer")); });
   mainMenu_->addSeparator();

@@ -401,6 +401,66 @@ TEST_F(GridTest, SortingOrdersByTextIgnoringCaseAndByNumber) {
   EXPECT_EQ(Selected(), std::vector<int>{4});
 }
 
+TEST_F(GridTest, HeaderClicksCycleAscendingDescendingUnsorted) {
+  Build5();
+  QHeaderView* header = grid_->horizontalHeader();
+  const auto order = [this] {
+    std::vector<int> shown;
+    for (int row = 1; row < grid_->RowCount(); ++row)
+      shown.push_back(grid_->GetRealRowFromDisplayRow(row));
+    return shown;
+  };
+  const std::vector<std::vector<int>> expected = {
+      {1, 2, 4, 5, 3}, {3, 5, 4, 2, 1}, {1, 2, 3, 4, 5}};  // alpha beta delta epsilon gamma
+  for (const auto& shown : expected) {
+    Q_EMIT header->sectionClicked(2);
+    EXPECT_EQ(order(), shown);
+  }
+  EXPECT_EQ(grid_->FilterModel()->SortedColumn(), -1);
+  // Column 0 never sorts; the records in grid order follow the sorting and the filter.
+  Q_EMIT header->sectionClicked(0);
+  EXPECT_EQ(grid_->FilterModel()->SortedColumn(), -1);
+  EXPECT_EQ(grid_->RecordsInGridOrder().size(), 5U);
+  Q_EMIT header->sectionClicked(2);
+  grid_->SetFilterConditions({{3, gftLargerThan, QStringLiteral("20")}});
+  std::vector<QString> names;
+  for (const TDataRec* record : grid_->RecordsInGridOrder())
+    names.push_back(record->GetValue(name_.get()).toString());
+  EXPECT_EQ(names, (std::vector<QString>{"delta", "epsilon", "gamma"}));
+}
+
+TEST_F(GridTest, FilterConditionsCompareAsNumbersTextsOrPatterns) {
+  Build5();
+  struct Case {
+    std::vector<TGridFilterCondition> conditions;
+    std::vector<int> realRows;
+  };
+  const Case cases[] = {
+      {{{3, gftEqual, "30"}}, {3}},
+      {{{3, gftLargerOrEqualThan, "20"}, {3, gftSmallerOrEqualThan, "40"}}, {2, 3, 4}},
+      {{{3, gftSmallerThan, "9"}}, {}},  // as numbers, not as texts
+      {{{2, gftEqual, "\"*ta\""}}, {2, 4}},
+      {{{2, gftStartsWith, "\"ga*\""}}, {3}},
+      {{{2, gftContains, "\"*PSI*\""}}, {5}},
+      {{{2, gftNotEqual, "\"beta\""}}, {1, 3, 4, 5}},
+      {{{1, gftEqual, "true"}}, {1, 3, 5}},
+      {{{2, gftEmpty, ""}}, {}},
+  };
+  for (const Case& c : cases) {
+    grid_->SetFilterConditions(c.conditions);
+    std::vector<int> shown;
+    for (int row = 1; row < grid_->RowCount(); ++row)
+      shown.push_back(grid_->GetRealRowFromDisplayRow(row));
+    EXPECT_EQ(shown, c.realRows) << c.conditions.front().Text.toStdString();
+  }
+  // The stored form brings the conditions back.
+  grid_->SetFilterConditions(cases[1].conditions);
+  const QString stored = grid_->FilterModel()->FilterToText();
+  grid_->ClearFilter();
+  ASSERT_TRUE(grid_->FilterModel()->FilterFromText(stored));
+  EXPECT_EQ(grid_->RowCount(), 4);
+}
+
 TEST_F(GridTest, HeaderBoxClickGoesToTheWindow) {
   Build5();
   grid_->IsPrintData = true;

@@ -68,21 +68,7 @@ std::vector<TDataRec*> RecordsInGridOrder(TKestrelpadGrid& grid, TDataRecords& d
     for (const auto& record : data.Items) records.push_back(record.get());
     return records;
   }
-  const bool onlySelected = grid.IsMoreThanOneRowSelected();
-  const std::vector<int> rows = onlySelected ? grid.SelectedRows() : std::vector<int>();
-  const auto add = [&](int displayRow) {
-    TDataRec* record = grid.DataModel()->RecordOfRow(grid.GetRealRowFromDisplayRow(displayRow) - 1);
-    if (record) records.push_back(record);
-    return record != nullptr;
-  };
-  if (onlySelected) {
-    for (const int row : rows)
-      if (!add(row)) break;
-  } else {
-    for (int row = 1; row < grid.RowCount(); ++row)
-      if (!add(row)) break;
-  }
-  return records;
+  return grid.RecordsInGridOrder();
 }
 
 }  // namespace

@@ -343,6 +343,16 @@ void TDataSourcePage::ChangeFormula() {
   if (type == ctText) return;
   QString text = EditorText();
   if (type == ctFormula && IsCounter()) text = TVisualLabelElement::AddCounterValueField(text);
+  const auto& design = DesignerContext().Editors.DesignFormula;
+  if (type == ctFormula && design) {
+    // Apply in the formula designer hands its formula over at once; the page applies it.
+    design(text, Dialog()->SelectedElement()->Source()->FontName(), *Dialog()->SelectedElement(),
+           Dialog()->DynamicData(), [this](const QString& formula) {
+             TakeEditorResult(IsCounter() ? TVisualLabelElement::AddCounterValueField(formula)
+                                          : formula);
+           });
+    return;
+  }
   if (!Dialog()->EditFormula(text, type)) return;
   if (type == ctFormula && IsCounter()) text = TVisualLabelElement::AddCounterValueField(text);
   TakeEditorResult(text);

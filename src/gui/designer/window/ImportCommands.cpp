@@ -181,6 +181,7 @@ void TDesignerImportCommands::ImportPrintData() {
       RefreshPrintDataTable();
       if (labelSettings->SaveLoadPathAndSheetNumberIfNeeded(*load.ImportSettings, -1))
         label->SimulateChange(TLabelChangeTypes(lctVisual));
+      if (OnPrintDataImported) OnPrintDataImported();
     }
   }
   window_.RefreshAfterChange();

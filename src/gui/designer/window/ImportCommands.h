@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QAction;
 class QWidget;
 
@@ -36,6 +38,8 @@ class TDesignerImportCommands : public QObject {
 
   QAction* actImportData = nullptr;
   QAction* actImportSettings = nullptr;
+  // After loaded records were merged into the current print data.
+  std::function<void()> OnPrintDataImported;
 
  private:
   void RefreshPrintDataTable();

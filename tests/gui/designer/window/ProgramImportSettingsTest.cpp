@@ -26,14 +26,8 @@ TEST(ProgramImportSettingsTest, CtrlLSetsUpACsvFileWhoseRecordsReachThePrintData
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString data = dir.path() + QStringLiteral("/data/");
-  ASSERT_TRUE(QDir().mkpath(data));
-  QFile config(data + QStringLiteral("config.json"));
-  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-  config.write(R"({"iAgreeToTheEULA": true})");
-  config.close();
   const QString label = dir.path() + QStringLiteral("/sample.ktpl");
-  ASSERT_TRUE(QFile::copy(QStringLiteral(KP_SAMPLE_LABEL), label));
-  QFile::setPermissions(label, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(test::PrepareDesignerRun(data, QStringLiteral(KP_SAMPLE_LABEL), label));
   const QString csv = dir.path() + QStringLiteral("/people.csv");
   QFile file(csv);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -45,36 +39,8 @@ TEST(ProgramImportSettingsTest, CtrlLSetsUpACsvFileWhoseRecordsReachThePrintData
   for (const char* name : {"1-Connection.png", "2-TestImport.png", "3-Designer.png", "4-Reopened.png"})
     QFile::remove(shots + QString::fromLatin1(name));
   const test::TXvfbRun run = test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
-# The label's and then the print data's save question: Save.
-answer_until_gone() {
-  for i in $(seq 1 10); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 1
-    xdotool key Return
-  done
-}
-"$PROGRAM" designer --label "$LABEL" --dataFolder "$DATA" & pid=$!
-wid=$(find_window 'Kestrelpad 20.*·')
-[ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
-sleep 2
-xdotool key Return     # the copied label takes a new identity
-sleep 1
-xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
-xdotool key ctrl+l
-sleep 1.5
-xdotool key Return     # set up a connection first
-sleep 1
-xdotool key Return     # add a new data source
-isw=$(find_window '^Import settings$')
-[ -n "$isw" ] || { echo "no import settings window"; import -window root "${SHOTS}fail.png"; kill $pid; exit 4; }
-sleep 1
-xdotool key alt+t; sleep 0.3; xdotool type --delay 60 "CS"; sleep 0.5
-xdotool key alt+f; sleep 0.3; xdotool type --delay 20 "$CSV"; sleep 0.5
-import -window root "${SHOTS}1-Connection.png"
-for i in 1 2 3 4; do xdotool key ctrl+Next; sleep 0.4; done
-sleep 1.5
-import -window root "${SHOTS}2-TestImport.png"
-xdotool key shift+Return
+start_designer || { kill $pid; exit 3; }
+set_up_csv_import "$CSV" "$SHOTS" || { kill $pid; exit 4; }
 sleep 2
 import -window root "${SHOTS}3-Designer.png"
 close_and_confirm "$wid"

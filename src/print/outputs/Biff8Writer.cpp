@@ -1,6 +1,7 @@
 #include "print/outputs/Biff8Writer.h"
 
 #include "foundation/SafeFile.h"
+#include "platform/spreadsheet/XlsxWriter.h"
 
 #include <QCryptographicHash>
 #include <QImage>
@@ -172,12 +173,9 @@ QByteArray ArtHeader(quint16 version, quint16 instance, quint16 type, quint32 le
   return b.data;
 }
 
+// Excel's rules for sheet names, and no two alike in letter case.
 QString ValidSheetName(const QString& name, const std::vector<QString>& taken) {
-  QString valid = name;
-  for (QChar& c : valid)
-    if (QStringLiteral("[]:*?/\\").contains(c)) c = '_';
-  valid = valid.left(31).trimmed();
-  if (valid.isEmpty()) valid = QStringLiteral("Sheet");
+  const QString valid = TXlsxWriter::ValidSheetName(name);
   QString unique = valid;
   for (int n = 2;
        std::any_of(taken.begin(), taken.end(),

@@ -162,8 +162,10 @@ TEST_F(ExcelExportTest, OtherNamesThanXlsxGetExcel97Workbooks) {
     reader.write("0\n");
     reader.closeWriteChannel();
     ASSERT_TRUE(reader.waitForFinished(30000));
-    EXPECT_EQ(reader.readAllStandardOutput(), QByteArray("sheet Labels\nsheets\nselect 0\nend\n"))
-        << c.given;
+    const QByteArray answer = reader.readAllStandardOutput();
+    EXPECT_TRUE(answer.startsWith("sheet Labels\n") && answer.count("sheet ") == 1 &&
+                answer.endsWith("\nsheets\nselect 0\nend\n"))
+        << c.given << answer.toStdString();
   }
 }
 

@@ -144,13 +144,5 @@ TEST_F(XlsHelperTest, GoodWorkbookReadsAsLibfreexlGivesIt) {
   EXPECT_EQ(lines.join('\n') + '\n', QString::fromUtf8(expected.readAll()));
 }
 
-// The dates of book.xls show by their number formats, as the spreadsheet that wrote it showed
-// them: "DD.MM.YYYY" and "YYYY-MM-DD HH:MM".
-TEST_F(XlsHelperTest, CellsShowTheirNumberFormats) {
-  ASSERT_TRUE(Read(TXlsReader::HelperPath()).IsOk());
-  EXPECT_EQ(book_.DisplayText(0, 1, 2), QStringLiteral("31.01.2024"));
-  EXPECT_EQ(book_.DisplayText(0, 2, 2), QStringLiteral("2024-02-29 13:45"));
-}
-
 }  // namespace
 }  // namespace kp

@@ -2,6 +2,7 @@
 // process of its own, so that a damaged or crafted file cannot take the program down or reach
 // its memory. TXlsReader starts it with limits on time and memory; the exchange is described
 // in XlsHelperProtocol.h.
+#include "XlsCellFormats.h"
 #include "platform/spreadsheet/XlsHelperProtocol.h"
 
 #include <freexl.h>
@@ -28,9 +29,9 @@ std::string NumberText(double value) {
   return std::string(buffer, result.ptr);
 }
 
-// The cells of the selected sheet; cells past its dimensions answer with an error and are
-// skipped, as are empty cells.
-void WriteCells(const void* handle) {
+// The cells of the selected sheet, each after its cell format when that is known; cells past
+// its dimensions answer with an error and are skipped, as are empty cells.
+void WriteCells(const void* handle, const std::map<std::pair<unsigned, unsigned>, int>* xfs) {
   unsigned int rows = 0;
   unsigned short cols = 0;
   if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) return;
@@ -59,7 +60,12 @@ void WriteCells(const void* handle) {
         default:
           continue;
       }
-      WriteLine(std::to_string(r) + ' ' + std::to_string(c) + ' ' + value);
+      const std::string at = std::to_string(r) + ' ' + std::to_string(c) + ' ';
+      if (xfs) {
+        const auto found = xfs->find({r, c});
+        if (found != xfs->end()) WriteLine(at + "x " + std::to_string(found->second));
+      }
+      WriteLine(at + value);
     }
   }
 }
@@ -94,6 +100,16 @@ int main(int argc, char** argv) {
     freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name);
     WriteLine("sheet " + EscapeText(name ? name : ""));
   }
+  // The number formats, read from the records themselves, when their sheets are freexl's.
+  kp::xls_helper::TCellFormats formats;
+  const bool withFormats =
+      kp::xls_helper::ReadCellFormats(argv[1], formats) && formats.cellXfs.size() == sheetCount;
+  if (withFormats) {
+    for (const auto& [number, code] : formats.formatCodes)
+      WriteLine("format " + std::to_string(number) + ' ' + EscapeText(code));
+    for (size_t i = 0; i < formats.xfFormats.size(); ++i)
+      WriteLine("xf " + std::to_string(i) + ' ' + std::to_string(formats.xfFormats[i]));
+  }
   WriteLine("sheets");
   std::fflush(stdout);
 
@@ -106,7 +122,7 @@ int main(int argc, char** argv) {
         freexl_select_active_worksheet(handle, static_cast<unsigned short>(sheet)) != FREEXL_OK)
       continue;
     WriteLine("select " + std::to_string(sheet));
-    WriteCells(handle);
+    WriteCells(handle, withFormats ? &formats.cellXfs[sheet] : nullptr);
   }
   WriteLine("end");
   std::fflush(stdout);

@@ -1,15 +1,18 @@
 // Excel output read back from the package: the sheet's name, margins, orientation and row
 // height, one PNG per page in the media, each picture eleven rows below the one before with a
-// page break between them; old workbooks refused; waiting pictures never shared.
+// page break between them; other names written as Excel 97-2003 workbooks; waiting pictures
+// never shared.
 #include "OutputTestSupport.h"
 
 #include "foundation/ZipReader.h"
+#include "platform/spreadsheet/XlsReader.h"
 #include "platform/spreadsheet/XlsxPictureSheet.h"
 #include "support/TestImages.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -129,30 +132,41 @@ TEST_F(ExcelExportTest, OnePicturePerPageElevenRowsApart) {
                   .isEmpty());
 }
 
-TEST_F(ExcelExportTest, OldWorkbooksNameTheFormatToChoose) {
+TEST_F(ExcelExportTest, OtherNamesThanXlsxGetExcel97Workbooks) {
   const QString location = SaveNameLabel(QStringLiteral("Old"), 40, 20);
   TDataRecords records;
-  NameRecords(records, location, {QStringLiteral("1")});
+  NameRecords(records, location, {QStringLiteral("1"), QStringLiteral("2")});
   auto job =
       MakeOutputJob(records, kBuiltInPrinterExcel, QStringLiteral("old"), [](TAPIPrintOptions& o) {
         o.DPIAuto = false;
         o.Other.DPI = 72;
       });
-  job->PrintPages.front()->PrintToFilePath = out + QStringLiteral("old.xls");
-  QStringList saved;
-  QString error;
-  error = job->PrintPagesTo(printExcel, AllPages(*job), saved);
-  EXPECT_TRUE(error.contains(QStringLiteral("Choose a file name ending in \".xlsx\" instead")))
-      << error.toStdString();
-  EXPECT_TRUE(saved.isEmpty());
-  EXPECT_TRUE(QDir(out).entryList(QDir::Files).isEmpty());
-
-  // The extension's letter case does not matter.
-  job->PrintPages.front()->PrintToFilePath = out + QStringLiteral("new.XLSX");
-  error = job->PrintPagesTo(printExcel, AllPages(*job), saved);
-  EXPECT_EQ(error, QString());
-  EXPECT_EQ(saved, QStringList{out + QStringLiteral("new.XLSX")});
-  EXPECT_TRUE(QFile::exists(out + QStringLiteral("new.XLSX")));
+  struct Case {
+    const char* given;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"old.xls", "old.xls"}, {"report.pdf", "report.xls"}, {"plain", "plain.xls"}};
+  for (const Case& c : cases) {
+    for (auto& page : job->PrintPages) page->PrintToFilePath = out + QLatin1String(c.given);
+    QStringList saved;
+    EXPECT_EQ(job->PrintPagesTo(printExcel, AllPages(*job), saved), QString()) << c.given;
+    const QString written = out + QLatin1String(c.written);
+    ASSERT_EQ(saved, QStringList{written}) << c.given;
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(8) == QByteArray::fromHex("D0CF11E0A1B11AE1")) << c.given;
+    // libfreexl reads it: one sheet, no cells (only pictures).
+    QProcess reader;
+    reader.start(TXlsReader::HelperPath(), {written});
+    reader.write("0\n");
+    reader.closeWriteChannel();
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    const QByteArray answer = reader.readAllStandardOutput();
+    EXPECT_TRUE(answer.startsWith("sheet Labels\n") && answer.count("sheet ") == 1 &&
+                answer.endsWith("\nsheets\nselect 0\nend\n"))
+        << c.given << answer.toStdString();
+  }
 }
 
 TEST_F(ExcelExportTest, WorkbooksWrittenAtOnceKeepTheirOwnPictures) {

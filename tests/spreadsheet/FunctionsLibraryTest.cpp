@@ -31,7 +31,7 @@ TEST(FunctionsLibraryTest, ReadsWorkbooksSheetBySheet) {
     EXPECT_EQ(text, "X1") << name;
     ASSERT_TRUE(library.SetPage(0, text));
     ASSERT_TRUE(library.GetCell(1, 1, text));
-    EXPECT_EQ(text, QString(name) == "book.xls" ? "1234.5" : "1,234.50") << name;
+    EXPECT_EQ(text, "1,234.50") << name;
     ASSERT_TRUE(library.GetCell(500, 500, text));
     EXPECT_EQ(text, "");
     EXPECT_FALSE(library.SetPage(3, text));

@@ -73,7 +73,11 @@ TEST(XlsReaderTest, ReadsValues) {
   const TCellValue date = book.CellValue(0, 1, 2);
   EXPECT_TRUE(date.isDate);
   EXPECT_EQ(date.number, 45322);
-  EXPECT_EQ(book.DisplayText(0, 1, 2), "2024-01-31");
+  // Display texts by the cells' number formats, as the spreadsheet that wrote the file shows
+  // them ("DD.MM.YYYY", "YYYY-MM-DD HH:MM", "#,##0.00").
+  EXPECT_EQ(book.DisplayText(0, 1, 2), "31.01.2024");
+  EXPECT_EQ(book.DisplayText(0, 2, 2), "2024-02-29 13:45");
+  EXPECT_EQ(book.DisplayText(0, 1, 1), "1,234.50");
   EXPECT_NEAR(book.CellValue(0, 2, 2).number, 45351 + 13.75 / 24, 1e-9);
   EXPECT_EQ(book.CellValue(0, 1, 5).number, 1.23e15);
   EXPECT_EQ(book.DisplayText(0, 1, 5), "1.23E+15");

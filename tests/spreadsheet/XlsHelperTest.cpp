@@ -121,7 +121,12 @@ TEST_F(XlsHelperTest, GoodWorkbookReadsAsLibfreexlGivesIt) {
         const QString at = QStringLiteral("%1 %2 %3 ").arg(sheet).arg(row).arg(col);
         const TCellValue& v = cell->value;
         if (v.isDate) {
-          lines << at + "d " + s.ShownText(row, col);
+          int y, mo, d, h, mi;
+          double sec;
+          ASSERT_TRUE(DateTimeToParts(v.number, y, mo, d, h, mi, sec));
+          QString text = QString::asprintf("%04d-%02d-%02d", y, mo, d);
+          if (h || mi || sec) text += QString::asprintf(" %02d:%02d:%02d", h, mi, int(sec + 0.5));
+          lines << at + "d " + text;
         } else if (v.type == TCellType::ctNumber) {
           char number[64];
           std::snprintf(number, sizeof number, "%.17g", v.number);

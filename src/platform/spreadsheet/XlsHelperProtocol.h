@@ -5,12 +5,15 @@
 // one blank; a text is the rest of its line, with "\\", "\n" and "\r" written as \\, \n, \r:
 //   error <code>        libfreexl cannot open the file (nothing follows)
 //   password            the workbook is protected by a password (nothing follows)
-//   sheet <name>        one line per sheet, in workbook order, then
+//   sheet <name>        one line per sheet, in workbook order,
+//   format <n> <code>   the workbook's own number formats (when its records can be read),
+//   xf <i> <n>          the number format of each cell format, then
 //   sheets
 // It then reads one line from its input: the numbers of the sheets to read, blank-separated
 // (an empty line or the end of the input reads none), and writes for each of them that can
 // be read
 //   select <sheet>
+//   <row> <col> x <i>        the cell format of the cell whose value follows
 //   <row> <col> i <integer>
 //   <row> <col> n <number>   the shortest text that reads back as the same double
 //   <row> <col> t <text>

@@ -2,7 +2,9 @@
 
 #include "foundation/ChildProcess.h"
 #include "platform/spreadsheet/CellReference.h"
+#include "platform/spreadsheet/NumberFormat.h"
 #include "platform/spreadsheet/ReadContext.h"
+#include "platform/spreadsheet/Workbook.h"
 #include "platform/spreadsheet/XlsHelperProtocol.h"
 
 #include <QCoreApplication>
@@ -14,8 +16,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <charconv>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace kp {
 
@@ -185,12 +190,37 @@ TResult TXlsReader::Read(const QString& path, TReadContext& context, const QStri
   TWorkbook& book = context.Book();
   std::string line;
   bool ok = true;
+  // The workbook's number formats, and the style that each cell format (XF) becomes.
+  std::map<int, QString> formatCodes;
+  std::vector<int> xfStyles;
   while (true) {
     if (!helper.ReadLine(line)) return fail(helper.FailureText());
     if (line == "sheets") break;
     if (line.starts_with("sheet ")) {
       book.AddSheet(TextOf(std::string_view(line).substr(6), ok));
       if (!ok) return fail(QStringLiteral("the reader's answer cannot be read"));
+    } else if (line.starts_with("format ")) {
+      const std::string_view text = std::string_view(line).substr(7);
+      const size_t blank = text.find(' ');
+      int number = -1;
+      if (blank == std::string_view::npos || !ReadInt(text.substr(0, blank), number))
+        return fail(QStringLiteral("the reader's answer cannot be read"));
+      formatCodes[number] = TextOf(text.substr(blank + 1), ok);
+      if (!ok) return fail(QStringLiteral("the reader's answer cannot be read"));
+    } else if (line.starts_with("xf ")) {
+      const std::string_view text = std::string_view(line).substr(3);
+      const size_t blank = text.find(' ');
+      int index = -1;
+      int number = -1;
+      if (blank == std::string_view::npos || !ReadInt(text.substr(0, blank), index) ||
+          index != static_cast<int>(xfStyles.size()) || !ReadInt(text.substr(blank + 1), number))
+        return fail(QStringLiteral("the reader's answer cannot be read"));
+      const auto own = formatCodes.find(number);
+      const QString code =
+          own != formatCodes.end() ? own->second : TNumberFormat::BuiltInCode(number);
+      TCellStyle style;
+      style.formatIndex = book.AddNumberFormat(code);
+      xfStyles.push_back(book.AddStyle(style));
     } else if (line.starts_with("error ")) {
       result.ErrS =
           QStringLiteral("Cannot read the Excel 97-2003 workbook \"%1\" (FreeXL error %2).")
@@ -213,6 +243,10 @@ TResult TXlsReader::Read(const QString& path, TReadContext& context, const QStri
 
   // The cells: "select <sheet>", then "<row> <col> <kind> <value>" lines, then "end".
   int sheet = -1;
+  // The style of the cell whose value comes next: "<row> <col> x <xf>" before it.
+  int styledRow = -1;
+  int styledCol = -1;
+  int style = -1;
   while (!context.Stopped()) {
     if (!helper.ReadLine(line)) return fail(helper.FailureText());
     if (line == "end") return result;
@@ -237,6 +271,15 @@ TResult TXlsReader::Read(const QString& path, TReadContext& context, const QStri
     TCellValue value;
     QString shown;
     ok = true;
+    if (kind == 'x') {
+      int xf = -1;
+      if (!ReadInt(payload, xf)) return fail(QStringLiteral("the reader's answer cannot be read"));
+      styledRow = row;
+      styledCol = col;
+      style = xf >= 0 && xf < static_cast<int>(xfStyles.size()) ? xfStyles[xf] : -1;
+      continue;
+    }
+    const int cellStyle = row == styledRow && col == styledCol ? style : -1;
     switch (kind) {
       case 'i': {
         int number = 0;
@@ -264,8 +307,9 @@ TResult TXlsReader::Read(const QString& path, TReadContext& context, const QStri
     }
     if (!ok) return fail(QStringLiteral("the reader's answer cannot be read"));
     if (value.IsEmpty()) continue;
-    if (!context.AddCell(sheet, row, col, std::move(value))) break;
-    if (!shown.isEmpty() && !context.IsVirtual())
+    if (!context.AddCell(sheet, row, col, std::move(value), std::max(cellStyle, 0))) break;
+    // A date shows by its format where the cell has one, else as libfreexl gives it.
+    if (!shown.isEmpty() && cellStyle < 0 && !context.IsVirtual())
       book.MutableSheet(sheet).SetShownText(row, col, shown);
   }
   return result;

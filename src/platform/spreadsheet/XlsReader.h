@@ -1,5 +1,5 @@
-// Reads the values of Excel 97-2003 workbooks (.xls); formats and images of that format are
-// not read. libfreexl does the reading in the helper program kp-xls-reader, a short-lived
+// Reads the values of Excel 97-2003 workbooks (.xls) with their number formats, so that cells
+// show their display texts; images of that format are not read. libfreexl does the reading in the helper program kp-xls-reader, a short-lived
 // process with limits on time and memory, so that a damaged or crafted file gives an error
 // instead of taking the program down or reaching its memory.
 #pragma once

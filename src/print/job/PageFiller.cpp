@@ -51,7 +51,7 @@ const QString kPathFormulaErrorMark = QStringLiteral("<ErrorToGetPathFromFormula
 
 // Whether the file name's own extension names the output's format (given with its dot): in
 // any letter case, and in either spelling of the formats that have two. ".xls" counts for
-// Excel, so that the Excel output can refuse it and name ".xlsx" instead.
+// Excel, whose output writes it as an Excel 97-2003 workbook.
 bool NameEndsInFormat(const QString& fileName, const QString& extension) {
   const qsizetype dot = fileName.lastIndexOf(u'.');
   if (dot < 0 || extension.size() < 2) return false;

@@ -3,11 +3,13 @@
 #include "foundation/Exceptions.h"
 #include "foundation/FileUtils.h"
 #include "foundation/LangConst.h"
+#include "foundation/SafeFile.h"
 #include "foundation/UserInteraction.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/UsageInfo.h"
 #include "platform/spreadsheet/XlsxPictureSheet.h"
 #include "print/job/PrintObject.h"
+#include "print/outputs/Biff8Writer.h"
 #include "print/outputs/OrderedWork.h"
 #include "print/outputs/OutputJob.h"
 #include "print/outputs/PngEncoder.h"
@@ -15,6 +17,7 @@
 #include "print/settings/PrintSettings.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +50,73 @@ QString PicturePrefix() {
   return name.isEmpty() ? QStringLiteral("kp") : name;
 }
 
+// The workbook of one output file: Office Open XML for ".xlsx", Excel 97-2003 otherwise.
+class TPictureBook {
+ public:
+  virtual ~TPictureBook() = default;
+  virtual QString AddPicture(const QByteArray& png, double leftPt, double topPt, double widthPt,
+                             double heightPt) = 0;
+  virtual void AddPageBreakBeforeRow(int row) = 0;
+  virtual QString Save(const QString& path) = 0;
+  virtual int PictureCount() const = 0;
+};
+
+class TXlsxPictureBook : public TPictureBook {
+ public:
+  TXlsxPictureBook(const QString& sheetName, bool landscape, double rowHeightPt)
+      : sheet_(sheetName, landscape, rowHeightPt, PictureFolder(), PicturePrefix()) {}
+  QString AddPicture(const QByteArray& png, double leftPt, double topPt, double widthPt,
+                     double heightPt) override {
+    return sheet_.AddPicture(png, leftPt, topPt, widthPt, heightPt);
+  }
+  void AddPageBreakBeforeRow(int row) override { sheet_.AddPageBreakBeforeRow(row); }
+  QString Save(const QString& path) override { return sheet_.Save(path); }
+  int PictureCount() const override { return sheet_.PictureCount(); }
+
+ private:
+  TXlsxPictureSheet sheet_;
+};
+
+class TXlsPictureBook : public TPictureBook {
+ public:
+  TXlsPictureBook(const QString& sheetName, bool landscape, double rowHeightPt) {
+    sheet_ = book_.AddSheet(sheetName);
+    book_.SetMargins(sheet_, 0, 0, 0, 0);
+    book_.SetLandscape(sheet_, landscape);
+    book_.SetDefaultRowHeight(sheet_, rowHeightPt);
+  }
+  QString AddPicture(const QByteArray& png, double leftPt, double topPt, double widthPt,
+                     double heightPt) override {
+    return book_.AddPicture(sheet_, png, leftPt, topPt, widthPt, heightPt);
+  }
+  void AddPageBreakBeforeRow(int row) override { book_.AddPageBreakBeforeRow(sheet_, row); }
+  QString Save(const QString& path) override {
+    // As the .xlsx workbook: the name itself is replaced, always as 0644.
+    TSafeFileOptions options;
+    options.mode = 0644;
+    options.noFollow = true;
+    return WriteFileSafely(path, book_.Build(), options);
+  }
+  int PictureCount() const override { return book_.PictureCount(sheet_); }
+
+ private:
+  TBiff8Writer book_;
+  int sheet_ = 0;
+};
+
+bool IsXlsxPath(const QString& path) {
+  return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+}
+
+// Any other name is written as an Excel 97-2003 workbook, its extension made ".xls".
+QString XlsPath(const QString& path) {
+  const QFileInfo info(path);
+  const QString name = info.fileName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  const QString stem = dot > 0 ? name.left(dot) : name;
+  return path.left(path.size() - name.size()) + stem + QStringLiteral(".xls");
+}
+
 }  // namespace
 
 QString TExcelOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
@@ -59,7 +129,7 @@ QString TExcelOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
   TOutputProgress progress(job.EnableUI(),
                            TPrintObject::GetSaveAsFileMessage(QStringLiteral("Excel")),
                            static_cast<int>(pageNumberList.size()));
-  std::unique_ptr<TXlsxPictureSheet> book;
+  std::unique_ptr<TPictureBook> book;
   QString source;
   QString path;
   double rowHeight = 0;
@@ -95,8 +165,10 @@ QString TExcelOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
   };
   const auto saveWorkbook = [&] {
     while (!work.Empty()) addOldest();
-    const QString target =
-        job.SimulatePrint() ? NewTemporaryFileName(QStringLiteral(".xlsx")) : path;
+    const QString target = job.SimulatePrint()
+                               ? NewTemporaryFileName(IsXlsxPath(path) ? QStringLiteral(".xlsx")
+                                                                       : QStringLiteral(".xls"))
+                               : path;
     const QString error = book->Save(target);
     book.reset();
     // A workbook that could not be written does not stop the next one.
@@ -125,14 +197,15 @@ QString TExcelOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
         source = page.PrintToFilePath;
         path = NewOutputPath(job, source, savedFilePathList, false);
         if (path.isEmpty()) throw TException(QStringLiteral("No output file is named for Excel."));
-        if (!path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-          throw TException(QStringLiteral("Excel 97-2003 workbooks (.xls) cannot be written here. "
-                                          "Choose a file name ending in \".xlsx\" instead: \"%1\".")
-                               .arg(path));
+        if (!IsXlsxPath(path)) path = XlsPath(path);
         rowHeight = RowHeight(ps->DrawParams);
-        book = std::make_unique<TXlsxPictureSheet>(GetLangConst(QStringLiteral("cMsg237")),
-                                                   ps->OrientationIsLandscape(), rowHeight,
-                                                   PictureFolder(), PicturePrefix());
+        const QString sheetName = GetLangConst(QStringLiteral("cMsg237"));
+        if (IsXlsxPath(path))
+          book = std::make_unique<TXlsxPictureBook>(sheetName, ps->OrientationIsLandscape(),
+                                                    rowHeight);
+        else
+          book =
+              std::make_unique<TXlsPictureBook>(sheetName, ps->OrientationIsLandscape(), rowHeight);
         labelsDrawn = 0;
       }
       const QString caption = TPrintObject::GetSaveAsFileMessage(QStringLiteral("Excel:")) +

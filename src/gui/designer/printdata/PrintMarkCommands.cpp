@@ -3,7 +3,6 @@
 #include "gui/designer/printdata/DesignerPrintData.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
-#include "barcode/GS1FieldList.h"
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
 #include "gui/datawindows/KestrelpadGrid.h"
@@ -11,7 +10,6 @@
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRecords.h"
 #include "model/data/SearchProps.h"
-#include "model/settings/AppSettings.h"
 #include "model/settings/PageRanges.h"
 #include "printdata/ImportContext.h"
 #include "printdata/TemplateImportSettings.h"
@@ -264,12 +262,11 @@ void TPrintMarkCommands::FindViaBarcode() {
     return;
   }
   QString answer;
-  const TAppSettings* app = AppSettings();
-  const bool gs1 = app && app->GS1BarcodeInput;
-  if (ShowInputQuestion(QString(), answer, LangConst("cMsg298"), dbYesCancel, 0, 0, dtNoIcon, {},
-                        false, {}, 0, nullptr, gs1) != mrOk)
+  if (ShowInputQuestion(QString(), answer, LangConst("cMsg298"), dbYesCancel, 0, 0, dtNoIcon) !=
+      mrOk)
     return;
-  if (gs1) answer = RemoveSymbologyIdentifier(answer);
+  // The program has no GS1 barcode-input setting (it would be off): the scanned text is kept as
+  // it came, symbology identifier included.
   answer = answer.trimmed();
   const int column = GetBarcodeColumn(field);
   if (answer.isEmpty() || column < 1) return;

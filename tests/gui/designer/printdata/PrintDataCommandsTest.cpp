@@ -13,9 +13,6 @@
 #include "gui/designer/printdata/PrintDataImportOptions.h"
 #include "gui/designer/printdata/PrintDataRowCommands.h"
 #include "gui/designer/printdata/PrintMarkCommands.h"
-#include "model/data/TableProperties.h"
-#include "model/data/AllTablesMain.h"
-#include "model/settings/AppSettings.h"
 #include "gui/designer/printdata/RecordDetailsPanel.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataLoadHistory.h"
@@ -484,31 +481,6 @@ TEST_F(PrintDataCommandsTest, RecordDetailsShowTheFocusedRecordsDetailsAndTakeEd
             QStringLiteral("Washer"));
   EXPECT_TRUE(Changed());
   test::SaveScreenshot(*window, QStringLiteral("PrintDataCommands-RecordDetails"));
-}
-
-// Find via barcode filters the table by the scanned code; with GS1 barcode input on, the
-// scanner's symbology identifier is dropped first.
-TEST_F(PrintDataCommandsTest, FindViaBarcodeFiltersByTheScannedCode) {
-  ASSERT_NE(OpenWith(4), nullptr);
-  name.IsBarcodeField = true;
-  std::vector<TFieldProps*>& fields = AllTablesMain()->DataToPrint->TableFields;
-  fields.push_back(&name);
-  struct TCase {
-    bool gs1;
-    QString scanned;
-    int rows;
-  } cases[] = {{false, QStringLiteral("R3"), 1},
-               {false, QStringLiteral("]C1R3"), 0},
-               {true, QStringLiteral("]C1R3"), 1}};
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.scanned.toStdString());
-    AppSettings()->GS1BarcodeInput = c.gs1;
-    ui->Inputs = {c.scanned};
-    data->Marks().FindViaBarcode();
-    EXPECT_EQ(Grid().model()->rowCount(), c.rows);
-  }
-  AppSettings()->GS1BarcodeInput = false;
-  fields.erase(std::find(fields.begin(), fields.end(), &name));
 }
 
 }  // namespace

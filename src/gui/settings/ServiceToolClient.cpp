@@ -103,9 +103,9 @@ QString PrintServerServiceStateText() {
   }
 }
 
-QString ServiceSpecLines(const QString& specification, QStringList& lines) {
+QString ServiceCommandLines(const QString& services, QStringList& lines) {
   lines.clear();
-  for (const QString& rawEntry : specification.split(u';')) {
+  for (const QString& rawEntry : services.split(u';')) {
     const QString entry = rawEntry.trimmed();
     if (entry.isEmpty()) continue;
     const QStringList parts = entry.split(u':');
@@ -276,24 +276,24 @@ void TServiceToolClient::RunServiceToolCommands(const QStringList& lines, QStrin
   for (const QString& line : answerLines) error += line + kCrLf;
 }
 
-void TServiceToolClient::RunServiceToolSpec(const QString& specification, QString& error) {
+void TServiceToolClient::RunServiceToolSpec(const QString& services, QString& error) {
   error.clear();
   QStringList lines;
-  error = ServiceSpecLines(specification, lines);
+  error = ServiceCommandLines(services, lines);
   if (error.isEmpty()) RunServiceToolCommands(lines, error);
   if (!error.isEmpty()) {
-    error = specification + QStringLiteral(". ") + error;
+    error = services + QStringLiteral(". ") + error;
     AddToLog(error, lmtError);
     return;
   }
-  AddToLog(QStringLiteral("ServService ") + specification, lmtInfo);
+  AddToLog(QStringLiteral("ServService ") + services, lmtInfo);
 }
 
 struct TServiceToolClient::TOperation {
   QString startLog;
   const char* questionKey;
   const char* captionKey;
-  QString specification;
+  QString services;
   bool waitForStart;
   QString doneLog;
 };
@@ -315,7 +315,7 @@ void TServiceToolClient::RunOperation(const TOperation& operation, bool skipQues
                           "system asks for the password of an administrator.");
     Progress::Execute(QString(), progressText, false, -1);
     if (operation.waitForStart) Progress::SetMaxMinPos(StartWaitSteps, 0, true);
-    RunServiceToolSpec(operation.specification, error);
+    RunServiceToolSpec(operation.services, error);
     if (error.isEmpty() && operation.waitForStart) {
       Progress::SetMaxMinPos(StartWaitSteps, 0, true);
       // The windows repaint during this wait, but take no input.

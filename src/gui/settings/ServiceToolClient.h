@@ -12,10 +12,10 @@ namespace kp {
 
 inline const QString kPrintServerServiceName = QStringLiteral("Kestrelpad26PrintServer");
 
-// The command lines of a service specification text ("name:-cmd,-cmd;name:-cmd"): one line
+// The command lines of a service list text ("name:-cmd,-cmd;name:-cmd"): one line
 // "command TAB name" for each pair, in the order written. The error text for an entry without
 // a colon, else empty.
-QString ServiceSpecLines(const QString& specification, QStringList& lines);
+QString ServiceCommandLines(const QString& services, QStringList& lines);
 
 // How the tool is started: the program to run and its arguments. As root the tool runs itself;
 // otherwise through pkexec, else through sudo (which asks with its askpass helper when one is
@@ -47,7 +47,7 @@ class TServiceToolClient {
 
   // Error texts: empty on success, kOperationCanceledByUser for a cancelled question.
   void RunServiceToolCommands(const QStringList& lines, QString& error);
-  void RunServiceToolSpec(const QString& specification, QString& error);
+  void RunServiceToolSpec(const QString& services, QString& error);
   void InstallAndStartPrintServerService(bool skipQuestion, bool silent, QString& error);
   void StopPrintServerService(bool skipQuestion, bool silent, QString& error);
   void RemovePrintServerService(bool skipQuestion, bool silent, QString& error);

@@ -79,7 +79,7 @@ class ServiceToolClientTest : public ::testing::Test {
   std::unique_ptr<TServiceToolClient> client;
 };
 
-TEST(ServiceSpecLinesTest, EachServiceAndCommandPairIsOneLineInTheOrderWritten) {
+TEST(ServiceCommandLinesTest, EachServiceAndCommandPairIsOneLineInTheOrderWritten) {
   const struct {
     const char* spec;
     QStringList lines;
@@ -94,11 +94,11 @@ TEST(ServiceSpecLinesTest, EachServiceAndCommandPairIsOneLineInTheOrderWritten) 
   };
   for (const auto& c : cases) {
     QStringList lines{"stale"};
-    EXPECT_EQ(ServiceSpecLines(QString::fromLatin1(c.spec), lines), QString()) << c.spec;
+    EXPECT_EQ(ServiceCommandLines(QString::fromLatin1(c.spec), lines), QString()) << c.spec;
     EXPECT_EQ(lines, c.lines) << c.spec;
   }
   QStringList lines;
-  EXPECT_FALSE(ServiceSpecLines(QStringLiteral("A:-stop;B"), lines).isEmpty());
+  EXPECT_FALSE(ServiceCommandLines(QStringLiteral("A:-stop;B"), lines).isEmpty());
 }
 
 TEST(ElevatedToolCommandTest, RootRunsTheToolItselfOthersGoThroughPkexecOrSudo) {

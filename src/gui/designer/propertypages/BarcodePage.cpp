@@ -145,7 +145,7 @@ TBarcodePage::TBarcodePage(TElementProperties* dialog, QWidget* parent)
       QStringLiteral(
           "(round bracket): the AIs in round brackets, for example (01)09506000134352(10)AB12\r\n"
           "[square bracket]: the AIs in square brackets, for example [01]09506000134352[10]AB12\r\n"
-          "Without notation: the string as the GS1 specification writes it, variable-length fields "
+          "Without notation: the string as the GS1 standard writes it, variable-length fields "
           "ended by the group separator, for example 010950600013435210AB12"));
   auto* notationRow = new QHBoxLayout;
   notationRow->addWidget(fAINotation, 1);

@@ -259,6 +259,12 @@ bool LoadPrivateIconFont(const QString& fileName) {
   return true;
 }
 
+QString WidgetFontFamily(const QString& familyName) {
+  if (familyName != kIconFontFamily) return familyName;
+  std::lock_guard lock(privateFontLock);
+  return privateFontId < 0 ? familyName : privateFontFamily;
+}
+
 void RemovePrivateIconFont() {
   int id = -1;
   {

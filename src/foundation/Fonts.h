@@ -64,5 +64,8 @@ QStringList GetInstalledFontNames();
 bool LoadPrivateIconFont(const QString& fileName);
 void RemovePrivateIconFont();
 bool IsPrivateIconFontLoaded();
+// The family a widget's QFont takes for familyName: the loaded icon font's own family for
+// "FontAwesome", else familyName.
+QString WidgetFontFamily(const QString& familyName);
 
 }  // namespace kp

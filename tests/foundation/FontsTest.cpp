@@ -153,8 +153,12 @@ TEST_F(FontsTest, PrivateIconFontIsTakenOnlyByItsExactName) {
   // Any font file serves as the icon font here; its own family names it.
   const QString fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   if (!QFile::exists(fontFile)) GTEST_SKIP() << "no font file to load";
+  EXPECT_EQ(WidgetFontFamily(kIconFontFamily), kIconFontFamily);
   ASSERT_TRUE(LoadPrivateIconFont(fontFile));
   EXPECT_TRUE(IsPrivateIconFontLoaded());
+  // Widgets draw with the loaded file's own family.
+  EXPECT_EQ(WidgetFontFamily(kIconFontFamily), "DejaVu Sans");
+  EXPECT_EQ(WidgetFontFamily("Liberation Sans"), "Liberation Sans");
   EXPECT_TRUE(GetInstalledFontNames().endsWith(kIconFontFamily));
   EXPECT_FALSE(IsFontInstalled(kIconFontFamily));
 

@@ -237,7 +237,7 @@ void TIconsForm::Activate() {
     cboxCurrencySymbolFontName->setCurrentIndex(at >= 0 ? at : 0);
   } else {
     QFont font = lbIcons->font();
-    font.setFamily(kIconFontFamily);
+    font.setFamily(WidgetFontFamily(kIconFontFamily));
     font.setPointSize(16);
     lbIcons->setFont(font);
     LoadIcons(QString());

@@ -66,7 +66,11 @@ class ToolsTestBase : public ::testing::Test {
     auto interaction = std::make_unique<TPictureClipboardInteraction>();
     ui = interaction.get();
     objects.UserInteraction(std::move(interaction));
+    // The icon font as the program loads it at start (the build copies this file).
+    LoadPrivateIconFont(
+        QStringLiteral("/usr/share/fonts/truetype/fork-awesome/forkawesome-webfont.ttf"));
   }
+  void TearDown() override { RemovePrivateIconFont(); }
 
   TUserSettings& User() { return objects.Settings().UserSettings; }
   QString Path(const QString& name) const { return dir.path() + u'/' + name; }

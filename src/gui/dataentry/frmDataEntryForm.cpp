@@ -17,6 +17,7 @@
 #include "model/data/FieldProps.h"
 #include "model/requests/APIParams.h"
 #include "model/settings/FolderMacros.h"
+#include "model/settings/UsageInfo.h"
 #include "print/job/LabelLocations.h"
 #include "print/job/PrintHelper.h"
 #include "print/settings/PrintSettings.h"
@@ -305,7 +306,9 @@ TPrintResult TfrmDataEntryForm::Execute(TAPIParams* aAPIParams, TDataRec* aDR,
     result.NonPrintJobError = error;
     return result;
   }
+  RegisterUsage(QStringLiteral("dataEntryForm::show"));
   const int modal = window.exec();
+  RegisterUsage(QStringLiteral("dataEntryForm::close"));
   aSelectedPrinterName = window.SelectedPrinterName;
   if (modal != QDialog::Accepted) result.NonPrintJobError = kOperationCanceledByUser;
   if (result.IsOK()) result = window.PrintResult;

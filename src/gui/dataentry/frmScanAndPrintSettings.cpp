@@ -1,6 +1,7 @@
 #include "gui/dataentry/frmScanAndPrintSettings.h"
 
 #include "gui/shell/DialogParent.h"
+#include "gui/shell/FormPlacement.h"
 
 #include "foundation/Conversions.h"
 #include "foundation/LangConst.h"
@@ -10,6 +11,7 @@
 #include "model/data/DataRec.h"
 #include "model/data/DataRecords.h"
 #include "model/data/FieldProps.h"
+#include "model/settings/UsageInfo.h"
 #include "model/settings/UserSettings.h"
 #include "print/job/PrintHelper.h"
 #include "render/VisualLabel.h"
@@ -138,7 +140,12 @@ QString TfrmScanAndPrintSettings::Execute(TFieldProps* aBarcodeFP, TDataRecords*
   matcher.ProductDescriptiveFields = aProductDescriptiveFields;
   TfrmScanAndPrintSettings window(user->ScanAndPrint, matcher, std::move(aOnAfterPrintBarcode),
                                   aOwner ? aOwner : WindowFromHandle(GetDialogParentHandle()));
-  return window.exec() == QDialog::Accepted ? QString() : kOperationCanceledByUser;
+  RestoreFormPlacement(window, window.objectName());
+  RegisterUsage(QStringLiteral("scanAndPrintForm::show"));
+  const int result = window.exec();
+  SaveFormPlacement(window, window.objectName());
+  RegisterUsage(QStringLiteral("scanAndPrintForm::close"));
+  return result == QDialog::Accepted ? QString() : kOperationCanceledByUser;
 }
 
 TfrmScanAndPrintSettings::TfrmScanAndPrintSettings(TScanAndPrint& settings,

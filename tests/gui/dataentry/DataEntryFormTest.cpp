@@ -8,10 +8,12 @@
 #include "support/Screenshot.h"
 
 #include "gui/dataentry/frmDataEntryForm.h"
+#include "gui/printing/windows/DesignerPrintWindows.h"
 
 #include "foundation/Geometry.h"
 #include "model/data/DataRec.h"
 #include "model/requests/APIParams.h"
+#include "print/job/PrintHelper.h"
 #include "render/VisualDesign.h"
 
 #include <QCheckBox>
@@ -133,6 +135,31 @@ TEST_F(DataEntryFormTest, TypedValuesLandInTheRecordAndInThePrintedPdf) {
   const QString text = test::PdfText(pdf);
   for (const char* value : {"Ann Smith", "42", "Blue", "M", "true"})
     EXPECT_TRUE(text.contains(QString::fromLatin1(value))) << value << " in " << text.toStdString();
+}
+
+TEST_F(DataEntryFormTest, ThePrintOperationAsksThroughTheFormAndPrintsWhatWasEntered) {
+  std::unique_ptr<TVisualLabel> label = ParcelLabel();
+  label->CreateVisualDesigns();
+  label->SetDataEntryUsage(dsuForce);
+  objects.PrintWindows(std::make_unique<TDesignerPrintWindows>());
+  const QString pdf = out + QStringLiteral("entered.pdf");
+  ui->SaveAs = {pdf};
+  bool seen = false;
+  WhenModal<TfrmDataEntryForm>([&](TfrmDataEntryForm& window) {
+    seen = true;
+    // Direct mode: the label's quantity field shows with its default.
+    EXPECT_FALSE(window.panPrintQuantity->isHidden());
+    window.edPrintQuantity->setText(QStringLiteral("2"));
+    QTest::keyClicks(Control<QLineEdit>(window, 2), QStringLiteral("Bob Lee"));
+    QTest::mouseClick(Control<QPushButton>(window, 8), Qt::LeftButton);
+  });
+  const TPrintResult result = TPrintHelper::RunPrintOperation(
+      TPrintConfig::Init().WithVisualLabel(label.get()).WithDataEntryUsage(dsuForce));
+  objects.PrintWindows(nullptr);
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(result.IsOK()) << result.ErrS().toStdString();
+  const QString text = test::PdfText(pdf);
+  EXPECT_EQ(text.count(QStringLiteral("Bob Lee")), 2) << text.toStdString();
 }
 
 TEST_F(DataEntryFormTest, ControlsAreNamedByTheirElementsAndTabFromTheLastToTheFirst) {

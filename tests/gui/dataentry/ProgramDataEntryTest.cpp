@@ -6,6 +6,12 @@
 
 #include "support/XvfbScript.h"
 
+#include "model/data/DataFieldHelpers.h"
+#include "printdata/AllImportSettingsTypesMain.h"
+#include "printdata/ImportDataSource.h"
+#include "printdata/ImportSettings.h"
+#include "printdata/TemplateImportSettings.h"
+
 #include <QFile>
 
 namespace kp {
@@ -29,9 +35,34 @@ class FormLabelWriter : public DataEntryTest {
     AddControl(form, fctInputField, QStringLiteral("Name"), QString(), 5, 5, 80, 8);
     AddControl(form, fctInputField, QStringLiteral("OrderCode"), QString(), 5, 17, 80, 8);
     AddButton(form, QStringLiteral("Print"), bcaPrint, true, 5, 30);
-    label->CreateVisualDesigns();
-    label->SetIsNew(false);
-    const QString error = label->SaveToLocation(path);
+    return Finish(*label, path);
+  }
+  // A label showing Name and Code whose data source is the CSV file, its Barcode column the
+  // field that holds barcodes.
+  QString WriteShelfLabel(const QString& path, const QString& csv) {
+    SetUp();
+    auto label = NewLabel(QStringLiteral("Shelf"));
+    TDesign& print = AddDesign(*label, QStringLiteral("Label"), dtLabel, 100, 40);
+    AddText(print, QStringLiteral("#formula#[Name]"), 5, 5, 90);
+    AddText(print, QStringLiteral("#formula#[Code]"), 5, 20, 90);
+    TImportSettings& settings = *ImportSettingsOf(*label);
+    auto source = std::make_unique<TImportDataSource>(&settings);
+    source->SetImportSettingsType(AllImportSettingsTypesMain()->edtCSV);
+    source->ConnStr = csv;
+    for (const char* name : {"Name", "City", "Code", "Barcode"}) {
+      source->DataFields.push_back(
+          CreateDataFieldProps(QString::fromLatin1(name), QString(), ptString, fptTemplateVar));
+      source->DataFields.back()->IsBarcodeField = QByteArray(name) == "Barcode";
+    }
+    settings.Items.push_back(std::move(source));
+    return Finish(*label, path);
+  }
+
+ private:
+  QString Finish(TVisualLabel& label, const QString& path) {
+    label.CreateVisualDesigns();
+    label.SetIsNew(false);
+    const QString error = label.SaveToLocation(path);
     TearDown();
     return error;
   }
@@ -81,9 +112,12 @@ echo "run exit code $?"
 
 TEST_F(ProgramDataEntryTest, DesignerF8PrintsTheRecordOfATypedBarcode) {
   if (!test::MissingTool({"pdftotext"}).isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
-  const QString label = dir.path() + QStringLiteral("/sample.ktpl");
-  ASSERT_TRUE(test::PrepareDesignerRun(data, QStringLiteral(KP_SAMPLE_LABEL), label));
+  const QString label = dir.path() + QStringLiteral("/shelf.ktpl");
   const QString csv = dir.path() + QStringLiteral("/stock.csv");
+  {
+    FormLabelWriter writer;
+    ASSERT_EQ(writer.WriteShelfLabel(label, csv), QString());
+  }
   QFile file(csv);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("Name,City,Code,Barcode\r\n");
@@ -101,10 +135,14 @@ TEST_F(ProgramDataEntryTest, DesignerF8PrintsTheRecordOfATypedBarcode) {
   const QString shots = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramScanAndPrint-");
   QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
   const test::TXvfbRun run = test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
-start_designer || { kill $pid; exit 3; }
-set_up_csv_import "$CSV" || { kill $pid; exit 4; }
-sleep 4
+"$PROGRAM" designer --label "$LABEL" --dataFolder "$DATA" & pid=$!
+wid=$(find_window 'Kestrelpad 20.*·')
+[ -n "$wid" ] || { echo "no main window"; import -window root "${SHOTS}fail.png"; kill $pid; exit 3; }
+sleep 3
 xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
+xdotool key ctrl+l
+sleep 4
+import -window root "${SHOTS}0-Imported.png"
 xdotool key F8
 s=$(find_window '^Scan and Print$')
 [ -n "$s" ] || { echo "no scan window"; import -window root "${SHOTS}fail.png"; kill $pid; exit 5; }

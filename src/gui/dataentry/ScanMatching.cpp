@@ -68,8 +68,9 @@ void TScanMatcher::ForgetRecordsNotInData(TScannedBarcodeList& list) const {
 }
 
 bool TScanMatcher::AskQuantity(QString& quantity) const {
-  QString answer =
-      VisualLabel ? VisualLabel->PrintDataEntrySettings().DefaultPrintQuantity().trimmed() : QString();
+  QString answer = VisualLabel
+                       ? VisualLabel->PrintDataEntrySettings().DefaultPrintQuantity().trimmed()
+                       : QString();
   if (ShowInputQuestion(QString(), answer, LangConst("cMsg551"), dbYesCancel, 0, 0, dtQuest) !=
           mrOk ||
       answer.trimmed().isEmpty())
@@ -85,8 +86,7 @@ std::unique_ptr<TDataRec> TScanMatcher::RecordToPrint(const TScannedBarcode& ent
   if (entry.MatchedRecord) {
     record->Assign(entry.MatchedRecord);
   } else {
-    if (VisualLabel && VisualLabel->GetDynamicData())
-      record->Assign(VisualLabel->GetDynamicData());
+    if (VisualLabel && VisualLabel->GetDynamicData()) record->Assign(VisualLabel->GetDynamicData());
     if (BarcodeFP) record->SetValue(BarcodeFP, entry.Barcode);
   }
   TAllFieldsMain* fields = AllFieldsMain();

@@ -22,7 +22,13 @@ struct TResult;
 class TVisualLabel;
 
 // TScannedBarcode::Status.
-enum TScannedBarcodeStatus : std::uint8_t { sbsScanned, sbsFound, sbsNotFound, sbsPrinted, sbsError };
+enum TScannedBarcodeStatus : std::uint8_t {
+  sbsScanned,
+  sbsFound,
+  sbsNotFound,
+  sbsPrinted,
+  sbsError
+};
 
 class TScanMatcher {
  public:

@@ -46,8 +46,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -482,9 +482,9 @@ void TfrmDataEntryForm::RunFormScript(const QString& script, const QString& name
   const QString element =
       elementName ? QStringLiteral("; Element name ") + Quote(*elementName) : QString();
   if (elementName && IsDebugLogLevel())
-    AddToLog(QStringLiteral("Run ") + name + QStringLiteral(". Label location ") + location +
-                 element,
-             lmtInfo);
+    AddToLog(
+        QStringLiteral("Run ") + name + QStringLiteral(". Label location ") + location + element,
+        lmtInfo);
   TScriptContext context = TScriptContext::New().SetCaller(label);
   if (record) context = context.SetDataRecord(record);
   context = context.SetPrintData(GetPrintData());
@@ -503,8 +503,7 @@ void TfrmDataEntryForm::RunFormScript(const QString& script, const QString& name
              lmtInfo);
   if (IsDebugLogLevel())
     AddToLog(QStringLiteral("End of ") + name + QStringLiteral(". Label location ") + location +
-                 element + QStringLiteral(". Result ") +
-                 Quote(written),
+                 element + QStringLiteral(". Result ") + Quote(written),
              lmtInfo);
 }
 
@@ -553,7 +552,8 @@ void TfrmDataEntryForm::UpdateCaption() {
     text = FormatLangText(LangConst("cMsg663"), {form->Source->Name(), GetCurrentLabel()->GetName(),
                                                  GetSelectedLabel()->GetName()});
   } else {
-    text = FormatLangText(LangConst("cMsg662"), {form->Source->Name(), GetCurrentLabel()->GetName()});
+    text =
+        FormatLangText(LangConst("cMsg662"), {form->Source->Name(), GetCurrentLabel()->GetName()});
   }
   setWindowTitle(text + QString::fromUtf8(" · ") + program);
 }
@@ -568,8 +568,8 @@ void TfrmDataEntryForm::UpdateSize() {
     height = static_cast<int>(std::lround(MmToPixels(size.Height(), Dpi())));
   }
   UpdateCaption();
-  setWindowTitle(windowTitle().replace(QString::fromUtf8(" · Kestrelpad"),
-                                       QStringLiteral(" - Kestrelpad")));
+  setWindowTitle(
+      windowTitle().replace(QString::fromUtf8(" · Kestrelpad"), QStringLiteral(" - Kestrelpad")));
   if (!panLabels->isHidden()) height += panLabels->sizeHint().height();
   if (!panPrintQuantity->isHidden()) {
     const TAllFieldsMain* fields = AllFieldsMain();
@@ -597,7 +597,9 @@ void TfrmDataEntryForm::BuildControls() {
   if (!form) return;
   const TLabelElements& elements = form->Source->Elements();
   const double dpi = Dpi();
-  const auto pixels = [dpi](double mm) { return static_cast<int>(std::lround(MmToPixels(mm, dpi))); };
+  const auto pixels = [dpi](double mm) {
+    return static_cast<int>(std::lround(MmToPixels(mm, dpi)));
+  };
   QWidget* previous = nullptr;
   QWidget* first = nullptr;
   for (int i = elements.Count() - 1; i >= 0; --i) {

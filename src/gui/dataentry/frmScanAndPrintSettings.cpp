@@ -112,7 +112,8 @@ class TScanListModel : public QAbstractTableModel {
       case 3:
         return entry.DisplayText;
       case 4:
-        return DateTimeToQDateTime(entry.ScanDate).toString(QLocale().dateTimeFormat(QLocale::ShortFormat));
+        return DateTimeToQDateTime(entry.ScanDate)
+            .toString(QLocale().dateTimeFormat(QLocale::ShortFormat));
       case 5:
         return entry.Status == sbsError ? entry.ErrorText : QString();
       default:
@@ -126,11 +127,10 @@ class TScanListModel : public QAbstractTableModel {
   TScanAndPrint& settings_;
 };
 
-QString TfrmScanAndPrintSettings::Execute(TFieldProps* aBarcodeFP, TDataRecords* aDataRecords,
-                                          TVisualLabel* aVisualLabel,
-                                          TAfterPrintBarcodeEvent aOnAfterPrintBarcode,
-                                          const std::vector<TFieldProps*>* aProductDescriptiveFields,
-                                          QWidget* aOwner) {
+QString TfrmScanAndPrintSettings::Execute(
+    TFieldProps* aBarcodeFP, TDataRecords* aDataRecords, TVisualLabel* aVisualLabel,
+    TAfterPrintBarcodeEvent aOnAfterPrintBarcode,
+    const std::vector<TFieldProps*>* aProductDescriptiveFields, QWidget* aOwner) {
   TUserSettings* user = CurrentUserSettings();
   if (!user) return QStringLiteral("The user settings are not loaded.");
   TScanMatcher matcher;
@@ -246,6 +246,7 @@ TfrmScanAndPrintSettings::TfrmScanAndPrintSettings(TScanAndPrint& settings,
   gridBarcodes->setSelectionBehavior(QAbstractItemView::SelectRows);
   gridBarcodes->setSelectionMode(QAbstractItemView::ExtendedSelection);
   gridBarcodes->verticalHeader()->hide();
+  gridBarcodes->setWordWrap(false);
   gridBarcodes->setSortingEnabled(true);
   gridBarcodes->sortByColumn(-1, Qt::AscendingOrder);
   for (int column = 0; column < 6; ++column)
@@ -293,8 +294,8 @@ TfrmScanAndPrintSettings::TfrmScanAndPrintSettings(TScanAndPrint& settings,
 
   LoadSettings();
   connect(cbMode, &QComboBox::currentIndexChanged, this, [this] { SaveSettings(); });
-  for (QRadioButton* radio :
-       {rbtnHowToGetQuantityToPrint_0, rbtnHowToGetQuantityToPrint_1, rbtnHowToGetQuantityToPrint_2})
+  for (QRadioButton* radio : {rbtnHowToGetQuantityToPrint_0, rbtnHowToGetQuantityToPrint_1,
+                              rbtnHowToGetQuantityToPrint_2})
     connect(radio, &QRadioButton::toggled, this, [this](bool on) {
       UpdateQuantityVisibility();
       if (on) SaveSettings();
@@ -315,16 +316,16 @@ TfrmScanAndPrintSettings::TfrmScanAndPrintSettings(TScanAndPrint& settings,
     PasteBarcodes(clipboard ? clipboard->text() : QString());
   });
   connect(btnChangeStatus, &QAction::triggered, this, [this] { ChangeStatusOfSelected(); });
-  auto* copy = new QShortcut(QKeySequence::Copy, gridBarcodes, nullptr, nullptr,
-                             Qt::WidgetShortcut);
+  auto* copy =
+      new QShortcut(QKeySequence::Copy, gridBarcodes, nullptr, nullptr, Qt::WidgetShortcut);
   connect(copy, &QShortcut::activated, this, [this] {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(CopyText());
   });
-  auto* remove = new QShortcut(QKeySequence::Delete, gridBarcodes, nullptr, nullptr,
-                               Qt::WidgetShortcut);
+  auto* remove =
+      new QShortcut(QKeySequence::Delete, gridBarcodes, nullptr, nullptr, Qt::WidgetShortcut);
   connect(remove, &QShortcut::activated, this, [this] { DeleteSelected(); });
-  auto* paste = new QShortcut(QKeySequence::Paste, gridBarcodes, nullptr, nullptr,
-                              Qt::WidgetShortcut);
+  auto* paste =
+      new QShortcut(QKeySequence::Paste, gridBarcodes, nullptr, nullptr, Qt::WidgetShortcut);
   connect(paste, &QShortcut::activated, btnPasteBarcodes, &QAction::trigger);
 
   RefreshBarcodeGrid(false);
@@ -432,8 +433,8 @@ void TfrmScanAndPrintSettings::RefreshBarcodeGrid(bool keepFocus) {
     }
   }
   const QModelIndex last = filter_->index(rows - 1, 1);
-  gridBarcodes->selectionModel()->setCurrentIndex(last, QItemSelectionModel::ClearAndSelect |
-                                                            QItemSelectionModel::Rows);
+  gridBarcodes->selectionModel()->setCurrentIndex(
+      last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   gridBarcodes->scrollTo(last);
 }
 

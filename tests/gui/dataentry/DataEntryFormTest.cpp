@@ -89,7 +89,8 @@ TEST_F(DataEntryFormTest, TypedValuesLandInTheRecordAndInThePrintedPdf) {
   bool seen = false;
   WhenModal<TfrmDataEntryForm>([&](TfrmDataEntryForm& window) {
     seen = true;
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Entry - data entry for \"Parcel\" - Kestrelpad"));
+    EXPECT_EQ(window.windowTitle(),
+              QStringLiteral("Entry - data entry for \"Parcel\" - Kestrelpad"));
     // The controls stand where their elements do.
     auto* name = Control<QLineEdit>(window, 2);
     ASSERT_NE(name, nullptr);
@@ -162,6 +163,41 @@ TEST_F(DataEntryFormTest, ThePrintOperationAsksThroughTheFormAndPrintsWhatWasEnt
   EXPECT_EQ(text.count(QStringLiteral("Bob Lee")), 2) << text.toStdString();
 }
 
+TEST_F(DataEntryFormTest, TheFormPreviewPrintsTheLabelInMemoryAndShowsItsErrors) {
+  // Never saved: the preview prints the label as the designer holds it.
+  std::unique_ptr<TVisualLabel> label = ParcelLabel();
+  label->CreateVisualDesigns();
+  struct Case {
+    const char* what;
+    QString outputFile;
+    bool shown;  // the print error in a message
+  };
+  const Case cases[] = {
+      {"printed", out + QStringLiteral("preview.pdf"), false},
+      {"error shown although the button closes", dir.path() + QStringLiteral("/none/x.pdf"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAPIParams request;
+    request.EnableUI = true;
+    request.PrinterName = kBuiltInPrinterPDF;
+    request.OutputFile = c.outputFile;
+    ui->Texts.clear();
+    WhenModal<TfrmDataEntryForm>([&](TfrmDataEntryForm& window) {
+      EXPECT_TRUE(window.IsTest);
+      QTest::keyClicks(Control<QLineEdit>(window, 2), QStringLiteral("Preview Person"));
+      QTest::mouseClick(Control<QPushButton>(window, 8), Qt::LeftButton);
+    });
+    QString printer;
+    TfrmDataEntryForm::Execute(&request, nullptr, label.get(), QStringLiteral("Entry"), false,
+                               QString(), printer, 0, true);
+    EXPECT_EQ(!ui->Texts.isEmpty(), c.shown) << ui->Texts.join(u'|').toStdString();
+    if (!c.shown) {
+      EXPECT_TRUE(test::PdfText(c.outputFile).contains(QStringLiteral("Preview Person")));
+    }
+  }
+}
+
 TEST_F(DataEntryFormTest, ControlsAreNamedByTheirElementsAndTabFromTheLastToTheFirst) {
   auto label = NewLabel(QStringLiteral("Small"));
   TDesign& form = AddDesign(*label, QStringLiteral("Form"), dtForm, 80, 40);
@@ -223,10 +259,14 @@ TEST_F(DataEntryFormTest, EachControlWritesEachFieldTypeAsItsTableSays) {
     QVariant expected;  // invalid: nothing written
   };
   const Case cases[] = {
-      {"BoxAsDate", true, QStringLiteral("-1")},  {"BoxAsDate", false, QStringLiteral("0")},
-      {"BoxAsText", true, QStringLiteral("true")}, {"BoxAsText", false, QStringLiteral("false")},
-      {"BoxAsNumber", true, 1},                    {"WhenAsBoolean", true, QVariant()},
-      {"SpinAsBoolean", true, false},              {"TextAsFloat", true, 2.5},
+      {"BoxAsDate", true, QStringLiteral("-1")},
+      {"BoxAsDate", false, QStringLiteral("0")},
+      {"BoxAsText", true, QStringLiteral("true")},
+      {"BoxAsText", false, QStringLiteral("false")},
+      {"BoxAsNumber", true, 1},
+      {"WhenAsBoolean", true, QVariant()},
+      {"SpinAsBoolean", true, false},
+      {"TextAsFloat", true, 2.5},
       {"Unknown field", true, QStringLiteral("kept")},
   };
   auto* spin = window.findChild<QSpinBox*>(QStringLiteral("defc_5"));
@@ -304,8 +344,8 @@ TEST_F(DataEntryFormTest, ClosingWithoutAPrintButtonCancels) {
     SCOPED_TRACE(c.how);
     TDataRec record;
     WhenModal<TfrmDataEntryForm>([&](TfrmDataEntryForm& w) { c.close(w); });
-    const TPrintResult result = TfrmDataEntryForm::Execute(
-        nullptr, &record, label.get(), QString(), false, QString(), printer, 0, false);
+    const TPrintResult result = TfrmDataEntryForm::Execute(nullptr, &record, label.get(), QString(),
+                                                           false, QString(), printer, 0, false);
     EXPECT_EQ(result.NonPrintJobError, kOperationCanceledByUser);
   }
   // A direct-mode click sets the printer chosen on the form: none here.
@@ -356,9 +396,9 @@ TEST_F(DataEntryFormTest, FormNamesPerLabelAndTheLabelChoice) {
   request.LabelName = locations.join(u'|');
   request.Options.insert("useFirstFormOnly", QString());
   TfrmDataEntryForm window;
-  ASSERT_EQ(window.Prepare(&request, nullptr, nullptr, QString(), false, QString(), QString(), 0,
-                           false),
-            QString());
+  ASSERT_EQ(
+      window.Prepare(&request, nullptr, nullptr, QString(), false, QString(), QString(), 0, false),
+      QString());
   auto* edit = window.findChild<QLineEdit*>(QStringLiteral("defc_1"));
   ASSERT_NE(edit, nullptr);
   edit->setText(QStringLiteral("kept"));
@@ -374,7 +414,8 @@ TEST_F(DataEntryFormTest, FormNamesPerLabelAndTheLabelChoice) {
 
   // A label that is not there: its error, no window.
   TAPIParams missing;
-  missing.LabelName = locations[0] + QStringLiteral("|") + dir.path() + QStringLiteral("/Gone.ktpl");
+  missing.LabelName =
+      locations[0] + QStringLiteral("|") + dir.path() + QStringLiteral("/Gone.ktpl");
   QString printer;
   const TPrintResult result = TfrmDataEntryForm::Execute(&missing, nullptr, nullptr, QString(),
                                                          false, QString(), printer, 0, false);
@@ -387,8 +428,8 @@ TEST_F(DataEntryFormTest, PrintQuantityPanelUnlessAControlTakesTheQuantity) {
     SCOPED_TRACE(bound ? "bound" : "not bound");
     auto label = NewLabel(QStringLiteral("Quantity"));
     TDesign& form = AddDesign(*label, QStringLiteral("Form"), dtForm, 80, 30);
-    AddControl(form, fctInputField, bound ? QStringLiteral("printquantity") : QStringLiteral("Name"),
-               QString(), 2, 2);
+    AddControl(form, fctInputField,
+               bound ? QStringLiteral("printquantity") : QStringLiteral("Name"), QString(), 2, 2);
     label->CreateVisualDesigns();
     TDataRec record;
     TfrmDataEntryForm window;

@@ -112,9 +112,9 @@ class DataEntryTest : public ::testing::Test {
     auto interaction = std::make_unique<TEntryInteraction>();
     ui = interaction.get();
     objects.UserInteraction(std::move(interaction));
-    ASSERT_EQ(ForceFolder(IncludeTrailingDelimiter(
-                  ExpandFolderMacros(s.Locations.Folders.PrintHistory))),
-              QString());
+    ASSERT_EQ(
+        ForceFolder(IncludeTrailingDelimiter(ExpandFolderMacros(s.Locations.Folders.PrintHistory))),
+        QString());
     ASSERT_EQ(CreatePrintLogDatabase(), QString());
     out = dir.path() + QStringLiteral("/out/");
     ASSERT_TRUE(QDir().mkpath(out));
@@ -127,8 +127,8 @@ class DataEntryTest : public ::testing::Test {
   }
 
   // A design of the label: a label design prints on the built-in PDF printer.
-  static TDesign& AddDesign(TVisualLabel& label, const QString& name, TDesignType type,
-                            float width, float height) {
+  static TDesign& AddDesign(TVisualLabel& label, const QString& name, TDesignType type, float width,
+                            float height) {
     auto design = std::make_unique<TDesign>(&label);
     design->SetName(name);
     design->SetDesignType(type);
@@ -198,8 +198,8 @@ void WhenModal(std::function<void(W&)> action) {
   clock->start();
   QObject::connect(poll, &QTimer::timeout, [poll, clock, action] {
     auto* window = dynamic_cast<W*>(QApplication::activeModalWidget());
-    if (window && !(window->isVisible() && window->windowHandle() &&
-                    window->windowHandle()->isExposed()))
+    if (window &&
+        !(window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed()))
       window = nullptr;
     if (!window) {
       if (clock->elapsed() > 5000) {

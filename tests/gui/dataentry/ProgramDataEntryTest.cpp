@@ -4,6 +4,7 @@
 // wedge scanner sends it) prints the record that holds it.
 #include "DataEntryTestFixture.h"
 
+#include "support/ImportSettingsServices.h"
 #include "support/XvfbScript.h"
 
 #include "model/data/DataFieldHelpers.h"
@@ -41,6 +42,7 @@ class FormLabelWriter : public DataEntryTest {
   // field that holds barcodes.
   QString WriteShelfLabel(const QString& path, const QString& csv) {
     SetUp();
+    objects.TemplateServices(std::make_unique<test::TImportSettingsTemplateServices>());
     auto label = NewLabel(QStringLiteral("Shelf"));
     TDesign& print = AddDesign(*label, QStringLiteral("Label"), dtLabel, 100, 40);
     AddText(print, QStringLiteral("#formula#[Name]"), 5, 5, 90);
@@ -78,7 +80,8 @@ TEST_F(ProgramDataEntryTest, FormModePrintsTheTypedValues) {
   const QString pdf = dir.path() + QStringLiteral("/order.pdf");
   const QString shots = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramDataEntry-");
   QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
-  const test::TXvfbRun run = test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
 "$PROGRAM" form --label "$LABEL" --printer printToPdf --outputFile "$PDF" --dataFolder "$DATA" &
 pid=$!
 w=$(find_window 'data entry for')
@@ -98,11 +101,11 @@ kill -0 $pid 2>/dev/null && { import -window root "${SHOTS}2-Left.png"; kill $pi
 wait $pid
 echo "run exit code $?"
 )"),
-                                                       {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
-                                                        {QStringLiteral("DATA"), data},
-                                                        {QStringLiteral("LABEL"), label},
-                                                        {QStringLiteral("PDF"), pdf},
-                                                        {QStringLiteral("SHOTS"), shots}});
+                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("LABEL"), label},
+                                {QStringLiteral("PDF"), pdf},
+                                {QStringLiteral("SHOTS"), shots}});
   ASSERT_NE(run.exitCode, -1) << run.output.toStdString();
   EXPECT_TRUE(run.output.contains(QStringLiteral("run exit code 0"))) << run.output.toStdString();
   const QString text = test::PdfText(pdf);
@@ -134,7 +137,8 @@ TEST_F(ProgramDataEntryTest, DesignerF8PrintsTheRecordOfATypedBarcode) {
   const QString pdf = dir.path() + QStringLiteral("/scanned.pdf");
   const QString shots = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramScanAndPrint-");
   QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
-  const test::TXvfbRun run = test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
 "$PROGRAM" designer --label "$LABEL" --dataFolder "$DATA" & pid=$!
 wid=$(find_window 'Kestrelpad 20.*·')
 [ -n "$wid" ] || { echo "no main window"; import -window root "${SHOTS}fail.png"; kill $pid; exit 3; }
@@ -156,9 +160,6 @@ xdotool key Return
 for i in $(seq 1 60); do [ -s "$PDF" ] && break; sleep 0.5; done
 sleep 2
 import -window root "${SHOTS}2-Printed.png"
-xdotool key Return
-sleep 1
-import -window root "${SHOTS}3-List.png"
 xdotool key Escape
 sleep 1
 close_and_confirm "$wid"
@@ -166,14 +167,13 @@ answer_until_gone $pid
 wait $pid
 echo "run exit code $?"
 )"),
-                                                       {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
-                                                        {QStringLiteral("DATA"), data},
-                                                        {QStringLiteral("LABEL"), label},
-                                                        {QStringLiteral("CSV"), csv},
-                                                        {QStringLiteral("PDF"), pdf},
-                                                        {QStringLiteral("SHOTS"), shots},
-                                                        {QStringLiteral("CLOSE_WINDOW"),
-                                                         QStringLiteral(KP_CLOSE_WINDOW)}});
+                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("LABEL"), label},
+                                {QStringLiteral("CSV"), csv},
+                                {QStringLiteral("PDF"), pdf},
+                                {QStringLiteral("SHOTS"), shots},
+                                {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
   ASSERT_NE(run.exitCode, -1) << run.output.toStdString();
   EXPECT_TRUE(run.output.contains(QStringLiteral("run exit code 0"))) << run.output.toStdString();
   const QString text = test::PdfText(pdf);

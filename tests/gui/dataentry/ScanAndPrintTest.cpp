@@ -36,8 +36,8 @@ class ScanAndPrintTest : public DataEntryTest {
     code = Field(QStringLiteral("Code"));
     name = Field(QStringLiteral("Name"));
     name->Caption = QStringLiteral("Product");
-    const char* rows[][2] = {{"A-1", "Apples"}, {"B-2", "Bread"}, {"B-2", "Butter"},
-                             {"C-3", "Cheese"}, {"D-4", ""}};
+    const char* rows[][2] = {
+        {"A-1", "Apples"}, {"B-2", "Bread"}, {"B-2", "Butter"}, {"C-3", "Cheese"}, {"D-4", ""}};
     for (const auto& row : rows) {
       auto record = std::make_unique<TDataRec>();
       record->SetValue(code, QString::fromLatin1(row[0]));
@@ -95,9 +95,9 @@ TEST_F(ScanAndPrintTest, MatchingTakesTheFirstRecordWithExactlyTheBarcode) {
   const Case cases[] = {
       {"A-1", 0, "Product: Apples · Code: A-1"},
       {"B-2", 1, "Product: Bread · Code: B-2"},  // the first of two
-      {"b-2", -1, ""},                            // letter case counts
-      {"B-2 ", -1, ""},                           // the whole text
-      {"D-4", 4, "Code: D-4"},                    // an empty value is left out
+      {"b-2", -1, ""},                           // letter case counts
+      {"B-2 ", -1, ""},                          // the whole text
+      {"D-4", 4, "Code: D-4"},                   // an empty value is left out
       {"", -1, ""},
   };
   for (const Case& c : cases) {
@@ -124,8 +124,11 @@ TEST_F(ScanAndPrintTest, ScannedAndPastedTexts) {
   const struct {
     const char* text;
     const char* cleaned;
-  } scans[] = {{"]C1(01)123\r\n", "(01)123"}, {"]Q3ABC  \n", "ABC"}, {"]x1A", "]x1A"},
-               {" A-1\r", " A-1"},          {"\r\n", ""}};
+  } scans[] = {{"]C1(01)123\r\n", "(01)123"},
+               {"]Q3ABC  \n", "ABC"},
+               {"]x1A", "]x1A"},
+               {" A-1\r", " A-1"},
+               {"\r\n", ""}};
   for (const auto& c : scans)
     EXPECT_EQ(TScanMatcher::CleanScannedText(QString::fromLatin1(c.text)),
               QString::fromLatin1(c.cleaned))

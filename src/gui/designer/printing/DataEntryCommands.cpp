@@ -1,10 +1,10 @@
 #include "gui/designer/printing/DataEntryCommands.h"
 
-#include "gui/designer/printdata/DesignerPrintData.h"
-#include "gui/designer/window/frmLabelDesigner.h"
 #include "gui/dataentry/frmDataEntryForm.h"
 #include "gui/dataentry/frmScanAndPrintSettings.h"
 #include "gui/datawindows/KestrelpadGrid.h"
+#include "gui/designer/printdata/DesignerPrintData.h"
+#include "gui/designer/window/frmLabelDesigner.h"
 #include "gui/shell/DialogParent.h"
 
 #include "designer/LabelDocument.h"
@@ -107,8 +107,8 @@ void TDataEntryCommands::FormPreview() {
   const TVisualDesign* design = window_.CurrentDesign();
   QString printer;
   TfrmDataEntryForm::Execute(&request, nullptr, label,
-                             design && design->Source ? design->Source->Name() : QString(),
-                             false, QString(), printer, HandleOfWindow(&window_), true);
+                             design && design->Source ? design->Source->Name() : QString(), false,
+                             QString(), printer, HandleOfWindow(&window_), true);
 }
 
 }  // namespace kp

@@ -34,8 +34,8 @@ QString TDesignerPrintWindows::ShowPreview(double) { return kNoPreview; }
 
 TPrintResult TDesignerPrintWindows::ExecuteDataEntryForm(
     TAPIParams* request, TDataRec& record, TVisualLabel& label, const QString& formName,
-    bool showPrintQuantityField, const QString& defaultPrintQuantity,
-    QString& selectedPrinterName, TWindowHandle hostWindow) {
+    bool showPrintQuantityField, const QString& defaultPrintQuantity, QString& selectedPrinterName,
+    TWindowHandle hostWindow) {
   return TfrmDataEntryForm::Execute(request, &record, request ? nullptr : &label, formName,
                                     showPrintQuantityField, defaultPrintQuantity,
                                     selectedPrinterName, hostWindow, false);

@@ -144,7 +144,7 @@ TEST_F(DataEntryFormTest, ThePrintOperationAsksThroughTheFormAndPrintsWhatWasEnt
   label->SetDataEntryUsage(dsuForce);
   objects.PrintWindows(std::make_unique<TDesignerPrintWindows>());
   const QString pdf = out + QStringLiteral("entered.pdf");
-  ui->SaveAs = {pdf};
+  ui->FilesToSave = {pdf};
   bool seen = false;
   WhenModal<TfrmDataEntryForm>([&](TfrmDataEntryForm& window) {
     seen = true;

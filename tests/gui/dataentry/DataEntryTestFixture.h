@@ -1,11 +1,13 @@
 // What the data entry windows' tests run on: the settings with a data folder, the field
-// catalogue, the template cache and the print layer with the print history, a user interaction
-// that answers from queues and keeps every message, labels whose designs print the record's
-// fields on the built-in PDF printer, and the text of a written PDF.
+// catalogue, the template cache and the print layer with the print history, the scripted user
+// interaction, labels whose designs print the record's fields on the built-in PDF printer, and
+// the text of a written PDF.
 #pragma once
 
+#include "gui/printing/windows/PrintWindowsTestFixture.h"
 #include "support/DataFolder.h"
 #include "support/PlainLabel.h"
+#include "support/ScriptedInteraction.h"
 #include "support/TestCoreObjects.h"
 
 #include "foundation/Fonts.h"
@@ -24,19 +26,12 @@
 #include "template/Designs.h"
 #include "template/LabelElements.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
 #include <memory>
 
 namespace kp::test {
@@ -50,37 +45,6 @@ inline QString PdfText(const QString& file) {
   if (!text.waitForFinished(30000) || text.exitCode() != 0) return {};
   return QString::fromUtf8(text.readAllStandardOutput());
 }
-
-// Answers questions, inputs and save dialogs from queues; keeps every message text.
-class TEntryInteraction : public THeadlessUserInteraction {
- public:
-  int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override {
-    Texts << record->Txt + record->Quest;
-    if (record->DlgInputType == ditInput) {
-      ++Inputs;
-      if (!InputAnswers.empty()) {
-        record->Txt = InputAnswers.front();
-        InputAnswers.pop_front();
-      }
-    }
-    if (Answers.empty()) return record->DefaultButtonResult();
-    const int answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-  int SelectFileToSave(const QString&, const QString&, const QString&, const QString&,
-                       const QString&, TWindowHandle, QString& chosenFile) override {
-    if (SaveAs.empty()) return mrCancel;
-    chosenFile = SaveAs.front();
-    SaveAs.pop_front();
-    return mrOk;
-  }
-  QStringList Texts;
-  int Inputs = 0;
-  std::deque<int> Answers;
-  std::deque<QString> InputAnswers;
-  std::deque<QString> SaveAs;
-};
 
 class DataEntryTest : public ::testing::Test {
  protected:
@@ -109,7 +73,7 @@ class DataEntryTest : public ::testing::Test {
     objects.FormulaFunctions();
     objects.Barcodes();
     objects.PrintLayer();
-    auto interaction = std::make_unique<TEntryInteraction>();
+    auto interaction = std::make_unique<TScriptedInteraction>();
     ui = interaction.get();
     objects.UserInteraction(std::move(interaction));
     ASSERT_EQ(
@@ -185,39 +149,8 @@ class DataEntryTest : public ::testing::Test {
 
   QTemporaryDir dir;
   TTestCoreObjects objects;
-  TEntryInteraction* ui = nullptr;
+  TScriptedInteraction* ui = nullptr;
   QString out;
 };
-
-// Runs `action` on the modal window of type W as soon as it is shown; a window the action
-// leaves open is then rejected, so that a failing test never hangs.
-template <class W>
-void WhenModal(std::function<void(W&)> action) {
-  auto* poll = new QTimer;
-  auto clock = std::make_shared<QElapsedTimer>();
-  clock->start();
-  QObject::connect(poll, &QTimer::timeout, [poll, clock, action] {
-    auto* window = dynamic_cast<W*>(QApplication::activeModalWidget());
-    if (window &&
-        !(window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed()))
-      window = nullptr;
-    if (!window) {
-      if (clock->elapsed() > 5000) {
-        ADD_FAILURE() << "no modal window appeared";
-        poll->stop();
-        poll->deleteLater();
-      }
-      return;
-    }
-    poll->stop();
-    poll->deleteLater();
-    QPointer<W> guard(window);
-    QCoreApplication::processEvents();
-    if (!guard) return;
-    action(*window);
-    if (guard && guard->isVisible()) guard->reject();
-  });
-  poll->start(5);
-}
 
 }  // namespace kp::test

@@ -172,12 +172,12 @@ TEST_F(ScanAndPrintTest, RecordToPrintAndItsQuantity) {
   // The quantity question: the label's default quantity offered, an empty answer prints none.
   label->PrintDataEntrySettings().SetDefaultPrintQuantity(QStringLiteral(" 3 "));
   QString asked;
-  ui->InputAnswers = {QStringLiteral(" 4 ")};
+  ui->Inputs = {QStringLiteral(" 4 ")};
   ui->Answers = {mrOk};
   EXPECT_TRUE(matcher.AskQuantity(asked));
   EXPECT_EQ(asked, QStringLiteral("4"));
   EXPECT_TRUE(ui->Texts.back().startsWith(QStringLiteral("3")));
-  ui->InputAnswers = {QStringLiteral("  ")};
+  ui->Inputs = {QStringLiteral("  ")};
   ui->Answers = {mrOk};
   EXPECT_FALSE(matcher.AskQuantity(asked));
   ui->Answers = {mrCancel};
@@ -205,7 +205,7 @@ TEST_F(ScanAndPrintTest, ImmediateModePrintsAScannedBarcodeAtOnce) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   const QString pdf = out + QStringLiteral("bread.pdf");
-  ui->SaveAs = {pdf};
+  ui->FilesToSave = {pdf};
   // A scanner's Enter ends the code; its symbology identifier goes.
   Scan(*window, QStringLiteral("]C1B-2"));
   EXPECT_EQ(window->edScan->text(), QString());
@@ -229,7 +229,7 @@ TEST_F(ScanAndPrintTest, ImmediateModePrintsAScannedBarcodeAtOnce) {
   EXPECT_TRUE(Settings().PrintEvenIfBarcodeIsNotInTheTable);
   EXPECT_FALSE(colour().isValid());
   const QString unknownPdf = out + QStringLiteral("unknown.pdf");
-  ui->SaveAs = {unknownPdf};
+  ui->FilesToSave = {unknownPdf};
   Scan(*window, QStringLiteral("Z-9"));
   ASSERT_EQ(printed.size(), 2u);
   EXPECT_EQ(printed.back(), nullptr);
@@ -260,11 +260,12 @@ TEST_F(ScanAndPrintTest, CollectedBarcodesPrintInOneJobWithOneQuantityQuestion) 
   EXPECT_TRUE(printed.empty());
   window->gridBarcodes->selectAll();
   const QString pdf = out + QStringLiteral("collected.pdf");
-  ui->SaveAs = {pdf};
-  ui->InputAnswers = {QStringLiteral("3")};
+  ui->FilesToSave = {pdf};
+  ui->Inputs = {QStringLiteral("3")};
   ui->Answers = {mrOk};
   window->PrintScannedBarcodes(false);
-  EXPECT_EQ(ui->Inputs, 1);
+  // One question, with the label's default quantity offered.
+  EXPECT_EQ(ui->Texts, QStringList({"1"}));
   // The unknown barcode is left out; the others print three times each, in one job.
   EXPECT_EQ(Column(*window, 2), QStringList({"Printed.", "Printed.", "Not found.", "Printed."}));
   EXPECT_EQ(printed.size(), 3u);
@@ -274,7 +275,7 @@ TEST_F(ScanAndPrintTest, CollectedBarcodesPrintInOneJobWithOneQuantityQuestion) 
   EXPECT_EQ(text.count(QStringLiteral("Bread")), 3);
   // Printed entries never print again; a cancelled question prints nothing.
   window->PrintScannedBarcodes(false);
-  EXPECT_EQ(ui->Inputs, 1);
+  EXPECT_EQ(ui->Texts.size(), 1);
   EXPECT_EQ(printed.size(), 3u);
 
   // Reset the status of two rows: they are matched again and can print once more.
@@ -287,7 +288,7 @@ TEST_F(ScanAndPrintTest, CollectedBarcodesPrintInOneJobWithOneQuantityQuestion) 
   window->ChangeStatusOfSelected();
   EXPECT_EQ(Column(*window, 2), QStringList({"Found.", "Printed.", "Not found.", "Printed."}));
   ui->Answers = {mrCancel};
-  ui->InputAnswers.clear();
+  ui->Inputs.clear();
   window->PrintScannedBarcodes(false);
   EXPECT_EQ(printed.size(), 3u);
   EXPECT_EQ(Column(*window, 2)[0], QStringLiteral("Found."));

@@ -1,5 +1,6 @@
 #include "gui/dataentry/frmDataEntryForm.h"
 
+#include "gui/dataentry/EditMask.h"
 #include "gui/shell/DialogParent.h"
 
 #include "foundation/ContentType.h"
@@ -177,8 +178,10 @@ QWidget* MakeFormControl(const TLabelElement& element, const QString& initial, Q
           auto* edit = new QLineEdit(parent);
           // A mask that does not take the text leaves what the edit accepted.
           if (const QString mask = props.InputFieldMask().trimmed(); !mask.isEmpty())
-            edit->setInputMask(mask);
+            edit->setInputMask(EditMaskToInputMask(mask));
           edit->setText(initial);
+          // Typing starts at the first place of a mask.
+          edit->setCursorPosition(0);
           return edit;
         }
       }

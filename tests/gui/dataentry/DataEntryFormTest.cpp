@@ -7,6 +7,7 @@
 
 #include "support/Screenshot.h"
 
+#include "gui/dataentry/EditMask.h"
 #include "gui/dataentry/frmDataEntryForm.h"
 #include "gui/printing/windows/DesignerPrintWindows.h"
 
@@ -286,6 +287,40 @@ TEST_F(DataEntryFormTest, EachControlWritesEachFieldTypeAsItsTableSays) {
   }
   // The unknown field was added to the catalogue as a text field.
   EXPECT_EQ(AllFieldsMain()->GetFieldByTemplateVarName("Unknown field")->FieldDataType(), ptString);
+}
+
+TEST_F(DataEntryFormTest, StoredEditMasksBecomeInputMasks) {
+  const struct {
+    const char* stored;
+    const char* qt;
+  } masks[] = {
+      {"!(999) 000-0000;1;_", "(000) 999-9999;_"},
+      {">LL-0000", ">AA-9999"},
+      {"<>aaa;0", "!nnn"},
+      {"\\A-cC", "\\A-xX"},
+      {"00:00", "99:99"},
+      {"D#_0", "\\D# 9"},
+      {"", ""},
+  };
+  for (const auto& m : masks)
+    EXPECT_EQ(EditMaskToInputMask(QString::fromLatin1(m.stored)), QString::fromLatin1(m.qt))
+        << m.stored;
+
+  // A masked input field takes what fits its mask.
+  auto label = NewLabel(QStringLiteral("Masked"));
+  TDesign& form = AddDesign(*label, QStringLiteral("Form"), dtForm, 80, 20);
+  AddControl(form, fctInputField, QStringLiteral("Phone"), QString(), 2, 2)
+      .FormControlProps()
+      .SetInputFieldMask(QStringLiteral(" !(999) 000-0000;1;_ "));
+  label->CreateVisualDesigns();
+  TDataRec record;
+  TfrmDataEntryForm window;
+  window.Prepare(nullptr, &record, label.get(), QString(), false, QString(), QString(), 0, false);
+  auto* edit = Control<QLineEdit>(window, 1);
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, QStringLiteral("030x5550123"));
+  window.CollectValues();
+  EXPECT_EQ(Value(&record, "Phone").toString(), QStringLiteral("(030) 555-0123"));
 }
 
 TEST_F(DataEntryFormTest, OnlyTheFirstPrinterListChoosesThePrinter) {

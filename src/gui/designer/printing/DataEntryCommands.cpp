@@ -22,7 +22,9 @@
 #include "render/VisualLabel.h"
 #include "template/Design.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -39,12 +41,31 @@ TDataEntryCommands::TDataEntryCommands(TfrmLabelDesigner& window)
   actScanBarcodeAndPrint->setShortcutContext(Qt::WindowShortcut);
   window.addAction(actScanBarcodeAndPrint);
   connect(actScanBarcodeAndPrint, &QAction::triggered, this, [this] { ScanBarcodeAndPrint(); });
+  // The print data's side is composed after this one: its table is followed once it exists.
+  QTimer::singleShot(0, this, [this] { FollowPrintData(); });
 
   actFormPreview = window.AddAction(QStringLiteral("actFormPreview"),
                                     QStringLiteral("Form preview"), QKeySequence(), false);
   actFormPreview->setToolTip(QStringLiteral("Form preview"));
   window.SetActionHandler(QStringLiteral("actFormPreview"), [this] { FormPreview(); });
   if (QToolBar* bar = window.LabelToolBar()) bar->addAction(actFormPreview);
+}
+
+void TDataEntryCommands::FollowPrintData() {
+  TDesignerPrintData* data = TDesignerPrintData::Of(window_);
+  QAbstractItemModel* rows = data ? data->Grid().model() : nullptr;
+  if (!rows) return;
+  connect(rows, &QAbstractItemModel::modelReset, this, [this] { UpdateCommandStates(); });
+  connect(rows, &QAbstractItemModel::layoutChanged, this, [this] { UpdateCommandStates(); });
+  connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { UpdateCommandStates(); });
+  connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateCommandStates(); });
+  UpdateCommandStates();
+}
+
+void TDataEntryCommands::UpdateCommandStates() {
+  const TDesignerPrintData* data = TDesignerPrintData::Of(window_);
+  const TDataRecords* records = data ? data->Records() : nullptr;
+  actScanBarcodeAndPrint->setEnabled(records && records->Count() > 0);
 }
 
 void TDataEntryCommands::ScanBarcodeAndPrint() {

@@ -21,6 +21,8 @@ class TDataEntryCommands : public QObject {
   // Without a barcode field in the label's import settings only the message cMsg278.
   void ScanBarcodeAndPrint();
   void FormPreview();
+  // Scan and print answers while the current print data holds a record.
+  void UpdateCommandStates();
   // After each entry scan and print printed: its record leaves the print data when the user
   // asks for it and may change the data.
   void DoAfterPrintBarcode(TDataRec* DR);
@@ -29,6 +31,8 @@ class TDataEntryCommands : public QObject {
   QAction* actFormPreview = nullptr;
 
  private:
+  void FollowPrintData();
+
   TfrmLabelDesigner& window_;
 };
 

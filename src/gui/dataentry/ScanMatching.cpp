@@ -3,7 +3,6 @@
 #include "barcode/GS1FieldList.h"
 #include "foundation/LangConst.h"
 #include "foundation/Result.h"
-#include "foundation/TextUtils.h"
 #include "foundation/UserInteraction.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
@@ -119,7 +118,8 @@ bool TScanMatcher::ApplyPrintOutcome(const std::vector<TScannedBarcode*>& entrie
 }
 
 QString TScanMatcher::CleanScannedText(const QString& text) {
-  return RemoveSymbologyIdentifier(TrimTrailingLineBreaks(text));
+  // Scan and print always takes the scanner's symbology identifier off.
+  return ScannedBarcodeText(text, true);
 }
 
 QStringList TScanMatcher::SplitPastedText(const QString& text) {

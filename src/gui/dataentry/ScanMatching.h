@@ -61,7 +61,8 @@ class TScanMatcher {
   static bool ApplyPrintOutcome(const std::vector<TScannedBarcode*>& entries,
                                 const TPrintResult& result, TResult& message);
 
-  // Trailing line breaks and blanks, then a leading symbology identifier, removed.
+  // Without the line breaks and blanks around it and the scanner's leading symbology
+  // identifier (ScannedBarcodeText with GS1 input).
   static QString CleanScannedText(const QString& text);
   // The barcodes of a pasted text: pieces between commas, semicolons, blanks and line breaks,
   // trimmed, empty ones left out.

@@ -127,7 +127,7 @@ TEST_F(ScanAndPrintTest, ScannedAndPastedTexts) {
   } scans[] = {{"]C1(01)123\r\n", "(01)123"},
                {"]Q3ABC  \n", "ABC"},
                {"]x1A", "]x1A"},
-               {" A-1\r", " A-1"},
+               {" A-1\r", "A-1"},
                {"\r\n", ""}};
   for (const auto& c : scans)
     EXPECT_EQ(TScanMatcher::CleanScannedText(QString::fromLatin1(c.text)),

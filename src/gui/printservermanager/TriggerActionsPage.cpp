@@ -70,19 +70,21 @@ TTriggerActionsPage::TTriggerActionsPage(QWidget* parent) : QWidget(parent) {
   lvActions_->setMaximumHeight(120);
   listRow->addWidget(lvActions_, 1);
   auto* buttons = new QVBoxLayout;
-  const auto button = [&](const char* name, const QString& tip, QStyle::StandardPixmap icon) {
-    auto* b = new QPushButton(style()->standardIcon(icon), QString());
+  const auto button = [&](const char* name, const QString& caption, const QString& tip,
+                          QStyle::StandardPixmap icon) {
+    auto* b = new QPushButton(style()->standardIcon(icon), caption);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(tip);
     buttons->addWidget(b);
     return b;
   };
-  btnAddAction_ =
-      button("btnAddAction", QStringLiteral("Add action"), QStyle::SP_FileDialogNewFolder);
-  btnDeleteAction_ =
-      button("btnDeleteAction", QStringLiteral("Delete action"), QStyle::SP_TrashIcon);
-  btnActionUp_ = button("btnActionUp", QStringLiteral("Move up"), QStyle::SP_ArrowUp);
-  btnActionDown_ = button("btnActionDown", QStringLiteral("Move down"), QStyle::SP_ArrowDown);
+  btnAddAction_ = button("btnAddAction", QStringLiteral("Add"), QStringLiteral("Add action"),
+                         QStyle::SP_FileIcon);
+  btnDeleteAction_ = button("btnDeleteAction", QStringLiteral("Delete"),
+                            QStringLiteral("Delete action"), QStyle::SP_TrashIcon);
+  btnActionUp_ = button("btnActionUp", QString(), QStringLiteral("Move up"), QStyle::SP_ArrowUp);
+  btnActionDown_ =
+      button("btnActionDown", QString(), QStringLiteral("Move down"), QStyle::SP_ArrowDown);
   buttons->addStretch(1);
   listRow->addLayout(buttons);
   root->addLayout(listRow);
@@ -120,7 +122,7 @@ TTriggerActionsPage::TTriggerActionsPage(QWidget* parent) : QWidget(parent) {
                       PathRow(edPath_, QStringLiteral("btnFileOperationAction_Path"), this));
   cboxEncoding_ = NewEncodingBox();
   cboxEncoding_->setObjectName(QStringLiteral("cboxFileOperationAction_Encoding"));
-  actionForm_->addRow(QStringLiteral("File encoding:"), cboxEncoding_);
+  actionForm_->addRow(QStringLiteral("File encoding:"), EncodingRow(cboxEncoding_));
   edPathTo_ = new QLineEdit;
   edPathTo_->setObjectName(QStringLiteral("edFileOperationAction_PathTo"));
   pathToRow_ = PathRow(edPathTo_, QStringLiteral("btnFileOperationAction_PathTo"), this);
@@ -213,8 +215,8 @@ void TTriggerActionsPage::ShowActionProperties() {
   chbActionIgnoreFailure_->setChecked(action->IgnoreFailure);
   UpdateConditionButton(action->Condition);
   const auto* file = dynamic_cast<const TPrintServerTriggerAction_FileOperation*>(action);
-  for (QWidget* field : {static_cast<QWidget*>(cboxOperationType_), static_cast<QWidget*>(edPath_),
-                         static_cast<QWidget*>(cboxEncoding_), static_cast<QWidget*>(memoContent_)})
+  for (QWidget* field : {static_cast<QWidget*>(cboxOperationType_), edPath_->parentWidget(),
+                         cboxEncoding_->parentWidget(), static_cast<QWidget*>(memoContent_)})
     actionForm_->setRowVisible(field, file != nullptr);
   if (file) {
     FillEncodingBox(cboxEncoding_);

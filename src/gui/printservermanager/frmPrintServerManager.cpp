@@ -250,6 +250,7 @@ void TfrmPrintServerManager::showEvent(QShowEvent* event) {
 void TfrmPrintServerManager::FirstActivation() {
   if (!firstActivate_) return;
   firstActivate_ = false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   pnlConnectionCheck_->show();
   updatingStatTriggerIndex_ = -1;
   monitor_->Start();
@@ -266,8 +267,10 @@ void TfrmPrintServerManager::FirstActivation() {
   }
   RebuildTriggerTabs(0);
   ScrollSettingsToTop();
+  setMinimumSize(0, 0);
   UpdateServiceStateView();
   warningTimer_->start();
+  QApplication::restoreOverrideCursor();
 }
 
 // ---- State page -------------------------------------------------------------------------------

@@ -127,6 +127,30 @@ class PrintServerManagerTest : public test::PrintServerRunTest {
     return row ? row->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
   }
 
+  // After an upload: the file trigger (line 1) started on the drop folder, a print request
+  // dropped into it and printed to the returned file.
+  void DropAndPrintJob(QString& out) {
+    // The server shows the new path; a trigger that was stopped stays so until it is started.
+    ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Path: " + drop + "*.json"); }))
+        << window->StateLineTexts(1).join(u'|').toStdString();
+    if (LineSays(1, "Stopped")) LineButton(1, "btnStartStop")->click();
+    ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Working, Path: " + drop + "*.json"); }))
+        << window->StateLineTexts(1).join(u'|').toStdString();
+    out = dir.path() + QStringLiteral("/out.pdf");
+    {
+      QFile request(drop + QStringLiteral("job.part"));
+      ASSERT_TRUE(request.open(QIODevice::WriteOnly));
+      request.write(R"({"label": ")" KP_SAMPLES_DIR R"(/sample.ktpl", "printer": "printToPdf", )"
+                    R"("printData": {"source": "ready", "data": [{"Name": "Ada"}]}, )"
+                    R"("outputFile": ")" +
+                    out.toUtf8() + R"("})");
+    }
+    ASSERT_TRUE(
+        QFile::rename(drop + QStringLiteral("job.part"), drop + QStringLiteral("job.json")));
+    ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Processed: 1    Errors: 0"); }, 60000))
+        << window->StateLineTexts(1).join(u'|').toStdString() << Output().toStdString();
+  }
+
   test::TTestCoreObjects objects;
   TScriptedInteraction* interaction = nullptr;
   std::unique_ptr<TfrmPrintServerManager> window;
@@ -204,26 +228,9 @@ TEST_F(PrintServerManagerTest, AnEditedFileTriggerIsSavedUploadedAndRunByTheServ
   upload->click();
   EXPECT_EQ(result->text(), "The print server took the configuration.");
   test::SaveScreenshot(*window, QStringLiteral("PrintServerManager-Configuration"));
-  // The server shows the new path; a trigger that was stopped stays so until it is started.
-  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Path: " + drop + "*.json"); }))
-      << window->StateLineTexts(1).join(u'|').toStdString();
-  if (LineSays(1, "Stopped")) LineButton(1, "btnStartStop")->click();
-  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Working, Path: " + drop + "*.json"); }))
-      << window->StateLineTexts(1).join(u'|').toStdString();
-
   // The server runs the edited trigger: the dropped request is printed and its file deleted.
-  const QString out = dir.path() + QStringLiteral("/out.pdf");
-  {
-    QFile request(drop + QStringLiteral("job.part"));
-    ASSERT_TRUE(request.open(QIODevice::WriteOnly));
-    request.write(R"({"label": ")" KP_SAMPLES_DIR R"(/sample.ktpl", "printer": "printToPdf", )"
-                  R"("printData": {"source": "ready", "data": [{"Name": "Ada"}]}, )"
-                  R"("outputFile": ")" +
-                  out.toUtf8() + R"("})");
-  }
-  ASSERT_TRUE(QFile::rename(drop + QStringLiteral("job.part"), drop + QStringLiteral("job.json")));
-  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Processed: 1    Errors: 0"); }, 60000))
-      << window->StateLineTexts(1).join(u'|').toStdString() << Output().toStdString();
+  QString out;
+  ASSERT_NO_FATAL_FAILURE(DropAndPrintJob(out));
   EXPECT_TRUE(QFile::exists(out));
   EXPECT_FALSE(QFile::exists(drop + QStringLiteral("job.json")));
 
@@ -317,22 +324,8 @@ TEST_F(PrintServerManagerTest, TheActionsOfAFileTriggerAreEditedAndRunByTheServe
   Find<QPushButton>("btnSaveConfig")->click();
   Find<QPushButton>("btnUploadConfig")->click();
   ASSERT_EQ(Find<QLabel>("lblUploadResult")->text(), "The print server took the configuration.");
-  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Path: " + drop + "*.json"); }));
-  if (LineSays(1, "Stopped")) LineButton(1, "btnStartStop")->click();
-  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Working, Path: " + drop + "*.json"); }))
-      << window->StateLineTexts(1).join(u'|').toStdString();
-  const QString out = dir.path() + QStringLiteral("/out.pdf");
-  {
-    QFile request(drop + QStringLiteral("job.part"));
-    ASSERT_TRUE(request.open(QIODevice::WriteOnly));
-    request.write(R"({"label": ")" KP_SAMPLES_DIR R"(/sample.ktpl", "printer": "printToPdf", )"
-                  R"("printData": {"source": "ready", "data": [{"Name": "Ada"}]}, )"
-                  R"("outputFile": ")" +
-                  out.toUtf8() + R"("})");
-  }
-  ASSERT_TRUE(QFile::rename(drop + QStringLiteral("job.part"), drop + QStringLiteral("job.json")));
-  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Processed: 1    Errors: 0"); }, 60000))
-      << window->StateLineTexts(1).join(u'|').toStdString() << Output().toStdString();
+  QString out;
+  ASSERT_NO_FATAL_FAILURE(DropAndPrintJob(out));
   QFile copied(copy);
   ASSERT_TRUE(copied.open(QIODevice::ReadOnly)) << Output().toStdString();
   EXPECT_EQ(copied.readAll(),

@@ -53,8 +53,8 @@ QWidget* PathRow(QLineEdit* edit, const QString& buttonName, QWidget* owner) {
 
 TTriggerActionsPage::TTriggerActionsPage(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("tsTriggerActions"));
-  ConditionEditor = [](QString& formula, QWidget*) {
-    return TFormulaDesigner::Execute(formula, nullptr, nullptr);
+  ConditionEditor = [](QString& formula, TDataRec* variables, QWidget*) {
+    return TFormulaDesigner::Execute(formula, variables, nullptr);
   };
   auto* root = new QVBoxLayout(this);
 
@@ -271,7 +271,8 @@ void TTriggerActionsPage::EditCondition() {
   TPrintServerTriggerAction* action = GetCurrentAction();
   if (!action) return;
   QString condition = action->Condition;
-  if (ConditionEditor && ConditionEditor(condition, this) && condition != action->Condition) {
+  if (ConditionEditor && ConditionEditor(condition, &trigger_->Variables, this) &&
+      condition != action->Condition) {
     action->Condition = condition;
     Modified();
   }

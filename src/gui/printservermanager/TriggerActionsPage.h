@@ -17,6 +17,7 @@ class QTreeWidget;
 
 namespace kp {
 
+class TDataRec;
 class TPrintServerTrigger;
 class TPrintServerTriggerAction;
 
@@ -37,9 +38,9 @@ class TTriggerActionsPage : public QWidget {
 
   // Called after every change of the trigger's actions.
   std::function<void()> OnModified;
-  // Edits the condition formula (with its "#formula#" marker); true on OK. The formula designer
-  // unless replaced.
-  std::function<bool(QString& formula, QWidget* parent)> ConditionEditor;
+  // Edits the condition formula (with its "#formula#" marker) over the trigger's variables;
+  // true on OK. The formula designer unless replaced.
+  std::function<bool(QString& formula, TDataRec* variables, QWidget* parent)> ConditionEditor;
 
  private:
   struct TPause;

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,6 +36,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -297,7 +299,7 @@ TEST_F(PrintServerManagerTest, TheActionsOfAFileTriggerAreEditedAndRunByTheServe
   QPushButton* condition = Find<QPushButton>("btnActionCondition");
   EXPECT_EQ(condition->text(), "Set formula");
   QString edited;
-  page.ConditionEditor = [&](QString& formula, QWidget*) {
+  page.ConditionEditor = [&](QString& formula, TDataRec*, QWidget*) {
     edited = formula;
     formula = QStringLiteral("#formula#1");
     return true;
@@ -414,6 +416,31 @@ TEST_F(PrintServerManagerTest, ATriggerPathComesFromTheCatalogueOfItsPrintDataSo
   }
   EXPECT_EQ(interaction->OpenFolders.first(),
             IncludeTrailingDelimiter(folders.SharedImportSettings));
+}
+
+TEST_F(PrintServerManagerTest, TheExecutionConditionIsEditedInTheFormulaDesigner) {
+  Open();
+  interaction->Selects = {1};
+  interaction->Answers = {mrOk, mrOk, mrNo};  // a file trigger, an action, no first data field
+  Find<QPushButton>("btnAddTrigger")->click();
+  Find<QPushButton>("btnAddAction")->click();
+  ASSERT_NE(window->ActionsPage().GetCurrentAction(), nullptr);
+  QString shown;
+  QTimer closer;
+  closer.setInterval(50);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      shown = dialog->windowTitle();
+      test::SaveScreenshot(*dialog, QStringLiteral("PrintServerManager-Condition"));
+      dialog->reject();
+    }
+  });
+  closer.start();
+  Find<QPushButton>("btnActionCondition")->click();
+  closer.stop();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Formula designer"))) << shown.toStdString();
+  EXPECT_EQ(window->ActionsPage().GetCurrentAction()->Condition, "#formula#");
+  EXPECT_EQ(Find<QPushButton>("btnActionCondition")->text(), "Set formula");
 }
 
 TEST_F(PrintServerManagerTest, OnlyAUserWithAllRightsSeesTheManagerInTheMainWindow) {

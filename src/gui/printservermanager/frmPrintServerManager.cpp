@@ -412,6 +412,8 @@ void TfrmPrintServerManager::DrawStateLine(int line) {
        {static_cast<QWidget*>(view.lblName), static_cast<QWidget*>(view.btnStartStop),
         static_cast<QWidget*>(view.btnClearStat)})
     sized->setMinimumWidth(sized->sizeHint().width());
+  // The line takes the new widths at once, not only on the next layout pass.
+  view.row->layout()->activate();
   const bool usable = trigger.Working || trigger.ConfigurationError.isEmpty();
   view.btnClearStat->setVisible(usable);
   view.btnStartStop->setEnabled(usable);

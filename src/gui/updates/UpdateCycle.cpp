@@ -32,6 +32,9 @@ namespace {
 int QuestionCountdown() { return ShellPass().LaunchMode == lmPrintServerDesktop ? 60 : 0; }
 constexpr int kQuestionDefaultButton = 1;
 
+// A question of the cycle is open: the ticks wait for its answer instead of asking again.
+bool questionOpen = false;
+
 void SetInterval(QTimer* timer, int interval) {
   if (timer) timer->start(interval);
 }
@@ -40,6 +43,7 @@ QString Text(const char* id) { return GetLangConst(QString::fromLatin1(id)); }
 
 void Ask(const QString& text, const QString& question, TDlgButtons buttons, TDlgType type,
          const QString& firstCaption, int action, QTimer* timer, QProgressBar* progress) {
+  questionOpen = true;
   ShowQuestion(QString(), text, question, buttons, QuestionCountdown(), kQuestionDefaultButton,
                type, {}, &UpdateQuestionCallback, GetDialogParentHandle(),
                UpdateCallbackObjects(action, timer, progress), false, false, firstCaption);
@@ -81,6 +85,7 @@ void DoUpdateCheckStep(QProgressBar* progress, QTimer* timer) {
       return;
     case usChecked:
     case usDownloaded:
+      if (questionOpen) return;
       break;
   }
   const bool downloaded = engine->UpdateState() == usDownloaded;
@@ -109,6 +114,7 @@ void DoUpdateCheckStep(QProgressBar* progress, QTimer* timer) {
     if (!silent) {
       if (engine->UpdateInfoType != 0) {
         AddToLog(QStringLiteral("Message from site. ID=") + QString::number(engine->UpdateID));
+        questionOpen = true;
         ShowQuestion(QString(), engine->UpdateDescription, QString(), dbYes, QuestionCountdown(),
                      0, dtInfo, {}, &UpdateQuestionCallback, GetDialogParentHandle(),
                      UpdateCallbackObjects(uaSiteMessage, timer, progress));
@@ -133,6 +139,7 @@ void DoUpdateCheckStep(QProgressBar* progress, QTimer* timer) {
 }
 
 void UpdateQuestionCallback(int button, const QString&, int, TObjectsReferenceList* objects) {
+  questionOpen = false;
   if (!objects) return;
   const std::unique_ptr<TObjectsReferenceList> list(objects);
   const std::unique_ptr<TUpdate_CallbackData> data(

@@ -22,7 +22,7 @@ bool ShowServerMessage(TServerMessage& message, TServerMessageMoment moment,
     message.AskedResult = arYes;
   }
   history.Remember(message);
-  if (const QString error = history.SaveToFile(); !error.isEmpty()) AddToLog(error, lmtError);
+  history.SaveToFile();  // a failure is logged there
   AddToLog(QStringLiteral("ServerMessage: ") + message.ToJSONText(true));
   return true;
 }

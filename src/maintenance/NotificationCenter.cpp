@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QFileInfo>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -19,6 +20,11 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 }  // namespace
 
 std::unique_ptr<TNotificationCenter> TNotificationCenter::Create() {
+  // Without a session bus to find, asking for one could start a bus of its own (autolaunch).
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+      (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
+    return nullptr;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected() || !bus.interface()) return nullptr;
   const QDBusReply<bool> registered = bus.interface()->isServiceRegistered(kService);

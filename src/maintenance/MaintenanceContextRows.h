@@ -13,8 +13,7 @@ namespace kp {
 class TAppSettings;
 
 template <auto Member>
-using TMaintenanceEntry =
-    TContextEntry<&MaintenanceContext, &InstallMaintenanceContext, Member>;
+using TMaintenanceEntry = TContextEntry<&MaintenanceContext, &InstallMaintenanceContext, Member>;
 
 // The update engine of the settings: the data folder as download folder, the package's name,
 // the update service, its query key and the packages' public key, the user agent.

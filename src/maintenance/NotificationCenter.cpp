@@ -29,8 +29,8 @@ std::unique_ptr<TNotificationCenter> TNotificationCenter::Create() {
   if (!bus.isConnected() || !bus.interface()) return nullptr;
   const QDBusReply<bool> registered = bus.interface()->isServiceRegistered(kService);
   // A service that is only activatable starts with the first notification.
-  const QDBusReply<QStringList> activatable = bus.interface()->call(
-      QStringLiteral("ListActivatableNames"));
+  const QDBusReply<QStringList> activatable =
+      bus.interface()->call(QStringLiteral("ListActivatableNames"));
   const bool available = (registered.isValid() && registered.value()) ||
                          (activatable.isValid() && activatable.value().contains(kService));
   if (!available) return nullptr;
@@ -38,9 +38,9 @@ std::unique_ptr<TNotificationCenter> TNotificationCenter::Create() {
 }
 
 unsigned TNotificationCenter::Present(const QString& title, const QString& body) {
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      kService, QStringLiteral("/org/freedesktop/Notifications"), kService,
-      QStringLiteral("Notify"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Notifications"),
+                                     kService, QStringLiteral("Notify"));
   call << title << 0u << QString() << title << body << QStringList() << QVariantMap() << -1;
   const QDBusReply<unsigned> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
   return reply.isValid() ? reply.value() : 0u;

@@ -22,8 +22,7 @@ QString UsageTime(TDateTime utc) {
   const QDateTime time = DateTimeToQDateTime(utc);
   const int offset = QDateTime::currentDateTime().offsetFromUtc();
   const int minutes = std::abs(offset) / 60;
-  return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
-         (offset < 0 ? u'-' : u'+') +
+  return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offset < 0 ? u'-' : u'+') +
          QStringLiteral("%1:%2")
              .arg(minutes / 60, 2, 10, QChar(u'0'))
              .arg(minutes % 60, 2, 10, QChar(u'0'));
@@ -52,9 +51,8 @@ QByteArray UsageStatisticsForm(const std::vector<TUsageInfo>& usages,
                                     false, 64, true, false);
   QString code = SupportMachineId();
   if (code.isEmpty()) code = QStringLiteral("FFFFFFFF");
-  return FormField("progUsageType", QStringLiteral("Telemetry::")) + '&' +
-         FormField("stat", stat) + '&' + FormField("code", code) + '&' +
-         FormField("ver", QStringLiteral("-1")) + '&' +
+  return FormField("progUsageType", QStringLiteral("Telemetry::")) + '&' + FormField("stat", stat) +
+         '&' + FormField("code", code) + '&' + FormField("ver", QStringLiteral("-1")) + '&' +
          FormField("appver", QString::number(settings.ProgramVersion)) + '&' +
          FormField("uilang", QString::number(settings.LangID));
 }
@@ -72,10 +70,9 @@ QString SendUsages(const std::vector<TUsageInfo>& usages, const TAppSettings& se
     QString error = ApplyProxySettings(client, &settings.ProxyParams);
     if (!error.isEmpty()) return error;
     THttpAnswer answer;
-    error = client.Send(QStringLiteral("POST"),
-                        settings.SitePage(QStringLiteral("/statistics.php")),
-                        UsageStatisticsForm(usages, settings),
-                        "application/x-www-form-urlencoded", answer);
+    error = client.Send(
+        QStringLiteral("POST"), settings.SitePage(QStringLiteral("/statistics.php")),
+        UsageStatisticsForm(usages, settings), "application/x-www-form-urlencoded", answer);
     if (error.isEmpty() && (answer.Status < 200 || answer.Status > 299)) error = answer.StatusText;
     return error;
   } catch (...) {

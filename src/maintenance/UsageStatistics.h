@@ -21,8 +21,7 @@ QString UsageStatisticsText(std::vector<TUsageInfo> usages);
 // The form: progUsageType "Telemetry::", stat (the text, AES-enciphered with the statistics
 // key, Base64, URL-encoded), code (the program drive's code, "FFFFFFFF" when unknown), ver (the
 // system's build number: -1, there is none on Linux), appver, uilang.
-QByteArray UsageStatisticsForm(const std::vector<TUsageInfo>& usages,
-                               const TAppSettings& settings);
+QByteArray UsageStatisticsForm(const std::vector<TUsageInfo>& usages, const TAppSettings& settings);
 
 // Posts the form to <site address>/statistics.php; the answer is read and ignored. Nothing is
 // sent without records, without a statistics key or while the user does not allow usage data.

@@ -74,8 +74,8 @@ TEST(NotificationCenterTest, ANotificationGoesToTheDesktopsServiceWithTheProgram
   service.moveToThread(&serviceThread);
   QDBusConnection server =
       QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("service"));
-  ASSERT_TRUE(server.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"),
-                                           &service));
+  ASSERT_TRUE(
+      server.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &service));
   ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
   std::unique_ptr<TNotificationCenter> centre = TNotificationCenter::Create();

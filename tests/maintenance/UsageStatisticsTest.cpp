@@ -31,7 +31,8 @@ class UsageStatisticsTest : public ::testing::Test {
   }
 
   TAppSettings settings_;
-  test::LocalHttpServer server_{[](const test::HttpRequest&) { return test::HttpReply::Text("OK"); }};
+  test::LocalHttpServer server_{
+      [](const test::HttpRequest&) { return test::HttpReply::Text("OK"); }};
 };
 
 TEST_F(UsageStatisticsTest, TheRecordsArePostedOnceSortedByTimeAndEnciphered) {
@@ -58,7 +59,8 @@ TEST_F(UsageStatisticsTest, TheRecordsArePostedOnceSortedByTimeAndEnciphered) {
   const QString text = AESCryptText(values[1], QStringLiteral("314159"), true, 64, true, false);
   const QStringList lines = text.split(QStringLiteral("\r\n"));
   ASSERT_EQ(lines.size(), 3) << text.toStdString();
-  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[2026-05-04T10:05:07.250"))) << text.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[2026-05-04T10:05:07.250")))
+      << text.toStdString();
   EXPECT_TRUE(lines[0].endsWith(QStringLiteral("] addReview")));
   EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[2026-05-04T10:30:07.250")));
   EXPECT_TRUE(lines[1].endsWith(QStringLiteral("] configForm::show")));

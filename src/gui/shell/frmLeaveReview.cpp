@@ -22,8 +22,7 @@ TAskedResult TfrmLeaveReview::Execute(const TServerMessage& message) {
   return window.Answer();
 }
 
-TfrmLeaveReview::TfrmLeaveReview(const TServerMessage& message, QWidget* parent)
-    : QDialog(parent) {
+TfrmLeaveReview::TfrmLeaveReview(const TServerMessage& message, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmLeaveReview"));
   setWindowTitle(ProgramTitle());
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -44,10 +43,10 @@ TfrmLeaveReview::TfrmLeaveReview(const TServerMessage& message, QWidget* parent)
   lblText_->setWordWrap(true);
   lblText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  btnYes_ = new QPushButton(message.ButtonCaption.trimmed().isEmpty()
-                                ? QStringLiteral("Leave a review")
-                                : message.ButtonCaption,
-                            this);
+  btnYes_ =
+      new QPushButton(message.ButtonCaption.trimmed().isEmpty() ? QStringLiteral("Leave a review")
+                                                                : message.ButtonCaption,
+                      this);
   btnYes_->setObjectName(QStringLiteral("btnYes"));
   btnYes_->setDefault(true);
   btnRemind_ = new QPushButton(QStringLiteral("Remind me later"), this);
@@ -58,8 +57,7 @@ TfrmLeaveReview::TfrmLeaveReview(const TServerMessage& message, QWidget* parent)
   FitControlWidthToText(btnRemind_, 0, false);
   FitControlWidthToText(btnDontAsk_, 0, false);
 
-  connect(btnYes_, &QPushButton::clicked, this,
-          [this] { Answer(arYes, "leaveReview:yes"); });
+  connect(btnYes_, &QPushButton::clicked, this, [this] { Answer(arYes, "leaveReview:yes"); });
   connect(btnRemind_, &QPushButton::clicked, this,
           [this] { Answer(arRemindLater, "leaveReview:remindLater"); });
   connect(btnDontAsk_, &QPushButton::clicked, this,

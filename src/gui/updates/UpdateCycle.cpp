@@ -115,8 +115,8 @@ void DoUpdateCheckStep(QProgressBar* progress, QTimer* timer) {
       if (engine->UpdateInfoType != 0) {
         AddToLog(QStringLiteral("Message from site. ID=") + QString::number(engine->UpdateID));
         questionOpen = true;
-        ShowQuestion(QString(), engine->UpdateDescription, QString(), dbYes, QuestionCountdown(),
-                     0, dtInfo, {}, &UpdateQuestionCallback, GetDialogParentHandle(),
+        ShowQuestion(QString(), engine->UpdateDescription, QString(), dbYes, QuestionCountdown(), 0,
+                     dtInfo, {}, &UpdateQuestionCallback, GetDialogParentHandle(),
                      UpdateCallbackObjects(uaSiteMessage, timer, progress));
         return;
       }

@@ -391,7 +391,8 @@ QString TAppSettings::BuildJSON(Json& obj, TForm form) const {
     network["userAgent"] = NetParams.UserAgent.toStdString();
     network["webServiceAddress"] = NetParams.WebServiceAddress.toStdString();
     network["siteAddress"] = NetParams.SiteAddress.toStdString();
-    // The update and statistics settings are written once set, so files without them stay as they were.
+    // The update and statistics settings are written once set, so files without them stay as they
+    // were.
     const std::pair<const char*, const QString*> updateSettings[] = {
         {"updateServiceAddress", &NetParams.UpdateServiceAddress},
         {"updateQueryKey", &NetParams.UpdateQueryKey},

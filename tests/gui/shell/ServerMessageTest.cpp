@@ -33,7 +33,8 @@ TServerMessage ReviewRequest(int number) {
   message.MessageType = mtLeaveReview;
   message.Number = number;
   message.Header = QStringLiteral("Do you like Kestrelpad?");
-  message.Text = QStringLiteral("Tell other users what you think of the program: it takes a minute.");
+  message.Text =
+      QStringLiteral("Tell other users what you think of the program: it takes a minute.");
   message.ButtonCaption = QStringLiteral("Write a review now");
   message.Link = QStringLiteral("https://reviews.example/kestrelpad");
   return message;

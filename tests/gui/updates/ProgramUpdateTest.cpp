@@ -91,16 +91,17 @@ TEST_F(ProgramUpdateTest, CheckForUpdatesDownloadsWithProgressAndTheUpdateWindow
   ASSERT_NO_FATAL_FAILURE(BuildPackage(www));
   const quint16 port = test::FreeLoopbackPort();
   const QString site = QStringLiteral("http://127.0.0.1:") + QString::number(port);
-  ASSERT_TRUE(WriteFile(www + QStringLiteral("/updates.php"),
-                        ("1\r\n[version=9901]\r\n[infotype=0]\r\nFaster printing of large "
-                         "batches.\r\n[EULA=https://kestrelpad.example/eula]\r\n[FileForUpdate]\r\n" +
-                         site + QStringLiteral("/Kestrelpad_99.1.deb\r\n"))
-                            .toUtf8()));
-  const QByteArray network = QStringLiteral(
-                                 R"("network": {"updateServiceAddress": "%1", "updateQueryKey": )"
-                                 R"("k3y!", "updatePublicKey": "%2"})")
-                                 .arg(site, signer_.PublicKey())
-                                 .toUtf8();
+  ASSERT_TRUE(
+      WriteFile(www + QStringLiteral("/updates.php"),
+                ("1\r\n[version=9901]\r\n[infotype=0]\r\nFaster printing of large "
+                 "batches.\r\n[EULA=https://kestrelpad.example/eula]\r\n[FileForUpdate]\r\n" +
+                 site + QStringLiteral("/Kestrelpad_99.1.deb\r\n"))
+                    .toUtf8()));
+  const QByteArray network =
+      QStringLiteral(R"("network": {"updateServiceAddress": "%1", "updateQueryKey": )"
+                     R"("k3y!", "updatePublicKey": "%2"})")
+          .arg(site, signer_.PublicKey())
+          .toUtf8();
   ASSERT_TRUE(WriteFile(data + QStringLiteral("config.json"),
                         R"({"iAgreeToTheEULA": true, )" + network + "}"));
   ASSERT_TRUE(WriteFile(dir.path() + QStringLiteral("/config-newer.json"),
@@ -108,21 +109,32 @@ TEST_F(ProgramUpdateTest, CheckForUpdatesDownloadsWithProgressAndTheUpdateWindow
   ASSERT_TRUE(WriteFile(dir.path() + QStringLiteral("/server.py"), kSlowServer));
   // No automatic check races the user's.
   ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("User settings")));
-  ASSERT_TRUE(WriteFile(data + QStringLiteral("User settings/settings.json"), R"({"version": 1, "autoUpdate": false})"));
+  ASSERT_TRUE(WriteFile(data + QStringLiteral("User settings/settings.json"),
+                        R"({"version": 1, "autoUpdate": false})"));
 
   const QString shots = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramUpdate-");
   QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
   const QString work = dir.path() + QStringLiteral("/xvfb");
   QDir().mkpath(work);
-  const test::TXvfbRun run = test::RunScriptUnderXvfb(work, QStringLiteral(R"sh(
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(work, QStringLiteral(R"sh(
+# `await PATTERN WHAT CODE` sets w to the window that shows, else ends the run with CODE;
+# `press WINDOW KEYS...` gives the window the focus (there is no window manager) and types.
+await() {
+  w=$(find_window "$1")
+  [ -n "$w" ] || { echo "no $2"; import -window root "${SHOTS}fail.png"; kill $pid; exit "$3"; }
+}
+press() {
+  xdotool windowactivate --sync "$1" 2>/dev/null; xdotool windowfocus --sync "$1"
+  shift
+  xdotool key "$@"
+}
 python3 "$TESTDIR/server.py" "$WWW" "$PORT" & srv=$!
 trap 'kill $srv 2>/dev/null' EXIT
 "$PROGRAM" --dataFolder "$DATA" & pid=$!
-wid=$(find_window '^Kestrelpad 20')
-[ -n "$wid" ] || { echo "no main window"; import -window root "${SHOTS}fail.png"; kill $pid; exit 3; }
+await '^Kestrelpad 20' "main window" 3; main=$w
 sleep 2
-xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
-xdotool key F10
+press "$main" F10
 sleep 1
 xdotool key Up Up Up Right   # Help
 sleep 0.8
@@ -130,45 +142,32 @@ xdotool key Down Down        # Check for updates
 sleep 0.3
 import -window root "${SHOTS}1-Menu.png"
 xdotool key Return
-q=$(find_window '^Kestrelpad$')
-[ -n "$q" ] || { echo "no download question"; import -window root "${SHOTS}fail.png"; kill $pid; exit 4; }
+await '^Kestrelpad$' "download question" 4
 sleep 1
 import -window root "${SHOTS}2-Download.png"
-xdotool windowactivate --sync "$q" 2>/dev/null; xdotool windowfocus --sync "$q"
-xdotool key shift+Tab space  # Download
+press "$w" shift+Tab space   # Download
 sleep 4.5
 import -window root "${SHOTS}3-Progress.png"
 sleep 3.5
 import -window root "${SHOTS}4-Progress.png"
-q=""
-for i in $(seq 1 150); do
-  q=$(xdotool search --onlyvisible --name '^Kestrelpad$' 2>/dev/null | head -1)
-  [ -n "$q" ] && break
-  sleep 0.2
-done
-[ -n "$q" ] || { echo "no install question"; import -window root "${SHOTS}fail.png"; kill $pid; exit 5; }
+await '^Kestrelpad$' "install question" 5
 sleep 1
 import -window root "${SHOTS}5-Install.png"
-xdotool windowactivate --sync "$q" 2>/dev/null; xdotool windowfocus --sync "$q"
-xdotool key Return           # Cancel: nothing is installed
+press "$w" Return            # Cancel: nothing is installed
 sleep 1
-close_and_confirm "$wid"
+close_and_confirm "$main"
 for i in $(seq 1 20); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done
 kill $pid 2>/dev/null
 wait $pid
 echo "first exit code $?"
-ls "$DATA"
 rm -f "$DATA"/*.deb "$DATA"/*.deb.sig
 cp "$TESTDIR/config-newer.json" "$DATA/config.json"
 "$PROGRAM" --dataFolder "$DATA" & pid=$!
-e=$(find_window '^Kestrelpad$')
-[ -n "$e" ] || { echo "no version message"; import -window root "${SHOTS}fail.png"; kill $pid; exit 6; }
+await '^Kestrelpad$' "version message" 6
 sleep 1
 import -window root "${SHOTS}6-Older.png"
-xdotool windowactivate --sync "$e" 2>/dev/null; xdotool windowfocus --sync "$e"
-xdotool key Return
-u=$(find_window '^Kestrelpad update$')
-[ -n "$u" ] || { echo "no update window"; import -window root "${SHOTS}fail.png"; kill $pid; exit 7; }
+press "$w" Return
+await '^Kestrelpad update$' "update window" 7; u=$w
 sleep 6.5
 import -window root "${SHOTS}7-Window.png"
 sleep 3.5
@@ -186,14 +185,13 @@ kill $pid 2>/dev/null
 wait $pid
 echo "second exit code $?"
 )sh"),
-                                                   {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
-                                                    {QStringLiteral("DATA"), data},
-                                                    {QStringLiteral("WWW"), www},
-                                                    {QStringLiteral("PORT"), QString::number(port)},
-                                                    {QStringLiteral("TESTDIR"), dir.path()},
-                                                    {QStringLiteral("SHOTS"), shots},
-                                                    {QStringLiteral("CLOSE_WINDOW"),
-                                                     QStringLiteral(KP_CLOSE_WINDOW)}});
+                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("WWW"), www},
+                                {QStringLiteral("PORT"), QString::number(port)},
+                                {QStringLiteral("TESTDIR"), dir.path()},
+                                {QStringLiteral("SHOTS"), shots},
+                                {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
   const std::string output = run.output.toStdString();
   EXPECT_EQ(run.exitCode, 0) << output;
   EXPECT_TRUE(run.output.contains(QStringLiteral("first exit code 0"))) << output;
@@ -204,9 +202,9 @@ echo "second exit code $?"
     EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line << "\n" << log.toStdString();
   // Nothing was installed: the install was declined and the window closed.
   EXPECT_FALSE(log.contains(QStringLiteral("Run update setup file")));
-  for (const char* name : {"1-Menu.png", "2-Download.png", "3-Progress.png", "4-Progress.png",
-                           "5-Install.png", "6-Older.png", "7-Window.png", "8-Window.png",
-                           "9-Install.png"})
+  for (const char* name :
+       {"1-Menu.png", "2-Download.png", "3-Progress.png", "4-Progress.png", "5-Install.png",
+        "6-Older.png", "7-Window.png", "8-Window.png", "9-Install.png"})
     EXPECT_FALSE(QImage(shots + QString::fromLatin1(name)).isNull()) << name;
   // The bars moved between the two pictures of each download.
   EXPECT_NE(QImage(shots + QStringLiteral("3-Progress.png")),

@@ -160,7 +160,8 @@ TEST_F(UpdateCycleTest, AnAutomaticCheckDownloadsWithoutAskingAndAsksOnlyToInsta
 
   ASSERT_EQ(desk_->Asked.size(), 1u);
   const TQRecord& install = desk_->Asked.front();
-  EXPECT_TRUE(install.Txt.startsWith(QStringLiteral("The update has been downloaded (version 26.7)")))
+  EXPECT_TRUE(
+      install.Txt.startsWith(QStringLiteral("The update has been downloaded (version 26.7)")))
       << install.Txt.toStdString();
   EXPECT_TRUE(install.Txt.contains(QStringLiteral("Faster printing")));
   EXPECT_TRUE(install.Quest.contains(QStringLiteral("the terms")));

@@ -17,6 +17,7 @@
 #include "foundation/TcpSocket.h"
 #include "foundation/UserInteraction.h"
 #include "maintenance/DataOperations.h"
+#include "maintenance/NotificationCenter.h"
 #include "model/ModelContext.h"
 #include "model/data/DataRecords.h"
 #include "model/requests/ParsedArgs.h"
@@ -309,6 +310,7 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
   AddToLog(QStringLiteral("Print Server (Desktop) is running."));
   ReportToConsole(GetLangConst(QStringLiteral("cMsg443")) +
                   QStringLiteral(" Port: %1").arg(server->ListeningPort()));
+  ShowNotification(GetLangConst(QStringLiteral("cMsg443")));
   stopSignals.Wait();
   AddToLog(QStringLiteral("Print Server (Desktop) is stopping..."));
   // Requests that run are answered and their prints recorded before the program ends.

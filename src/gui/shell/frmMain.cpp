@@ -394,7 +394,8 @@ void TfrmMain::ProgramActivate_MainForm() {
   if (!firstActivate_ || !ShellPass().ExitCodeText.isEmpty()) return;
   firstActivate_ = false;
   developer_->Show();
-  if (ShellPass().LaunchMode != lmPrintServerDesktop) {
+  const TAppSettings* settings = AppSettings();
+  if (ShellPass().LaunchMode != lmPrintServerDesktop && (!settings || settings->IsServer)) {
     timerCheckShutdownSignalFromAdministrator_->setInterval(ShutdownCheckIntervalMs);
     timerCheckShutdownSignalFromAdministrator_->start();
   }

@@ -533,8 +533,7 @@ void TfrmMain::OpenTab(int index) {
       QString error;
       QWidget* manager = execute(error);
       // A user without the rights keeps no manager on view that an earlier user opened.
-      if (!manager && dockedForm_ && dockedForm_ == ProgramForm(pfPrintServerManager))
-        UndockForm();
+      if (!manager && dockedForm_ && dockedForm_ == ProgramForm(pfPrintServerManager)) UndockForm();
       if (!manager || dockedForm_ == manager) return;
       UndockForm();
       DockForm(manager);

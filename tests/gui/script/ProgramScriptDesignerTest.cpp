@@ -1,0 +1,138 @@
+// The real program under Xvfb: the main menu opens the script designer, whose test run of a
+// JavaScript text shows its log; an element's data source page opens it on the element's
+// JavaScript, which is written and test-run there, saved with Ctrl+S, and the label printed to
+// PDF shows the script's value.
+#include "foundation/Fonts.h"
+#include "render/VisualLabel.h"
+#include "support/PlainLabel.h"
+#include "support/TestCoreObjects.h"
+#include "support/XvfbScript.h"
+#include "template/Design.h"
+#include "template/Designs.h"
+#include "template/LabelElement.h"
+#include "template/LabelElements.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace kp {
+namespace {
+
+const QString kFont = QStringLiteral("Liberation Sans");
+
+class ProgramScriptDesignerTest : public test::XvfbProgramTest {};
+
+TEST_F(ProgramScriptDesignerTest, AJavaScriptWrittenAndTestRunInTheDesignerIsWhatThePdfShows) {
+  if (const QString tool = test::MissingTool({"pdftotext"}); !tool.isEmpty())
+    GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
+  const QString label = data + QStringLiteral("Shelf.ktpl");
+  {
+    test::TTestCoreObjects objects;
+    objects.Settings();
+    SetDefaultFontName(kFont);
+    TVisualLabel shelf(nullptr, QStringLiteral("shelf"));
+    TDesign& design = *shelf.Designs().First();
+    test::SetOneLabelPerPage(design.ActualPrintSettings(), 80, 30);
+    auto text = test::NewPlainElement(design, eltPolygon, 4, 4, 70, 20, kFont);
+    text->SetText(QStringLiteral("#javascript#kestrelpad.write('old');"));
+    text->SetFontSize(14);
+    design.Elements().Add(std::move(text));
+    shelf.SetIsNew(false);
+    ASSERT_EQ(shelf.SaveToLocation(label), QString());
+  }
+  const QString shots = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramScript-");
+  QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
+  const char* const kShots[] = {"1-FromMenu.png", "2-Element.png", "3-TestRun.png"};
+  for (const char* name : kShots) QFile::remove(shots + QString::fromLatin1(name));
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
+key() { xdotool key --delay 120 "$@"; sleep 0.6; }
+"$PROGRAM" designer --label "$LABEL" --dataFolder "$DATA" & pid=$!
+wid=$(find_window 'Kestrelpad 20.*·')
+[ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
+sleep 2
+xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
+# The main menu's Tools, "Open script designer".
+key F10
+sleep 0.5
+for i in 1 2 3 4 5; do key Down; done
+key Right
+for i in 1 2 3 4; do key Down; done
+key Return
+sw=$(find_window 'Editor · JavaScript')
+[ -n "$sw" ] || { echo "no script designer from the menu"; import -window root "${SHOTS}fail.png"; kill $pid; exit 4; }
+sleep 1
+xdotool type --delay 40 "kestrelpad.log('from the menu');"
+key F5
+sleep 1
+import -window root "${SHOTS}1-FromMenu.png"
+key Escape
+sleep 1
+xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
+# The element on the surface, in the middle of the label.
+eval $(xdotool getwindowgeometry --shell "$wid")
+xdotool mousemove $((X + WIDTH * 48 / 100)) $((Y + HEIGHT * 31 / 100)) click 1; sleep 0.6
+key F4
+pw=$(find_window 'Element properties')
+[ -n "$pw" ] || { echo "no property dialog"; import -window root "${SHOTS}fail.png"; kill $pid; exit 5; }
+sleep 1
+# "Change script" of the data source page.
+eval $(xdotool getwindowgeometry --shell "$pw")
+xdotool mousemove $((X + 72)) $((Y + 188)) click 1; sleep 0.6
+ew=$(find_window 'Editor · JavaScript')
+[ -n "$ew" ] || { echo "no script designer"; import -window root "${SHOTS}fail.png"; kill $pid; exit 6; }
+sleep 1
+import -window root "${SHOTS}2-Element.png"
+key ctrl+a
+xdotool type --delay 40 "kestrelpad.write('Shelf ' + kestrelpad.getFieldValue('Shelf'));"
+key F5
+sleep 1
+import -window root "${SHOTS}3-TestRun.png"
+key ctrl+s
+key Escape
+sleep 1
+key shift+Return
+sleep 1
+xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
+key ctrl+s
+sleep 1
+close_and_confirm "$wid"
+for i in $(seq 1 10); do kill -0 $pid 2>/dev/null || break; sleep 1; xdotool key Return; done
+wait $pid
+echo "designer exit code $?"
+echo '[{"Shelf": "A1"}]' > "$DATA/one.json"
+"$PROGRAM" print --label "$LABEL" --printer printToPdf --outputFile "$PDF" --dataFolder "$DATA" \
+  --printDataSource ready --data "$DATA/one.json"
+echo "print exit code $?"
+)"),
+                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("LABEL"), label},
+                                {QStringLiteral("PDF"), dir.path() + QStringLiteral("/shelf.pdf")},
+                                {QStringLiteral("SHOTS"), shots},
+                                {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
+  ASSERT_NE(run.exitCode, -1) << "the program did not end: " << run.output.toStdString();
+  EXPECT_TRUE(run.output.contains(QStringLiteral("designer exit code 0")))
+      << run.output.toStdString();
+  EXPECT_TRUE(run.output.contains(QStringLiteral("print exit code 0"))) << run.output.toStdString();
+  QFile saved(label);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(saved.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("getFieldValue('Shelf')")))
+      << text.left(2000).toStdString();
+  QProcess pdftotext;
+  pdftotext.start(QStringLiteral("pdftotext"),
+                  {dir.path() + QStringLiteral("/shelf.pdf"), QStringLiteral("-")});
+  ASSERT_TRUE(pdftotext.waitForFinished(30000));
+  const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  EXPECT_TRUE(printed.contains(QStringLiteral("Shelf A1"))) << printed.toStdString();
+  for (const char* name : kShots)
+    EXPECT_FALSE(QImage(shots + QString::fromLatin1(name)).isNull()) << name;
+}
+
+}  // namespace
+}  // namespace kp

@@ -149,7 +149,8 @@ QString RegisterPascalDatabase(TPascalEngine& engine) {
   r.Check(QStringLiteral("TField"), error);
   TPascalClass* dataSet = engine.AddClass(QStringLiteral("TDataSet"), QString(), &error);
   r.Check(QStringLiteral("TDataSet"), error);
-  TPascalClass* query = engine.AddClass(QStringLiteral("TQuery"), QStringLiteral("TDataSet"), &error);
+  TPascalClass* query =
+      engine.AddClass(QStringLiteral("TQuery"), QStringLiteral("TDataSet"), &error);
   r.Check(QStringLiteral("TQuery"), error);
   const TPascalClass* stringList = engine.FindClass(QStringLiteral("TStringList"));
   if (!field || !dataSet || !query || !stringList) return r.Error();
@@ -174,7 +175,8 @@ QString RegisterPascalDatabase(TPascalEngine& engine) {
     bool ok = value.isNull();
     const qint64 number = ok ? 0 : value.toLongLong(&ok);
     if (!ok)
-      throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+      throw EConvertError(
+          QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
     return TPascalValue(number);
   });
   fieldProperty("property AsFloat: Double", [](TDbFieldObject& f) {
@@ -210,13 +212,15 @@ QString RegisterPascalDatabase(TPascalEngine& engine) {
     if (rows.current < int(rows.rows.size())) ++rows.current;
     return TPascalValue();
   });
-  method(dataSet, "function FieldByName(const FieldName: string): TField;", [field](TPascalCall& c) {
-    TDataSetObject& set = DataSetOf(c);
-    const int column = ActiveRows(c).FieldIndex(c.StringArg(0));
-    if (column < 0)
-      throw TException(QStringLiteral("Field '") + c.StringArg(0) + QStringLiteral("' not found"));
-    return TPascalValue::FromObject(std::make_shared<TDbFieldObject>(field, set.data, column));
-  });
+  method(
+      dataSet, "function FieldByName(const FieldName: string): TField;", [field](TPascalCall& c) {
+        TDataSetObject& set = DataSetOf(c);
+        const int column = ActiveRows(c).FieldIndex(c.StringArg(0));
+        if (column < 0)
+          throw TException(QStringLiteral("Field '") + c.StringArg(0) +
+                           QStringLiteral("' not found"));
+        return TPascalValue::FromObject(std::make_shared<TDbFieldObject>(field, set.data, column));
+      });
   method(dataSet, "function FindField(const FieldName: string): TField;", [field](TPascalCall& c) {
     TDataSetObject& set = DataSetOf(c);
     const int column = set.data->FieldIndex(c.StringArg(0));
@@ -246,12 +250,11 @@ QString RegisterPascalDatabase(TPascalEngine& engine) {
   });
 
   r.Check(QStringLiteral("TQuery.Create"),
-          query->AddConstructor(QStringLiteral("constructor Create(AOwner: TObject);"),
-                                [stringList](TPascalCall& c) {
-                                  return TPascalValue::FromObject(std::make_shared<TDataSetObject>(
-                                      c.ConstructedClass(),
-                                      std::make_shared<TPascalStringList>(stringList)));
-                                }));
+          query->AddConstructor(
+              QStringLiteral("constructor Create(AOwner: TObject);"), [stringList](TPascalCall& c) {
+                return TPascalValue::FromObject(std::make_shared<TDataSetObject>(
+                    c.ConstructedClass(), std::make_shared<TPascalStringList>(stringList)));
+              }));
   const auto textProperty = [&](const char* declaration, QString TDataSetObject::*member) {
     r.Check(QString::fromLatin1(declaration),
             query->AddProperty(

@@ -144,15 +144,16 @@ class TControlRegistrar {
         control.Control().Set(property, ToQt(c.Arg(0), kind));
         return TPascalValue();
       };
-    Check(cls->Name() + u'.' + property,
-          cls->AddProperty(
-              declaration,
-              [property, kind](TPascalCall& c) {
-                TPascalControl& control = ControlOf(c);
-                if (property == QLatin1String("ItemIndex")) control.PushItems();
-                return ToPascal(control.Control().Get(property), kind);
-              },
-              std::move(setter)));
+    Check(cls->Name() + u'.' + property, cls->AddProperty(
+                                             declaration,
+                                             [property, kind](TPascalCall& c) {
+                                               TPascalControl& control = ControlOf(c);
+                                               if (property == QLatin1String("ItemIndex"))
+                                                 control.PushItems();
+                                               return ToPascal(control.Control().Get(property),
+                                                               kind);
+                                             },
+                                             std::move(setter)));
   }
   void Method(TPascalClass* cls, const char* declaration, TPascalNativeFunction function) {
     if (cls == nullptr) return;
@@ -240,11 +241,11 @@ QString RegisterPascalWindowControls(TPascalEngine& engine) {
   const struct {
     const char* name;
     qint64 value;
-  } constants[] = {{"mrNone", 0},         {"mrOk", 1},          {"mrCancel", 2},
-                   {"mrAbort", 3},        {"mrRetry", 4},       {"mrIgnore", 5},
-                   {"mrYes", 6},          {"mrNo", 7},          {"poDesigned", 0},
-                   {"poDefault", 1},      {"poScreenCenter", 4}, {"poMainFormCenter", 6},
-                   {"poOwnerFormCenter", 7}};
+  } constants[] = {
+      {"mrNone", 0},           {"mrOk", 1},      {"mrCancel", 2},       {"mrAbort", 3},
+      {"mrRetry", 4},          {"mrIgnore", 5},  {"mrYes", 6},          {"mrNo", 7},
+      {"poDesigned", 0},       {"poDefault", 1}, {"poScreenCenter", 4}, {"poMainFormCenter", 6},
+      {"poOwnerFormCenter", 7}};
   for (const auto& constant : constants)
     r.Check(QString::fromLatin1(constant.name),
             engine.AddIntegerConstant(QString::fromLatin1(constant.name), constant.value));

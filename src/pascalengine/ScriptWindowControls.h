@@ -36,8 +36,8 @@ class IScriptWindowControl {
 // Makes a control of the class ("TForm", "TLabel", "TEdit", "TMemo", "TButton", "TCheckBox",
 // "TRadioButton", "TComboBox", "TListBox", "TGroupBox", "TPanel", "TDateTimePicker"); none with
 // the reason in error (an unknown class, a thread that may show no window).
-using TScriptWindowControlFactory = std::function<std::unique_ptr<IScriptWindowControl>(
-    const QString& className, QString& error)>;
+using TScriptWindowControlFactory =
+    std::function<std::unique_ptr<IScriptWindowControl>(const QString& className, QString& error)>;
 
 // Installed by the program's windows before scripts run; main thread. An empty factory takes it
 // out again.

@@ -42,8 +42,8 @@ class TScriptRunState {
   QString ExitCode;
   bool IsTestMode = false;
   TScriptContext ScriptContext;
-  qint64 TimeLimitMs = 0;   // 0: none
-  qint64 RunStartedMs = 0;  // the run's start, ms since the epoch
+  qint64 TimeLimitMs = 0;     // 0: none
+  qint64 RunStartedMs = 0;    // the run's start, ms since the epoch
   qint64 HeapLimitBytes = 0;  // 0: none
 
  protected:

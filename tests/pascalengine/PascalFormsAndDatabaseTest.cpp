@@ -19,7 +19,9 @@
 #include <functional>
 #include <vector>
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 namespace kp {
 namespace {
@@ -189,8 +191,8 @@ end.)");
     const QString outcome = Run(QStringLiteral("uses DB; var Q: TQuery; begin Q := "
                                                "TQuery.Create(nil); ") +
                                 body + QStringLiteral(" end."));
-    EXPECT_TRUE(outcome.contains(QString::fromUtf8(e.outcome))) << e.body << ": "
-                                                                << outcome.toStdString();
+    EXPECT_TRUE(outcome.contains(QString::fromUtf8(e.outcome)))
+        << e.body << ": " << outcome.toStdString();
   }
 }
 

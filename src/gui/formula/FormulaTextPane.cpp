@@ -159,8 +159,7 @@ void TFormulaTextPane::MarkErrorAt(int line, int column) {
   ClearErrorMark();
   const QTextBlock block = editor_->document()->findBlockByNumber(line - 1);
   if (line <= 0 || !block.isValid()) return;
-  MarkPosition(block.position() + std::clamp(column - 1, 0, std::max(0, block.length() - 2)),
-               true);
+  MarkPosition(block.position() + std::clamp(column - 1, 0, std::max(0, block.length() - 2)), true);
 }
 
 void TFormulaTextPane::MarkPosition(int position, bool wholeLine) {

@@ -144,12 +144,12 @@ void TScriptDesigner::BuildWindow() {
                                 QStringLiteral("Data field"), QStringLiteral("Insert data field"));
   btnAddFormula_ = ToolButton(panScriptToolBar_, tools, QStringLiteral("btnAddFormula"),
                               QStringLiteral("Insert formula in text"), {});
-  btnAddCodeTemplate_ =
-      ToolButton(panScriptToolBar_, tools, QStringLiteral("btnAddCodeTemplate"),
-                 QStringLiteral("Function"), QStringLiteral("Insert a function template into the text"));
-  btnAddCurrency_ = ToolButton(panScriptToolBar_, tools, QStringLiteral("btnAddCurrency"),
-                               QStringLiteral("Currency symbol"),
-                               QStringLiteral("Insert currency symbol"));
+  btnAddCodeTemplate_ = ToolButton(panScriptToolBar_, tools, QStringLiteral("btnAddCodeTemplate"),
+                                   QStringLiteral("Function"),
+                                   QStringLiteral("Insert a function template into the text"));
+  btnAddCurrency_ =
+      ToolButton(panScriptToolBar_, tools, QStringLiteral("btnAddCurrency"),
+                 QStringLiteral("Currency symbol"), QStringLiteral("Insert currency symbol"));
   btnOpenSymbolsTable_ = ToolButton(panScriptToolBar_, tools, QStringLiteral("btnOpenSymbolsTable"),
                                     QStringLiteral("Character Map"), {});
   auto* separator = new QFrame(panScriptToolBar_);
@@ -211,8 +211,8 @@ void TScriptDesigner::BuildWindow() {
   timeLimit_->setSuffix(QStringLiteral(" s"));
   timeLimit_->setSpecialValueText(QStringLiteral("none"));
   timeLimit_->setValue(30);
-  timeLimit_->setToolTip(
-      QStringLiteral("The test run stops after this many seconds; Stop or Shift+F5 stop it at once."));
+  timeLimit_->setToolTip(QStringLiteral(
+      "The test run stops after this many seconds; Stop or Shift+F5 stop it at once."));
   run->addWidget(timeLimit_);
   runTime_ = new QLabel(panBottom_);
   runTime_->setObjectName(QStringLiteral("lblRunTime"));
@@ -233,7 +233,8 @@ void TScriptDesigner::BuildWindow() {
   memoLog_->setObjectName(QStringLiteral("memoLog"));
   memoLog_->setReadOnly(true);
   memoLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  memoLog_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #363636; color: #EAEAEA; }"));
+  memoLog_->setStyleSheet(
+      QStringLiteral("QPlainTextEdit { background: #363636; color: #EAEAEA; }"));
   logRow->addWidget(memoLog_, 1);
   vleRunValues_ = new QTableWidget(0, 2, panBottom_);
   vleRunValues_->setObjectName(QStringLiteral("vleRunValues"));
@@ -243,9 +244,8 @@ void TScriptDesigner::BuildWindow() {
   vleRunValues_->setFixedWidth(306);
   vleRunValues_->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* addRow = new QAction(QStringLiteral("Add row"), vleRunValues_);
-  connect(addRow, &QAction::triggered, this, [this] {
-    vleRunValues_->insertRow(vleRunValues_->rowCount());
-  });
+  connect(addRow, &QAction::triggered, this,
+          [this] { vleRunValues_->insertRow(vleRunValues_->rowCount()); });
   auto* deleteRow = new QAction(QStringLiteral("Delete row"), vleRunValues_);
   connect(deleteRow, &QAction::triggered, this, [this] {
     if (vleRunValues_->currentRow() >= 0) vleRunValues_->removeRow(vleRunValues_->currentRow());
@@ -303,7 +303,8 @@ void TScriptDesigner::BuildWindow() {
   connect(btnAddCodeTemplate_, &QToolButton::clicked, this, [this] { AddFunctionTemplate(); });
   connect(btnAddCurrency_, &QToolButton::clicked, this, [this] { AddCurrencySymbol(); });
   connect(btnOpenSymbolsTable_, &QToolButton::clicked, this, [this] { OpenCharacterMap(this); });
-  connect(btnChangeScriptLanguage_, &QToolButton::clicked, this, [this] { ChangeScriptLanguage(); });
+  connect(btnChangeScriptLanguage_, &QToolButton::clicked, this,
+          [this] { ChangeScriptLanguage(); });
   connect(btnScriptRun_, &QToolButton::clicked, this, [this] {
     QString error;
     RunScript(error);
@@ -421,8 +422,8 @@ void TScriptDesigner::SetContentType(TContentType type) {
 void TScriptDesigner::ChangeScriptLanguage() {
   const QStringList items{QStringLiteral("JavaScript"), QStringLiteral("Pascal"),
                           GetLangConst(QStringLiteral("cMsg619"))};
-  int selected = contentType_ == ctJavaScript ? 0
-                 : contentType_ == ctPascal   ? 1
+  int selected = contentType_ == ctJavaScript         ? 0
+                 : contentType_ == ctPascal           ? 1
                  : contentType_ == ctTextWithFormulas ? 2
                                                       : -1;
   if (ShowSelectQuestion(QString(), QString(), items, selected, dbYesCancel, 0, 0, dtNoIcon) !=
@@ -437,7 +438,8 @@ void TScriptDesigner::InsertBlock(const QString& text) {
   QPlainTextEdit* editor = Editor();
   QTextCursor cursor = editor->textCursor();
   const int column = cursor.positionInBlock();
-  const QStringList lines = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
+  const QStringList lines =
+      QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
   cursor.beginEditBlock();
   cursor.insertText(lines.first());
   QTextCursor end = cursor;
@@ -520,8 +522,9 @@ void TScriptDesigner::AddFunctionTemplate() {
   for (const auto& entry : catalogue) entries.push_back(entry.get());
   const int chosen = TFunctionSelect::Execute(nullptr, &entries, scopes);
   if (chosen < 0) return;
-  const auto found = std::find_if(entries.begin(), entries.end(),
-                                  [chosen](const TScriptTemplate* e) { return e->Index == chosen; });
+  const auto found =
+      std::find_if(entries.begin(), entries.end(),
+                   [chosen](const TScriptTemplate* e) { return e->Index == chosen; });
   if (found == entries.end()) return;
   const TScriptTemplate& entry = **found;
   if (pascal) InsertPascalFrame();
@@ -754,8 +757,8 @@ void TScriptDesigner::PaintLineNumbers(QWidget& gutter) {
     const QRect rect = editor->cursorRect(QTextCursor(block));
     const int top = rect.top() + offset;
     if (top > gutter.height()) break;
-    painter.drawText(QRect(0, top, gutter.width() - 4, rect.height()), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::number(block.blockNumber() + 1));
+    painter.drawText(QRect(0, top, gutter.width() - 4, rect.height()),
+                     Qt::AlignRight | Qt::AlignVCenter, QString::number(block.blockNumber() + 1));
     block = block.next();
   }
 }

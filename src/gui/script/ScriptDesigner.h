@@ -49,9 +49,9 @@ struct TScriptDesignerObject {
 class TScriptDesigner : public TFormulaDialog {
  public:
   TScriptDesigner(const QString& script, TScriptDesignerCallbackProc callback,
-                  const TScriptDesignerObject& relObject, TDataRec* dataRec,
-                  bool useExternalScript, const QString& scriptLocation,
-                  TImportDataSource* importSettings, QWidget* parent = nullptr);
+                  const TScriptDesignerObject& relObject, TDataRec* dataRec, bool useExternalScript,
+                  const QString& scriptLocation, TImportDataSource* importSettings,
+                  QWidget* parent = nullptr);
   ~TScriptDesigner() override;
 
   // True when closed with OK (the callback, when there is one, then has the text).

@@ -20,33 +20,33 @@ void InstallScriptEditors() {
   TScriptWidgetControl::Install();
 
   TImportSettingsContext import = ImportSettingsContext();
-  import.EditScript = [](TScriptEdit& script, QWidget*) {
+  import.EditScript = [](TScriptEdit & script, QWidget*) {
     // A script without a marker is the data source's Pascal Script.
     QString text = script.Script;
-    if (GetContentTypeOfText(text) != ctJavaScript && GetContentTypeOfText(text) != ctPascal)
-      text = SetContentTypeMarker(text, ctPascal, true);
-    TScriptDesignerObject object;
-    object.Caller.DataSource = script.DataSource;
-    bool applied = false;
-    const bool ok = TScriptDesigner::Execute(
-        text,
-        [&script, &applied](const QString& edited, bool useExternal, const QString& location) {
-          script.Script = edited;
-          if (script.ExternalAllowed) {
-            script.UseExternalScript = useExternal;
-            script.ScriptLocation = location;
-          }
-          applied = true;
-        },
-        object, nullptr, script.ExternalAllowed && script.UseExternalScript,
-        script.ScriptLocation, script.DataSource);
-    return ok || applied;
-  };
-  InstallImportSettingsContext(import);
+  if (GetContentTypeOfText(text) != ctJavaScript && GetContentTypeOfText(text) != ctPascal)
+    text = SetContentTypeMarker(text, ctPascal, true);
+  TScriptDesignerObject object;
+  object.Caller.DataSource = script.DataSource;
+  bool applied = false;
+  const bool ok = TScriptDesigner::Execute(
+      text,
+      [&script, &applied](const QString& edited, bool useExternal, const QString& location) {
+        script.Script = edited;
+        if (script.ExternalAllowed) {
+          script.UseExternalScript = useExternal;
+          script.ScriptLocation = location;
+        }
+        applied = true;
+      },
+      object, nullptr, script.ExternalAllowed && script.UseExternalScript, script.ScriptLocation,
+      script.DataSource);
+  return ok || applied;
+};
+InstallImportSettingsContext(import);
 
-  TShellContext shell = ShellContext();
-  shell.OpenScriptDesigner = OpenScriptDesigner;
-  InstallShellContext(shell);
-}
+TShellContext shell = ShellContext();
+shell.OpenScriptDesigner = OpenScriptDesigner;
+InstallShellContext(shell);
+}  // namespace kp
 
 }  // namespace kp

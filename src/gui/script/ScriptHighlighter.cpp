@@ -9,25 +9,41 @@ namespace kp {
 
 namespace {
 
-const char* const kPascalWords[] = {
-    "and", "array", "as", "begin", "break", "case", "chr", "class", "const", "constructor",
-    "continue", "destructor", "div", "do", "downto", "else", "end", "except", "exit", "external",
-    "finally", "for", "forward", "function", "goto", "if", "implementation", "in", "inherited",
-    "interface", "is", "label", "mod", "nil", "not", "object", "of", "or", "out", "private",
-    "procedure", "program", "property", "protected", "public", "published", "raise", "record",
-    "repeat", "set", "shl", "shr", "string", "then", "to", "try", "type", "unit", "until",
-    "uses", "var", "while", "with", "xor"};
+const char* const kPascalWords[] = {"and",         "array",     "as",
+                                    "begin",       "break",     "case",
+                                    "chr",         "class",     "const",
+                                    "constructor", "continue",  "destructor",
+                                    "div",         "do",        "downto",
+                                    "else",        "end",       "except",
+                                    "exit",        "external",  "finally",
+                                    "for",         "forward",   "function",
+                                    "goto",        "if",        "implementation",
+                                    "in",          "inherited", "interface",
+                                    "is",          "label",     "mod",
+                                    "nil",         "not",       "object",
+                                    "of",          "or",        "out",
+                                    "private",     "procedure", "program",
+                                    "property",    "protected", "public",
+                                    "published",   "raise",     "record",
+                                    "repeat",      "set",       "shl",
+                                    "shr",         "string",    "then",
+                                    "to",          "try",       "type",
+                                    "unit",        "until",     "uses",
+                                    "var",         "while",     "with",
+                                    "xor"};
 
 // The reserved words and the other keywords of JavaScript.
 const char* const kJavaScriptWords[] = {
-    "abstract", "arguments", "async", "await", "boolean", "break", "byte", "case", "catch",
-    "char", "class", "const", "continue", "debugger", "default", "delete", "do", "double",
-    "else", "enum", "eval", "export", "extends", "false", "final", "finally", "float", "for",
-    "function", "get", "goto", "if", "implements", "import", "in", "instanceof", "int",
-    "interface", "let", "long", "native", "new", "null", "of", "package", "private",
-    "protected", "public", "return", "set", "short", "static", "super", "switch",
-    "synchronized", "this", "throw", "throws", "transient", "true", "try", "typeof",
-    "undefined", "var", "void", "volatile", "while", "with", "yield"};
+    "abstract",   "arguments", "async",     "await",   "boolean",    "break",        "byte",
+    "case",       "catch",     "char",      "class",   "const",      "continue",     "debugger",
+    "default",    "delete",    "do",        "double",  "else",       "enum",         "eval",
+    "export",     "extends",   "false",     "final",   "finally",    "float",        "for",
+    "function",   "get",       "goto",      "if",      "implements", "import",       "in",
+    "instanceof", "int",       "interface", "let",     "long",       "native",       "new",
+    "null",       "of",        "package",   "private", "protected",  "public",       "return",
+    "set",        "short",     "static",    "super",   "switch",     "synchronized", "this",
+    "throw",      "throws",    "transient", "true",    "try",        "typeof",       "undefined",
+    "var",        "void",      "volatile",  "while",   "with",       "yield"};
 
 bool IsIdentStart(QChar c) { return c.isLetter() || c == u'_' || c == u'$'; }
 bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }

@@ -59,7 +59,7 @@ QWidget* NewWidget(const QString& name) {
 }  // namespace
 
 std::unique_ptr<IScriptWindowControl> TScriptWidgetControl::Create(const QString& className,
-                                                                    QString& error) {
+                                                                   QString& error) {
   if (qApp == nullptr || QThread::currentThread() != qApp->thread()) {
     error = QStringLiteral("Windows can only be shown by scripts that run on the main thread.");
     return nullptr;
@@ -69,6 +69,8 @@ std::unique_ptr<IScriptWindowControl> TScriptWidgetControl::Create(const QString
     error = QStringLiteral("The class ") + className + QStringLiteral(" has no window control.");
     return nullptr;
   }
+  // A control starts at its natural size, as a form's controls do when dropped on it.
+  if (className != QLatin1String("TForm")) widget->resize(widget->sizeHint());
   return std::make_unique<TScriptWidgetControl>(className, widget);
 }
 
@@ -243,7 +245,8 @@ void TScriptWidgetControl::Set(const QString& p, const QVariant& v) {
       edit->setEchoMode(text.isEmpty() || text == QLatin1String("#0") ? QLineEdit::Normal
                                                                       : QLineEdit::Password);
   } else if (p == QLatin1String("MaxLength")) {
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setMaxLength(v.toInt() > 0 ? v.toInt() : 32767);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+      edit->setMaxLength(v.toInt() > 0 ? v.toInt() : 32767);
   } else if (p == QLatin1String("Default")) {
     if (auto* button = qobject_cast<QPushButton*>(w)) {
       button->setAutoDefault(v.toBool());

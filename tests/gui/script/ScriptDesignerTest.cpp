@@ -7,6 +7,7 @@
 #include "foundation/UserInteraction.h"
 #include "gui/formula/FormulaEditorsContext.h"
 #include "gui/formula/FormulaTextPane.h"
+#include "gui/formula/FunctionSelect.h"
 #include "gui/script/ScriptKeyWatch.h"
 #include "gui/script/ScriptWidgetControl.h"
 #include "jsengine/JavaScript.h"
@@ -37,7 +38,9 @@
 
 #include <deque>
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
 
 namespace kp {
 namespace {
@@ -92,7 +95,7 @@ class ScriptDesignerTest : public ::testing::Test {
                                             TScriptDesignerCallbackProc callback = {},
                                             TScriptDesignerObject object = {}) {
     auto window = std::make_unique<TScriptDesigner>(text, std::move(callback), object, &record,
-                                                     false, QString(), nullptr);
+                                                    false, QString(), nullptr);
     window->show();
     return window;
   }
@@ -113,16 +116,16 @@ class ScriptDesignerTest : public ::testing::Test {
 TEST_F(ScriptDesignerTest, ScriptsOfBothLanguagesRunAndTheirErrorsAreMarked) {
   const struct {
     const char* text;
-    const char* log;    // in the log (its lines begin with their time)
-    int errorLine;      // 0: no error
-    int errorColumn;    // 0: the line only
+    const char* log;  // in the log (its lines begin with their time)
+    int errorLine;    // 0: no error
+    int errorColumn;  // 0: the line only
   } cases[] = {
       {"#pascal#begin\n  Log('hello ' + GetFieldValue('Name'));\nend.", "hello Kestrel", 0, 0},
       {"#pascal#begin\n  Log('a');\n  Nope(1);\nend.", "Compiler: [Error] (3:3)", 3, 3},
       {"#pascal#var i: Integer;\nbegin\n  i := 0;\n  Log(IntToStr(10 div i));\nend.",
        "Division by zero at 4.", 4, 0},
-      {"#javascript#kestrelpad.log('hello ' + kestrelpad.getFieldValue('Name'));",
-       "hello Kestrel", 0, 0},
+      {"#javascript#kestrelpad.log('hello ' + kestrelpad.getFieldValue('Name'));", "hello Kestrel",
+       0, 0},
       {"#javascript#let a = 1;\nlet b = ;", "Error: ", 2, 0},
       {"#javascript#kestrelpad.log('before');\nnull.x = 1;", "before", 2, 0},
   };
@@ -154,8 +157,7 @@ TEST_F(ScriptDesignerTest, ScriptsOfBothLanguagesRunAndTheirErrorsAreMarked) {
 }
 
 TEST_F(ScriptDesignerTest, EndlessLoopsEndByTheTimeLimitByStopAndByShiftF5) {
-  const char* const loops[] = {"#pascal#begin\n  while True do ;\nend.",
-                               "#javascript#for (;;) {}"};
+  const char* const loops[] = {"#pascal#begin\n  while True do ;\nend.", "#javascript#for (;;) {}"};
   enum TWay { byTimeLimit, byStop, byShiftF5 };
   QWidget elsewhere;  // keys held in another window reach the watch too
   elsewhere.show();
@@ -219,7 +221,8 @@ begin
   if F.ShowModal <> mrOk then Exit;
   Q := TQuery.Create(nil);
   Q.DatabaseType := 'SQLite';
-  Q.DatabaseName := ')") + file + QStringLiteral(R"(';
+  Q.DatabaseName := ')") + file +
+                             QStringLiteral(R"(';
   Q.SQL.Text := 'SELECT Item FROM Orders WHERE Day = ''' + FormatDateTime('yyyy-mm-dd', D.Date) + '''';
   Q.Open;
   while not Q.Eof do begin
@@ -299,6 +302,46 @@ TEST_F(ScriptDesignerTest, TextsOpenWithTheirKindAndGoBackTrimmedAndMarked) {
   EXPECT_EQ(Run(*plain), QString());
   EXPECT_TRUE(plain->Log()->toPlainText().isEmpty());
   EXPECT_EQ(plain->ScriptText(), QStringLiteral("just text"));
+}
+
+TEST_F(ScriptDesignerTest, FunctionTemplatesComeFromTheLanguagesCatalogueForTheObject) {
+  const struct {
+    const char* text;
+    const char* search;
+    bool dataSource;
+    bool offered;
+    const char* result;
+  } cases[] = {
+      {"#pascal#", "GetFieldValue", false, true, "begin\nGetFieldValue(FieldName);\nend."},
+      {"#javascript#", "getFieldValue", false, true, "getFieldValue"},
+      // A data source is offered the extended scope; without an object every entry that is
+      // not deprecated is offered.
+      {"#pascal#", "ShowMessage", true, true, "ShowMessage("},
+      {"#pascal#", "ShowMessage", false, true, "ShowMessage("},
+      {"#pascal#", "ParseGS1", false, false, ""},
+  };
+  TImportDataSource source;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + c.search);
+    TScriptDesignerObject object;
+    if (c.dataSource) object.Caller.DataSource = &source;
+    auto window = Designer(QString::fromUtf8(c.text), {}, object);
+    bool offered = false;
+    QTimer::singleShot(200, window.get(), [&] {
+      auto* picker = dynamic_cast<TFunctionSelect*>(QApplication::activeModalWidget());
+      ASSERT_NE(picker, nullptr);
+      picker->SearchBox()->setText(QString::fromLatin1(c.search));
+      offered = picker->OkButton()->isEnabled();
+      if (offered)
+        QTest::mouseClick(picker->OkButton(), Qt::LeftButton);
+      else
+        picker->reject();
+    });
+    window->AddFunctionTemplate();
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_TRUE(window->TextPane()->Editor()->toPlainText().contains(QString::fromUtf8(c.result)))
+        << window->TextPane()->Editor()->toPlainText().toStdString();
+  }
 }
 
 TEST_F(ScriptDesignerTest, MixedTextRendersItsFormulasWithTheRunValues) {

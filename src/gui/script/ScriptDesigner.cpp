@@ -118,6 +118,7 @@ TScriptDesigner::TScriptDesigner(const QString& script, TScriptDesignerCallbackP
   btnApply_->setVisible(static_cast<bool>(callback_));
   UpdateAddFormulaButton();
   UpdateControls();
+  Editor()->setFocus();
 }
 
 TScriptDesigner::~TScriptDesigner() = default;
@@ -275,6 +276,7 @@ void TScriptDesigner::BuildWindow() {
   btnApply_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
   btnCancel_ = new QPushButton(QStringLiteral("Close"), this);
   btnCancel_->setObjectName(QStringLiteral("btnCancel"));
+  btnUserGuide_->setAutoDefault(false);
   for (QPushButton* b : {btnOK_, btnApply_, btnCancel_}) {
     b->setAutoDefault(false);
     buttons->addWidget(b);

@@ -80,9 +80,9 @@ key F4
 pw=$(find_window 'Element properties')
 [ -n "$pw" ] || { echo "no property dialog"; import -window root "${SHOTS}fail.png"; kill $pid; exit 5; }
 sleep 1
-# "Change script" of the data source page.
+# "Edit script" of the data source page.
 eval $(xdotool getwindowgeometry --shell "$pw")
-xdotool mousemove $((X + 72)) $((Y + 188)) click 1; sleep 0.6
+xdotool mousemove $((X + 62)) $((Y + 110)) click 1; sleep 0.6
 ew=$(find_window 'Editor · JavaScript')
 [ -n "$ew" ] || { echo "no script designer"; import -window root "${SHOTS}fail.png"; kill $pid; exit 6; }
 sleep 1

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace kp {
@@ -288,67 +289,50 @@ QString RegisterPascalWindowControls(TPascalEngine& engine) {
     return TPascalValue();
   });
 
-  // StdCtrls
-  TPascalClass* label = r.Class("TLabel", "TControl");
-  constructor(label, false);
-  r.Property(label, "Caption", "string", 's');
-  TPascalClass* edit = r.Class("TEdit", "TWinControl");
-  constructor(edit, false);
-  r.Property(edit, "Text", "string", 's');
-  r.Property(edit, "ReadOnly", "Boolean", 'b');
-  r.Property(edit, "PasswordChar", "string", 's');
-  r.Property(edit, "MaxLength", "Integer", 'i');
-  r.Event(edit, "OnChange");
-  TPascalClass* memo = r.Class("TMemo", "TWinControl");
-  constructor(memo, false);
-  r.Property(memo, "Text", "string", 's');
-  r.Property(memo, "ReadOnly", "Boolean", 'b');
-  r.Event(memo, "OnChange");
-  TPascalClass* button = r.Class("TButton", "TWinControl");
-  constructor(button, false);
-  r.Property(button, "Caption", "string", 's');
-  r.Property(button, "ModalResult", "Integer", 'i');
-  r.Property(button, "Default", "Boolean", 'b');
-  r.Property(button, "Cancel", "Boolean", 'b');
-  r.Event(button, "OnClick");
-  for (const char* name : {"TCheckBox", "TRadioButton"}) {
-    TPascalClass* check = r.Class(name, "TWinControl");
-    constructor(check, false);
-    r.Property(check, "Caption", "string", 's');
-    r.Property(check, "Checked", "Boolean", 'b');
-    r.Event(check, "OnClick");
-  }
-  for (const char* name : {"TComboBox", "TListBox"}) {
-    TPascalClass* list = r.Class(name, "TWinControl");
-    constructor(list, true);
-    r.Property(list, "ItemIndex", "Integer", 'i');
-    r.Property(list, "Text", "string", 's', qstrcmp(name, "TListBox") == 0);
-    r.Event(list, "OnChange");
-    if (list)
-      r.Check(QString::fromLatin1(name) + QStringLiteral(".Items"),
-              list->AddProperty(QStringLiteral("property Items: TStrings"), [](TPascalCall& c) {
-                TPascalControl& self = ControlOf(c);
-                return TPascalValue::FromObject(self.items);
+  // StdCtrls and Forms (no menus). Properties as "Name kind": s(tring), i(nteger), b(oolean),
+  // d(ate); an upper-case kind is read-only.
+  const struct {
+    const char* name;
+    bool hasItems;
+    const char* properties;
+    const char* event;
+  } classes[] = {
+      {"TLabel", false, "Caption s", ""},
+      {"TEdit", false, "Text s,ReadOnly b,PasswordChar s,MaxLength i", "OnChange"},
+      {"TMemo", false, "Text s,ReadOnly b", "OnChange"},
+      {"TButton", false, "Caption s,ModalResult i,Default b,Cancel b", "OnClick"},
+      {"TCheckBox", false, "Caption s,Checked b", "OnClick"},
+      {"TRadioButton", false, "Caption s,Checked b", "OnClick"},
+      {"TComboBox", true, "ItemIndex i,Text s", "OnChange"},
+      {"TListBox", true, "ItemIndex i,Text S", "OnChange"},
+      {"TGroupBox", false, "Caption s", ""},
+      {"TPanel", false, "Caption s", ""},
+      {"TDateTimePicker", false, "Date d", "OnChange"},
+      {"TForm", false, "Caption s,ClientWidth i,ClientHeight i,Position i,ModalResult i", ""},
+  };
+  TPascalClass* form = nullptr;
+  for (const auto& c : classes) {
+    TPascalClass* cls =
+        r.Class(c.name, c.name == std::string_view("TLabel") ? "TControl" : "TWinControl");
+    constructor(cls, c.hasItems);
+    for (const QString& property : QString::fromLatin1(c.properties).split(u',')) {
+      const QByteArray name = property.section(u' ', 0, 0).toLatin1();
+      const char kind = property.section(u' ', 1, 1).at(0).toLatin1();
+      const char lower = char(QChar::fromLatin1(kind).toLower().toLatin1());
+      const char* type = lower == 's'   ? "string"
+                         : lower == 'i' ? "Integer"
+                         : lower == 'b' ? "Boolean"
+                                        : "TDateTime";
+      r.Property(cls, name.constData(), type, lower, kind != lower);
+    }
+    if (*c.event) r.Event(cls, c.event);
+    if (c.hasItems && cls)
+      r.Check(QString::fromLatin1(c.name) + QStringLiteral(".Items"),
+              cls->AddProperty(QStringLiteral("property Items: TStrings"), [](TPascalCall& call) {
+                return TPascalValue::FromObject(ControlOf(call).items);
               }));
+    if (c.name == std::string_view("TForm")) form = cls;
   }
-  for (const char* name : {"TGroupBox", "TPanel"}) {
-    TPascalClass* group = r.Class(name, "TWinControl");
-    constructor(group, false);
-    r.Property(group, "Caption", "string", 's');
-  }
-  TPascalClass* date = r.Class("TDateTimePicker", "TWinControl");
-  constructor(date, false);
-  r.Property(date, "Date", "TDateTime", 'd');
-  r.Event(date, "OnChange");
-
-  // Forms (no menus)
-  TPascalClass* form = r.Class("TForm", "TWinControl");
-  constructor(form, false);
-  r.Property(form, "Caption", "string", 's');
-  r.Property(form, "ClientWidth", "Integer", 'i');
-  r.Property(form, "ClientHeight", "Integer", 'i');
-  r.Property(form, "Position", "Integer", 'i');
-  r.Property(form, "ModalResult", "Integer", 'i');
   r.Method(form, "function ShowModal: Integer;", [](TPascalCall& c) {
     TPascalControl& self = ControlOf(c);
     PushAllItems();

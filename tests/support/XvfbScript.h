@@ -97,7 +97,30 @@ close_and_confirm() {
       grep -qxF -e "$q" || break
   done
 }
+# `save_close_and_print` saves the label of the designer window "$wid" (program "$pid"), ends the
+# program, then prints "$LABEL" with the one record {"Shelf": "A1"} to "$PDF"; it echoes
+# "designer exit code N" and "print exit code N".
+save_close_and_print() {
+  xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
+  xdotool key ctrl+s; sleep 1
+  close_and_confirm "$wid"
+  for i in $(seq 1 10); do kill -0 $pid 2>/dev/null || break; sleep 1; xdotool key Return; done
+  wait $pid
+  echo "designer exit code $?"
+  echo '[{"Shelf": "A1"}]' > "$DATA/one.json"
+  "$PROGRAM" print --label "$LABEL" --printer printToPdf --outputFile "$PDF" --dataFolder "$DATA" \
+    --printDataSource ready --data "$DATA/one.json"
+  echo "print exit code $?"
+}
 )sh";
+
+// The text of a PDF file as pdftotext gives it; empty when it cannot be read.
+inline QString PdfText(const QString& pdf) {
+  QProcess pdftotext;
+  pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  if (!pdftotext.waitForFinished(30000)) return QString();
+  return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
 
 // The first of the tools that is not installed; empty when all are.
 inline QString MissingTool(std::initializer_list<const char*> tools) {

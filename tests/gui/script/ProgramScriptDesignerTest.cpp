@@ -2,27 +2,17 @@
 // JavaScript text shows its log; an element's data source page opens it on the element's
 // JavaScript, which is written and test-run there, saved with Ctrl+S, and the label printed to
 // PDF shows the script's value.
-#include "foundation/Fonts.h"
-#include "render/VisualLabel.h"
-#include "support/PlainLabel.h"
-#include "support/TestCoreObjects.h"
+#include "support/ShelfLabel.h"
 #include "support/XvfbScript.h"
-#include "template/Design.h"
-#include "template/Designs.h"
-#include "template/LabelElement.h"
-#include "template/LabelElements.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace kp {
 namespace {
-
-const QString kFont = QStringLiteral("Liberation Sans");
 
 class ProgramScriptDesignerTest : public test::XvfbProgramTest {};
 
@@ -30,20 +20,8 @@ TEST_F(ProgramScriptDesignerTest, AJavaScriptWrittenAndTestRunInTheDesignerIsWha
   if (const QString tool = test::MissingTool({"pdftotext"}); !tool.isEmpty())
     GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
   const QString label = data + QStringLiteral("Shelf.ktpl");
-  {
-    test::TTestCoreObjects objects;
-    objects.Settings();
-    SetDefaultFontName(kFont);
-    TVisualLabel shelf(nullptr, QStringLiteral("shelf"));
-    TDesign& design = *shelf.Designs().First();
-    test::SetOneLabelPerPage(design.ActualPrintSettings(), 80, 30);
-    auto text = test::NewPlainElement(design, eltPolygon, 4, 4, 70, 20, kFont);
-    text->SetText(QStringLiteral("#javascript#kestrelpad.write('old');"));
-    text->SetFontSize(14);
-    design.Elements().Add(std::move(text));
-    shelf.SetIsNew(false);
-    ASSERT_EQ(shelf.SaveToLocation(label), QString());
-  }
+  ASSERT_EQ(test::SaveShelfLabel(label, QStringLiteral("#javascript#kestrelpad.write('old');")),
+            QString());
   const QString shots = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramScript-");
   QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
   const char* const kShots[] = {"1-FromMenu.png", "2-Element.png", "3-TestRun.png"};
@@ -97,17 +75,7 @@ key Escape
 sleep 1
 key shift+Return
 sleep 1
-xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
-key ctrl+s
-sleep 1
-close_and_confirm "$wid"
-for i in $(seq 1 10); do kill -0 $pid 2>/dev/null || break; sleep 1; xdotool key Return; done
-wait $pid
-echo "designer exit code $?"
-echo '[{"Shelf": "A1"}]' > "$DATA/one.json"
-"$PROGRAM" print --label "$LABEL" --printer printToPdf --outputFile "$PDF" --dataFolder "$DATA" \
-  --printDataSource ready --data "$DATA/one.json"
-echo "print exit code $?"
+save_close_and_print
 )"),
                                {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
                                 {QStringLiteral("DATA"), data},
@@ -124,11 +92,7 @@ echo "print exit code $?"
   const QString text = QString::fromUtf8(saved.readAll());
   EXPECT_TRUE(text.contains(QStringLiteral("getFieldValue('Shelf')")))
       << text.left(2000).toStdString();
-  QProcess pdftotext;
-  pdftotext.start(QStringLiteral("pdftotext"),
-                  {dir.path() + QStringLiteral("/shelf.pdf"), QStringLiteral("-")});
-  ASSERT_TRUE(pdftotext.waitForFinished(30000));
-  const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  const QString printed = test::PdfText(dir.path() + QStringLiteral("/shelf.pdf"));
   EXPECT_TRUE(printed.contains(QStringLiteral("Shelf A1"))) << printed.toStdString();
   for (const char* name : kShots)
     EXPECT_FALSE(QImage(shots + QString::fromLatin1(name)).isNull()) << name;

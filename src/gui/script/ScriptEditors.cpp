@@ -15,38 +15,47 @@ void OpenScriptDesigner() {
                            false, QString(), nullptr);
 }
 
+namespace {
+
+// A data source's script, its after-import script, and the label's scripts (which come without
+// their object): Apply and OK hand the text back.
+bool EditScriptInDesigner(TScriptEdit& script, QWidget*) {
+  // A script without a marker is the data source's Pascal Script.
+  QString text = script.Script;
+  const TContentType type = GetContentTypeOfText(text);
+  if (type != ctJavaScript && type != ctPascal && type != ctTextWithFormulas)
+    text = SetContentTypeMarker(text, ctPascal, true);
+  TScriptDesignerObject object;
+  object.Caller.DataSource = script.DataSource;
+  bool applied = false;
+  const auto takeBack = [&script, &applied](const QString& edited, bool useExternal,
+                                            const QString& location) {
+    script.Script = edited;
+    if (script.ExternalAllowed) {
+      script.UseExternalScript = useExternal;
+      script.ScriptLocation = location;
+    }
+    applied = true;
+  };
+  const bool ok = TScriptDesigner::Execute(text, takeBack, object, nullptr,
+                                           script.ExternalAllowed && script.UseExternalScript,
+                                           script.ScriptLocation, script.DataSource);
+  return ok || applied;
+}
+
+}  // namespace
+
 void InstallScriptEditors() {
   TScriptKeyWatch::Install();
   TScriptWidgetControl::Install();
 
   TImportSettingsContext import = ImportSettingsContext();
-  import.EditScript = [](TScriptEdit & script, QWidget*) {
-    // A script without a marker is the data source's Pascal Script.
-    QString text = script.Script;
-  if (GetContentTypeOfText(text) != ctJavaScript && GetContentTypeOfText(text) != ctPascal)
-    text = SetContentTypeMarker(text, ctPascal, true);
-  TScriptDesignerObject object;
-  object.Caller.DataSource = script.DataSource;
-  bool applied = false;
-  const bool ok = TScriptDesigner::Execute(
-      text,
-      [&script, &applied](const QString& edited, bool useExternal, const QString& location) {
-        script.Script = edited;
-        if (script.ExternalAllowed) {
-          script.UseExternalScript = useExternal;
-          script.ScriptLocation = location;
-        }
-        applied = true;
-      },
-      object, nullptr, script.ExternalAllowed && script.UseExternalScript, script.ScriptLocation,
-      script.DataSource);
-  return ok || applied;
-};
-InstallImportSettingsContext(import);
+  import.EditScript = EditScriptInDesigner;
+  InstallImportSettingsContext(import);
 
-TShellContext shell = ShellContext();
-shell.OpenScriptDesigner = OpenScriptDesigner;
-InstallShellContext(shell);
-}  // namespace kp
+  TShellContext shell = ShellContext();
+  shell.OpenScriptDesigner = OpenScriptDesigner;
+  InstallShellContext(shell);
+}
 
 }  // namespace kp

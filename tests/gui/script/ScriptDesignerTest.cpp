@@ -8,6 +8,8 @@
 #include "gui/formula/FormulaEditorsContext.h"
 #include "gui/formula/FormulaTextPane.h"
 #include "gui/formula/FunctionSelect.h"
+#include "gui/importsettings/ImportSettingsContext.h"
+#include "gui/script/ScriptEditors.h"
 #include "gui/script/ScriptKeyWatch.h"
 #include "gui/script/ScriptWidgetControl.h"
 #include "jsengine/JavaScript.h"
@@ -377,6 +379,30 @@ TEST_F(ScriptDesignerTest, MixedTextRendersItsFormulasWithTheRunValues) {
   EXPECT_FALSE(window->CurrencyButton()->isEnabled());
   EXPECT_EQ(window->FormulaButton()->text(), QStringLiteral("Change formula"));
   test::SaveScreenshot(*window, QStringLiteral("ScriptDesigner-MixedText"));
+}
+
+TEST_F(ScriptDesignerTest, TheImportSettingsWindowEditsADataSourcesScriptInTheDesigner) {
+  InstallScriptEditors();
+  TImportDataSource source;
+  TScriptEdit edit{QStringLiteral("begin end."), false, QString(), true, &source};
+  QString runError = QStringLiteral("not run");
+  QTimer::singleShot(300, [&] {
+    auto* window = dynamic_cast<TScriptDesigner*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Editor \u00B7 Pascal"));
+    window->TextPane()->Editor()->setPlainText(QStringLiteral("  uses DB;\nbegin\nend.\n\n"));
+    // The data source's script has the database unit.
+    window->RunScript(runError);
+    window->UseExternalScriptBox()->setChecked(true);
+    window->ScriptLocationEdit()->setText(QStringLiteral("  /srv/scripts/source.pas "));
+    QTest::mouseClick(window->OkButton(), Qt::LeftButton);
+  });
+  ASSERT_TRUE(ImportSettingsContext().EditScript(edit, nullptr));
+  EXPECT_EQ(runError, QString());
+  EXPECT_EQ(edit.Script, QStringLiteral("#pascal#uses DB;\nbegin\nend."));
+  EXPECT_TRUE(edit.UseExternalScript);
+  EXPECT_EQ(edit.ScriptLocation, QStringLiteral("/srv/scripts/source.pas"));
+  InstallImportSettingsContext({});
 }
 
 TEST_F(ScriptDesignerTest, AMissingScriptFileIsReportedAndNothingRuns) {

@@ -42,6 +42,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -184,6 +185,7 @@ void TScriptDesigner::BuildWindow() {
   badges_ = new TPaintedWidget(editor->viewport(), [this](QWidget& w) { PaintBadges(w); });
   badges_->setAttribute(Qt::WA_TransparentForMouseEvents);
   editor->viewport()->installEventFilter(this);
+  editor->installEventFilter(this);
   const auto repaint = [this] {
     gutter_->update();
     badges_->update();
@@ -800,6 +802,20 @@ void TScriptDesigner::PaintBadges(QWidget& overlay) {
 
 bool TScriptDesigner::eventFilter(QObject* watched, QEvent* event) {
   QPlainTextEdit* editor = Editor();
+  if (watched == editor && event->type() == QEvent::KeyPress) {
+    // Auto indent: a new line starts with the blanks the caret's line starts with.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      QTextCursor cursor = editor->textCursor();
+      const QString line = cursor.block().text();
+      qsizetype blanks = 0;
+      while (blanks < line.size() && (line[blanks] == u' ' || line[blanks] == u'\t')) ++blanks;
+      cursor.insertText(u'\n' + line.left(std::min<qsizetype>(blanks, cursor.positionInBlock())));
+      editor->setTextCursor(cursor);
+      return true;
+    }
+  }
   if (watched == editor->viewport() && event->type() == QEvent::Resize)
     badges_->resize(static_cast<QResizeEvent*>(event)->size());
   if (watched == editor->viewport() && event->type() == QEvent::MouseButtonDblClick &&

@@ -285,6 +285,16 @@ TEST_F(ScriptDesignerTest, TextsOpenWithTheirKindAndGoBackTrimmedAndMarked) {
   EXPECT_EQ(window->TextPane()->Editor()->toPlainText(),
             QStringLiteral("beXgin\nGeYtFieldValue('Name')\nend."));
 
+  // A new line keeps the indent of the caret's line.
+  window->TextPane()->Editor()->setPlainText(QStringLiteral("begin\n  Log('a');"));
+  window->TextPane()->Editor()->moveCursor(QTextCursor::End);
+  QTest::keyClick(window->TextPane()->Editor(), Qt::Key_Return);
+  QTest::keyClicks(window->TextPane()->Editor(), QStringLiteral("Log('b');"));
+  EXPECT_EQ(window->TextPane()->Editor()->toPlainText(),
+            QStringLiteral("begin\n  Log('a');\n  Log('b');"));
+  window->TextPane()->Editor()->setPlainText(
+      QStringLiteral("beXgin\nGeYtFieldValue('Name')\nend."));
+
   // Change script type: JavaScript keeps the text and gets its caption; the same kind does
   // nothing.
   ui->select = 0;

@@ -199,6 +199,27 @@ class XvfbProgramTest : public ::testing::Test {
     config.write(R"({"iAgreeToTheEULA": true})");
   }
 
+  // Runs a script that ends with save_close_and_print on the label: its variables PROGRAM, DATA,
+  // LABEL, PDF (shelf.pdf in the test's folder), SHOTS and CLOSE_WINDOW are set. The run ended,
+  // and both the designer and the print ended with 0, or the test fails.
+  TXvfbRun RunShelfScript(const QString& script, const QString& program, const QString& label,
+                          const QString& shots, const QString& closeWindow) {
+    const TXvfbRun run =
+        RunScriptUnderXvfb(dir.path(), script,
+                           {{QStringLiteral("PROGRAM"), program},
+                            {QStringLiteral("DATA"), data},
+                            {QStringLiteral("LABEL"), label},
+                            {QStringLiteral("PDF"), dir.path() + QStringLiteral("/shelf.pdf")},
+                            {QStringLiteral("SHOTS"), shots},
+                            {QStringLiteral("CLOSE_WINDOW"), closeWindow}});
+    EXPECT_NE(run.exitCode, -1) << "the program did not end: " << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("designer exit code 0")))
+        << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("print exit code 0")))
+        << run.output.toStdString();
+    return run;
+  }
+
   // The program's log; empty when there is none.
   QString Log() const {
     QFile file(data + QStringLiteral("Logs/log.log"));

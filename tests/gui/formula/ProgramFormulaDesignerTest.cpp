@@ -27,8 +27,7 @@ TEST_F(ProgramFormulaDesignerTest, CopyPickedAndFilledInTheDesignerIsWhatThePdfS
   const char* const kShots[] = {"1-Properties.png", "2-Picker.png", "3-Argument.png",
                                 "4-TestRun.png", "5-Applied.png"};
   for (const char* name : kShots) QFile::remove(shots + QString::fromLatin1(name));
-  const test::TXvfbRun run =
-      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
+  RunShelfScript(QString::fromUtf8(R"(
 key() { xdotool key --delay 120 "$@"; sleep 0.6; }
 "$PROGRAM" designer --label "$LABEL" --dataFolder "$DATA" & pid=$!
 wid=$(find_window 'Kestrelpad 20.*·')
@@ -80,16 +79,7 @@ key shift+Return
 sleep 1
 save_close_and_print
 )"),
-                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
-                                {QStringLiteral("DATA"), data},
-                                {QStringLiteral("LABEL"), label},
-                                {QStringLiteral("PDF"), dir.path() + QStringLiteral("/shelf.pdf")},
-                                {QStringLiteral("SHOTS"), shots},
-                                {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
-  ASSERT_NE(run.exitCode, -1) << "the program did not end: " << run.output.toStdString();
-  EXPECT_TRUE(run.output.contains(QStringLiteral("designer exit code 0")))
-      << run.output.toStdString();
-  EXPECT_TRUE(run.output.contains(QStringLiteral("print exit code 0"))) << run.output.toStdString();
+                 QStringLiteral(KP_PROGRAM), label, shots, QStringLiteral(KP_CLOSE_WINDOW));
   QFile saved(label);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(saved.readAll());

@@ -97,6 +97,18 @@ close_and_confirm() {
       grep -qxF -e "$q" || break
   done
 }
+# `open_element_properties` clicks the element in the middle of the label in the designer
+# window "$wid" and opens its property dialog with F4 ("$pw"); it fails with a picture when the
+# dialog does not show.
+open_element_properties() {
+  xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
+  eval $(xdotool getwindowgeometry --shell "$wid")
+  xdotool mousemove $((X + WIDTH * 48 / 100)) $((Y + HEIGHT * 31 / 100)) click 1; sleep 0.6
+  xdotool key --delay 120 F4; sleep 0.6
+  pw=$(find_window 'Element properties')
+  [ -n "$pw" ] || { echo "no property dialog"; import -window root "${SHOTS}fail.png"; return 1; }
+  sleep 1
+}
 # `save_close_and_print` saves the label of the designer window "$wid" (program "$pid"), ends the
 # program, then prints "$LABEL" with the one record {"Shelf": "A1"} to "$PDF"; it echoes
 # "designer exit code N" and "print exit code N".

@@ -33,14 +33,7 @@ key() { xdotool key --delay 120 "$@"; sleep 0.6; }
 wid=$(find_window 'Kestrelpad 20.*·')
 [ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
 sleep 2
-xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
-# The element on the surface, in the middle of the label.
-eval $(xdotool getwindowgeometry --shell "$wid")
-xdotool mousemove $((X + WIDTH * 48 / 100)) $((Y + HEIGHT * 31 / 100)) click 1; sleep 0.6
-key F4
-pw=$(find_window 'Element properties')
-[ -n "$pw" ] || { echo "no property dialog"; import -window root "${SHOTS}fail.png"; kill $pid; exit 4; }
-sleep 1
+open_element_properties || { kill $pid; exit 4; }
 import -window root "${SHOTS}1-Properties.png"
 # "Change formula" of the data source page.
 eval $(xdotool getwindowgeometry --shell "$pw")

@@ -49,14 +49,7 @@ sleep 1
 import -window root "${SHOTS}1-FromMenu.png"
 key Escape
 sleep 1
-xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
-# The element on the surface, in the middle of the label.
-eval $(xdotool getwindowgeometry --shell "$wid")
-xdotool mousemove $((X + WIDTH * 48 / 100)) $((Y + HEIGHT * 31 / 100)) click 1; sleep 0.6
-key F4
-pw=$(find_window 'Element properties')
-[ -n "$pw" ] || { echo "no property dialog"; import -window root "${SHOTS}fail.png"; kill $pid; exit 5; }
-sleep 1
+open_element_properties || { kill $pid; exit 5; }
 # "Edit script" of the data source page.
 eval $(xdotool getwindowgeometry --shell "$pw")
 xdotool mousemove $((X + 62)) $((Y + 110)) click 1; sleep 0.6

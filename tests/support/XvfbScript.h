@@ -127,7 +127,7 @@ save_close_and_print() {
 )sh";
 
 // The text of a PDF file as pdftotext gives it; empty when it cannot be read.
-inline QString PdfText(const QString& pdf) {
+inline QString PrintedPdfText(const QString& pdf) {
   QProcess pdftotext;
   pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
   if (!pdftotext.waitForFinished(30000)) return QString();

@@ -77,7 +77,7 @@ save_close_and_print
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(saved.readAll());
   EXPECT_TRUE(text.contains(QStringLiteral("Copy(9, 4)"))) << text.left(2000).toStdString();
-  const QString printed = test::PdfText(dir.path() + QStringLiteral("/shelf.pdf"));
+  const QString printed = test::PrintedPdfText(dir.path() + QStringLiteral("/shelf.pdf"));
   EXPECT_TRUE(printed.contains(QStringLiteral("Blue"))) << printed.toStdString();
   EXPECT_FALSE(printed.contains(QStringLiteral("Kestrel"))) << printed.toStdString();
   for (const char* name : kShots)

@@ -75,7 +75,7 @@ save_close_and_print
   const QString text = QString::fromUtf8(saved.readAll());
   EXPECT_TRUE(text.contains(QStringLiteral("getFieldValue('Shelf')")))
       << text.left(2000).toStdString();
-  const QString printed = test::PdfText(dir.path() + QStringLiteral("/shelf.pdf"));
+  const QString printed = test::PrintedPdfText(dir.path() + QStringLiteral("/shelf.pdf"));
   EXPECT_TRUE(printed.contains(QStringLiteral("Shelf A1"))) << printed.toStdString();
   for (const char* name : kShots)
     EXPECT_FALSE(QImage(shots + QString::fromLatin1(name)).isNull()) << name;

@@ -55,6 +55,8 @@ struct TShellContext {
   TPrintLogExecute PrintLogExecute;
   // The menu's "Open formula designer"; none: the menu says it is not built yet.
   std::function<void()> OpenFormulaDesigner;
+  // The menu's "Open script designer"; none: the menu says it is not built yet.
+  std::function<void()> OpenScriptDesigner;
 };
 
 // Installed on the user-interface thread, which alone reads it.

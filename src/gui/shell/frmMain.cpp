@@ -294,8 +294,10 @@ void TfrmMain::BuildMenus() {
     if (const auto& open = ShellContext().OpenFormulaDesigner) return open();
     NotBuiltYet(QStringLiteral("The formula designer"));
   });
-  addAction(tools, QStringLiteral("Open script designer"),
-            [this] { NotBuiltYet(QStringLiteral("The script designer")); });
+  addAction(tools, QStringLiteral("Open script designer"), [this] {
+    if (const auto& open = ShellContext().OpenScriptDesigner) return open();
+    NotBuiltYet(QStringLiteral("The script designer"));
+  });
   mainMenu_->addSeparator();
   languageMenu_ = mainMenu_->addMenu(QStringLiteral("Language"));
   languageMenu_->setObjectName(QStringLiteral("mnuLanguage"));

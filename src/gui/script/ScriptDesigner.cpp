@@ -14,6 +14,7 @@
 #include "gui/formula/FormulaTextPane.h"
 #include "gui/formula/FunctionSelect.h"
 #include "gui/formula/SynQXSyn.h"
+#include "gui/script/ScriptEditKeys.h"
 #include "gui/script/ScriptHighlighter.h"
 #include "gui/shell/DialogParent.h"
 #include "gui/shell/WindowRoutines.h"
@@ -186,6 +187,7 @@ void TScriptDesigner::BuildWindow() {
   badges_->setAttribute(Qt::WA_TransparentForMouseEvents);
   editor->viewport()->installEventFilter(this);
   editor->installEventFilter(this);
+  TScriptEditKeys::Attach(editor, 4);
   const auto repaint = [this] {
     gutter_->update();
     badges_->update();

@@ -2,6 +2,7 @@
 // their line and column; endless loops end by the time limit, by Stop and by Shift+F5 held down;
 // a data source's Pascal script asks for a date in a form and reads a database.
 #include "gui/script/ScriptDesigner.h"
+#include "gui/script/ScriptEditKeys.h"
 
 #include "foundation/SqliteDatabase.h"
 #include "foundation/UserInteraction.h"
@@ -23,16 +24,19 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 
@@ -314,6 +318,73 @@ TEST_F(ScriptDesignerTest, TextsOpenWithTheirKindAndGoBackTrimmedAndMarked) {
   EXPECT_EQ(Run(*plain), QString());
   EXPECT_TRUE(plain->Log()->toPlainText().isEmpty());
   EXPECT_EQ(plain->ScriptText(), QStringLiteral("just text"));
+}
+
+TEST_F(ScriptDesignerTest, EditingKeysIndentDeleteToTheTabStopAndSelectColumns) {
+  auto window = Designer(QStringLiteral("begin\nend."));
+  QPlainTextEdit* editor = window->TextPane()->Editor();
+  auto* keys = editor->findChild<TScriptEditKeys*>(QStringLiteral("ScriptEditKeys"));
+  ASSERT_NE(keys, nullptr);
+  const auto select = [editor](int from, int to) {
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+  };
+  const struct {
+    const char* text;
+    int from, to;  // caret or selection before the key
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* expected;
+  } cases[] = {
+      // Smart tab delete: blanks only before the caret go back to the tab stop before it.
+      {"      x", 6, 6, Qt::Key_Backspace, Qt::NoModifier, "    x"},
+      {"    x", 4, 4, Qt::Key_Backspace, Qt::NoModifier, "x"},
+      {"  a x", 4, 4, Qt::Key_Backspace, Qt::NoModifier, "  ax"},
+      // Tab over several lines indents each with a tab; Shift+Tab takes a tab or four blanks.
+      {"a\nb\nc", 0, 3, Qt::Key_Tab, Qt::NoModifier, "\ta\n\tb\nc"},
+      {"\ta\n      b", 0, 9, Qt::Key_Backtab, Qt::ShiftModifier, "a\n  b"},
+      // Tab inside one line types a tab.
+      {"ab", 1, 1, Qt::Key_Tab, Qt::NoModifier, "a\tb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    editor->setPlainText(QString::fromUtf8(c.text));
+    select(c.from, c.to);
+    QTest::keyClick(editor, c.key, c.modifiers);
+    EXPECT_EQ(editor->toPlainText(), QString::fromUtf8(c.expected));
+  }
+
+  // A column selection drawn with Alt: copied line by line, deleted as a block, undone at once;
+  // short lines give what they hold.
+  editor->setPlainText(QStringLiteral("abcdef\nab\nuvwxyz"));
+  const QPoint start = editor->cursorRect(editor->textCursor()).center();
+  QTextCursor third(editor->document()->findBlockByNumber(2));
+  third.setPosition(third.position() + 4);
+  const int width = editor->fontMetrics().horizontalAdvance(u' ');
+  QTest::mousePress(editor->viewport(), Qt::LeftButton, Qt::AltModifier,
+                    QPoint(start.x() + width, start.y()) + QPoint(width / 2 - 1, 0));
+  QMouseEvent move(QEvent::MouseMove, QPointF(editor->cursorRect(third).center()),
+                   editor->viewport()->mapToGlobal(QPointF(editor->cursorRect(third).center())),
+                   Qt::NoButton, Qt::LeftButton, Qt::AltModifier);
+  QApplication::sendEvent(editor->viewport(), &move);
+  QTest::mouseRelease(editor->viewport(), Qt::LeftButton, Qt::AltModifier,
+                      editor->cursorRect(third).center());
+  ASSERT_TRUE(keys->HasColumnSelection());
+  EXPECT_EQ(keys->ColumnSelectionText(), QStringLiteral("bcd\nb\nvwx"));
+  test::SaveScreenshot(*window, "ScriptDesigner-ColumnSelection");
+  QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("bcd\nb\nvwx"));
+  QTest::keyClick(editor, Qt::Key_Delete);
+  EXPECT_EQ(editor->toPlainText(), QStringLiteral("aef\na\nuyz"));
+  EXPECT_FALSE(keys->HasColumnSelection());
+  editor->undo();
+  EXPECT_EQ(editor->toPlainText(), QStringLiteral("abcdef\nab\nuvwxyz"));
+  // A plain click ends the column selection.
+  keys->SelectColumns(0, 1, 1, 2);
+  QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+  EXPECT_FALSE(keys->HasColumnSelection());
 }
 
 TEST_F(ScriptDesignerTest, FunctionTemplatesComeFromTheLanguagesCatalogueForTheObject) {

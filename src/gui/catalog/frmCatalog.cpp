@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -66,6 +67,33 @@ QToolButton* NewToolButton(QWidget* parent, const char* name, const QString& tex
 enum TRecentColumn : int { rcLabel = 0, rcModified = 1, rcLocation = 2 };
 
 }  // namespace
+
+// The folder tree under its root: the root folder itself as the top item with its subfolders,
+// or every folder of the computer without a root.
+class TCatalogFolderTree : public QSortFilterProxyModel {
+ public:
+  explicit TCatalogFolderTree(QFileSystemModel* source, QObject* parent)
+      : QSortFilterProxyModel(parent), source_(source) {
+    setSourceModel(source);
+  }
+  void SetRoot(const QString& root) {
+    root_ = root;
+    invalidateFilter();
+  }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    if (root_.isEmpty()) return true;
+    const QString path = source_->filePath(source_->index(row, 0, parent));
+    return path == root_ || path.startsWith(root_ + u'/') || root_.startsWith(path + u'/') ||
+           path == QStringLiteral("/");
+  }
+
+ private:
+  QFileSystemModel* source_;
+  QString root_;
+};
+
 
 int TfrmCatalog::Execute(TFileSelectionOptions& options) {
   QWidget* owner = WindowFromHandle(GetDialogParentHandle());
@@ -170,7 +198,8 @@ void TfrmCatalog::BuildControls() {
   folderModel_->setReadOnly(true);
   shtFolders = new QTreeView(panGrid);
   shtFolders->setObjectName(QStringLiteral("shtFolders"));
-  shtFolders->setModel(folderModel_);
+  folderTree_ = new TCatalogFolderTree(folderModel_, this);
+  shtFolders->setModel(folderTree_);
   for (int column = 1; column < folderModel_->columnCount(); ++column)
     shtFolders->hideColumn(column);
   shtFolders->header()->hide();
@@ -208,6 +237,13 @@ void TfrmCatalog::BuildControls() {
   panGrid->addWidget(listSide);
   panGrid->setSizes({CatalogScaled(this, 300), CatalogScaled(this, 500)});
   views_->addWidget(panGrid);
+  // The folder model reads folders in the background: the listed one is shown once it is read.
+  connect(folderModel_, &QFileSystemModel::directoryLoaded, this, [this] {
+    const QModelIndex listed = folderTree_->mapFromSource(folderModel_->index(ListedFolder()));
+    if (!listed.isValid() || shtFolders->currentIndex() == listed) return;
+    shtFolders->setCurrentIndex(listed);
+    shtFolders->scrollTo(listed, QAbstractItemView::PositionAtCenter);
+  });
 
   panRecent = new QWidget(views_);
   panRecent->setObjectName(QStringLiteral("panRecent"));
@@ -314,7 +350,7 @@ void TfrmCatalog::BuildControls() {
   });
   connect(gridRecent, &QTableWidget::cellDoubleClicked, this, [this] { Open(); });
   connect(shtFolders, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-    ListFolder(folderModel_->filePath(index));
+    ListFolder(folderModel_->filePath(folderTree_->mapToSource(index)));
   });
   connect(shlFiles->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
     panPreview->ResetDesignChoice();
@@ -414,7 +450,13 @@ void TfrmCatalog::SetTreeRoot(const QString& root) {
   treeRoot_ = root;
   const QString path = root.isEmpty() ? QStringLiteral("/") : ExcludeTrailingDelimiter(root);
   folderModel_->setRootPath(path);
-  shtFolders->setRootIndex(root.isEmpty() ? QModelIndex() : folderModel_->index(path));
+  folderTree_->SetRoot(root.isEmpty() ? QString() : path);
+  // The root folder is the tree's one top item.
+  const QString above = QFileInfo(path).absolutePath();
+  shtFolders->setRootIndex(root.isEmpty() || above == path
+                               ? QModelIndex()
+                               : folderTree_->mapFromSource(folderModel_->index(above)));
+  if (!root.isEmpty()) shtFolders->expand(folderTree_->mapFromSource(folderModel_->index(path)));
 }
 
 QString TfrmCatalog::ListedFolder() const { return Files->Folder(); }
@@ -422,8 +464,12 @@ QString TfrmCatalog::ListedFolder() const { return Files->Folder(); }
 void TfrmCatalog::ListFolder(const QString& folder) {
   Files->ShowFolder(ExcludeTrailingDelimiter(folder),
                     TFileMask(SearchFileMask(FSO.ItemKind, edSearch->text())));
-  const QModelIndex inTree = folderModel_->index(ExcludeTrailingDelimiter(folder));
-  if (inTree.isValid()) shtFolders->setCurrentIndex(inTree);
+  const QModelIndex inTree =
+      folderTree_->mapFromSource(folderModel_->index(ExcludeTrailingDelimiter(folder)));
+  if (inTree.isValid()) {
+    shtFolders->setCurrentIndex(inTree);
+    shtFolders->scrollTo(inTree, QAbstractItemView::PositionAtCenter);
+  }
   if (SelectedRow() < 0 && Files->rowCount() > 0) SelectRow(0);
   if (!edSearch->hasFocus() && fDialogType == TFileSelectionDialogType::Files)
     shlFiles->setFocus();
@@ -451,6 +497,8 @@ void TfrmCatalog::UpdateControls() {
   const bool editing = !labels && !FSO.IsSelectionDialog;
   actNewElement->setVisible(editing);
   actEditElement->setVisible(editing);
+  btnNewElement->setVisible(editing);
+  btnEditElement->setVisible(editing);
   actNewElement->setEnabled(editing);
   actEditElement->setEnabled(editing);
   views_->setCurrentWidget(files ? static_cast<QWidget*>(panGrid) : panRecent);

@@ -24,6 +24,7 @@ class QTreeView;
 namespace kp {
 
 class TCatalogFileList;
+class TCatalogFolderTree;
 class TCatalogPreview;
 
 class TfrmCatalog : public QDialog {
@@ -121,6 +122,7 @@ class TfrmCatalog : public QDialog {
   TFileSelectionDialogType fDialogType = TFileSelectionDialogType::Files;
   bool FirstActivate = true;
   QFileSystemModel* folderModel_ = nullptr;
+  TCatalogFolderTree* folderTree_ = nullptr;
   QString treeRoot_;
   QString historyKey_;
 };

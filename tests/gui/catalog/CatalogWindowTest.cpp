@@ -12,6 +12,8 @@
 #include "support/Screenshot.h"
 #include "template/Design.h"
 #include "template/Designs.h"
+#include "template/LabelElement.h"
+#include "template/LabelElements.h"
 #include "template/MetaLabelStructure.h"
 
 #include <QComboBox>
@@ -358,7 +360,11 @@ QString WriteDesignsLabel(const QString& path, const QStringList& names,
     auto design = std::make_unique<TDesign>(&label);
     design->SetName(names[i]);
     design->SetDescription(descriptions[i]);
-    test::SetOneLabelPerPage(design->ActualPrintSettings(), 30, 60);
+    // A black block where the first design has its text.
+    auto block = test::NewPlainElement(*design, eltPolygon, 2, 2, 40, 20, test::kFixtureFont);
+    block->SetBrushType(ebtSolid);
+    block->SetBrushColor1(0);
+    design->Elements().Add(std::move(block));
     label.Designs().Add(std::move(design));
   }
   label.SetModifiedDate(NowDateTime());

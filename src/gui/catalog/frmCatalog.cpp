@@ -137,6 +137,16 @@ void TfrmCatalog::BuildControls() {
   actEditElement->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
   addAction(actNewElement);
   addAction(actEditElement);
+  // Ctrl+F: the search box of the view.
+  auto* find = new QAction(this);
+  find->setShortcut(QKeySequence::Find);
+  connect(find, &QAction::triggered, this, [this] {
+    QLineEdit* box =
+        fDialogType == TFileSelectionDialogType::Files ? edSearch : bedGridSearch;
+    box->setFocus();
+    box->selectAll();
+  });
+  addAction(find);
   btnNewElement = new QToolButton(panButtons);
   btnNewElement->setObjectName(QStringLiteral("btnNewElement"));
   btnNewElement->setDefaultAction(actNewElement);
@@ -209,7 +219,7 @@ void TfrmCatalog::BuildControls() {
   listLayout->setContentsMargins(0, 0, 0, 0);
   edSearch = new QLineEdit(listSide);
   edSearch->setObjectName(QStringLiteral("edSearch"));
-  edSearch->setPlaceholderText(QStringLiteral("Search"));
+  edSearch->setPlaceholderText(QStringLiteral("Search (Ctrl+F)"));
   edSearch->setClearButtonEnabled(true);
   listLayout->addWidget(edSearch);
   Files = new TCatalogFileList(this);
@@ -251,7 +261,7 @@ void TfrmCatalog::BuildControls() {
   recentLayout->setContentsMargins(0, 0, 0, 0);
   bedGridSearch = new QLineEdit(panRecent);
   bedGridSearch->setObjectName(QStringLiteral("bedGridSearch"));
-  bedGridSearch->setPlaceholderText(QStringLiteral("Search"));
+  bedGridSearch->setPlaceholderText(QStringLiteral("Search (Ctrl+F)"));
   bedGridSearch->setClearButtonEnabled(true);
   recentLayout->addWidget(bedGridSearch);
   gridRecent = new QTableWidget(0, 3, panRecent);

@@ -44,6 +44,7 @@ void SetUpSheetLabels(TPrintDialogModel& model) {
     options.IsSelectionDialog = true;
     // The stock layouts folder unless the last layout came from elsewhere; that file selected.
     options.InitialPath = exists ? last : inFolder ? folder : QString();
+    if (inFolder) options.RootFolder = folder;
     if (catalog(options) != 1 || options.SelectedPaths.isEmpty()) return;
     chosen = options.SelectedPaths.first();
   } else {

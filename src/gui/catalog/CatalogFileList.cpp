@@ -51,8 +51,8 @@ std::vector<TCatalogEntry> ListCatalogFolder(const QString& folder, const TFileM
     if (!mask.Matches(entry.Name)) continue;
     entry.Size = info.exists() ? info.size() : 0;
     entry.Modified = info.exists() ? info.lastModified() : QDateTime();
-    entry.Problem = info.isDir() ? QStringLiteral("The link points to a folder.")
-                                 : ProblemOf(info, canonical);
+    entry.Problem =
+        info.isDir() ? QStringLiteral("The link points to a folder.") : ProblemOf(info, canonical);
     files.push_back(std::move(entry));
   }
   folders.insert(folders.end(), std::make_move_iterator(files.begin()),
@@ -127,9 +127,10 @@ QVariant TCatalogFileList::data(const QModelIndex& index, int role) const {
       return e->Problem.isEmpty() ? e->Path : e->Problem;
     case Qt::DecorationRole:
       if (index.column() != colName) break;
-      return QApplication::style()->standardIcon(e->IsFolder            ? QStyle::SP_DirIcon
-                                                 : e->Problem.isEmpty() ? QStyle::SP_FileIcon
-                                                                        : QStyle::SP_MessageBoxWarning);
+      return QApplication::style()->standardIcon(e->IsFolder ? QStyle::SP_DirIcon
+                                                 : e->Problem.isEmpty()
+                                                     ? QStyle::SP_FileIcon
+                                                     : QStyle::SP_MessageBoxWarning);
     case Qt::ForegroundRole:
       if (!e->Problem.isEmpty()) return QBrush(QColor(0xC0, 0, 0));
       break;

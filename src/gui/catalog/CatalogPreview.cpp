@@ -7,6 +7,8 @@
 #include "foundation/Result.h"
 #include "foundation/StockLayoutPreview.h"
 #include "foundation/UserInteraction.h"
+#include "gui/labelproperties/SheetLayoutPage.h"
+#include "gui/shell/WaitCursor.h"
 #include "model/data/DataRec.h"
 #include "model/settings/FolderMacros.h"
 #include "model/settings/StockLayout.h"
@@ -48,15 +50,6 @@ QString DateTimeText(TDateTime value) {
   return value > 0 ? FormatDateTimeText(false, false, false, value) : QString();
 }
 
-// The cursor of a long load, restored on every path.
-class TWaitCursor {
- public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
 const QString kSamplesMacro = QStringLiteral("[PredefinedSamples]");
 
 const TImportSettings* ImportSettingsOf(const TVisualLabel& label) {
@@ -97,7 +90,8 @@ void TCatalogPreviewBox::resizeEvent(QResizeEvent* event) {
 }
 
 TCatalogPreview::TCatalogPreview(QWidget* parent)
-    : QWidget(parent), PreviewVisualLabel(std::make_unique<TVisualLabel>()),
+    : QWidget(parent),
+      PreviewVisualLabel(std::make_unique<TVisualLabel>()),
       EmptyDataRec(std::make_unique<TDataRec>()) {
   setObjectName(QStringLiteral("panPreview"));
   auto* layout = new QVBoxLayout(this);
@@ -191,8 +185,8 @@ void TCatalogPreview::UpdateDynamicDataButton() {
   // The checked box when down, the empty box when up.
   QStyleOptionButton option;
   option.initFrom(btnShowDynamicDataInLabel);
-  option.state = (ShowDynamicDataInLabel ? QStyle::State_On : QStyle::State_Off) |
-                 QStyle::State_Enabled;
+  option.state =
+      (ShowDynamicDataInLabel ? QStyle::State_On : QStyle::State_Off) | QStyle::State_Enabled;
   option.rect = QRect(0, 0, 16, 16);
   QPixmap box(16, 16);
   box.fill(Qt::transparent);
@@ -229,9 +223,8 @@ void TCatalogPreview::ShowDescription() {
     return;
   }
   const TVisualDesign* current = PreviewVisualLabel->GetDesign();
-  memoLabelDescription->setPlainText(current && current->Source
-                                         ? current->Source->Description().trimmed()
-                                         : QString());
+  memoLabelDescription->setPlainText(
+      current && current->Source ? current->Source->Description().trimmed() : QString());
   memoLabelDescription->show();
 }
 
@@ -269,9 +262,9 @@ QString TCatalogPreview::LoadLabelPreview(const QString& location) {
       loadError_ = label.LoadFromLocation(location);
     } catch (...) {
       loadError_ = CurrentExceptionMessage();
-      AddToLog(QStringLiteral("Error to load the label for preview in Open Label dialog: ") +
-                   loadError_,
-               lmtError);
+      AddToLog(
+          QStringLiteral("Error to load the label for preview in Open Label dialog: ") + loadError_,
+          lmtError);
     }
   }
   if (label.IsLabelMissing()) {
@@ -291,9 +284,10 @@ QString TCatalogPreview::LoadLabelPreview(const QString& location) {
     const QString connection = FirstConnection(settings);
     if (connection.contains(kSamplesMacro)) {
       if (!PredefinedImportContext ||
-          ExpandFolderMacros(connection).compare(
-              ExpandFolderMacros(FirstConnection(PredefinedImportContext->ImportSettings.get())),
-              Qt::CaseInsensitive) != 0)
+          ExpandFolderMacros(connection)
+                  .compare(ExpandFolderMacros(
+                               FirstConnection(PredefinedImportContext->ImportSettings.get())),
+                           Qt::CaseInsensitive) != 0)
         LoadSampleData();
       const TDataRecords* records = PredefinedImportContext->PrintData.get();
       if (records && records->Count() > 0) {
@@ -355,8 +349,7 @@ QString TCatalogPreview::LoadLabelPreview(const QString& location) {
 }
 
 void TCatalogPreview::DrawLabelPreview() {
-  if (pboxPreview->isHidden() || Location.isEmpty() || PreviewVisualLabel->IsLabelMissing())
-    return;
+  if (pboxPreview->isHidden() || Location.isEmpty() || PreviewVisualLabel->IsLabelMissing()) return;
   const QSize size = pboxPreview->size();
   if (size.isEmpty()) return;
   const qreal ratio = pboxPreview->devicePixelRatioF();
@@ -384,18 +377,7 @@ QString TCatalogPreview::LoadStockLayoutPreview(const QString& location) {
   if (!error.isEmpty()) return error;
   TPrintSettings settings;
   ApplyStockLayout(location, settings);
-  TStockLayoutPreviewData data;
-  data.PageSize = QPointF(settings.PageSize.X, settings.PageSize.Y);
-  data.MarginLeft = settings.PageMargins.Left;
-  data.MarginTop = settings.PageMargins.Top;
-  data.MarginRight = settings.PageMargins.Right;
-  data.MarginBottom = settings.PageMargins.Bottom;
-  data.LabelSize = QPointF(settings.GetLabelSizeX(), settings.GetLabelSizeY());
-  data.LabelRadius = QPointF(settings.LabelRadius.X, settings.LabelRadius.Y);
-  data.Gaps = QPointF(settings.Layout_Gap.X, settings.Layout_Gap.Y);
-  data.LabelCountX = settings.Layout_Count.X;
-  data.LabelCountY = settings.Layout_Count.Y;
-  data.Landscape = settings.OrientationIsLandscape();
+  const TStockLayoutPreviewData data = SheetPreviewDataOf(settings);
   const QSize size = pboxPreview->size();
   const qreal ratio = pboxPreview->devicePixelRatioF();
   QImage picture(size * ratio, QImage::Format_ARGB32_Premultiplied);

@@ -94,7 +94,6 @@ class TCatalogFolderTree : public QSortFilterProxyModel {
   QString root_;
 };
 
-
 int TfrmCatalog::Execute(TFileSelectionOptions& options) {
   QWidget* owner = WindowFromHandle(GetDialogParentHandle());
   TfrmCatalog window(options, owner);
@@ -141,8 +140,7 @@ void TfrmCatalog::BuildControls() {
   auto* find = new QAction(this);
   find->setShortcut(QKeySequence::Find);
   connect(find, &QAction::triggered, this, [this] {
-    QLineEdit* box =
-        fDialogType == TFileSelectionDialogType::Files ? edSearch : bedGridSearch;
+    QLineEdit* box = fDialogType == TFileSelectionDialogType::Files ? edSearch : bedGridSearch;
     box->setFocus();
     box->selectAll();
   });
@@ -168,10 +166,9 @@ void TfrmCatalog::BuildControls() {
                     QStringLiteral("Browse computer"), QStyle::SP_ComputerIcon);
   btnGoToRecent = NewToolButton(panButtons, "btnGoToRecent", QStringLiteral("Recent"), QString(),
                                 QStyle::SP_FileDialogContentsView);
-  for (QWidget* w : std::initializer_list<QWidget*>{btnGoToFolder, btnNewElement, btnEditElement,
-                                                    btnGotoLabelsFolder,
-                                                    btnGotoPredefinedLabelsFolder,
-                                                    btnGotoComputerFolder, btnGoToRecent})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           btnGoToFolder, btnNewElement, btnEditElement, btnGotoLabelsFolder,
+           btnGotoPredefinedLabelsFolder, btnGotoComputerFolder, btnGoToRecent})
     buttons->addWidget(w);
   buttons->addStretch(1);
   layout->addWidget(panButtons);
@@ -187,8 +184,8 @@ void TfrmCatalog::BuildControls() {
                      {"Tasks", ckTasks}};
   for (const auto& entry : gotoEntries) {
     const int kind = entry.kind;
-    connect(pmenuGotoCatalog->addAction(QString::fromLatin1(entry.text)), &QAction::triggered,
-            this, [this, kind] { GotoCatalogKind(kind); });
+    connect(pmenuGotoCatalog->addAction(QString::fromLatin1(entry.text)), &QAction::triggered, this,
+            [this, kind] { GotoCatalogKind(kind); });
   }
   pmenuGotoCatalog->addSeparator();
   connect(pmenuGotoCatalog->addAction(QStringLiteral("Computer")), &QAction::triggered, this,
@@ -307,8 +304,8 @@ void TfrmCatalog::BuildControls() {
           [this] { CopySelected(0); });
   connect(pmenuFiles->addAction(QStringLiteral("Copy full path")), &QAction::triggered, this,
           [this] { CopySelected(1); });
-  connect(pmenuFiles->addAction(QStringLiteral("Copy path with placeholders")),
-          &QAction::triggered, this, [this] { CopySelected(2); });
+  connect(pmenuFiles->addAction(QStringLiteral("Copy path with placeholders")), &QAction::triggered,
+          this, [this] { CopySelected(2); });
   pmenuFiles->addSeparator();
   QAction* reveal = pmenuFiles->addAction(QStringLiteral("Reveal in file manager"));
   reveal->setShortcut(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_R));
@@ -481,8 +478,7 @@ void TfrmCatalog::ListFolder(const QString& folder) {
     shtFolders->scrollTo(inTree, QAbstractItemView::PositionAtCenter);
   }
   if (SelectedRow() < 0 && Files->rowCount() > 0) SelectRow(0);
-  if (!edSearch->hasFocus() && fDialogType == TFileSelectionDialogType::Files)
-    shlFiles->setFocus();
+  if (!edSearch->hasFocus() && fDialogType == TFileSelectionDialogType::Files) shlFiles->setFocus();
   panPreview->ResetDesignChoice();
   SchedulePreview();
 }
@@ -551,11 +547,11 @@ void TfrmCatalog::FillRecent() {
     auto* name = new QTableWidgetItem(ExtractFileNameOnly(path));
     name->setData(Qt::UserRole, location);
     gridRecent->setItem(row, rcLabel, name);
-    gridRecent->setItem(row, rcModified,
-                        new QTableWidgetItem(QFileInfo::exists(path)
-                                                 ? FormatDateTimeText(false, false, false,
-                                                                      GetFileDateTime(path, 1))
-                                                 : QStringLiteral("File not found.")));
+    gridRecent->setItem(
+        row, rcModified,
+        new QTableWidgetItem(QFileInfo::exists(path)
+                                 ? FormatDateTimeText(false, false, false, GetFileDateTime(path, 1))
+                                 : QStringLiteral("File not found.")));
     gridRecent->setItem(row, rcLocation, new QTableWidgetItem(CollapseFolderMacros(location)));
   }
   if (gridRecent->rowCount() > 0) gridRecent->setCurrentCell(0, rcLabel);
@@ -578,10 +574,10 @@ void TfrmCatalog::FillHistory() {
     auto* name = new QTableWidgetItem(ExtractFileNameOnly(versions[row]));
     name->setData(Qt::UserRole, versions[row]);
     gridRecent->setItem(row, rcLabel, name);
-    gridRecent->setItem(row, rcModified,
-                        new QTableWidgetItem(saved > 0 ? FormatDateTimeText(false, false, false,
-                                                                            saved)
-                                                       : ExtractFileNameOnly(versions[row])));
+    gridRecent->setItem(
+        row, rcModified,
+        new QTableWidgetItem(saved > 0 ? FormatDateTimeText(false, false, false, saved)
+                                       : ExtractFileNameOnly(versions[row])));
     gridRecent->setItem(row, rcLocation, new QTableWidgetItem(versions[row]));
   }
   if (gridRecent->rowCount() > 0) gridRecent->setCurrentCell(0, rcModified);
@@ -717,7 +713,8 @@ void TfrmCatalog::LoadPreview() {
     const TCatalogEntry* entry = Files->Entry(row);
     if (entry && !entry->IsFolder) location = entry->Path;
   } else if (const int gridRow = GridRow(); gridRow >= 0) {
-    location = ExpandFolderMacros(gridRecent->item(gridRow, rcLabel)->data(Qt::UserRole).toString());
+    location =
+        ExpandFolderMacros(gridRecent->item(gridRow, rcLabel)->data(Qt::UserRole).toString());
   }
   const QString reason = kind == TCatalogPreviewKind::Label
                              ? panPreview->LoadLabelPreview(location)

@@ -37,9 +37,9 @@ struct TNumberMatch {
   TSearchMatchType type;
 };
 
-constexpr TNumberMatch kNumberMatches[] = {{"=", smtEq},     {">", smtGt},
-                                           {"<", smtLt},     {">=", smtGtEq},
-                                           {"<=", smtLtEq},  {"In range", smtInInterval}};
+constexpr TNumberMatch kNumberMatches[] = {{"=", smtEq},    {">", smtGt},
+                                           {"<", smtLt},    {">=", smtGtEq},
+                                           {"<=", smtLtEq}, {"In range", smtInInterval}};
 
 // Six decimals, shown without trailing zeros and with group separators (",0.######").
 class TSearchNumberBox : public QDoubleSpinBox {
@@ -314,11 +314,10 @@ void TfrmSearch::LoadSearchValues() {
     case ptDate: {
       const auto dateOf = [&](const QVariant& savedDay) {
         if (saved(savedDay)) return DateOfDayNumber(savedDay);
-        const QDateTime read =
-            value.typeId() == QMetaType::QDateTime ? value.toDateTime()
-            : value.typeId() == QMetaType::QDate
-                ? value.toDate().startOfDay()
-                : DateTimeToQDateTime(TextToDateTime(value.toString(), false));
+        const QDateTime read = value.typeId() == QMetaType::QDateTime ? value.toDateTime()
+                               : value.typeId() == QMetaType::QDate
+                                   ? value.toDate().startOfDay()
+                                   : DateTimeToQDateTime(TextToDateTime(value.toString(), false));
         return read.isValid() && value.isValid() ? read.date() : QDate();
       };
       const QDate one = dateOf(SearchParams.ValDT1);

@@ -34,8 +34,8 @@ class TfrmSearch : public QDialog {
   // file the first time and saved there after Find). True with props filled on Find; false on
   // Close, leaving props and the saved set untouched.
   static bool Execute(QPoint currentCell, const TDataRecords* records,
-                      const std::vector<TFieldProps*>& fields, QWidget* owner,
-                      TSearchProps& props, TSearchParams* params = nullptr);
+                      const std::vector<TFieldProps*>& fields, QWidget* owner, TSearchProps& props,
+                      TSearchParams* params = nullptr);
 
   TfrmSearch(QPoint currentCell, const TDataRecords* records,
              const std::vector<TFieldProps*>& fields, TSearchParams& params, QWidget* owner);

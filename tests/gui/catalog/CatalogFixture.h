@@ -54,7 +54,9 @@ class CatalogTest : public ::testing::Test {
   }
 
   TFolderLocations& Folders() { return objects.Settings().Locations.Folders; }
-  QString InLabels(const QString& name) { return IncludeTrailingDelimiter(Folders().Labels) + name; }
+  QString InLabels(const QString& name) {
+    return IncludeTrailingDelimiter(Folders().Labels) + name;
+  }
   static void WriteText(const QString& path, const QByteArray& text) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -92,9 +94,8 @@ class CatalogTest : public ::testing::Test {
   }
   // Until the search and preview timers have run.
   static void Settle(TfrmCatalog& window) {
-    for (int i = 0; i < 200 && (window.timerSearch->isActive() ||
-                                window.timerLoadPreview->isActive());
-         ++i)
+    for (int i = 0;
+         i < 200 && (window.timerSearch->isActive() || window.timerLoadPreview->isActive()); ++i)
       QTest::qWait(10);
     QTest::qWait(10);
   }

@@ -111,8 +111,8 @@ TEST_F(CatalogTest, BadFilesAreListedWithTheirReasonAndNeverStopTheListing) {
   WriteText(InLabels("Damaged.ktpl"), "\xEF\xBB\xBF{\"designs\": [");
   QTemporaryDir outside;
   test::WriteFixtureLabel(outside.path() + QStringLiteral("/Elsewhere.ktpl"), 50, 30);
-  ASSERT_TRUE(QFile::link(outside.path() + QStringLiteral("/Elsewhere.ktpl"),
-                          InLabels("Link out.ktpl")));
+  ASSERT_TRUE(
+      QFile::link(outside.path() + QStringLiteral("/Elsewhere.ktpl"), InLabels("Link out.ktpl")));
   ASSERT_TRUE(QFile::link(InLabels("Gone.ktpl"), InLabels("Broken.ktpl")));
   WriteText(InLabels("Locked.ktpl"), "x");
   QFile(InLabels("Locked.ktpl")).setPermissions(QFileDevice::WriteOwner);
@@ -236,12 +236,13 @@ TEST_F(CatalogTest, AStockLayoutDialogListsLayoutsAndDrawsTheSheet) {
 }
 
 TEST_F(CatalogTest, SearchingListsTheLabelsWhoseNamesHoldTheText) {
-  for (const char* name : {"Invoice.ktpl", "Inventory.ktpj", "Parcel.ktpl", "inv.json", "Old inv.ktoz"})
+  for (const char* name :
+       {"Invoice.ktpl", "Inventory.ktpj", "Parcel.ktpl", "inv.json", "Old inv.ktoz"})
     test::WriteFixtureLabel(InLabels(QString::fromLatin1(name)), 50, 30);
   TFileSelectionOptions options;
   auto window = Show(options);
-  EXPECT_EQ(ListedNames(*window), QStringList({"Inventory.ktpj", "Invoice.ktpl", "Old inv.ktoz",
-                                               "Parcel.ktpl"}));
+  EXPECT_EQ(ListedNames(*window),
+            QStringList({"Inventory.ktpj", "Invoice.ktpl", "Old inv.ktoz", "Parcel.ktpl"}));
   QTest::keyClicks(window->edSearch, QStringLiteral("inv"));
   EXPECT_TRUE(window->timerSearch->isActive());
   EXPECT_EQ(window->timerSearch->interval(), 300);
@@ -337,9 +338,10 @@ TEST_F(CatalogTest, TheHistoryViewListsTheLabelsVersionsNewestFirst) {
   ASSERT_EQ(grid.rowCount(), 2);
   EXPECT_TRUE(grid.isColumnHidden(0));
   EXPECT_TRUE(grid.isColumnHidden(2));
-  EXPECT_EQ(grid.item(0, 1)->text(),
-            FormatDateTimeText(false, false, false,
-                               QDateTimeToDateTime(QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)))));
+  EXPECT_EQ(
+      grid.item(0, 1)->text(),
+      FormatDateTimeText(false, false, false,
+                         QDateTimeToDateTime(QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59)))));
   test::SaveScreenshot(*window, QStringLiteral("catalog_history"));
   const QPoint second = grid.visualItemRect(grid.item(1, 1)).center();
   QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, second);

@@ -42,7 +42,8 @@ TEST_F(ProgramCatalogTest, OpenFindsALabelByAWordOfItsNameAndOpensItInTheDesigne
   const QString shots = Shots();
   for (const char* name : {"1-Catalogue.png", "2-Designer.png"})
     QFile::remove(shots + QString::fromLatin1(name));
-  const test::TXvfbRun run = test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
 "$PROGRAM" designer --dataFolder "$DATA" & pid=$!
 wid=$(find_window 'Kestrelpad 20')
 [ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
@@ -65,11 +66,10 @@ answer_until_gone $pid
 wait $pid
 echo "designer exit code $?"
 )"),
-                                                      {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
-                                                       {QStringLiteral("DATA"), data},
-                                                       {QStringLiteral("SHOTS"), shots},
-                                                       {QStringLiteral("CLOSE_WINDOW"),
-                                                        QStringLiteral(KP_CLOSE_WINDOW)}});
+                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("SHOTS"), shots},
+                                {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
   ASSERT_NE(run.exitCode, -1) << "the program did not end: " << run.output.toStdString();
   EXPECT_TRUE(run.output.contains(QStringLiteral("designer exit code 0")))
       << run.output.toStdString();
@@ -101,7 +101,8 @@ TEST_F(ProgramCatalogTest, SetUpSheetLabelsAppliesAStockLayoutFromTheCatalogue) 
   const QString shots = Shots();
   for (const char* name : {"3-PrintSettings.png", "4-StockLayouts.png", "5-Sheet.png"})
     QFile::remove(shots + QString::fromLatin1(name));
-  const test::TXvfbRun run = test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
 "$PROGRAM" preview --label "$LABEL" --printQuantity 1 --printer printToPdf --dataFolder "$DATA" & pid=$!
 wid=$(find_window 'Print · ')
 [ -n "$wid" ] || { echo "no print dialog"; import -window root "${SHOTS}fail.png"; kill $pid; exit 3; }
@@ -125,18 +126,18 @@ answer_until_gone $pid
 wait $pid
 echo "preview exit code $?"
 )"),
-                                                      {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
-                                                       {QStringLiteral("DATA"), data},
-                                                       {QStringLiteral("LABEL"), label},
-                                                       {QStringLiteral("SHOTS"), shots},
-                                                       {QStringLiteral("PRINT_TAB_X"), QStringLiteral("742")},
-                                                       {QStringLiteral("PRINT_TAB_Y"), QStringLiteral("24")},
-                                                       {QStringLiteral("SHEET_LINK_X"), QStringLiteral("686")},
-                                                       {QStringLiteral("SHEET_LINK_Y"), QStringLiteral("716")},
-                                                       {QStringLiteral("CLOSE_WINDOW"),
-                                                        QStringLiteral(KP_CLOSE_WINDOW)}});
+                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("LABEL"), label},
+                                {QStringLiteral("SHOTS"), shots},
+                                {QStringLiteral("PRINT_TAB_X"), QStringLiteral("742")},
+                                {QStringLiteral("PRINT_TAB_Y"), QStringLiteral("24")},
+                                {QStringLiteral("SHEET_LINK_X"), QStringLiteral("686")},
+                                {QStringLiteral("SHEET_LINK_Y"), QStringLiteral("716")},
+                                {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
   ASSERT_NE(run.exitCode, -1) << "the program did not end: " << run.output.toStdString();
-  EXPECT_TRUE(run.output.contains(QStringLiteral("preview exit code 0"))) << run.output.toStdString();
+  EXPECT_TRUE(run.output.contains(QStringLiteral("preview exit code 0")))
+      << run.output.toStdString();
   const QString saved = FindText(QStringLiteral("layoutLocation"));
   EXPECT_TRUE(saved.contains(QStringLiteral("L7160.json"))) << saved.left(3000).toStdString();
 }

@@ -10,6 +10,7 @@
 #include "support/Screenshot.h"
 #include "support/TestCoreObjects.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -44,8 +44,8 @@ class SearchDialogTest : public ::testing::Test {
     make(hidden, "Hidden", ptString);
     hidden.Caption.clear();
     // Grid columns 1 to 8: the print mark, then the fields.
-    fields = {objects.Fields().IsSelectedForPrint, &name, &price, &count, &due, &paid, &photo,
-              &hidden};
+    fields = {
+        objects.Fields().IsSelectedForPrint, &name, &price, &count, &due, &paid, &photo, &hidden};
     auto record = std::make_unique<TDataRec>();
     record->SetValue(&name, QStringLiteral("Anna"));
     record->SetValue(&price, 12.5);

@@ -887,9 +887,9 @@ void TPrintDialogModel::SetUpOneLabelPerPage(std::optional<QSizeF> pageSizeMm) {
   TPrintSettings* s = Settings();
   if (s == nullptr) return;
   const TDesign* design = FirstDesign(SelectedTemplate());
-  const QSizeF label = design ? QSizeF(design->ActualPrintSettings().Width(),
-                                       design->ActualPrintSettings().Height())
-                              : QSizeF(s->LabelSizeX, s->LabelSizeY);
+  const QSizeF label =
+      design ? QSizeF(design->ActualPrintSettings().Width(), design->ActualPrintSettings().Height())
+             : QSizeF(s->LabelSizeX, s->LabelSizeY);
   const QSizeF page = pageSizeMm.value_or(label);
   s->LayoutLocation.clear();
   s->UsePrintOptionsFromTemplate = false;

@@ -1,5 +1,6 @@
 #include "gui/printing/dialog/PrintDialogPageTab.h"
 
+#include "gui/datawindows/frmItemSelection.h"
 #include "gui/printing/dialog/PrintDialogSetUp.h"
 #include "gui/printing/dialog/PrinterPropertiesDialog.h"
 
@@ -127,27 +128,22 @@ bool TPrintDialogPageTab::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (event->type() != QEvent::KeyPress) return TPrintDialogTab::eventFilter(watched, event);
-  const auto* key = static_cast<QKeyEvent*>(event);
-  const bool alt = key->modifiers() & Qt::AltModifier;
-  switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-    case Qt::Key_F4:
+  switch (PickListKeyOf(*static_cast<QKeyEvent*>(event))) {
+    case TPickListKey::Open:
       ShowPageFormatPickList(model_, edLayout_PaperSize);
       return true;
-    case Qt::Key_Down:
-      if (alt)
-        ShowPageFormatPickList(model_, edLayout_PaperSize);
-      else
-        StepPageFormat(model_, false);
+    case TPickListKey::Previous:
+      StepPageFormat(model_, true);
       return true;
-    case Qt::Key_Up:
-      if (!alt) StepPageFormat(model_, true);
+    case TPickListKey::Next:
+      StepPageFormat(model_, false);
       return true;
-    default:
-      return TPrintDialogTab::eventFilter(watched, event);
+    case TPickListKey::Taken:
+      return true;
+    case TPickListKey::Pass:
+      break;
   }
+  return TPrintDialogTab::eventFilter(watched, event);
 }
 
 void TPrintDialogPageTab::ShowStates(const TPrintDialogStates& states) {

@@ -29,7 +29,8 @@ TPrintDialogPaperTab::TPrintDialogPaperTab(TPrintDialogModel& model, QWidget* pa
   pcPrintOpt->addTab(tsPrintOpt_Bleed, QStringLiteral("Bleed"));
 
   const auto link = [this](const char* name, const QString& text, const QString& hint) {
-    auto* label = new QLabel(QStringLiteral("<a href=\"#\">") + text + QStringLiteral("</a>"), this);
+    auto* label =
+        new QLabel(QStringLiteral("<a href=\"#\">") + text + QStringLiteral("</a>"), this);
     label->setObjectName(QString::fromLatin1(name));
     label->setToolTip(hint);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

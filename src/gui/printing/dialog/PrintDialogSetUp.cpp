@@ -29,10 +29,9 @@ bool MayOverride() {
 void SetUpSheetLabels(TPrintDialogModel& model) {
   if (!MayOverride()) return;
   const TAppSettings* settings = AppSettings();
-  const QString folder =
-      settings && !settings->Locations.Folders.StockLayouts.isEmpty()
-          ? IncludeTrailingDelimiter(settings->Locations.Folders.StockLayouts)
-          : QString();
+  const QString folder = settings && !settings->Locations.Folders.StockLayouts.isEmpty()
+                             ? IncludeTrailingDelimiter(settings->Locations.Folders.StockLayouts)
+                             : QString();
   const QString last = ExpandFolderMacros(model.LayoutLocation());
   const bool exists = !last.isEmpty() && QFileInfo(last).isFile();
   const bool inFolder = last.isEmpty() || (!folder.isEmpty() && last.startsWith(folder));
@@ -71,9 +70,7 @@ void SetUpRollLabels(TPrintDialogModel& model) {
   if (choice != 0) return;
   const TPageFormats formats = model.PrinterPageFormats();
   if (formats.Items.empty()) return;
-  QStringList names;
-  for (const auto& format : formats.Items)
-    names << (format->Caption.isEmpty() ? format->Name : format->Caption);
+  const QStringList names = formats.DisplayNames();
   int chosen = 0;
   if (ShowSelectQuestion(LangConst("cMsg637"), QString(), names, chosen) != mrOk || chosen < 0 ||
       chosen >= names.size())

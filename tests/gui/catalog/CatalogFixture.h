@@ -1,9 +1,9 @@
-// The catalogue tests' fixture: a program context in a temporary data folder with the
-// administrator logged on, scripted answers, label and stock layout files written on request,
-// and the catalogue window shown on options.
+// The catalogue tests' fixture: the designer window's program context with the catalogue
+// folders, label and stock layout files written on request, and the catalogue window shown on
+// options.
 #pragma once
 
-#include "FixtureLabels.h"
+#include "DesignerWindowFixture.h"
 
 #include "foundation/Fonts.h"
 #include "gui/catalog/CatalogFileList.h"
@@ -28,28 +28,21 @@
 
 namespace kp {
 
-class CatalogTest : public ::testing::Test {
+// The designer window's fixture (its data folder, fonts, log-on and scripted answers) with the
+// catalogue folders inside the data folder.
+class CatalogTest : public LabelDesignerWindowTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    SetDefaultFontName(test::kFixtureFont);
-    SetDefaultFontFamily(test::kFixtureFont);
-    TAppSettings& s = objects.Settings();
-    ASSERT_TRUE(test::UseDataFolder(s, dir.path() + u'/'));
-    TFolderLocations& f = s.Locations.Folders;
+    LabelDesignerWindowTest::SetUp();
+    TFolderLocations& f = Folders();
     f.Labels = f.Data + QStringLiteral("Labels/");
     f.History = f.Data + QStringLiteral("History/");
     f.Catalogs = f.Data + QStringLiteral("Catalogs/");
     f.StockLayouts = f.Catalogs + QStringLiteral("Stock layouts/");
     f.Tasks = f.Catalogs + QStringLiteral("Tasks/");
     f.SharedImportSettings = f.Catalogs + QStringLiteral("Shared import settings/");
-    s.Users.CurrentUser = s.Users.GetAdministrator();
-    s.UserSettings.UnitOfLengthClass.SetUnitOfLength(uolMM);
-    auto interaction = std::make_unique<TScriptedInteraction>();
-    ui = interaction.get();
-    objects.UserInteraction(std::move(interaction));
-    for (const QString& folder : {Folders().Labels, Folders().StockLayouts, Folders().Tasks,
-                                  Folders().Users, Folders().SharedImportSettings})
+    for (const QString& folder :
+         {f.Labels, f.StockLayouts, f.Tasks, f.Users, f.SharedImportSettings})
       ASSERT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
   }
 
@@ -114,10 +107,6 @@ class CatalogTest : public ::testing::Test {
       for (int x = 0; x < picture.width(); x += 2) drawn += picture.pixel(x, y) != background;
     return drawn;
   }
-
-  QTemporaryDir dir;
-  test::TTestCoreObjects objects;
-  TScriptedInteraction* ui = nullptr;
 };
 
 }  // namespace kp

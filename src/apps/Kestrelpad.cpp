@@ -1,6 +1,7 @@
 // Entry point of Kestrelpad: the program composed with its windows, then run.
 #include "app/ProgramRun.h"
 #include "gui/catalog/CatalogEditors.h"
+#include "gui/dataentry/DataEntryWindows.h"
 #include "gui/designer/DesignerProgram.h"
 #include "gui/printservermanager/frmPrintLog.h"
 #include "gui/printservermanager/frmPrintServerManager.h"
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   kp::InstallPrintServerManager();
   kp::InstallPrintLogWindow();
   kp::InstallCatalogWindow();
+  kp::InstallDataEntryWindows();
   return kp::RunProgram(argc, argv, userInteraction);
 }

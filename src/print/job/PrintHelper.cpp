@@ -1,8 +1,15 @@
 #include "print/job/PrintHelper.h"
 
 #include "foundation/Exceptions.h"
+#include "model/data/DataRecords.h"
+#include "model/requests/APIParams.h"
+#include "model/settings/FolderMacros.h"
 #include "print/job/LabelLocations.h"
 #include "print/job/PrintOperation.h"
+#include "printdata/PrintDataBatches.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace kp {
 
@@ -15,6 +22,20 @@ TPrintResult TPrintHelper::RunPrintOperation(TPrintConfig config) {
     result.NonPrintJobError = CurrentExceptionMessage();
     return result;
   }
+}
+
+std::shared_ptr<TPrintDataBatches> TPrintHelper::ReadyDataBatches(TAPIParams& request,
+                                                                  const QString& baseFolder) {
+  const QString text = request.Data.trimmed();
+  if (text.isEmpty() || request.Encoding != kUTF8CodePage) return nullptr;
+  const QString path = QDir::cleanPath(MakeAbsolutePath(text, baseFolder));
+  if (!QFileInfo(path).isFile()) return nullptr;
+  auto batches = std::make_shared<TPrintDataBatches>();
+  if (!batches->Open(path).isEmpty()) return nullptr;
+  auto first = std::make_unique<TDataRecords>();
+  if (!batches->ReadNext(*first, TPrintDataBatches::kBatchRecords).isEmpty()) return nullptr;
+  request.PrintData = std::move(first);
+  return batches;
 }
 
 TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {

@@ -20,13 +20,15 @@ constexpr int kUtf8 = 65001;
 
 bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-// Whether the record names only fields of the data: a value of a built-in field (the label, the
-// printer, the output file, the print quantity) or record details change how the whole print is
-// laid out, which needs every record at once.
-bool HoldsOnlyDataFields(const TDataRec& record, const QSet<const TFieldProps*>& builtIn) {
+// Whether the record names only fields of the data and its print quantity: a value of another
+// built-in field (the label, the printer, the output file) or record details change how the
+// whole print is laid out, which needs every record at once.
+bool HoldsOnlyDataFields(const TDataRec& record, const QSet<const TFieldProps*>& builtIn,
+                         const TFieldProps* quantity) {
   if (record.RecordDetails.Count() > 0) return false;
   for (const TFieldValue& value : record.FieldsValues) {
     const TFieldProps* field = value.Field;
+    if (field != nullptr && field == quantity) continue;
     if (field == nullptr || builtIn.contains(field) || field->TemplateVarType != tvtDataField ||
         field->IsRecordDetails)
       return false;
@@ -48,7 +50,7 @@ QSet<const TFieldProps*> BuiltInFields() {
 
 }  // namespace
 
-TPrintDataBatches::TPrintDataBatches() = default;
+TPrintDataBatches::TPrintDataBatches(int batchRecords) : batchRecords_(std::max(batchRecords, 1)) {}
 TPrintDataBatches::~TPrintDataBatches() = default;
 
 void TPrintDataBatches::Rewind() {
@@ -90,18 +92,19 @@ QString TPrintDataBatches::Open(const QString& path) {
 
   // Each batch is read once now, so that data that does not read prints nothing.
   const QSet<const TFieldProps*> builtIn = BuiltInFields();
+  const TFieldProps* quantity = AllFieldsMain() ? AllFieldsMain()->PrintQuantity : nullptr;
   total_ = 0;
   for (;;) {
     QByteArray array;
     int taken = 0;
     QString error;
-    if (!TakeElements(kBatchRecords, array, taken, error)) return error;
+    if (!TakeElements(batchRecords_, array, taken, error)) return error;
     if (taken == 0) break;
     TDataRecords records;
     error = ReadArray(array, records);
     if (!error.isEmpty()) return error;
     for (const auto& record : records.Items)
-      if (!HoldsOnlyDataFields(*record, builtIn))
+      if (!HoldsOnlyDataFields(*record, builtIn, quantity))
         return QStringLiteral("a record names a built-in field");
     total_ += taken;
     if (ended_) break;
@@ -181,12 +184,12 @@ QString TPrintDataBatches::ReadArray(const QByteArray& array, TDataRecords& reco
   }
 }
 
-QString TPrintDataBatches::ReadNext(TDataRecords& records, int count) {
-  if (AtEnd() || count <= 0) return {};
+QString TPrintDataBatches::ReadNext(TDataRecords& records) {
+  if (AtEnd()) return {};
   QByteArray array;
   int taken = 0;
   QString error;
-  if (!TakeElements(std::min(count, total_ - read_), array, taken, error)) return error;
+  if (!TakeElements(std::min(batchRecords_, total_ - read_), array, taken, error)) return error;
   TDataRecords batch;
   error = ReadArray(array, batch);
   if (!error.isEmpty()) return error;

@@ -15,17 +15,17 @@ class TDataRecords;
 
 class TPrintDataBatches {
  public:
-  TPrintDataBatches();
+  // The records of a batch: as many as a print job holds pages of one label each.
+  static constexpr int kBatchRecords = 10000;
+
+  explicit TPrintDataBatches(int batchRecords = kBatchRecords);
   ~TPrintDataBatches();
   TPrintDataBatches(const TPrintDataBatches&) = delete;
   TPrintDataBatches& operator=(const TPrintDataBatches&) = delete;
 
-  // The records of a batch: as many as a print job holds pages of one label each.
-  static constexpr int kBatchRecords = 10000;
-
   // Reads the file through once: it opens with "[" (after a byte-order mark), each element is
-  // an object that reads as a record and only plain data fields are named (no label, printer,
-  // output file or print quantity of a record). Empty when the file can be read in batches;
+  // an object that reads as a record and only data fields and the print quantity are named (no
+  // label, printer or output file of a record). Empty when the file can be read in batches;
   // otherwise why not, and the caller reads it whole as before (that read names the error).
   QString Open(const QString& path);
   // The records of the file.
@@ -33,8 +33,8 @@ class TPrintDataBatches {
   // How many were handed out by ReadNext.
   int Read() const { return read_; }
   bool AtEnd() const { return read_ >= total_; }
-  // Appends the next records, at most count, to the list. Error text.
-  QString ReadNext(TDataRecords& records, int count);
+  // Appends the next batch of records to the list. Error text.
+  QString ReadNext(TDataRecords& records);
 
  private:
   // The text of the next elements of the array, at most count, as an array of its own; taken
@@ -46,6 +46,7 @@ class TPrintDataBatches {
   // Reads one array's text into records. Error text.
   QString ReadArray(const QByteArray& array, TDataRecords& records) const;
 
+  const int batchRecords_;
   QFile file_;
   QByteArray block_;
   qsizetype blockPos_ = 0;

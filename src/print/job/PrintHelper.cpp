@@ -6,7 +6,6 @@
 #include "model/settings/FolderMacros.h"
 #include "print/job/LabelLocations.h"
 #include "print/job/PrintOperation.h"
-#include "printdata/PrintDataBatches.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,15 +24,16 @@ TPrintResult TPrintHelper::RunPrintOperation(TPrintConfig config) {
 }
 
 std::shared_ptr<TPrintDataBatches> TPrintHelper::ReadyDataBatches(TAPIParams& request,
-                                                                  const QString& baseFolder) {
+                                                                  const QString& baseFolder,
+                                                                  int batchRecords) {
   const QString text = request.Data.trimmed();
   if (text.isEmpty() || request.Encoding != kUTF8CodePage) return nullptr;
   const QString path = QDir::cleanPath(MakeAbsolutePath(text, baseFolder));
   if (!QFileInfo(path).isFile()) return nullptr;
-  auto batches = std::make_shared<TPrintDataBatches>();
+  auto batches = std::make_shared<TPrintDataBatches>(batchRecords);
   if (!batches->Open(path).isEmpty()) return nullptr;
   auto first = std::make_unique<TDataRecords>();
-  if (!batches->ReadNext(*first, TPrintDataBatches::kBatchRecords).isEmpty()) return nullptr;
+  if (!batches->ReadNext(*first).isEmpty()) return nullptr;
   request.PrintData = std::move(first);
   return batches;
 }

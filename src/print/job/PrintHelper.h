@@ -9,6 +9,7 @@
 #include "print/job/PrintJobStarter.h"
 #include "print/job/PrintObject.h"
 #include "print/job/PrintResult.h"
+#include "printdata/PrintDataBatches.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,6 @@
 namespace kp {
 
 class TAPIParams;
-class TPrintDataBatches;
 class TVisualLabel;
 
 class TPrintHelper {
@@ -35,8 +35,9 @@ class TPrintHelper {
   // the base folder): the file opened to be read in batches while the pages print
   // (TPrintConfig::PrintDataBatches), its first batch made the request's print data. None when
   // the file is to be read whole by TAPIParams::ReadReadyDataText, which names any error.
-  static std::shared_ptr<TPrintDataBatches> ReadyDataBatches(TAPIParams& request,
-                                                             const QString& baseFolder);
+  static std::shared_ptr<TPrintDataBatches> ReadyDataBatches(
+      TAPIParams& request, const QString& baseFolder,
+      int batchRecords = TPrintDataBatches::kBatchRecords);
   // Builds one job and prints it, or hands it to the print settings and preview window.
   static TPrintResult StartPrintJob(TPrintJobStart start);
   // The files a location text names (TLabelLocations::Expand).

@@ -108,8 +108,7 @@ QString TPrintObject::ReadNextRecords() {
   if (!PrintData->Items.empty())
     batchLocation_ = RecordText(PrintData->Items.front().get(), labelField);
   const std::size_t before = PrintData->Items.size();
-  const QString error =
-      PrintDataBatches->ReadNext(*PrintData, TPrintDataBatches::kBatchRecords);
+  const QString error = PrintDataBatches->ReadNext(*PrintData);
   if (!error.isEmpty()) return error;
   if (labelField)
     for (std::size_t i = before; i < PrintData->Items.size(); ++i)

@@ -341,7 +341,7 @@ QString TPrintOperation::ReadAllBatches() {
   TDataRecords* records = std::exchange(batchRecords_, nullptr);
   if (!batches || records == nullptr) return {};
   while (!batches->AtEnd()) {
-    const QString error = batches->ReadNext(*records, TPrintDataBatches::kBatchRecords);
+    const QString error = batches->ReadNext(*records);
     if (!error.isEmpty()) return error;
   }
   return {};
@@ -356,8 +356,7 @@ TPrintResult TPrintOperation::PrintLabel(TLabelSlot& slot, TRecordList& list) {
        label.TemplateType() == ttMeta || config_.EmbeddedPrintDataUsage == dsuForce ||
        config_.ImportDataUsage == dsuForce || config_.DataRec != nullptr ||
        config_.PauseBeforePrintingEachRecord || config_.DataEntryUsage == dsuForce ||
-       config_.RepeatDataEntry ||
-       label.RecordsMapping().Mode() != rmmDefault ||
+       config_.RepeatDataEntry || label.RecordsMapping().Mode() != rmmDefault ||
        !StripContentTypeMarker(label.OnPrintPrepareScript()).trimmed().isEmpty())) {
     result.NonPrintJobError = ReadAllBatches();
     if (!result.NonPrintJobError.isEmpty()) return result;

@@ -347,8 +347,7 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
       if (outerRecord && &record != outerRecord) continue;
       // An earlier filling's records are passed over first: the test is cheap.
       if (job_.ContinuesEarlierJob && job_.PlacedRecords.count({&t, &record}) > 0) continue;
-      if (IsPlaced(t, record, groupField, value, path, paths))
-        PlaceRecord(t, record, i, path);
+      if (IsPlaced(t, record, groupField, value, path, paths)) PlaceRecord(t, record, i, path);
     }
   }
   if (!printerLanguage_ && job_.GroupByLabelTemplate && page_ && pageTemplate_ == &t &&

@@ -92,7 +92,7 @@ class TPageFiller {
   bool stopped_ = false;  // no further label is placed
   // The job holds as many pages as it may: the records still to place are counted, not placed.
   bool full_ = false;
-  int recordsPlaced_ = 0;  // by this filling
+  int recordsPlaced_ = 0;        // by this filling
   bool namedByFormula_ = false;  // the output files' names are made by a formula
   int recordsCut_ = 0;
   std::vector<std::pair<const void*, const void*>> placedNow_;

@@ -192,7 +192,8 @@ class TPrintObject {
   QString FillPdfTemplate();
 
   std::unique_ptr<TDataRecords> ownPrintData_;
-  QString batchLocation_;  // what FillPrintTemplates set as the label of the batches' records   // PrintData when the job owns it
+  QString batchLocation_;  // what FillPrintTemplates set as the label of the batches' records   //
+                           // PrintData when the job owns it
   std::unique_ptr<TVisualLabel> ownReadyLabel_;  // ReadyLabelTemplate when the job owns it
 };
 

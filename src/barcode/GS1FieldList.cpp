@@ -200,4 +200,9 @@ QString RemoveSymbologyIdentifier(const QString& text) {
   return text;
 }
 
+QString ScannedBarcodeText(const QString& scanned, bool gs1Input) {
+  const QString text = scanned.trimmed();
+  return gs1Input ? RemoveSymbologyIdentifier(text).trimmed() : text;
+}
+
 }  // namespace kp

@@ -62,4 +62,9 @@ QString ConvertGS1ToSquareBrackets(const QString& text, int aiNotation);
 // Drops a scanner's symbology identifier ("]C1", "]e0", "]e1", "]e2", "]d2", "]Q3").
 QString RemoveSymbologyIdentifier(const QString& text);
 
+// A scanned barcode as it is matched against print data: without the blanks and line breaks
+// around it and, for GS1 input, without the scanner's leading symbology identifier. Group
+// separators (U+001D) between GS1 fields are kept.
+QString ScannedBarcodeText(const QString& scanned, bool gs1Input);
+
 }  // namespace kp

@@ -175,5 +175,25 @@ TEST(GS1FieldListTest, RemoveSymbologyIdentifier) {
   for (const auto& c : cases) EXPECT_EQ(RemoveSymbologyIdentifier(c.text), c.expected) << c.text;
 }
 
+// What a scanner sends around the data: a line break after it, the identifier before it, group
+// separators inside GS1 data; without GS1 input only the blanks go.
+TEST(GS1FieldListTest, ScannedBarcodeText) {
+  struct Case {
+    const char* scanned;
+    bool gs1;
+    const char* expected;
+  };
+  const Case cases[] = {{"0112345678901231\r\n", false, "0112345678901231"},
+                        {"]C10112345678901231", false, "]C10112345678901231"},
+                        {" ]C10112345678901231\r\n", true, "0112345678901231"},
+                        {"]C101123\03510AB\035", true, "01123\03510AB\035"},  // \035: GS
+                        {"]c1X", true, "]c1X"},
+                        {"]C1 \r\n", true, ""},
+                        {"", true, ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ScannedBarcodeText(QString::fromLatin1(c.scanned), c.gs1), c.expected)
+        << c.scanned << (c.gs1 ? " gs1" : "");
+}
+
 }  // namespace
 }  // namespace kp

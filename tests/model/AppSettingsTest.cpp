@@ -157,6 +157,24 @@ TEST_F(AppSettingsTest, SavesOnlyChangesAndNeverOverANewerVersion) {
   EXPECT_FALSE(QFileInfo::exists(ConfigPath()));
 }
 
+// The GS1 barcode-input flag is kept under "interface", written only when set; setting it is a
+// change to save.
+TEST_F(AppSettingsTest, GS1BarcodeInputIsWrittenOnlyWhenSet) {
+  ASSERT_EQ(settings->SaveToFile(true), "");
+  EXPECT_FALSE(ReadBytes(ConfigPath()).contains("gs1BarcodeInput"));
+  settings->GS1BarcodeInput = true;
+  EXPECT_TRUE(settings->IsModified());
+  ASSERT_EQ(settings->SaveToFile(false), "");
+  EXPECT_TRUE(ReadBytes(ConfigPath()).contains("\"gs1BarcodeInput\": true"));
+  TAppSettings reread;
+  reread.Locations.Folders.Data = settings->Locations.Folders.Data;
+  ASSERT_EQ(reread.LoadFromFile(), "");
+  EXPECT_TRUE(reread.GS1BarcodeInput);
+  EXPECT_EQ(reread.Theme, settings->Theme);
+  ASSERT_EQ(reread.FromJSONText(R"({"version":2634,"interface":{"gs1BarcodeInput":"false"}})"), "");
+  EXPECT_FALSE(reread.GS1BarcodeInput);
+}
+
 TEST_F(AppSettingsTest, LoggedSnapshotsShowNoPasswordOrDigest) {
   ScopedLog log(DataPath("log.log"));
   settings->ProxyParams.Password = "Very$ecret1";

@@ -147,6 +147,7 @@ void TAppSettings::Clear() {
   ServerMessagesHistory.Clear();
   ScreenDPI = GetScreenDPI();
   UseClipboardInsteadOfHttpForDataExchange = false;
+  GS1BarcodeInput = false;
   RejectRequestsWithEmptyOrInvalidApiKey = false;
   LogRequests = false;
   MaxRequestBodySize = 64 * 1024 * 1024;
@@ -293,6 +294,7 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
                     ? static_cast<std::uint8_t>(theme)
                     : 2;
       }
+      LenientJSONBool(*look, "gs1BarcodeInput", GS1BarcodeInput, jvrText);
     }
     LenientJSONBool(obj, "iAgreeToTheEULA", IAgreeToTheEULA, jvrText);
     if (const Json* api = ObjectMember(obj, "apiServer")) {
@@ -401,6 +403,7 @@ QString TAppSettings::BuildJSON(Json& obj, TForm form) const {
     obj["network"] = std::move(network);
 
     obj["interface"] = Json::object({{"theme", Theme}});
+    if (GS1BarcodeInput) obj["interface"]["gs1BarcodeInput"] = true;
     obj["iAgreeToTheEULA"] = IAgreeToTheEULA;
     Json api = Json::object();
     api["rejectRequestsWithEmptyOrInvalidApiKey"] = RejectRequestsWithEmptyOrInvalidApiKey;

@@ -111,6 +111,9 @@ class TAppSettings {
   int ScreenDPI = 96;
   TServerMessagesHistory ServerMessagesHistory;
   bool UseClipboardInsteadOfHttpForDataExchange = false;
+  // Scanned barcodes are GS1 data (JSON interface.gs1BarcodeInput, written only when set): the
+  // barcode input takes the group separator and drops the scanner's symbology identifier.
+  bool GS1BarcodeInput = false;
   bool RejectRequestsWithEmptyOrInvalidApiKey = false;
   bool LogRequests = false;
   qint32 MaxRequestBodySize = 64 * 1024 * 1024;  // bytes; larger REST request bodies are refused

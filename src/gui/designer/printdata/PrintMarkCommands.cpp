@@ -3,6 +3,7 @@
 #include "gui/designer/printdata/DesignerPrintData.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
+#include "barcode/GS1FieldList.h"
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
 #include "gui/datawindows/KestrelpadGrid.h"
@@ -10,6 +11,7 @@
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRecords.h"
 #include "model/data/SearchProps.h"
+#include "model/settings/AppSettings.h"
 #include "model/settings/PageRanges.h"
 #include "printdata/ImportContext.h"
 #include "printdata/TemplateImportSettings.h"
@@ -261,13 +263,13 @@ void TPrintMarkCommands::FindViaBarcode() {
     ShowQuestion(QString(), LangConst("cMsg278"), QString(), dbYes, 0, 0, dtAuto);
     return;
   }
+  const TAppSettings* app = AppSettings();
+  const bool gs1 = app && app->GS1BarcodeInput;
   QString answer;
-  if (ShowInputQuestion(QString(), answer, LangConst("cMsg298"), dbYesCancel, 0, 0, dtNoIcon) !=
-      mrOk)
+  if (ShowInputQuestion(QString(), answer, LangConst("cMsg298"), dbYesCancel, 0, 0, dtNoIcon, {},
+                        false, {}, 0, nullptr, gs1) != mrOk)
     return;
-  // The program has no GS1 barcode-input setting (it would be off): the scanned text is kept as
-  // it came, symbology identifier included.
-  answer = answer.trimmed();
+  answer = ScannedBarcodeText(answer, gs1);
   const int column = GetBarcodeColumn(field);
   if (answer.isEmpty() || column < 1) return;
   ApplyConditions({{column, gftEqual, u'"' + answer + u'"'}});

@@ -15,13 +15,18 @@
 #include "gui/designer/printdata/PrintMarkCommands.h"
 #include "gui/designer/printdata/RecordDetailsPanel.h"
 #include "model/data/AllFieldsMain.h"
+#include "model/data/DataFieldHelpers.h"
 #include "model/data/DataLoadHistory.h"
 #include "model/data/SearchProps.h"
 #include "model/users/User.h"
 #include "platform/spreadsheet/FunctionsLibrary.h"
 #include "printdata/ImportContext.h"
+#include "printdata/ImportDataSource.h"
 #include "printdata/ImportPrintDataSettings.h"
+#include "printdata/ImportSettings.h"
 #include "printdata/PrintDataFile.h"
+#include "printdata/TemplateImportSettings.h"
+#include "support/ImportSettingsServices.h"
 #include "support/Screenshot.h"
 
 #include <QAction>
@@ -481,6 +486,124 @@ TEST_F(PrintDataCommandsTest, RecordDetailsShowTheFocusedRecordsDetailsAndTakeEd
             QStringLiteral("Washer"));
   EXPECT_TRUE(Changed());
   test::SaveScreenshot(*window, QStringLiteral("PrintDataCommands-RecordDetails"));
+}
+
+// Input questions answered from the script, with the GS1 input mode each one was asked in.
+class TGS1ModeInteraction : public TScriptedInteraction {
+ public:
+  int ExecuteQuestion(std::unique_ptr<TQRecord>& record) override {
+    if (record->DlgInputType == ditInput) GS1Modes.push_back(record->GS1InputMode);
+    return TScriptedInteraction::ExecuteQuestion(record);
+  }
+  std::vector<bool> GS1Modes;
+};
+
+// Label A with an import source whose field GTIN is marked as the barcode field ("Search barcodes
+// in this field"); the label's import settings are those of the print-data layer, as in the
+// program.
+class PrintDataBarcodeTest : public PrintDataCommandsTest {
+ protected:
+  void SetUp() override {
+    objects.TemplateServices(std::make_unique<test::TImportSettingsTemplateServices>());
+    PrintDataCommandsTest::SetUp();
+    auto interaction = std::make_unique<TGS1ModeInteraction>();
+    ui = scanner = interaction.get();
+    objects.UserInteraction(std::move(interaction));
+  }
+  void TearDown() override {
+    AppSettings()->GS1BarcodeInput = false;
+    PrintDataCommandsTest::TearDown();
+  }
+  // The records R1, R2, ... with the given codes in the barcode field; none when the source has
+  // no barcode field.
+  TFieldProps* OpenWithCodes(const QStringList& codes, bool barcodeField = true) {
+    if (!OpenWith(0)) return nullptr;
+    TImportSettings* settings = ImportSettingsOf(*window->CurrentLabel());
+    if (!settings) return nullptr;
+    auto source = std::make_unique<TImportDataSource>(settings);
+    source->DataFields.push_back(
+        CreateDataFieldProps(QStringLiteral("GTIN"), QString(), ptString, fptTemplateVar));
+    source->DataFields.back()->IsBarcodeField = barcodeField;
+    settings->Items.push_back(std::move(source));
+    Fill(static_cast<int>(codes.size()));
+    TFieldProps* code = settings->GetField_BarcodeField(true);
+    if (!code) return nullptr;
+    for (int i = 0; i < codes.size(); ++i) Records().Items[i]->SetValue(code, codes[i]);
+    window->ReloadPrintDataTable();
+    data->UpdateCommandStates();
+    return code;
+  }
+  // The names of the rows the table shows.
+  QStringList ShownNames() {
+    QStringList names;
+    const int column = ColumnOf(&name);
+    for (int row = 0; row < Grid().model()->rowCount(); ++row)
+      names << Grid().model()->index(row, column).data().toString();
+    return names;
+  }
+  TGS1ModeInteraction* scanner = nullptr;
+};
+
+// F7 filters the table to the record whose barcode field holds the scanned code. With GS1
+// barcode input the question takes the group separator and the scanner's symbology identifier
+// is dropped; without it the scanned text is matched as it came.
+TEST_F(PrintDataBarcodeTest, FindViaBarcodeFiltersByTheScannedCode) {
+  const QString gs1 = QStringLiteral("0104012345123456") + QChar(0x1D) + QStringLiteral("10AB");
+  ASSERT_NE(OpenWithCodes({QStringLiteral("4006381333931"), gs1, QStringLiteral("]C1X")}), nullptr);
+  EXPECT_EQ(data->Marks().actFindViaBarcode->shortcut(), QKeySequence(Qt::Key_F7));
+  struct Case {
+    bool gs1Input;
+    QString scanned;
+    QStringList shown;
+  };
+  const QStringList all = {QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R3")};
+  const Case cases[] = {
+      {false, QStringLiteral("4006381333931\r\n"), {QStringLiteral("R1")}},
+      {true, QStringLiteral("4006381333931"), {QStringLiteral("R1")}},
+      {false, QStringLiteral("]C1") + gs1, {}},
+      {true, QStringLiteral("]C1") + gs1, {QStringLiteral("R2")}},
+      {true, gs1, {QStringLiteral("R2")}},
+      {false, QStringLiteral("]C1X"), {QStringLiteral("R3")}},
+      {true, QStringLiteral("]C1X"), {}},
+      {true, QStringLiteral("]C1 "), all},  // nothing left to find: no filter
+  };
+  // Each command runs as from the keyboard: the command states follow the filter first.
+  const auto run = [this](QAction* command) {
+    data->UpdateCommandStates();
+    command->trigger();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.gs1Input ? "GS1 " : "") + c.scanned.toStdString());
+    run(data->Marks().actSearchCancel);
+    AppSettings()->GS1BarcodeInput = c.gs1Input;
+    scanner->GS1Modes.clear();
+    ui->Inputs = {c.scanned};
+    run(data->Marks().actFindViaBarcode);
+    EXPECT_EQ(scanner->GS1Modes, std::vector<bool>{c.gs1Input});
+    EXPECT_TRUE(ui->Inputs.empty());
+    EXPECT_EQ(ShownNames(), c.shown);
+    EXPECT_EQ(ui->Last.question, LangConst("cMsg298"));
+  }
+  AppSettings()->GS1BarcodeInput = true;
+  ui->Inputs = {QStringLiteral("]C1") + gs1};
+  run(data->Marks().actFindViaBarcode);
+  EXPECT_TRUE(WaitFor([this] { return data->Marks().actSearchCancel->isEnabled(); }));
+  test::SaveScreenshot(*window, QStringLiteral("PrintDataCommands-FindViaBarcode"));
+  // Cancel leaves the table as it was.
+  run(data->Marks().actSearchCancel);
+  ui->Inputs = {QStringLiteral("4006381333931")};
+  ui->Answers = {mrCancel};
+  run(data->Marks().actFindViaBarcode);
+  EXPECT_EQ(ShownNames(), all);
+}
+
+TEST_F(PrintDataBarcodeTest, FindViaBarcodeWithoutABarcodeFieldSaysSoAndAsksNothing) {
+  ASSERT_EQ(OpenWithCodes({QStringLiteral("4006381333931")}, false), nullptr);
+  ui->Inputs = {QStringLiteral("4006381333931")};
+  data->Marks().actFindViaBarcode->trigger();
+  EXPECT_TRUE(ui->Texts.contains(LangConst("cMsg278")));
+  EXPECT_TRUE(scanner->GS1Modes.empty());
+  EXPECT_EQ(Grid().model()->rowCount(), 1);
 }
 
 }  // namespace

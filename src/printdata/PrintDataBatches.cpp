@@ -124,39 +124,28 @@ bool TPrintDataBatches::TakeElements(int count, QByteArray& array, int& taken, Q
   while (taken < count && !ended_) {
     QByteArray element;
     int depth = 0;
-    bool inString = false;
-    bool escaped = false;
     for (;;) {
       char c = 0;
       if (!NextByte(c)) {
         error = QStringLiteral("the array does not end");
         return false;
       }
-      if (inString) {
-        element += c;
-        if (escaped)
-          escaped = false;
-        else if (c == '\\')
-          escaped = true;
-        else if (c == '"')
-          inString = false;
-        continue;
-      }
       if (depth == 0 && (c == ',' || c == ']')) {
         ended_ = c == ']';
         break;
       }
+      element += c;
       if (c == '"') {
-        inString = true;
-      } else if (c == '{' || c == '[') {
-        ++depth;
-      } else if (c == '}' || c == ']') {
-        if (--depth < 0) {
-          error = QStringLiteral("unbalanced brackets");
+        if (!TakeString(element)) {
+          error = QStringLiteral("a text does not end");
           return false;
         }
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if ((c == '}' || c == ']') && --depth < 0) {
+        error = QStringLiteral("unbalanced brackets");
+        return false;
       }
-      element += c;
     }
     const QByteArray trimmed = element.trimmed();
     // "[]" holds nothing; any other empty element is no JSON.
@@ -171,6 +160,20 @@ bool TPrintDataBatches::TakeElements(int count, QByteArray& array, int& taken, Q
   }
   array += ']';
   return true;
+}
+
+bool TPrintDataBatches::TakeString(QByteArray& element) {
+  char c = 0;
+  while (NextByte(c)) {
+    element += c;
+    if (c == '"') return true;
+    // An escaped character, a quote among them, is taken as it is.
+    if (c == '\\') {
+      if (!NextByte(c)) return false;
+      element += c;
+    }
+  }
+  return false;
 }
 
 QString TPrintDataBatches::ReadArray(const QByteArray& array, TDataRecords& records) const {

@@ -40,6 +40,8 @@ class TPrintDataBatches {
   // The text of the next elements of the array, at most count, as an array of its own; taken
   // is how many. False when the file is no array of objects (why in error).
   bool TakeElements(int count, QByteArray& array, int& taken, QString& error);
+  // Appends the rest of a JSON text whose opening quote was taken; false at the end of the file.
+  bool TakeString(QByteArray& element);
   // The next byte; false at the end of the file.
   bool NextByte(char& c);
   void Rewind();

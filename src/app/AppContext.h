@@ -14,7 +14,9 @@
 namespace kp {
 
 class IPrintWindows;
+class TAPIParams;
 class TCoreObjects;
+struct TPrintResult;
 class TUsers;
 
 // Each may be empty.
@@ -37,6 +39,9 @@ struct TAppContext {
   std::function<void()> HidePreview;
   // The update window of the post-exit operation "MandatoryUpdate"; none: not available.
   std::function<void()> RunUpdateWindow;
+  // The data entry form of the "form" mode on the start request: the labels it names, printed
+  // from the form; its print result. None: the mode is not available.
+  std::function<TPrintResult(TAPIParams& request)> RunDataEntryForm;
 };
 
 const TAppContext& AppContext();

@@ -9,6 +9,7 @@
 #include "foundation/FoundationContextRows.h"
 #include "foundation/LangConst.h"
 #include "jsengine/JavaScript.h"
+#include "maintenance/MaintenanceContextRows.h"
 #include "model/ModelContextRows.h"
 #include "model/settings/GridSettings.h"
 #include "pascalengine/PascalScript.h"
@@ -75,6 +76,20 @@ void SetProgramTitleAndLogScreen(TCoreBuild& build) {
   // to every title that does not end with it.
   build.Rows.Put(kProgramTitleRow, QStringLiteral("Kestrelpad"));
   AddToLog(QStringLiteral("Screen DPI: ") + QString::number(build.Settings.ScreenDPI));
+}
+
+void HandNotificationCenter(TCoreBuild& build) {
+  if (build.Profile.UsesDesktopServices)
+    build.Rows.Hand(kNotificationCenterRow, TNotificationCenter::Create());
+}
+
+void StartProgramInternetCheck(TCoreBuild& build) {
+  if (build.Profile.UsesDesktopServices) build.Rows.Make(kInternetCheckRow, &build.Settings);
+}
+
+void MakeUpdateEngine(TCoreBuild& build) {
+  if (build.Profile.UsesDesktopServices && build.Settings.IsMainMode)
+    build.Rows.Make(kProgramUpdateRow, &build.Settings);
 }
 
 void LogOnProgramUser(TCoreBuild& build) {
@@ -226,8 +241,8 @@ void MakeSharedImportContext(TCoreBuild& build) {
 //     2. the log writer, in the log folder the settings name
 //     3. the instance locks
 //   The core objects (this list, TCoreObjects::Create):
-//     4. the program title, the default printer's look-up (a thread of its own) and the icon
-//        font
+//     4. the program title, the notification centre, the default printer's look-up and the
+//        internet check (threads of their own) and the icon font
 //     5. the catalogues: data-source kinds and task types, barcodes, ECI character sets, barcodes
 //        for recognition, formula functions (they list the barcodes), tables, fields
 //     6. the global data and its seam for formulas
@@ -240,8 +255,8 @@ void MakeSharedImportContext(TCoreBuild& build) {
 //        data and print jobs, and the property paths of formulas) with its global data and
 //        Pascal engine, the default font family, the rich text drawing in the table of element
 //        drawing; last the JavaScript engine, freed first at exit
-//    10. after the log-on and the user settings: the import context and the print data's grid
-//        settings
+//    10. after the log-on and the user settings: the import context, the print data's grid
+//        settings and, in the main modes, the update engine
 // The exit stops the look-up's thread, removes the icon font and closes the progress window,
 // saves the user settings, the settings and the global data, then frees 10 to 4 in the
 // reverse order, then the settings (unless a post-exit operation keeps them: FreeSettings
@@ -253,7 +268,9 @@ const std::vector<TCoreObjectStep>& CoreObjectSteps() {
       // 4. The look-up runs beside the rest of the start, which goes on after a short wait
       // either way; the exit stops its thread before it saves anything.
       {kProgramTitleRow.Name, {}, SetProgramTitleAndLogScreen},
+      {kNotificationCenterRow.Name, {}, HandNotificationCenter},
       Made(kDefaultPrinterNameLookupRow),
+      {kInternetCheckRow.Name, {}, StartProgramInternetCheck},
       {kIconFontRow.Name, {}, PutIconFont},
       // 5. Captions are in the language the first stage chose.
       Made(kImportSettingsTypesRow),
@@ -301,6 +318,7 @@ const std::vector<TCoreObjectStep>& CoreObjectSteps() {
       // 10.
       {kProgramImportContextRow.Name, {"the user settings"}, MakeSharedImportContext},
       Made(kPrintDataGridSettingsRow),
+      {kProgramUpdateRow.Name, {"the log-on"}, MakeUpdateEngine},
   };
   return steps;
 }

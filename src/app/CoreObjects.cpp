@@ -3,6 +3,8 @@
 #include "app/CoreObjectRows.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FoundationContextRows.h"
+#include "maintenance/MaintenanceContext.h"
+#include "maintenance/UsageStatistics.h"
 #include "model/ModelContextRows.h"
 #include "model/settings/GridSettings.h"
 #include "model/settings/UsageInfo.h"
@@ -150,7 +152,12 @@ QString TCoreObjects::Exit(bool keepSettings) {
     AddToLog(QStringLiteral("Program exit completed."));
     AddToLog(QStringLiteral("<-").repeated(6));
   });
-  Guarded("the usage records", [] { TakeUsages(); });
+  // The usages go once, at the end of the run, when the check of the start reached the site;
+  // a failed upload is not retried and tells nobody.
+  Guarded("the usage statistics", [this, settings] {
+    const std::vector<TUsageInfo> usages = TakeUsages();
+    if (settings && created_ && InternetExists()) SendUsages(usages, *settings);
+  });
   FreeCoreObjects();
   if (!keepSettings) FreeSettings();
   FreeLog();

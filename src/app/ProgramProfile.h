@@ -24,6 +24,10 @@ struct TProgramProfile {
   bool CreatesDeviceContextsOnCallingThread = false;
   bool ChecksAllowedPrinters = true;
   int PageFillingLimitSec = 0;
+  // The desktop's services of the run: the notification centre, the internet check (which the
+  // usage statistics at exit wait for) and, in the main modes, the update engine. The print
+  // server's service runs without a desktop and sends nothing.
+  bool UsesDesktopServices = true;
 };
 
 inline constexpr TProgramProfile kDesignerProfile{.Name = "designer"};
@@ -40,6 +44,7 @@ inline constexpr TProgramProfile kPrintServerProfile{
     .HasSharedImportContext = false,
     .CreatesDeviceContextsOnCallingThread = true,
     .ChecksAllowedPrinters = false,
+    .UsesDesktopServices = false,
 };
 
 }  // namespace kp

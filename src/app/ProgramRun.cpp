@@ -17,6 +17,7 @@
 #include "foundation/TcpSocket.h"
 #include "foundation/UserInteraction.h"
 #include "maintenance/DataOperations.h"
+#include "maintenance/NotificationCenter.h"
 #include "model/ModelContext.h"
 #include "model/data/DataRecords.h"
 #include "model/requests/ParsedArgs.h"
@@ -75,7 +76,7 @@ bool IsWindowModeCommandLine(int argc, char** argv) {
   parsed.ParseCommandLine(args);
   const TLaunchMode mode = LaunchModeFromCommand(parsed.Command, lmMainWindow);
   return mode == lmMainWindow || mode == lmDesigner || mode == lmPrintServerManager ||
-         mode == lmPreview || mode == lmPrintServerDesktop;
+         mode == lmPreview || mode == lmPrintServerDesktop || mode == lmForm;
 }
 
 constexpr char kCollectInfoForSupport[] = "CollectInfoForSupport";
@@ -99,7 +100,8 @@ void ShowMessage(const QString& text, TDlgType type) {
 QString NotBuilt(const QString& what) {
   return what + QStringLiteral(
                     " is not built yet. This version runs the commands print, allInOneFile, "
-                    "labels, lastPrintTime and userGuide, and the main window without a command.");
+                    "form, labels, lastPrintTime and userGuide, and the main window without a "
+                    "command.");
 }
 
 QString ClassName(const std::type_info& type) {
@@ -308,6 +310,7 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
   AddToLog(QStringLiteral("Print Server (Desktop) is running."));
   ReportToConsole(GetLangConst(QStringLiteral("cMsg443")) +
                   QStringLiteral(" Port: %1").arg(server->ListeningPort()));
+  ShowNotification(GetLangConst(QStringLiteral("cMsg443")));
   stopSignals.Wait();
   AddToLog(QStringLiteral("Print Server (Desktop) is stopping..."));
   // Requests that run are answered and their prints recorded before the program ends.
@@ -438,15 +441,18 @@ void RunPrintModes(TRunState& run) {
         return;
     }
   }
-  if (request.LaunchMode == lmForm) {
-    run.ExitCodeText = NotBuilt(QStringLiteral("The data-entry form window"));
+  const TAppContext& hooks = AppContext();
+  if (request.LaunchMode == lmForm && !hooks.RunDataEntryForm) {
+    run.ExitCodeText = NotBuilt(QStringLiteral("The data entry form window"));
     return;
   }
   std::shared_ptr<TPrintDataBatches> batches;
   if (!request.Data.isEmpty() && request.PrintDataSource == pdsReady) {
     // Data that does not read prints nothing, not even the records read before the error. A
-    // file of records is read a batch at a time while the pages print.
-    batches = TPrintHelper::ReadyDataBatches(request, QDir::currentPath() + u'/');
+    // file of records is read a batch at a time while the pages print; the data entry form
+    // takes every record.
+    if (request.LaunchMode != lmForm)
+      batches = TPrintHelper::ReadyDataBatches(request, QDir::currentPath() + u'/');
     const QString error =
         batches ? QString() : request.ReadReadyDataText(request.Data, QDir::currentPath() + u'/');
     if (!error.isEmpty()) {
@@ -459,14 +465,18 @@ void RunPrintModes(TRunState& run) {
   }
   // After the request file is read: its output file is relative to the caller's folder, as
   // the command line's is.
-  if (request.LaunchMode == lmPrint || request.LaunchMode == lmPreview)
+  if (request.LaunchMode == lmPrint || request.LaunchMode == lmPreview ||
+      request.LaunchMode == lmForm)
     request.OutputFile = FromWorkingFolder(request.OutputFile);
-  const TPrintResult result = TPrintHelper::RunPrintOperation(
-      TPrintHelper::TPrintConfig::Init()
-          .WithAPIParams(&request)
-          .WithPrintDataBatches(std::move(batches))
-          .WithShowSettingsBeforePrint(request.LaunchMode == lmPreview)
-          .WithShowModal(true));
+  const TPrintResult result =
+      request.LaunchMode == lmForm
+          ? hooks.RunDataEntryForm(request)
+          : TPrintHelper::RunPrintOperation(
+                TPrintHelper::TPrintConfig::Init()
+                    .WithAPIParams(&request)
+                    .WithPrintDataBatches(std::move(batches))
+                    .WithShowSettingsBeforePrint(request.LaunchMode == lmPreview)
+                    .WithShowModal(true));
   if (s.UserSettings.LogLevel == llDebug && request.ReturnPrintResult)
     AddToLog(QStringLiteral("printResult: \r\n") + result.GetReport_JSON());
   if (!result.ErrS().isEmpty()) {

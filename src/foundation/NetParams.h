@@ -20,6 +20,9 @@ class TNetParams {
   QString UpdateServiceAddress;
   QString UpdateQueryKey;
   QString UpdatePublicKey;
+  // The key (six decimal digits) that the usage statistics are enciphered with, shared with the
+  // statistics endpoint of the site; nothing is sent while it is empty.
+  QString StatisticsKey;
 };
 
 }  // namespace kp

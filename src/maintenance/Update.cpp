@@ -165,6 +165,12 @@ void TUpdate::RunCheck() {
   client.UserAgent = UserAgent;
   client.ConnectTimeoutMs = 20000;
   client.ReadTimeoutMs = 30000;
+  if (ProgramSite.trimmed().isEmpty()) {
+    Err = QStringLiteral(
+        "No update service is set: the address goes into the network settings "
+        "(updateServiceAddress).");
+    return;
+  }
   THttpAnswer answer;
   const QString url = ProgramSite + u'/' + ServName + QStringLiteral("?arr=") +
                       RC4EncryptText(QueryKey, query, false, true, 16);

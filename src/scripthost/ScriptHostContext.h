@@ -26,7 +26,7 @@ using TScriptEntryFormHook =
 
 // Each may be empty: a script type without its engine cannot run, scripts without global data
 // read nothing and write nowhere, tasks without the import context get empty print data, and
-// showEntryForm without the hook fails.
+// showEntryForm without the hook shows nothing and returns an empty text.
 struct TScriptHostContext {
   TScriptEngineFactory PascalEngineFactory;
   TScriptEngineProvider JavaScriptEngineProvider;

@@ -338,11 +338,9 @@ int TScriptSystemFunctions::FuncShowSelect(int& selectedIndex, const QString& ca
 
 QString TScriptSystemFunctions::FuncShowEntryForm(const QString& caption, const QString& html,
                                                   int width, int height) {
+  // A program without windows shows nothing and answers with an empty text.
   const TScriptEntryFormHook& hook = ScriptEntryFormHook();
-  if (!hook)
-    throw TException(
-        QStringLiteral("The data entry form cannot be shown here: no window can be opened."));
-  return hook(caption, html, width, height);
+  return hook ? hook(caption, html, width, height) : QString();
 }
 
 void TScriptSystemFunctions::FuncProgressShow(const QString& title, const QString& caption,

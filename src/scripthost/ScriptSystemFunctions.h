@@ -39,7 +39,7 @@ class TScriptSystemFunctions : public virtual TScriptRunState {
   // Files, printers, labels, tasks and the network.
   QString FuncLoadTextFromFile(const QString& path, const QString& encoding);
   void FuncSaveTextToFile(const QString& text, const QString& path, const QString& encoding);
-  QString FuncPrinters();
+  static QString FuncPrinters();
   void FuncGetPrinterNames(QStringList& printerNames);
   QString FuncLabelTemplates(const QString& folder);
   void FuncPrintLabels(const TListOfRecords* listOfRecords, const QString& templateLocation,

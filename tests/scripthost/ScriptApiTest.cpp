@@ -164,8 +164,6 @@ TEST_F(ScriptApiTest, ArgumentChecksEndTheRunWithTheirTexts) {
        QStringLiteral("Label not found \"/nowhere/Missing.ktpl\".")},
       {"task without location", [](TScript& s) { s.FuncPerformTask(QString()); },
        QStringLiteral("Task location is empty.")},
-      {"entry form without windows", [](TScript& s) { s.FuncShowEntryForm("c", "<p/>", 10, 10); },
-       QStringLiteral("The data entry form cannot be shown here: no window can be opened.")},
       {"unknown encoding", [](TScript& s) { s.FuncLoadTextFromFile("/dev/null", "77777"); },
        QStringLiteral("The encoding \"77777\" is not supported.")},
   };
@@ -173,6 +171,11 @@ TEST_F(ScriptApiTest, ArgumentChecksEndTheRunWithTheirTexts) {
     EXPECT_EQ(Run(c.body).toStdString(), c.outcome.toStdString()) << c.what;
   // An import into the print data empties it before it reads the settings.
   EXPECT_EQ(Names(), QStringList());
+  // Without windows the entry form shows nothing and answers with an empty text.
+  QString answer = QStringLiteral("unset");
+  EXPECT_EQ(Run([&answer](TScript& s) { answer = s.FuncShowEntryForm("c", "<p/>", 10, 10); }),
+            QString());
+  EXPECT_EQ(answer, QString());
 
   // Every print-data change needs print data.
   for (const auto& body : std::vector<std::function<void(TScript&)>>{

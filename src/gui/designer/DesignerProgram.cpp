@@ -5,6 +5,7 @@
 #include "gui/designer/commands/ElementEditCommands.h"
 #include "gui/designer/commands/ElementInsertCommands.h"
 #include "gui/designer/printdata/DesignerPrintData.h"
+#include "gui/designer/printing/DataEntryCommands.h"
 #include "gui/designer/printing/DesignerPrinting.h"
 #include "gui/designer/window/DesignerTools.h"
 #include "gui/designer/window/FormulaCommands.h"
@@ -64,6 +65,7 @@ TfrmLabelDesigner* MakeDesignerWindow() {
   new TDesignerPrinting(*window);
   auto* imports = new TDesignerImportCommands(*window);
   window->OnOfferDataSource = [imports] { imports->OfferDataSource(); };
+  new TDataEntryCommands(*window);
   new TDesignerPrintData(*window);
   new TLabelPropertiesCommands(*window, window->FileCommands());
   auto* edits = new TElementEditCommands(*window);

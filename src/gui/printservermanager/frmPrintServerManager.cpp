@@ -1,6 +1,10 @@
 #include "gui/printservermanager/frmPrintServerManager.h"
 
+#include "gui/printservermanager/EncodingBox.h"
+#include "gui/printservermanager/LineWheelScroll.h"
 #include "gui/printservermanager/LogPeriodFilter.h"
+#include "gui/printservermanager/PathChoice.h"
+#include "gui/printservermanager/TriggerActionsPage.h"
 
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
@@ -8,6 +12,7 @@
 #include "foundation/LogSaver.h"
 #include "foundation/ProgramCriticalSection.h"
 #include "foundation/UserInteraction.h"
+#include "gui/importsettings/pages/PageWidgets.h"
 #include "gui/shell/ProgramForms.h"
 #include "gui/shell/ShellContext.h"
 #include "gui/shell/WindowRoutines.h"
@@ -38,8 +43,10 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -77,14 +84,21 @@ TPrintDataSource EntrySource(int entry) {
                                                               : pdsReady;
 }
 
-void FillEncodings(QComboBox* box) {
-  if (box->count() > 0) return;
-  // Any other text reads as the system's code page.
-  box->addItems({QString::number(StrToEncoding(QStringLiteral("ansi"))), QStringLiteral("UTF-8"),
-                 QStringLiteral("UTF-16")});
+// A text beside a running activity indicator.
+QWidget* NewBusyPanel(const QString& text, const char* name) {
+  auto* panel = new QWidget;
+  panel->setObjectName(QString::fromLatin1(name));
+  auto* row = new QHBoxLayout(panel);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(new QLabel(text));
+  auto* indicator = new QProgressBar;
+  indicator->setRange(0, 0);  // runs without an end
+  indicator->setTextVisible(false);
+  indicator->setMaximumSize(160, 14);
+  row->addWidget(indicator);
+  row->addStretch(1);
+  return panel;
 }
-
-QString EncodingText(int codePage) { return EncodingToStr(codePage, false).toUpper(); }
 
 QSpinBox* MakeSpin(int maximum) {
   auto* spin = new QSpinBox;
@@ -155,6 +169,10 @@ TfrmPrintServerManager::TfrmPrintServerManager(std::unique_ptr<TPrintServerClien
       });
 
   auto* root = new QVBoxLayout(this);
+  pnlConnectionCheck_ =
+      NewBusyPanel(QStringLiteral("Connecting to the print server..."), "pnlConnectionCheck");
+  pnlConnectionCheck_->hide();
+  root->addWidget(pnlConnectionCheck_);
   lblWarning_ = new QLabel(LangConst("cMsg531"));
   lblWarning_->setObjectName(QStringLiteral("lblWarning"));
   lblWarning_->setWordWrap(true);
@@ -213,6 +231,7 @@ TfrmPrintServerManager::TfrmPrintServerManager(std::unique_ptr<TPrintServerClien
   warningTimer_->setInterval(2000);
   connect(warningTimer_, &QTimer::timeout, this, [this] {
     warningTimerFired_ = true;
+    pnlConnectionCheck_->hide();
     UpdateServiceStateView();
   });
   logTimer_ = new QTimer(this);
@@ -231,6 +250,8 @@ void TfrmPrintServerManager::showEvent(QShowEvent* event) {
 void TfrmPrintServerManager::FirstActivation() {
   if (!firstActivate_) return;
   firstActivate_ = false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  pnlConnectionCheck_->show();
   updatingStatTriggerIndex_ = -1;
   monitor_->Start();
   const TControlEventsPause pause(*this);
@@ -245,16 +266,19 @@ void TfrmPrintServerManager::FirstActivation() {
       printServerParams_.Load(QString(), answer);
   }
   RebuildTriggerTabs(0);
+  ScrollSettingsToTop();
+  setMinimumSize(0, 0);
   UpdateServiceStateView();
   warningTimer_->start();
+  QApplication::restoreOverrideCursor();
 }
 
 // ---- State page -------------------------------------------------------------------------------
 
 void TfrmPrintServerManager::BuildStatePage(QWidget* page) {
   auto* layout = new QVBoxLayout(page);
-  lblStateBusy_ = new QLabel(LangConst("cMsg694"));
-  layout->addWidget(lblStateBusy_);
+  pnlStateBusy_ = NewBusyPanel(LangConst("cMsg694"), "pnlStateBusy");
+  layout->addWidget(pnlStateBusy_);
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -272,6 +296,7 @@ void TfrmPrintServerManager::ConnectionChecked(bool running, const QString& erro
   serviceIsRunning_ = running;
   checked_ = true;
   tokenRefused_ = tokenRefused;
+  if (running) pnlConnectionCheck_->hide();
   lblConnectionError_->setText(error);
   // Whenever the server becomes reachable, its configuration replaces the edited one.
   if (running && !wasRunning) LoadConfigFromServer();
@@ -297,7 +322,7 @@ void TfrmPrintServerManager::UseEnteredToken() {
 void TfrmPrintServerManager::StatesFetched(std::shared_ptr<TPrintServerParams> states,
                                            qint64 startTickMs) {
   triggerStateList_.AssignUnderLock(*states);
-  lblStateBusy_->hide();
+  pnlStateBusy_->hide();
   if (updatingStatTriggerIndex_ < 0) {
     UpdateStateLines();
   } else if (updatingStatMinTickCount_ < startTickMs) {
@@ -387,6 +412,8 @@ void TfrmPrintServerManager::DrawStateLine(int line) {
        {static_cast<QWidget*>(view.lblName), static_cast<QWidget*>(view.btnStartStop),
         static_cast<QWidget*>(view.btnClearStat)})
     sized->setMinimumWidth(sized->sizeHint().width());
+  // The line takes the new widths at once, not only on the next layout pass.
+  view.row->layout()->activate();
   const bool usable = trigger.Working || trigger.ConfigurationError.isEmpty();
   view.btnClearStat->setVisible(usable);
   view.btnStartStop->setEnabled(usable);
@@ -681,11 +708,7 @@ void TfrmPrintServerManager::BuildConfigPage(QWidget* page) {
   tabsRow->addWidget(tabTriggers_, 1);
   auto* btnAddTrigger = new QPushButton(QStringLiteral("Add trigger"));
   btnAddTrigger->setObjectName(QStringLiteral("btnAddTrigger"));
-  auto* addMenu = new QMenu(btnAddTrigger);
-  for (int type : {int(pttAPIServer), int(pttFile), int(pttDataChange)})
-    addMenu->addAction(TPrintServerTrigger::TypeToStr(type, true), this,
-                       [this, type] { AddTrigger(type); });
-  btnAddTrigger->setMenu(addMenu);
+  connect(btnAddTrigger, &QPushButton::clicked, this, [this] { AddTrigger(); });
   btnDeleteTrigger_ = new QPushButton(QStringLiteral("Delete trigger"));
   btnDeleteTrigger_->setObjectName(QStringLiteral("btnDeleteTrigger"));
   tabsRow->addWidget(btnAddTrigger);
@@ -693,11 +716,18 @@ void TfrmPrintServerManager::BuildConfigPage(QWidget* page) {
   layout->addLayout(tabsRow);
   connect(btnDeleteTrigger_, &QPushButton::clicked, this, [this] { DeleteTrigger(); });
   connect(tabTriggers_, &QTabBar::currentChanged, this, [this] {
-    if (!controlEventsPaused_) ShowTriggerProperties();
+    if (controlEventsPaused_) return;
+    ScrollSettingsToTop();
+    ShowTriggerProperties();
   });
 
-  pnlTriggerProperties_ = new QWidget;
-  auto* props = new QFormLayout(pnlTriggerProperties_);
+  // The selected trigger: its properties, with the settings box of its kind, and its actions.
+  pnlTriggerProperties_ = new QTabWidget;
+  pnlTriggerProperties_->setObjectName(QStringLiteral("pcTrigger"));
+  auto* propsPage = new QWidget;
+  auto* propsLayout = new QVBoxLayout(propsPage);
+  auto* props = new QFormLayout;
+  propsLayout->addLayout(props);
   lblTriggerType_ = new QLabel;
   lblTriggerType_->setObjectName(QStringLiteral("lblTriggerType"));
   props->addRow(lblTriggerType_);
@@ -714,8 +744,17 @@ void TfrmPrintServerManager::BuildConfigPage(QWidget* page) {
   props->addRow(QStringLiteral("Description:"), memoTriggerDescr_);
 
   pcTriggerKind_ = new QStackedWidget;
-  auto* apiPage = new QWidget;
-  auto* api = new QFormLayout(apiPage);
+  // Each kind's settings in a box of its own that the wheel scrolls line by line.
+  const auto settingsBox = [this](const char* name) {
+    auto* box = new QScrollArea;
+    box->setObjectName(QString::fromLatin1(name));
+    box->setWidgetResizable(true);
+    auto* content = new QWidget;
+    box->setWidget(content);
+    pcTriggerKind_->addWidget(box);
+    return new QFormLayout(content);
+  };
+  auto* api = settingsBox("sbAPIServer");
   sedAPIServerPort_ = MakeSpin(65535);
   sedAPIServerPort_->setObjectName(QStringLiteral("sedAPIServer_Port"));
   api->addRow(QStringLiteral("Port:"), sedAPIServerPort_);
@@ -724,29 +763,32 @@ void TfrmPrintServerManager::BuildConfigPage(QWidget* page) {
       new QCheckBox(QStringLiteral("Reject requests with an empty or invalid API key"));
   api->addRow(chbAPIServerLogRequests_);
   api->addRow(chbAPIServerRejectRequests_);
-  pcTriggerKind_->addWidget(apiPage);
 
   QStringList sources;
   for (const TSourceEntry& entry : kSourceEntries) sources << QString::fromLatin1(entry.caption);
-  auto* filePage = new QWidget;
-  auto* file = new QFormLayout(filePage);
+  auto* file = settingsBox("sbFileTrigger");
   sedFilePollingInterval_ = MakeSpin(86400000);
+  sedFilePollingInterval_->setObjectName(QStringLiteral("sedFileTrigger_pollingInterval"));
   sedFileOpenRetryPeriod_ = MakeSpin(86400000);
   file->addRow(QStringLiteral("File change check interval (ms, 0 = automatic detection):"),
                sedFilePollingInterval_);
   file->addRow(QStringLiteral("File read retry interval (ms):"), sedFileOpenRetryPeriod_);
   edFilePath_ = new QLineEdit;
   edFilePath_->setObjectName(QStringLiteral("edFileTrigger_path"));
-  edFilePath_->setToolTip(QStringLiteral("You can use wildcard characters \"?\" and \"*\""));
   auto* filePathRow = new QHBoxLayout;
   filePathRow->addWidget(edFilePath_, 1);
   auto* btnFileSelectFile = new QPushButton(QStringLiteral("Select a file"));
+  btnFileSelectFile->setObjectName(QStringLiteral("btnFileTrigger_SelectFile"));
   auto* btnFileSelectFolder = new QPushButton(QStringLiteral("Select folder"));
   filePathRow->addWidget(btnFileSelectFile);
   filePathRow->addWidget(btnFileSelectFolder);
-  file->addRow(QStringLiteral("Detect a specified file or files in the specified folder:"),
-               filePathRow);
-  connect(btnFileSelectFile, &QPushButton::clicked, this, [this] { SelectPathFile(edFilePath_); });
+  file->addRow(
+      new QLabel(QStringLiteral("Detect a specified file or files in the specified "
+                                "folder:")));
+  file->addRow(filePathRow);
+  file->addRow(NewNote(QStringLiteral("You can use wildcard characters \"?\" and \"*\""), nullptr));
+  connect(btnFileSelectFile, &QPushButton::clicked, this,
+          [this] { SelectTriggerPath(edFilePath_, cbFilePrintDataSource_); });
   connect(btnFileSelectFolder, &QPushButton::clicked, this, [this] {
     QString chosen;
     if (UserInteraction().SelectFolder(QStringLiteral("Select folder"),
@@ -754,10 +796,8 @@ void TfrmPrintServerManager::BuildConfigPage(QWidget* page) {
                                        HandleOfWindow(this), chosen) == mrOk)
       edFilePath_->setText(chosen);
   });
-  cboxFileEncoding_ = new QComboBox;
-  cboxFileEncoding_->setEditable(true);
-  cboxFileEncoding_->setToolTip(QStringLiteral("UTF-8, UTF-16 or code page ID"));
-  file->addRow(QStringLiteral("File encoding:"), cboxFileEncoding_);
+  cboxFileEncoding_ = NewEncodingBox();
+  file->addRow(QStringLiteral("File encoding:"), EncodingRow(cboxFileEncoding_));
   chbFileCheckFileSize_ = new QCheckBox(QStringLiteral("Check file size changes"));
   chbFileDeleteFile_ = new QCheckBox(QStringLiteral("Delete the trigger file"));
   chbFileDeleteFile_->setObjectName(QStringLiteral("chbFileTrigger_deleteFile"));
@@ -770,39 +810,42 @@ void TfrmPrintServerManager::BuildConfigPage(QWidget* page) {
   cboxFileAccessType_->addItems({"Exclusive", "Read only", "Read and write"});
   file->addRow(QStringLiteral("File access:"), cboxFileAccessType_);
   cbFilePrintDataSource_ = new QComboBox;
+  cbFilePrintDataSource_->setObjectName(QStringLiteral("cbFileTrigger_printDataSource"));
   cbFilePrintDataSource_->addItems(sources);
   file->addRow(QStringLiteral("Print data source:"), cbFilePrintDataSource_);
-  pcTriggerKind_->addWidget(filePage);
 
-  auto* dataPage = new QWidget;
-  auto* data = new QFormLayout(dataPage);
+  auto* data = settingsBox("sbDataChangeTrigger");
   sedDataChangePollingInterval_ = MakeSpin(86400 * 365);
   data->addRow(QStringLiteral("Data change check interval (sec):"), sedDataChangePollingInterval_);
   edDataChangePath_ = new QLineEdit;
+  edDataChangePath_->setObjectName(QStringLiteral("edDataChangeTrigger_path"));
   auto* dataPathRow = new QHBoxLayout;
   dataPathRow->addWidget(edDataChangePath_, 1);
   auto* btnDataSelectFile = new QPushButton(QStringLiteral("Select a file"));
+  btnDataSelectFile->setObjectName(QStringLiteral("btnDataChangeTrigger_SelectFile"));
   dataPathRow->addWidget(btnDataSelectFile);
   data->addRow(QStringLiteral("File:"), dataPathRow);
   connect(btnDataSelectFile, &QPushButton::clicked, this,
-          [this] { SelectPathFile(edDataChangePath_); });
-  cboxDataChangeEncoding_ = new QComboBox;
-  cboxDataChangeEncoding_->setEditable(true);
-  cboxDataChangeEncoding_->setToolTip(QStringLiteral("UTF-8, UTF-16 or code page ID"));
-  data->addRow(QStringLiteral("File encoding:"), cboxDataChangeEncoding_);
+          [this] { SelectTriggerPath(edDataChangePath_, cbDataChangePrintDataSource_); });
+  cboxDataChangeEncoding_ = NewEncodingBox();
+  data->addRow(QStringLiteral("File encoding:"), EncodingRow(cboxDataChangeEncoding_));
   cbDataChangePrintDataSource_ = new QComboBox;
+  cbDataChangePrintDataSource_->setObjectName(
+      QStringLiteral("cbDataChangeTrigger_printDataSource"));
   cbDataChangePrintDataSource_->addItems(sources);
   data->addRow(QStringLiteral("Print data source:"), cbDataChangePrintDataSource_);
   cbFirstDataImportAction_ = new QComboBox;
   cbFirstDataImportAction_->addItems({"Print imported data", "Initialize comparison data"});
   data->addRow(QStringLiteral("First data import action:"), cbFirstDataImportAction_);
-  pcTriggerKind_->addWidget(dataPage);
-  props->addRow(pcTriggerKind_);
+  for (int kind = 0; kind < pcTriggerKind_->count(); ++kind)
+    InstallLineWheelScroll(static_cast<QScrollArea*>(pcTriggerKind_->widget(kind)));
+  propsLayout->addWidget(pcTriggerKind_, 1);
+  pnlTriggerProperties_->addTab(propsPage, QStringLiteral("Properties"));
 
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setWidget(pnlTriggerProperties_);
-  layout->addWidget(scroll, 1);
+  actionsPage_ = new TTriggerActionsPage;
+  actionsPage_->OnModified = [this] { SetConfigModified(true); };
+  pnlTriggerProperties_->addTab(actionsPage_, QStringLiteral("Actions"));
+  layout->addWidget(pnlTriggerProperties_, 1);
 
   // Every edit of a trigger control is stored at once.
   const auto store = [this] { StoreTriggerProperties(); };
@@ -848,9 +891,15 @@ void TfrmPrintServerManager::RebuildTriggerTabs(int select) {
   ShowTriggerProperties();
 }
 
+void TfrmPrintServerManager::ScrollSettingsToTop() {
+  for (int kind = 0; kind < pcTriggerKind_->count(); ++kind)
+    static_cast<QScrollArea*>(pcTriggerKind_->widget(kind))->verticalScrollBar()->setValue(0);
+}
+
 void TfrmPrintServerManager::ShowTriggerProperties() {
-  const TPrintServerTrigger* trigger = GetCurrentTrigger();
+  TPrintServerTrigger* trigger = GetCurrentTrigger();
   pnlTriggerProperties_->setVisible(trigger != nullptr);
+  actionsPage_->SetTrigger(trigger);
   if (!trigger) return;
   const TControlEventsPause pause(*this);
   lblTriggerType_->setText(LangConst("cMsg534") + QStringLiteral(": ") +
@@ -865,12 +914,12 @@ void TfrmPrintServerManager::ShowTriggerProperties() {
     chbAPIServerLogRequests_->setChecked(api->LogRequests);
     pcTriggerKind_->setCurrentIndex(0);
   } else if (const auto* file = dynamic_cast<const TPrintServerTrigger_File*>(trigger)) {
-    FillEncodings(cboxFileEncoding_);
+    FillEncodingBox(cboxFileEncoding_);
     cbFilePrintDataSource_->setCurrentIndex(SourceEntry(file->PrintDataSource));
     edFilePath_->setText(file->Path);
     sedFilePollingInterval_->setValue(file->PollingInterval);
     sedFileOpenRetryPeriod_->setValue(file->OpenRetryPeriod);
-    cboxFileEncoding_->setEditText(EncodingText(file->Encoding));
+    cboxFileEncoding_->setEditText(EncodingBoxText(file->Encoding));
     chbFileCheckFileSize_->setChecked(file->CheckFileSize);
     chbFileDeleteFile_->setChecked(file->DeleteFile);
     chbFileEmptyFile_->setChecked(file->EmptyFile);
@@ -879,11 +928,11 @@ void TfrmPrintServerManager::ShowTriggerProperties() {
                                                                               : -1);
     pcTriggerKind_->setCurrentIndex(1);
   } else if (const auto* data = dynamic_cast<const TPrintServerTrigger_DataChange*>(trigger)) {
-    FillEncodings(cboxDataChangeEncoding_);
+    FillEncodingBox(cboxDataChangeEncoding_);
     cbDataChangePrintDataSource_->setCurrentIndex(SourceEntry(data->PrintDataSource));
     edDataChangePath_->setText(data->Path);
     sedDataChangePollingInterval_->setValue(data->PollingInterval);
-    cboxDataChangeEncoding_->setEditText(EncodingText(data->Encoding));
+    cboxDataChangeEncoding_->setEditText(EncodingBoxText(data->Encoding));
     cbFirstDataImportAction_->setCurrentIndex(
         data->FirstDataImportAction <= fdiaInitialize ? data->FirstDataImportAction : -1);
     pcTriggerKind_->setCurrentIndex(2);
@@ -926,6 +975,17 @@ void TfrmPrintServerManager::StoreTriggerProperties() {
           TFirstDataImportAction(cbFirstDataImportAction_->currentIndex());
   }
   if (trigger->IsDifferent(*before)) SetConfigModified(true);
+}
+
+void TfrmPrintServerManager::AddTrigger() {
+  const int kinds[] = {pttAPIServer, pttFile, pttDataChange};
+  QStringList captions;
+  for (int kind : kinds) captions << TPrintServerTrigger::TypeToStr(kind, true);
+  int chosen = -1;
+  if (ShowSelectQuestion(LangConst("cMsg182"), QString(), captions, chosen, dbYesCancel, 0, 0,
+                         dtNoIcon, {}, {}, HandleOfWindow(this)) == mrOk &&
+      chosen >= 0 && chosen < int(std::size(kinds)))
+    AddTrigger(kinds[chosen]);
 }
 
 void TfrmPrintServerManager::AddTrigger(int type) {
@@ -998,13 +1058,27 @@ void TfrmPrintServerManager::SaveConfigToHistory() {
       QStringLiteral(".json"));
 }
 
-void TfrmPrintServerManager::SelectPathFile(QLineEdit* edit) {
-  const QFileInfo current(edit->text().trimmed());
+void TfrmPrintServerManager::SelectTriggerPath(QLineEdit* edit, const QComboBox* printDataSource) {
+  const TPrintDataSource source = EntrySource(printDataSource->currentIndex());
+  if (source != pdsImport && source != pdsImportLocation) {
+    SelectFileIntoEdit(edit, this);
+    return;
+  }
+  TFileSelectionOptions options;
+  options.MultiSelect = false;
+  if (source == pdsImport) {
+    // A label whose import settings read the data: its folder, else the labels folder.
+    const QString current = edit->text().trimmed();
+    options.ItemKind = 0;
+    options.InitialPath = current.isEmpty() ? IncludeTrailingDelimiter(Folders().Labels) : current;
+    options.Caption = LangConst("cCatalogCaption_OpenLabel");
+  } else {
+    options.ItemKind = 2;
+    options.InitialPath = IncludeTrailingDelimiter(Folders().SharedImportSettings);
+    options.Caption = LangConst("cCatalogCaption_SelectSharedImportSettings");
+  }
   QString chosen;
-  if (UserInteraction().SelectFileToOpen(current.path(), current.fileName(),
-                                         QStringLiteral("All files|*"), HandleOfWindow(this),
-                                         chosen))
-    edit->setText(chosen);
+  if (SelectCatalogItem(options, this, chosen)) edit->setText(chosen);
 }
 
 QString TfrmPrintServerManager::ConfigHistoryFolder() {

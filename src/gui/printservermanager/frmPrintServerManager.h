@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
@@ -29,6 +30,7 @@ class QVBoxLayout;
 namespace kp {
 
 class TLogPeriodFilter;
+class TTriggerActionsPage;
 
 class TfrmPrintServerManager : public QWidget {
  public:
@@ -66,6 +68,7 @@ class TfrmPrintServerManager : public QWidget {
   QStringList StateLineTexts(int line) const;
   // Picks the file trigger editor etc. after programmatic changes of PrintServerParams.
   void RebuildTriggerTabs(int select);
+  TTriggerActionsPage& ActionsPage() { return *actionsPage_; }
 
   static constexpr int kLogColumnCount = 6;
 
@@ -93,15 +96,20 @@ class TfrmPrintServerManager : public QWidget {
 
   TPrintServerTrigger* GetCurrentTrigger() const;
   void ShowTriggerProperties();
+  void ScrollSettingsToTop();
   void StoreTriggerProperties();
   void SetConfigModified(bool modified);
+  // "Add trigger": the kind asked for, then a new trigger of that kind with its defaults.
+  void AddTrigger();
   void AddTrigger(int type);
   void DeleteTrigger();
   void SaveConfigToHistory();
   // "Restore from save history...": a saved copy chosen by its moment replaces the edit.
   void RestoreConfigFromHistory();
   static QString ConfigHistoryFolder();
-  void SelectPathFile(QLineEdit* edit);
+  // "Select a file" of a trigger path, by its print data source: labels and shared import
+  // settings from their catalogue, other files through the file-open dialog.
+  void SelectTriggerPath(QLineEdit* edit, const QComboBox* printDataSource);
 
   std::unique_ptr<TPrintServerClient> client_;
   std::unique_ptr<TPrintServerMonitor> monitor_;
@@ -118,6 +126,7 @@ class TfrmPrintServerManager : public QWidget {
   int controlEventsPaused_ = 0;  // fills of controls from data run while above zero
 
   // Top of the window.
+  QWidget* pnlConnectionCheck_ = nullptr;  // with its activity indicator until the warning may show
   QLabel* lblWarning_ = nullptr;
   QLabel* lblConnectionError_ = nullptr;
   QWidget* pnlToken_ = nullptr;
@@ -127,7 +136,7 @@ class TfrmPrintServerManager : public QWidget {
   // State page.
   QWidget* stateList_ = nullptr;
   QVBoxLayout* stateLayout_ = nullptr;
-  QLabel* lblStateBusy_ = nullptr;
+  QWidget* pnlStateBusy_ = nullptr;
   std::vector<std::unique_ptr<TStateLine>> stateLines_;
   // Configuration page.
   QPushButton* btnSaveConfig_ = nullptr;
@@ -135,7 +144,7 @@ class TfrmPrintServerManager : public QWidget {
   QLabel* lblUploadResult_ = nullptr;
   QTabBar* tabTriggers_ = nullptr;
   QPushButton* btnDeleteTrigger_ = nullptr;
-  QWidget* pnlTriggerProperties_ = nullptr;
+  QTabWidget* pnlTriggerProperties_ = nullptr;
   QLabel* lblTriggerType_ = nullptr;
   QLineEdit* edTriggerName_ = nullptr;
   QCheckBox* chbTriggerEnabled_ = nullptr;
@@ -160,6 +169,7 @@ class TfrmPrintServerManager : public QWidget {
   QComboBox* cboxDataChangeEncoding_ = nullptr;
   QComboBox* cbDataChangePrintDataSource_ = nullptr;
   QComboBox* cbFirstDataImportAction_ = nullptr;
+  TTriggerActionsPage* actionsPage_ = nullptr;
   // Log page.
   QComboBox* cbLogTrigger_ = nullptr;
   QCheckBox* chbLogInfo_ = nullptr;

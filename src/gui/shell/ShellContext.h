@@ -9,6 +9,8 @@
 
 #include <QString>
 
+class QAction;
+class QProgressBar;
 class QWidget;
 
 #include <functional>
@@ -29,6 +31,10 @@ using TSettingsWindowExecute = std::function<int(bool& needToRestartProgram, int
 // The print-server manager to dock (made on the first call); none with the error text when the
 // user may not open it.
 using TPrintServerManagerExecute = std::function<QWidget*(QString& error)>;
+// Attaches the work of the main window's update command, its update timer and its progress
+// bar to the window; the result starts (true) or stops the timer.
+using TUpdateCommandAttach = std::function<std::function<void(bool enable)>(
+    QWidget* window, QAction* command, QProgressBar* progress)>;
 // Opens the print history window modally over the host window; the error text.
 using TPrintLogExecute = std::function<QString(TWindowHandle host)>;
 
@@ -42,7 +48,7 @@ struct TShellContext {
   // None: the main menu's Settings says the window is not built yet.
   TSettingsWindowExecute SettingsWindowExecute;
   // None: the main menu's update command says the update check is not built yet.
-  std::function<void()> UpdateWindowExecute;
+  TUpdateCommandAttach AttachUpdateCommand;
   // None: the print-server tab docks a page saying the manager is not built yet.
   TPrintServerManagerExecute PrintServerManagerExecute;
   // None: the main menu's Print history says the window is not built yet.

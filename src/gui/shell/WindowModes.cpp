@@ -1,6 +1,7 @@
 #include "gui/shell/WindowModes.h"
 
 #include "gui/shell/ProgramForms.h"
+#include "gui/shell/ServerMessages.h"
 #include "gui/shell/ShellContext.h"
 #include "gui/shell/ShellPass.h"
 #include "gui/shell/WindowRoutines.h"
@@ -48,6 +49,7 @@ void RunWindowMode(TLaunchMode mode, QString& exitCodeText, bool& restartRequest
       main->show();
       main->activateWindow();
       AddToLog(QStringLiteral("Main window opened."));
+      ShowServerMessage(smAtStart);
       QApplication::exec();
     }
     main->hide();

@@ -5,6 +5,7 @@
 #include "gui/shell/FormPlacement.h"
 #include "gui/shell/InterfaceIcons.h"
 #include "gui/shell/ProgramForms.h"
+#include "gui/shell/ServerMessages.h"
 #include "gui/shell/ShellContext.h"
 #include "gui/shell/ShellPass.h"
 #include "gui/shell/WindowRoutines.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStyleOptionTab>
@@ -161,8 +163,16 @@ TfrmMain::TfrmMain() {
   btnGetHelp_->setIcon(InterfaceIcon(iiHelp));
   btnGetHelp_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   btnGetHelp_->setAutoRaise(true);
+  prbarUpdate_ = new QProgressBar(topBar_);
+  prbarUpdate_->setObjectName(QStringLiteral("prbarUpdate"));
+  prbarUpdate_->setRange(0, 100);
+  prbarUpdate_->setFormat(QStringLiteral("Downloading update... %p%"));
+  prbarUpdate_->setAlignment(Qt::AlignCenter);
+  prbarUpdate_->setFixedSize(Scaled(this, 240), Scaled(this, 20));
+  prbarUpdate_->hide();
   bar->addWidget(tabctrlTop_, 0, Qt::AlignBottom);
   bar->addStretch(1);
+  bar->addWidget(prbarUpdate_, 0, Qt::AlignVCenter);
   bar->addWidget(btnGetHelp_, 0, Qt::AlignVCenter);
   developer_ = std::make_unique<TDeveloperCommands>(topBar_);
   bar->addWidget(developer_->TestButton(), 0, Qt::AlignVCenter);
@@ -298,10 +308,13 @@ void TfrmMain::BuildMenus() {
     EndPassWith(QStringLiteral("CollectInfoForSupport"), true);
   });
   helpMenu_->addSeparator();
-  addAction(helpMenu_, GetLangConst(QStringLiteral("cMsg127")), [this] {
-    if (const auto& execute = ShellContext().UpdateWindowExecute) return execute();
-    NotBuiltYet(QStringLiteral("The update check"));
-  });
+  QAction* update = helpMenu_->addAction(GetLangConst(QStringLiteral("cMsg127")));
+  update->setObjectName(QStringLiteral("actUpdate"));
+  if (const TUpdateCommandAttach& attach = ShellContext().AttachUpdateCommand)
+    enableUpdateTimer_ = attach(this, update, prbarUpdate_);
+  else
+    connect(update, &QAction::triggered, this,
+            [this] { NotBuiltYet(QStringLiteral("The update check")); });
   addAction(mainMenu_, QStringLiteral("About Kestrelpad"), [] { TAboutForm::Execute(true); });
   mainMenu_->addSeparator();
   addAction(mainMenu_, QStringLiteral("Exit"), [this] { close(); });
@@ -371,6 +384,7 @@ void TfrmMain::ProgramInit_MainForm() {
     RestoreFormPlacement(*this, objectName());
     timer1_->setInterval(226);
     timer1_->start();
+    if (enableUpdateTimer_) enableUpdateTimer_(true);
   } catch (const std::exception& e) {
     pass.ExitCodeText = QString::fromUtf8(e.what());
   }
@@ -391,6 +405,7 @@ void TfrmMain::ProgramActivate_MainForm() {
 void TfrmMain::ProgramUninit_MainForm() {
   UndockForm();
   timer1_->stop();
+  if (enableUpdateTimer_) enableUpdateTimer_(false);
 }
 
 void TfrmMain::ApplyTheme() {
@@ -516,6 +531,9 @@ void TfrmMain::OpenTab(int index) {
     if (const TPrintServerManagerExecute& execute = ShellContext().PrintServerManagerExecute) {
       QString error;
       QWidget* manager = execute(error);
+      // A user without the rights keeps no manager on view that an earlier user opened.
+      if (!manager && dockedForm_ && dockedForm_ == ProgramForm(pfPrintServerManager))
+        UndockForm();
       if (!manager || dockedForm_ == manager) return;
       UndockForm();
       DockForm(manager);
@@ -608,6 +626,7 @@ bool TfrmMain::CloseQuery() {
     const TDesignerSavedCheck& check = ShellContext().DesignerSavedCheck;
     if (check && !check(forced) && !forced) return false;
     if (forced) return true;
+    ShowServerMessage(smAtExit);
     return ShowQuestion(QString(), GetLangConst(QStringLiteral("cMsg009")), QString(), dbYesNo, 0,
                         0, dtQuest, {}, {}, HandleOfWindow(this)) == mrOk;
   } catch (const std::exception& e) {

@@ -8,10 +8,12 @@
 #include <QMainWindow>
 #include <QTabBar>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QScreen;
 class QTimer;
 class QToolButton;
@@ -73,6 +75,7 @@ class TfrmMain : public QMainWindow {
   QMenu* MainMenu() const { return mainMenu_; }
   QMenu* LanguageMenu() const { return languageMenu_; }
   QTimer* ShutdownTimer() const { return timerCheckShutdownSignalFromAdministrator_; }
+  QProgressBar* UpdateProgressBar() const { return prbarUpdate_; }
   TDeveloperCommands* DeveloperCommands() const { return developer_.get(); }
 
   // The desktop session ends: the window closes without questions (the session manager's
@@ -117,6 +120,8 @@ class TfrmMain : public QMainWindow {
   QMenu* helpMenu_ = nullptr;
   QTimer* timer1_ = nullptr;
   QTimer* timerCheckShutdownSignalFromAdministrator_ = nullptr;
+  QProgressBar* prbarUpdate_ = nullptr;
+  std::function<void(bool enable)> enableUpdateTimer_;
   QWidget* dockedForm_ = nullptr;
   QScreen* watchedScreen_ = nullptr;
   QMetaObject::Connection screenDpiWatch_;

@@ -2,35 +2,28 @@
 
 #include "app/AppContext.h"
 #include "foundation/Conversions.h"
-#include "foundation/FileUtils.h"
 #include "foundation/LogSaver.h"
-#include "foundation/NetServices.h"
-#include "gui/settings/ServiceToolClient.h"
 #include "gui/shell/DialogParent.h"
 #include "gui/shell/ShellContext.h"
+#include "gui/updates/MainUpdateCommand.h"
+#include "gui/updates/UpdateCycle.h"
+#include "maintenance/MaintenanceContext.h"
+#include "maintenance/MaintenanceContextRows.h"
 #include "model/ModelContext.h"
 #include "model/settings/AppSettings.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <unistd.h>
 
 namespace kp {
 
 namespace {
 
-constexpr int kRunningInterval = 3039;
-constexpr int kAfterErrorInterval = 1680000;
-constexpr int kAfterJobInterval = 14400000;
 enum { pnlChecking, pnlDownload, pnlInstall };
 
 QWidget* CentredPanel(QWidget* content) {
@@ -47,24 +40,18 @@ QWidget* CentredPanel(QWidget* content) {
   return panel;
 }
 
-}  // namespace
-
-std::unique_ptr<TUpdate> TfrmUpdate::MakeEngine(const TAppSettings& settings) {
-  auto engine = std::make_unique<TUpdate>();
-  engine->UpdateFilePath = IncludeTrailingDelimiter(settings.Locations.Folders.Data);
-  engine->UpdateFileName = UpdatePackageName(settings.VersionYear);
-  engine->UserAgent = settings.NetParams.UserAgent;
-  engine->ProgramSite = settings.NetParams.UpdateServiceAddress;
-  engine->QueryKey = settings.NetParams.UpdateQueryKey;
-  engine->PublicKey = settings.NetParams.UpdatePublicKey;
-  engine->ProductID = SupportInstallationId();
-  return engine;
+void InstallProgramUpdate(TUpdate* engine) {
+  TMaintenanceContext context = MaintenanceContext();
+  context.Update = engine;
+  InstallMaintenanceContext(context);
 }
+
+}  // namespace
 
 int TfrmUpdate::Execute() {
   const TAppSettings* settings = AppSettings();
   if (!settings) return QDialog::Rejected;
-  TfrmUpdate window(MakeEngine(*settings), WindowFromHandle(GetDialogParentHandle()));
+  TfrmUpdate window(MakeProgramUpdate(settings), WindowFromHandle(GetDialogParentHandle()));
   return window.exec();
 }
 
@@ -75,6 +62,8 @@ TfrmUpdate::TfrmUpdate(std::unique_ptr<TUpdate> engine, QWidget* parent)
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
   setFixedSize(570, 238);
   engine_->IsAutoUpdate = false;
+  previousEngine_ = ProgramUpdate();
+  InstallProgramUpdate(engine_.get());
 
   panels_ = new QStackedWidget(this);
   auto* checking = new QLabel(QStringLiteral("Checking for updates..."));
@@ -99,20 +88,11 @@ TfrmUpdate::TfrmUpdate(std::unique_ptr<TUpdate> engine, QWidget* parent)
   connect(btnInstall_, &QPushButton::clicked, this, [this] {
     const QString error = Install();
     if (!error.isEmpty()) {
-      AddToLog(QStringLiteral("Error while run update setup file. ERROR=") + error, lmtError);
       ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError, {}, {}, HandleOfWindow(this));
       return;
     }
     accept();
-    // The package manager replaces the program: the pass ends.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
   });
-
-  StartDetached = [](const QString& program, const QStringList& arguments) -> QString {
-    return QProcess::startDetached(program, arguments)
-               ? QString()
-               : QStringLiteral("\"%1\" cannot be started.").arg(program);
-  };
 
   timer_ = new QTimer(this);
   timer_->setInterval(1000);
@@ -120,7 +100,9 @@ TfrmUpdate::TfrmUpdate(std::unique_ptr<TUpdate> engine, QWidget* parent)
   timer_->start();
 }
 
-TfrmUpdate::~TfrmUpdate() = default;
+TfrmUpdate::~TfrmUpdate() {
+  if (ProgramUpdate() == engine_.get()) InstallProgramUpdate(previousEngine_);
+}
 
 int TfrmUpdate::PanelIndex() const { return panels_->currentIndex(); }
 
@@ -139,15 +121,8 @@ void TfrmUpdate::TimerTick() {
     case usWait:
       AddToLog(QStringLiteral("Program update check started..."));
       engine.ProgType = engine.RunningVersion / 100;
-      if (engine.ProgramSite.isEmpty()) {
-        engine.Err = QStringLiteral(
-            "No update service is set: the address goes into the network settings "
-            "(updateServiceAddress).");
-        Finish(engine.Err, dtError);
-        return;
-      }
       engine.CheckUpdate();
-      timer_->setInterval(kRunningInterval);
+      timer_->setInterval(kUpdateRunningInterval);
       return;
     case usChecking:
       return;
@@ -161,7 +136,7 @@ void TfrmUpdate::TimerTick() {
   }
   const bool downloaded = engine.UpdateState() == usDownloaded;
   ShowPanel(pnlChecking);
-  timer_->setInterval(engine.Err.isEmpty() ? kAfterJobInterval : kAfterErrorInterval);
+  timer_->setInterval(engine.Err.isEmpty() ? kUpdateAfterJobInterval : kUpdateAfterErrorInterval);
   AddToLog(downloaded ? QStringLiteral("Program update download completed.")
                       : QStringLiteral("Program update check completed."));
   if (!engine.Err.isEmpty()) return Finish(engine.Err, dtError);
@@ -185,36 +160,18 @@ void TfrmUpdate::TimerTick() {
     return Finish(engine.UpdateDescription.trimmed(), dtInfo);
   }
   AddToLog(QStringLiteral("There is a new version of the program ") + version);
-  timer_->setInterval(kRunningInterval);
-  AddToLog(QStringLiteral("Program update download started..."));
-  progress_->setValue(0);
   ShowPanel(pnlDownload);
-  engine.DownloadUpdate();
+  UpdateQuestionCallback(mrOk, QString(), 0, UpdateCallbackObjects(uaDownload, timer_, progress_));
 }
 
 QString TfrmUpdate::Install() {
-  TUpdate& engine = *engine_;
-  // Checked again right before it runs: only a package whose signature verifies is installed.
-  if (!engine.IsUpdateFileAlreadyExists())
-    return QStringLiteral(
-        "The downloaded update is missing or its signature does not verify; "
-        "it is not installed.");
-  const QString aptGet = QStandardPaths::findExecutable(QStringLiteral("apt-get"));
-  if (aptGet.isEmpty()) return QStringLiteral("The package manager (apt-get) is not installed.");
-  const TElevatedCommand command = ElevatedToolCommand(
-      aptGet,
-      {QStringLiteral("install"), QStringLiteral("--yes"), QStringLiteral("--reinstall"),
-       engine.UpdateFile()},
-      ::geteuid() == 0, [](const QString& name) { return QStandardPaths::findExecutable(name); });
-  if (command.program.isEmpty()) return command.error;
-  AddToLog(QStringLiteral("Run update setup file '") + engine.UpdateFile() +
-           QStringLiteral("'. Parameters='") + command.arguments.join(u' ') + u'\'');
-  return StartDetached(command.program, command.arguments);
+  InstallProgramUpdate(engine_.get());
+  return RunUpdateInstaller();
 }
 
 void InstallUpdateWindow() {
   TShellContext context = ShellContext();
-  context.UpdateWindowExecute = [] { TfrmUpdate::Execute(); };
+  context.AttachUpdateCommand = AttachMainUpdateCommand;
   InstallShellContext(context);
   TAppContext app = AppContext();
   app.RunUpdateWindow = [] { TfrmUpdate::Execute(); };

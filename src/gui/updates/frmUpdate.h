@@ -8,7 +8,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -19,13 +18,11 @@ class QTimer;
 
 namespace kp {
 
-class TAppSettings;
-
+// While it lives, its engine is the program's (ProgramUpdate), which the cycle's callback
+// starts the download on.
 class TfrmUpdate : public QDialog {
  public:
-  // A new engine set up from the settings (the data folder as download folder).
-  static std::unique_ptr<TUpdate> MakeEngine(const TAppSettings& settings);
-  // Runs the window on a new engine; the modal result.
+  // Runs the window on a new engine made from the settings; the modal result.
   static int Execute();
 
   explicit TfrmUpdate(std::unique_ptr<TUpdate> engine, QWidget* parent = nullptr);
@@ -33,7 +30,8 @@ class TfrmUpdate : public QDialog {
 
   // One tick of the window's timer.
   void TimerTick();
-  // Hands the downloaded package to the package manager; error text, empty once it started.
+  // Hands the downloaded package to the package manager (RunUpdateInstaller); error text,
+  // empty once it started.
   QString Install();
 
   TUpdate& Engine() { return *engine_; }
@@ -42,21 +40,20 @@ class TfrmUpdate : public QDialog {
   int PanelIndex() const;
   QTimer* Timer() const { return timer_; }
 
-  // How the install is started (test seam): program and arguments; error text.
-  std::function<QString(const QString& program, const QStringList& arguments)> StartDetached;
-
  private:
   void ShowPanel(int index);
   void Finish(const QString& message, TDlgType type);
 
   std::unique_ptr<TUpdate> engine_;
+  TUpdate* previousEngine_ = nullptr;
   QStackedWidget* panels_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QPushButton* btnInstall_ = nullptr;
   QTimer* timer_ = nullptr;
 };
 
-// Sets the main window's update command and the post-exit "MandatoryUpdate" to open the window.
+// Sets up the main window's update command and timer, and the post-exit "MandatoryUpdate" to
+// open the window.
 void InstallUpdateWindow();
 
 }  // namespace kp

@@ -284,6 +284,7 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
       LenientJSONText(*network, "updateServiceAddress", NetParams.UpdateServiceAddress, jtfTrimmed);
       LenientJSONText(*network, "updateQueryKey", NetParams.UpdateQueryKey);
       LenientJSONText(*network, "updatePublicKey", NetParams.UpdatePublicKey, jtfTrimmed);
+      LenientJSONText(*network, "statisticsKey", NetParams.StatisticsKey, jtfTrimmed);
       LenientJSONText(*network, "eposNowAddress", EposNowAddress, jtfTrimmed);
     }
     if (const Json* look = ObjectMember(obj, "interface")) {
@@ -392,11 +393,13 @@ QString TAppSettings::BuildJSON(Json& obj, TForm form) const {
     network["userAgent"] = NetParams.UserAgent.toStdString();
     network["webServiceAddress"] = NetParams.WebServiceAddress.toStdString();
     network["siteAddress"] = NetParams.SiteAddress.toStdString();
-    // The update settings are written once set, so files without them stay as they were.
+    // The update and statistics settings are written once set, so files without them stay as they
+    // were.
     const std::pair<const char*, const QString*> updateSettings[] = {
         {"updateServiceAddress", &NetParams.UpdateServiceAddress},
         {"updateQueryKey", &NetParams.UpdateQueryKey},
-        {"updatePublicKey", &NetParams.UpdatePublicKey}};
+        {"updatePublicKey", &NetParams.UpdatePublicKey},
+        {"statisticsKey", &NetParams.StatisticsKey}};
     for (const auto& [name, value] : updateSettings)
       if (!value->isEmpty()) network[name] = value->toStdString();
     if (!EposNowAddress.isEmpty()) network["eposNowAddress"] = EposNowAddress.toStdString();

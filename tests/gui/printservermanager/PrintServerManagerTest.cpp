@@ -4,6 +4,9 @@
 // and a server that goes away while the window shows.
 #include "gui/printservermanager/frmPrintServerManager.h"
 
+#include "gui/printservermanager/PathChoice.h"
+#include "gui/printservermanager/TriggerActionsPage.h"
+
 #include "printserver/PrintServerTestFixture.h"
 #include "support/DataFolder.h"
 #include "support/Screenshot.h"
@@ -11,18 +14,31 @@
 #include "support/TestCoreObjects.h"
 
 #include "gui/shell/ProgramForms.h"
+#include "gui/shell/ShellPass.h"
+#include "gui/shell/frmMain.h"
 #include "model/settings/AppSettings.h"
+#include "model/settings/DataLocations.h"
+#include "model/users/User.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +129,30 @@ class PrintServerManagerTest : public test::PrintServerRunTest {
     return row ? row->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
   }
 
+  // After an upload: the file trigger (line 1) started on the drop folder, a print request
+  // dropped into it and printed to the returned file.
+  void DropAndPrintJob(QString& out) {
+    // The server shows the new path; a trigger that was stopped stays so until it is started.
+    ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Path: " + drop + "*.json"); }))
+        << window->StateLineTexts(1).join(u'|').toStdString();
+    if (LineSays(1, "Stopped")) LineButton(1, "btnStartStop")->click();
+    ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Working, Path: " + drop + "*.json"); }))
+        << window->StateLineTexts(1).join(u'|').toStdString();
+    out = dir.path() + QStringLiteral("/out.pdf");
+    {
+      QFile request(drop + QStringLiteral("job.part"));
+      ASSERT_TRUE(request.open(QIODevice::WriteOnly));
+      request.write(R"({"label": ")" KP_SAMPLES_DIR R"(/sample.ktpl", "printer": "printToPdf", )"
+                    R"("printData": {"source": "ready", "data": [{"Name": "Ada"}]}, )"
+                    R"("outputFile": ")" +
+                    out.toUtf8() + R"("})");
+    }
+    ASSERT_TRUE(
+        QFile::rename(drop + QStringLiteral("job.part"), drop + QStringLiteral("job.json")));
+    ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Processed: 1    Errors: 0"); }, 60000))
+        << window->StateLineTexts(1).join(u'|').toStdString() << Output().toStdString();
+  }
+
   test::TTestCoreObjects objects;
   TScriptedInteraction* interaction = nullptr;
   std::unique_ptr<TfrmPrintServerManager> window;
@@ -190,26 +230,9 @@ TEST_F(PrintServerManagerTest, AnEditedFileTriggerIsSavedUploadedAndRunByTheServ
   upload->click();
   EXPECT_EQ(result->text(), "The print server took the configuration.");
   test::SaveScreenshot(*window, QStringLiteral("PrintServerManager-Configuration"));
-  // The server shows the new path; a trigger that was stopped stays so until it is started.
-  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Path: " + drop + "*.json"); }))
-      << window->StateLineTexts(1).join(u'|').toStdString();
-  if (LineSays(1, "Stopped")) LineButton(1, "btnStartStop")->click();
-  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Working, Path: " + drop + "*.json"); }))
-      << window->StateLineTexts(1).join(u'|').toStdString();
-
   // The server runs the edited trigger: the dropped request is printed and its file deleted.
-  const QString out = dir.path() + QStringLiteral("/out.pdf");
-  {
-    QFile request(drop + QStringLiteral("job.part"));
-    ASSERT_TRUE(request.open(QIODevice::WriteOnly));
-    request.write(R"({"label": ")" KP_SAMPLES_DIR R"(/sample.ktpl", "printer": "printToPdf", )"
-                  R"("printData": {"source": "ready", "data": [{"Name": "Ada"}]}, )"
-                  R"("outputFile": ")" +
-                  out.toUtf8() + R"("})");
-  }
-  ASSERT_TRUE(QFile::rename(drop + QStringLiteral("job.part"), drop + QStringLiteral("job.json")));
-  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Processed: 1    Errors: 0"); }, 60000))
-      << window->StateLineTexts(1).join(u'|').toStdString() << Output().toStdString();
+  QString out;
+  ASSERT_NO_FATAL_FAILURE(DropAndPrintJob(out));
   EXPECT_TRUE(QFile::exists(out));
   EXPECT_FALSE(QFile::exists(drop + QStringLiteral("job.json")));
 
@@ -226,6 +249,223 @@ TEST_F(PrintServerManagerTest, AnEditedFileTriggerIsSavedUploadedAndRunByTheServ
       ->trigger();
   EXPECT_EQ(window->PrintServerParams().Triggers.at(1)->Name, "Drop");
   EXPECT_TRUE(window->IsConfigModified());
+}
+
+TEST_F(PrintServerManagerTest, TheActionsOfAFileTriggerAreEditedAndRunByTheServerInTheirOrder) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Open();
+  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Stopped"); }));
+  window->findChild<QTabWidget*>(QStringLiteral("pcMain"))->setCurrentIndex(1);
+  Find<QTabBar>("tabTriggers")->setCurrentIndex(1);
+  Find<QLineEdit>("edFileTrigger_path")->setText(drop + QStringLiteral("*.json"));
+  Find<QCheckBox>("chbTriggerEnabled")->setChecked(true);
+  Find<QCheckBox>("chbFileTrigger_deleteFile")->setChecked(true);
+  window->findChild<QTabWidget*>(QStringLiteral("pcTrigger"))->setCurrentIndex(1);
+  TTriggerActionsPage& page = window->ActionsPage();
+  auto* list = Find<QTreeWidget>("lvActions");
+  const auto rows = [&] {
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* item = list->topLevelItem(i);
+      texts << item->text(0) + u'|' + item->text(1) + u'|' + item->text(2);
+    }
+    return texts;
+  };
+  const auto json = [&] { return window->PrintServerParams().ToJSON(true); };
+
+  // A new action has no operation chosen, also once its other fields are edited.
+  interaction->Answers = {mrOk, mrOk};
+  Find<QPushButton>("btnAddAction")->click();
+  EXPECT_EQ(interaction->Texts.size(), 1);
+  EXPECT_EQ(Find<QComboBox>("cboxFileOperationAction_OperationType")->currentIndex(), -1);
+  Find<QLineEdit>("edActionName")->setText(QStringLiteral("Done mark"));
+  Find<QLineEdit>("edActionName")->textEdited(QStringLiteral("Done mark"));
+  EXPECT_TRUE(json().contains(R"("name":"Done mark","enabled":true,"type":"fileOperation")"));
+  EXPECT_TRUE(json().contains(R"("operation":"")")) << json().toStdString();
+  const QString mark = dir.path() + QStringLiteral("/done.txt");
+  Find<QComboBox>("cboxFileOperationAction_OperationType")->setCurrentIndex(4);  // rewrite
+  Find<QLineEdit>("edFileOperationAction_Path")->setText(mark);
+  Find<QPlainTextEdit>("memoFileOperationAction_Content")->setPlainText(QStringLiteral("done"));
+  EXPECT_FALSE(Find<QLineEdit>("edFileOperationAction_PathTo")->isVisible());
+
+  // The second one copies the mark when its condition holds.
+  Find<QPushButton>("btnAddAction")->click();
+  EXPECT_EQ(rows(), QStringList({"Done mark|1|File operation", "File operation|2|File operation"}));
+  Find<QComboBox>("cboxFileOperationAction_OperationType")->setCurrentIndex(5);  // copy
+  EXPECT_TRUE(Find<QLineEdit>("edFileOperationAction_PathTo")->isVisible());
+  const QString copy = dir.path() + QStringLiteral("/copy.txt");
+  Find<QLineEdit>("edFileOperationAction_Path")->setText(mark);
+  Find<QLineEdit>("edFileOperationAction_PathTo")->setText(copy);
+  QPushButton* condition = Find<QPushButton>("btnActionCondition");
+  EXPECT_EQ(condition->text(), "Set formula");
+  QString edited;
+  page.ConditionEditor = [&](QString& formula, TDataRec*, QWidget*) {
+    edited = formula;
+    formula = QStringLiteral("#formula#1");
+    return true;
+  };
+  condition->click();
+  EXPECT_EQ(edited, "#formula#");
+  EXPECT_EQ(condition->text(), "Change formula");
+  EXPECT_EQ(page.GetCurrentAction()->Condition, "#formula#1");
+
+  // Moved up, the copy would run before its source exists; moved back, the order holds.
+  Find<QPushButton>("btnActionUp")->click();
+  EXPECT_EQ(rows(), QStringList({"File operation|1|File operation", "Done mark|2|File operation"}));
+  EXPECT_FALSE(Find<QPushButton>("btnActionUp")->isEnabled());
+  Find<QPushButton>("btnActionDown")->click();
+  EXPECT_EQ(rows(), QStringList({"Done mark|1|File operation", "File operation|2|File operation"}));
+  // A third one added and deleted again leaves the two.
+  Find<QPushButton>("btnAddAction")->click();
+  EXPECT_EQ(list->topLevelItemCount(), 3);
+  EXPECT_EQ(list->topLevelItem(2)->text(0), "File operation_2");
+  Find<QPushButton>("btnDeleteAction")->click();
+  EXPECT_EQ(list->topLevelItemCount(), 2);
+  test::SaveScreenshot(*window, QStringLiteral("PrintServerManager-Actions"));
+
+  Find<QPushButton>("btnSaveConfig")->click();
+  Find<QPushButton>("btnUploadConfig")->click();
+  ASSERT_EQ(Find<QLabel>("lblUploadResult")->text(), "The print server took the configuration.");
+  QString out;
+  ASSERT_NO_FATAL_FAILURE(DropAndPrintJob(out));
+  QFile copied(copy);
+  ASSERT_TRUE(copied.open(QIODevice::ReadOnly)) << Output().toStdString();
+  EXPECT_EQ(copied.readAll(),
+            "\xEF\xBB\xBF"
+            "done\r\n");  // UTF-8 with its mark
+}
+
+TEST_F(PrintServerManagerTest, TheWheelScrollsTheTriggerSettingsByOneLineAndChangesNoControl) {
+  ASSERT_NO_FATAL_FAILURE(StartServer());
+  Open();
+  window->resize(1000, 420);
+  ASSERT_TRUE(WaitFor([&] { return LineSays(1, "Stopped"); }));
+  window->findChild<QTabWidget*>(QStringLiteral("pcMain"))->setCurrentIndex(1);
+  Find<QTabBar>("tabTriggers")->setCurrentIndex(1);
+  auto* box = Find<QScrollArea>("sbFileTrigger");
+  QTest::qWait(50);
+  ASSERT_GT(box->verticalScrollBar()->maximum(), 0);
+  auto* spin = Find<QSpinBox>("sedFileTrigger_pollingInterval");
+  const int before = spin->value();
+  const auto turn = [&](QWidget* over, int delta) {
+    const QPointF at(over->width() / 2.0, over->height() / 2.0);
+    QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(over, &wheel);
+  };
+  turn(spin, -120);
+  EXPECT_EQ(box->verticalScrollBar()->value(), box->verticalScrollBar()->singleStep());
+  EXPECT_EQ(spin->value(), before);
+  // Two half notches make one line; up goes back.
+  turn(box->viewport(), 60);
+  EXPECT_EQ(box->verticalScrollBar()->value(), box->verticalScrollBar()->singleStep());
+  turn(box->viewport(), 60);
+  EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(PrintServerManagerTest, ATriggerPathComesFromTheCatalogueOfItsPrintDataSource) {
+  Open();
+  interaction->Selects = {1};
+  interaction->Answers = {mrOk};
+  Find<QPushButton>("btnAddTrigger")->click();
+  ASSERT_EQ(window->PrintServerParams().Triggers.size(), 1u);
+  EXPECT_EQ(Find<QTabBar>("tabTriggers")->tabText(0), "File trigger");
+  EXPECT_TRUE(window->IsConfigModified());
+  const TFolderLocations& folders = objects.Settings().Locations.Folders;
+  TFileSelectionOptions asked;
+  InstallCatalogSelect([&](TFileSelectionOptions& options, QWidget*) {
+    asked = options;
+    options.SelectedPaths = {QStringLiteral("/a/first.ktpl"), QStringLiteral("/a/last.ktpl")};
+    return true;
+  });
+  struct Case {
+    int entry;
+    const char* typed;
+    const char* caption;
+    int kind;
+    QString initial;
+  };
+  const Case cases[] = {
+      {1, "", "Open label", 0, IncludeTrailingDelimiter(folders.Labels)},
+      {1, " /labels/crate.ktpl ", "Open label", 0, QStringLiteral("/labels/crate.ktpl")},
+      {2, "/x/y.json", "Select a Shared import settings", 2,
+       IncludeTrailingDelimiter(folders.SharedImportSettings)},
+  };
+  QLineEdit* path = Find<QLineEdit>("edFileTrigger_path");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Find<QComboBox>("cbFileTrigger_printDataSource")->setCurrentIndex(c.entry);
+    path->setText(QString::fromLatin1(c.typed));
+    Find<QPushButton>("btnFileTrigger_SelectFile")->click();
+    EXPECT_EQ(asked.Caption, c.caption);
+    EXPECT_EQ(asked.ItemKind, c.kind);
+    EXPECT_EQ(asked.InitialPath, c.initial);
+    EXPECT_FALSE(asked.MultiSelect);
+    EXPECT_EQ(path->text(), "/a/last.ktpl");  // with several chosen, the last one
+  }
+  EXPECT_TRUE(
+      window->PrintServerParams().ToJSON(true).contains(R"("printDataSource":"importLocation")"));
+  // Without the catalogue the file-open dialog stands in; ready data always takes it.
+  InstallCatalogSelect({});
+  for (int entry : {2, 0}) {
+    const QString chosen = QStringLiteral("/picked/%1.json").arg(entry);
+    interaction->FilesToOpen.push_back(chosen);
+    Find<QComboBox>("cbFileTrigger_printDataSource")->setCurrentIndex(entry);
+    Find<QPushButton>("btnFileTrigger_SelectFile")->click();
+    EXPECT_EQ(path->text(), chosen);
+  }
+  EXPECT_EQ(interaction->OpenFolders.first(),
+            IncludeTrailingDelimiter(folders.SharedImportSettings));
+}
+
+TEST_F(PrintServerManagerTest, TheExecutionConditionIsEditedInTheFormulaDesigner) {
+  Open();
+  interaction->Selects = {1};
+  interaction->Answers = {mrOk, mrOk, mrNo};  // a file trigger, an action, no first data field
+  Find<QPushButton>("btnAddTrigger")->click();
+  Find<QPushButton>("btnAddAction")->click();
+  ASSERT_NE(window->ActionsPage().GetCurrentAction(), nullptr);
+  QString shown;
+  QTimer closer;
+  closer.setInterval(50);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      shown = dialog->windowTitle();
+      test::SaveScreenshot(*dialog, QStringLiteral("PrintServerManager-Condition"));
+      dialog->reject();
+    }
+  });
+  closer.start();
+  Find<QPushButton>("btnActionCondition")->click();
+  closer.stop();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Formula designer"))) << shown.toStdString();
+  EXPECT_EQ(window->ActionsPage().GetCurrentAction()->Condition, "#formula#");
+  EXPECT_EQ(Find<QPushButton>("btnActionCondition")->text(), "Set formula");
+}
+
+TEST_F(PrintServerManagerTest, OnlyAUserWithAllRightsSeesTheManagerInTheMainWindow) {
+  InstallPrintServerManager();
+  ShellPass().LaunchMode = lmPrintServerManager;
+  TAppSettings& s = objects.Settings();
+  auto user = std::make_unique<TUser>();
+  user->Location = s.Locations.Folders.Users + QStringLiteral("Operator.json");
+  user->Roles = RoleBit(urMainWindow) | RoleBit(urPrint);
+  TUser* operatorUser = user.get();
+  s.Users.Items.push_back(std::move(user));
+  {
+    TfrmMain main;
+    main.ProgramInit_MainForm();
+    main.show();
+    QTest::qWait(100);
+    ASSERT_NE(dynamic_cast<TfrmPrintServerManager*>(main.DockedForm()), nullptr);
+    // Another user without all rights gets the message, and the manager leaves the view.
+    s.Users.CurrentUser = operatorUser;
+    main.OpenTab(TfrmMain::tabServer);
+    EXPECT_EQ(main.DockedForm(), nullptr);
+    ASSERT_EQ(interaction->Texts.size(), 1);
+    EXPECT_TRUE(interaction->Texts.first().startsWith("Insufficient rights"));
+  }
+  ShellPass() = TShellPass();
 }
 
 TEST_F(PrintServerManagerTest, TheLogPageReadsTheServersLogWithItsFilters) {

@@ -3,6 +3,9 @@
 // errors, "nothing newer" and site messages close the window with their text.
 #include "gui/updates/frmUpdate.h"
 
+#include "gui/shell/ShellPass.h"
+#include "gui/updates/UpdateCycle.h"
+
 #include "support/HttpKit.h"
 #include "support/Screenshot.h"
 #include "support/ScriptedInteraction.h"
@@ -116,7 +119,8 @@ TEST_F(UpdateWindowTest, ANewVersionIsDownloadedWithProgressAndOfferedForInstall
   // The verified package goes to the package manager, with the rights it needs.
   QString program;
   QStringList arguments;
-  window.StartDetached = [&](const QString& p, const QStringList& a) {
+  const TUpdateInstallerStart saved = UpdateInstallerStart();
+  UpdateInstallerStart() = [&](const QString& p, const QStringList& a) {
     program = p;
     arguments = a;
     return QString();
@@ -133,6 +137,8 @@ TEST_F(UpdateWindowTest, ANewVersionIsDownloadedWithProgressAndOfferedForInstall
   arguments.clear();
   EXPECT_NE(window.Install(), QString());
   EXPECT_TRUE(arguments.isEmpty());
+  UpdateInstallerStart() = saved;
+  ShellPass() = TShellPass();
 }
 
 TEST_F(UpdateWindowTest, ErrorsNothingNewAndSiteMessagesCloseTheWindowWithTheirText) {

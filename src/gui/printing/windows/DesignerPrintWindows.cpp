@@ -2,6 +2,8 @@
 
 #include "gui/printing/windows/frmPrintDataEntryWindow.h"
 
+#include "gui/dataentry/frmDataEntryForm.h"
+
 #include "foundation/UserInteraction.h"
 #include "print/PrintContext.h"
 #include "print/job/PrintObject.h"
@@ -30,13 +32,13 @@ int TDesignerPrintWindows::ShowPreviewModal(double, TPrintResult&) { return mrCa
 
 QString TDesignerPrintWindows::ShowPreview(double) { return kNoPreview; }
 
-TPrintResult TDesignerPrintWindows::ExecuteDataEntryForm(TAPIParams*, TDataRec&, TVisualLabel&,
-                                                         const QString&, bool, const QString&,
-                                                         QString&, TWindowHandle) {
-  TPrintResult result;
-  result.NonPrintJobError =
-      QStringLiteral("A form design cannot be shown as a data entry window here.");
-  return result;
+TPrintResult TDesignerPrintWindows::ExecuteDataEntryForm(
+    TAPIParams* request, TDataRec& record, TVisualLabel& label, const QString& formName,
+    bool showPrintQuantityField, const QString& defaultPrintQuantity, QString& selectedPrinterName,
+    TWindowHandle hostWindow) {
+  return TfrmDataEntryForm::Execute(request, &record, request ? nullptr : &label, formName,
+                                    showPrintQuantityField, defaultPrintQuantity,
+                                    selectedPrinterName, hostWindow, false);
 }
 
 int TDesignerPrintWindows::ExecutePrintDataEntryWindow(const std::vector<TFieldProps*>& fields,

@@ -1,5 +1,5 @@
 // The print operation's windows of this folder: the data entry window for the print-data entry
-// asks, no form design as a data entry window, and the headless answers of a program without a
+// asks, the form design as a data entry form, and the headless answers of a program without a
 // preview window. The print dialog's windows (PrintDialogWindows.h) add the preview to them.
 #pragma once
 
@@ -18,7 +18,7 @@ class TDesignerPrintWindows : public IPrintWindows {
   void SetPreviewPrintObject(std::unique_ptr<TPrintObject> job) override;
   int ShowPreviewModal(double zoom, TPrintResult& printed) override;
   QString ShowPreview(double zoom) override;
-  // Refused with its error: the designer shows no form design as a data entry window.
+  // TfrmDataEntryForm in direct mode: the form fills the record, the print operation prints.
   TPrintResult ExecuteDataEntryForm(TAPIParams* request, TDataRec& record, TVisualLabel& label,
                                     const QString& formName, bool showPrintQuantityField,
                                     const QString& defaultPrintQuantity,

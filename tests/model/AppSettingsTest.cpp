@@ -159,20 +159,29 @@ TEST_F(AppSettingsTest, SavesOnlyChangesAndNeverOverANewerVersion) {
 
 // The GS1 barcode-input flag is kept under "interface", written only when set; setting it is a
 // change to save.
-TEST_F(AppSettingsTest, GS1BarcodeInputIsWrittenOnlyWhenSet) {
+TEST_F(AppSettingsTest, FlagsOffTheirDefaultAreWrittenOnlyThen) {
   ASSERT_EQ(settings->SaveToFile(true), "");
   EXPECT_FALSE(ReadBytes(ConfigPath()).contains("gs1BarcodeInput"));
+  EXPECT_FALSE(ReadBytes(ConfigPath()).contains("isServer"));
   settings->GS1BarcodeInput = true;
   EXPECT_TRUE(settings->IsModified());
   ASSERT_EQ(settings->SaveToFile(false), "");
+  settings->IsServer = false;
+  EXPECT_TRUE(settings->IsModified());
+  ASSERT_EQ(settings->SaveToFile(false), "");
   EXPECT_TRUE(ReadBytes(ConfigPath()).contains("\"gs1BarcodeInput\": true"));
+  EXPECT_TRUE(ReadBytes(ConfigPath()).contains("\"isServer\": false"));
   TAppSettings reread;
   reread.Locations.Folders.Data = settings->Locations.Folders.Data;
   ASSERT_EQ(reread.LoadFromFile(), "");
   EXPECT_TRUE(reread.GS1BarcodeInput);
+  EXPECT_FALSE(reread.IsServer);
   EXPECT_EQ(reread.Theme, settings->Theme);
-  ASSERT_EQ(reread.FromJSONText(R"({"version":2634,"interface":{"gs1BarcodeInput":"false"}})"), "");
+  ASSERT_EQ(reread.FromJSONText(
+                R"({"version":2634,"isServer":"true","interface":{"gs1BarcodeInput":"false"}})"),
+            "");
   EXPECT_FALSE(reread.GS1BarcodeInput);
+  EXPECT_TRUE(reread.IsServer);
 }
 
 TEST_F(AppSettingsTest, LoggedSnapshotsShowNoPasswordOrDigest) {

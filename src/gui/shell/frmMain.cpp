@@ -394,7 +394,8 @@ void TfrmMain::ProgramActivate_MainForm() {
   if (!firstActivate_ || !ShellPass().ExitCodeText.isEmpty()) return;
   firstActivate_ = false;
   developer_->Show();
-  if (ShellPass().LaunchMode != lmPrintServerDesktop) {
+  const TAppSettings* settings = AppSettings();
+  if (ShellPass().LaunchMode != lmPrintServerDesktop && (!settings || settings->IsServer)) {
     timerCheckShutdownSignalFromAdministrator_->setInterval(ShutdownCheckIntervalMs);
     timerCheckShutdownSignalFromAdministrator_->start();
   }
@@ -532,8 +533,7 @@ void TfrmMain::OpenTab(int index) {
       QString error;
       QWidget* manager = execute(error);
       // A user without the rights keeps no manager on view that an earlier user opened.
-      if (!manager && dockedForm_ && dockedForm_ == ProgramForm(pfPrintServerManager))
-        UndockForm();
+      if (!manager && dockedForm_ && dockedForm_ == ProgramForm(pfPrintServerManager)) UndockForm();
       if (!manager || dockedForm_ == manager) return;
       UndockForm();
       DockForm(manager);

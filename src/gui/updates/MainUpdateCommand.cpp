@@ -9,6 +9,7 @@
 #include "maintenance/MaintenanceContext.h"
 #include "maintenance/Update.h"
 #include "model/ModelContext.h"
+#include "model/settings/AppSettings.h"
 #include "model/settings/UserSettings.h"
 #include "model/users/AccessRights.h"
 #include "model/users/User.h"
@@ -28,6 +29,12 @@ constexpr int kUpdateTimerInterval = 5000;
 bool UserHoldsAllRights() {
   const TUser* user = CurrentUser();
   return user && user->HasRole(urAllRights);
+}
+
+// Only a machine that serves checks for updates by itself.
+bool IsServerMachine() {
+  const TAppSettings* settings = AppSettings();
+  return !settings || settings->IsServer;
 }
 
 }  // namespace
@@ -81,7 +88,7 @@ void UpdateTimerTick(QProgressBar* progress, QTimer* timer) {
     return;
   }
   const TUserSettings* user = CurrentUserSettings();
-  if (!user || !user->AutoUpdateEnabled) return;
+  if (!user || !user->AutoUpdateEnabled || !IsServerMachine()) return;
   engine->IsAutoUpdate = true;
   DoUpdateCheckStep(progress, timer);
 }
@@ -107,7 +114,7 @@ std::function<void(bool enable)> AttachMainUpdateCommand(QWidget* window, QActio
       QObject::connect(menu, &QMenu::aboutToShow, window, refreshCaption);
   command->setEnabled(ProgramUpdate() != nullptr);
   return [timer](bool enable) {
-    if (enable && UserHoldsAllRights() && ProgramUpdate() &&
+    if (enable && UserHoldsAllRights() && ProgramUpdate() && IsServerMachine() &&
         ShellPass().LaunchMode != lmPrintServerDesktop)
       timer->start(kUpdateTimerInterval);
     else if (!enable)

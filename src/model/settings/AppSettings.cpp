@@ -148,6 +148,7 @@ void TAppSettings::Clear() {
   ScreenDPI = GetScreenDPI();
   UseClipboardInsteadOfHttpForDataExchange = false;
   GS1BarcodeInput = false;
+  IsServer = true;
   RejectRequestsWithEmptyOrInvalidApiKey = false;
   LogRequests = false;
   MaxRequestBodySize = 64 * 1024 * 1024;
@@ -298,6 +299,7 @@ QString TAppSettings::FromJSONObject(const Json& obj) {
       LenientJSONBool(*look, "gs1BarcodeInput", GS1BarcodeInput, jvrText);
     }
     LenientJSONBool(obj, "iAgreeToTheEULA", IAgreeToTheEULA, jvrText);
+    LenientJSONBool(obj, "isServer", IsServer, jvrText);
     if (const Json* api = ObjectMember(obj, "apiServer")) {
       LenientJSONBool(*api, "rejectRequestsWithEmptyOrInvalidApiKey",
                       RejectRequestsWithEmptyOrInvalidApiKey, jvrText);
@@ -408,6 +410,7 @@ QString TAppSettings::BuildJSON(Json& obj, TForm form) const {
     obj["interface"] = Json::object({{"theme", Theme}});
     if (GS1BarcodeInput) obj["interface"]["gs1BarcodeInput"] = true;
     obj["iAgreeToTheEULA"] = IAgreeToTheEULA;
+    if (!IsServer) obj["isServer"] = false;
     Json api = Json::object();
     api["rejectRequestsWithEmptyOrInvalidApiKey"] = RejectRequestsWithEmptyOrInvalidApiKey;
     api["logRequests"] = LogRequests;
@@ -515,6 +518,7 @@ void TAppSettings::MigrateFromIni() {
   RejectRequestsWithEmptyOrInvalidApiKey = flag("APIServer_RejectRequestsWithEmptyOrInvalidAPIkey",
                                                 RejectRequestsWithEmptyOrInvalidApiKey);
   LogRequests = ini.ReadInteger(kIniSection, QStringLiteral("APIServer_LogCalls"), 0) != 0;
+  IsServer = flag("IsServer", IsServer);
   PortNumberDependsOnTheSessionNumberIfItIsRdp =
       flag("APIServer_PortNumberDependsOnTheSessionNumberIfItIsRDP",
            PortNumberDependsOnTheSessionNumberIfItIsRdp);
@@ -526,6 +530,7 @@ void TAppSettings::ReadSetupIni() {
            .isEmpty())
     return;
   LangID = ini.ReadInteger(kIniSection, QStringLiteral("LangID"), LangID);
+  IsServer = ini.ReadInteger(kIniSection, QStringLiteral("IsServer"), IsServer ? 1 : 0) != 0;
 }
 
 bool TAppSettings::RetireLegacyConfig() const {

@@ -114,6 +114,10 @@ class TAppSettings {
   // Scanned barcodes are GS1 data (JSON interface.gs1BarcodeInput, written only when set): the
   // barcode input takes the group separator and drops the scanner's symbology identifier.
   bool GS1BarcodeInput = false;
+  // A machine that serves (JSON isServer, written only when off; also the IsServer key of setup.ini
+  // and the legacy config.ini): it checks for updates by itself and for the administrator's
+  // shutdown request.
+  bool IsServer = true;
   bool RejectRequestsWithEmptyOrInvalidApiKey = false;
   bool LogRequests = false;
   qint32 MaxRequestBodySize = 64 * 1024 * 1024;  // bytes; larger REST request bodies are refused

@@ -1,5 +1,6 @@
 // Entry point of Kestrelpad: the program composed with its windows, then run.
 #include "app/ProgramRun.h"
+#include "gui/catalog/CatalogEditors.h"
 #include "gui/dataentry/DataEntryWindows.h"
 #include "gui/designer/DesignerProgram.h"
 #include "gui/printservermanager/frmPrintLog.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   kp::InstallUpdateWindow();
   kp::InstallPrintServerManager();
   kp::InstallPrintLogWindow();
+  kp::InstallCatalogWindow();
   kp::InstallDataEntryWindows();
   return kp::RunProgram(argc, argv, userInteraction);
 }

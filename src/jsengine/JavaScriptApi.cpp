@@ -311,7 +311,7 @@ void CheckForInterrupt(TApiCall& c) {
   bool timeLimit = false;
   c.Host([&](TScript& s) {
     ProcessEventsOnGuiThread();
-    if (ProgressCancelRequested()) {
+    if (ProgressCancelRequested() || ShiftAndF5HeldDown()) {
       s.ExitCode = kOperationCanceledByUser;
       stop = s.IsTestMode;
     } else if (s.TimeLimitExceeded()) {

@@ -3,8 +3,10 @@
 #include "foundation/LogSaver.h"
 #include "foundation/Result.h"
 #include "foundation/UserInteraction.h"
+#include "pascalengine/PascalDatabase.h"
 #include "pascalengine/PascalScriptClasses.h"
 #include "pascalengine/PascalScriptFunctions.h"
+#include "pascalengine/PascalWindowControls.h"
 #include "platform/pascal/PascalEngine.h"
 #include "scripthost/ScriptTemplate.h"
 
@@ -38,8 +40,9 @@ const char* const kListOfRecordsMembers[] = {
     "function GetFieldValue(RowIndex: integer; FieldName: string): variant;",
 };
 
-// Units of the extra plug-ins, which our interpreter does not have.
-const char* const kExtraPluginUnits[] = {"Controls", "StdCtrls", "Forms", "DB"};
+// Units of the extra plug-ins: the window units and the database unit.
+const char* const kWindowUnits[] = {"Controls", "StdCtrls", "Forms"};
+const char* const kDatabaseUnit = "DB";
 
 // The parameter names of a declaration, "(a, b: integer; var c: string)" gives "a, b, c".
 QString ParameterNames(const QString& declaration) {
@@ -170,11 +173,28 @@ void BuildEngine(TSharedEngine& shared, bool extended, bool mayAsk) {
       }
     }));
   }
-  if (extended)
-    for (const char* unit : kExtraPluginUnits)
-      engine.RefuseUnit(QString::fromLatin1(unit),
-                        QStringLiteral("scripts of this program have no window controls, forms or "
-                                       "database access"));
+  // The plug-ins for scripts of data sources, tasks and labels; the scripts of label elements
+  // run for every record they draw and are refused them. Where nobody may be asked no window
+  // can be shown, and the window units are refused.
+  if (extended) {
+    if (mayAsk) {
+      check(QStringLiteral("window controls"), RegisterPascalWindowControls(engine));
+      for (const char* unit : kWindowUnits) engine.AllowUnit(QString::fromLatin1(unit));
+    } else {
+      for (const char* unit : kWindowUnits)
+        engine.RefuseUnit(QString::fromLatin1(unit),
+                          QStringLiteral("no window can be shown where nobody is asked"));
+    }
+    check(QStringLiteral("database"), RegisterPascalDatabase(engine));
+    engine.AllowUnit(QString::fromLatin1(kDatabaseUnit));
+  } else {
+    QStringList units;
+    for (const char* unit : kWindowUnits) units << QString::fromLatin1(unit);
+    units << QString::fromLatin1(kDatabaseUnit);
+    for (const QString& unit : units)
+      engine.RefuseUnit(unit, QStringLiteral("the scripts of label elements have no window "
+                                             "controls, forms or database access"));
+  }
   shared.errors = errors.join(QStringLiteral("\r\n"));
   if (!shared.errors.isEmpty())
     AddToLog(QStringLiteral("Pascal Script declarations refused: ") + shared.errors, lmtError);

@@ -20,8 +20,9 @@ struct TPascalScriptClasses;
 
 class TPascalScript : public TScript {
  public:
-  // With the extra plug-ins (for callers that are no label element), the units of controls,
-  // forms and databases are known but refused with their reason.
+  // With the extra plug-ins (for callers that are no label element) the units Controls,
+  // StdCtrls, Forms (where somebody may be asked) and DB are there; without them they are
+  // refused with their reason.
   explicit TPascalScript(bool addExtraPlugins);
   ~TPascalScript() override;
 

@@ -22,9 +22,10 @@ QString EngineNotAvailableText(TContentType type) {
 }
 
 // Every run of every caller (element content, labels, print jobs, data sources, tasks) runs
-// under the setting's limit; only test runs, which the user can cancel, run without one.
+// under the setting's limit; test runs, which the user can cancel, under the script designer's
+// own (none unless set).
 qint64 ScriptTimeLimitMs(bool isTestMode) {
-  if (isTestMode) return 0;
+  if (isTestMode) return TestRunTimeLimitMs();
   const TAppSettings* settings = AppSettings();
   const int seconds = settings ? settings->ScriptTimeLimitSeconds : 60;
   return seconds > 0 ? qint64(seconds) * 1000 : 0;

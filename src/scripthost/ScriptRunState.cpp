@@ -11,12 +11,24 @@ namespace kp {
 namespace {
 
 std::atomic<bool> allScriptsStopping{false};
+std::atomic<bool> shiftAndF5HeldDown{false};
+std::atomic<qint64> testRunTimeLimitMs{0};
 
 }  // namespace
 
 void StopAllScripts() { allScriptsStopping = true; }
 
 bool AllScriptsStopping() { return allScriptsStopping.load(); }
+
+void SetShiftAndF5HeldDown(bool held) { shiftAndF5HeldDown = held; }
+
+bool ShiftAndF5HeldDown() { return shiftAndF5HeldDown.load(); }
+
+void SetTestRunTimeLimitMs(qint64 milliseconds) {
+  testRunTimeLimitMs = milliseconds > 0 ? milliseconds : 0;
+}
+
+qint64 TestRunTimeLimitMs() { return testRunTimeLimitMs.load(); }
 
 bool TScriptRunState::TimeLimitExceeded() const {
   if (AllScriptsStopping()) return true;
@@ -44,6 +56,8 @@ QString TScriptRunState::HeapLimitText() const {
          QStringLiteral(" of memory (the script heap limit).");
 }
 
-bool TScriptRunState::CancelRequested() const { return IsTestMode && ProgressCancelRequested(); }
+bool TScriptRunState::CancelRequested() const {
+  return IsTestMode && (ProgressCancelRequested() || ShiftAndF5HeldDown());
+}
 
 }  // namespace kp

@@ -14,6 +14,15 @@ namespace kp {
 void StopAllScripts();
 bool AllScriptsStopping();
 
+// Whether Shift and F5 are held down together now: the designer's key watch sets it from the
+// keyboard events it sees; any thread reads it. Test runs stop when it is set.
+void SetShiftAndF5HeldDown(bool held);
+bool ShiftAndF5HeldDown();
+// The time limit of test runs in milliseconds (0, the default: none); the script designer sets
+// it from its test run's box.
+void SetTestRunTimeLimitMs(qint64 milliseconds);
+qint64 TestRunTimeLimitMs();
+
 class TScriptRunState {
  public:
   // Whether the run must stop now: its time limit has passed (every run but test runs stops
@@ -24,7 +33,8 @@ class TScriptRunState {
   // The heap limit of a JavaScript run (the setting's MiB, 256 by default; 0: none), which the
   // engine checks with the time limit and ends the run with HeapLimitText().
   QString HeapLimitText() const;
-  // Whether the user asked to cancel (test runs only: Shift+F5 or a progress window's Cancel).
+  // Whether the user asked to cancel (test runs only: Shift+F5 held, or a progress window's
+  // Cancel or the script designer's Stop).
   bool CancelRequested() const;
 
   QString WriteResult;
@@ -32,8 +42,8 @@ class TScriptRunState {
   QString ExitCode;
   bool IsTestMode = false;
   TScriptContext ScriptContext;
-  qint64 TimeLimitMs = 0;   // 0: none
-  qint64 RunStartedMs = 0;  // the run's start, ms since the epoch
+  qint64 TimeLimitMs = 0;     // 0: none
+  qint64 RunStartedMs = 0;    // the run's start, ms since the epoch
   qint64 HeapLimitBytes = 0;  // 0: none
 
  protected:

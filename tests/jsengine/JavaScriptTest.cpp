@@ -13,6 +13,7 @@
 #include "model/data/GlobalData.h"
 #include "scripthost/Script.h"
 #include "scripthost/ScriptApiTable.h"
+#include "scripthost/ScriptRunState.h"
 #include "scripthost/ScriptTemplate.h"
 #include "support/HttpKit.h"
 #include "support/TestCoreObjects.h"
@@ -340,17 +341,25 @@ TEST_F(JavaScriptTest, TimeLimitStopsAnEndlessLoop) {
 }
 
 TEST_F(JavaScriptTest, CancellationStopsATestRunAndIsRecordedInOthers) {
-  RequestProgressCancel();
-  TOutcome r = Run(QStringLiteral("while (true) {}"), true);
-  EXPECT_EQ(r.outcome, kOperationCanceledByUser);
-  EXPECT_TRUE(r.log.contains(QStringLiteral("Script execution is canceled by user.")))
-      << r.log.toStdString();
-  // A normal run is not stopped: checkForInterrupt records it, the script runs to its end.
-  r = Run(QStringLiteral("kestrelpad.checkForInterrupt(); kestrelpad.write('end')"));
-  EXPECT_EQ(r.outcome, kOperationCanceledByUser);
-  EXPECT_EQ(r.write, QStringLiteral("end"));
-  ClearProgressCancel();
-  EXPECT_EQ(Run(QStringLiteral("kestrelpad.checkForInterrupt()")).outcome, QString());
+  // The progress window's Cancel, and Shift with F5 held down.
+  for (const bool byKeys : {false, true}) {
+    SCOPED_TRACE(byKeys ? "Shift+F5" : "Cancel");
+    if (byKeys)
+      SetShiftAndF5HeldDown(true);
+    else
+      RequestProgressCancel();
+    TOutcome r = Run(QStringLiteral("while (true) {}"), true);
+    EXPECT_EQ(r.outcome, kOperationCanceledByUser);
+    EXPECT_TRUE(r.log.contains(QStringLiteral("Script execution is canceled by user.")))
+        << r.log.toStdString();
+    // A normal run is not stopped: checkForInterrupt records it, the script runs to its end.
+    r = Run(QStringLiteral("kestrelpad.checkForInterrupt(); kestrelpad.write('end')"));
+    EXPECT_EQ(r.outcome, kOperationCanceledByUser);
+    EXPECT_EQ(r.write, QStringLiteral("end"));
+    SetShiftAndF5HeldDown(false);
+    ClearProgressCancel();
+    EXPECT_EQ(Run(QStringLiteral("kestrelpad.checkForInterrupt()")).outcome, QString());
+  }
 }
 
 TEST_F(JavaScriptTest, ListOfRecordsRoundTripsThroughThePrintData) {

@@ -204,19 +204,17 @@ TEST_F(PascalScriptTest, RunTimeErrorsEndAtTheirLineAndColumn) {
   EXPECT_EQ(raised.write, QStringLiteral("before"));
 }
 
-TEST_F(PascalScriptTest, UnitsOfTheExtraPluginsAreRefused) {
+TEST_F(PascalScriptTest, UnitsOfTheExtraPluginsAreForDataSourcesAndRefusedToElements) {
   TElementLabel label;
   TImportDataSource source;
-  const QString script = QStringLiteral("uses Classes, Forms;\nbegin\nend.");
-  // A label element knows no such unit; a data source knows it but is refused it.
+  const QString script = QStringLiteral("uses Classes, Forms, DB;\nbegin\nend.");
+  // A label element's script is refused them with the reason; a data source's compiles.
   const TOutcome element = RunPascal(script, Context().SetCaller(label.Element()));
   EXPECT_TRUE(element.outcome.startsWith(
-      QStringLiteral("Compiler: [Error] (1:15): Unknown unit 'Forms'\r\n------------------\r\n")))
+      QStringLiteral("Compiler: [Error] (1:15): Unit 'Forms' is not available: the scripts of "
+                     "label elements have no window controls, forms or database access")))
       << element.outcome.toStdString();
-  const TOutcome dataSource = RunPascal(script, Context().SetCaller(&source));
-  EXPECT_TRUE(dataSource.outcome.startsWith(
-      QStringLiteral("Compiler: [Error] (1:15): Unit 'Forms' is not available: ")))
-      << dataSource.outcome.toStdString();
+  EXPECT_EQ(RunPascal(script, Context().SetCaller(&source)).outcome, QString());
   // The units that are always there.
   EXPECT_EQ(RunPascal(QStringLiteral("uses Classes, DateUtils, SysUtils; begin end."),
                       Context().SetCaller(&source))

@@ -97,7 +97,42 @@ close_and_confirm() {
       grep -qxF -e "$q" || break
   done
 }
+# `open_element_properties` clicks the element in the middle of the label in the designer
+# window "$wid" and opens its property dialog with F4 ("$pw"); it fails with a picture when the
+# dialog does not show.
+open_element_properties() {
+  xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
+  eval $(xdotool getwindowgeometry --shell "$wid")
+  xdotool mousemove $((X + WIDTH * 48 / 100)) $((Y + HEIGHT * 31 / 100)) click 1; sleep 0.6
+  xdotool key --delay 120 F4; sleep 0.6
+  pw=$(find_window 'Element properties')
+  [ -n "$pw" ] || { echo "no property dialog"; import -window root "${SHOTS}fail.png"; return 1; }
+  sleep 1
+}
+# `save_close_and_print` saves the label of the designer window "$wid" (program "$pid"), ends the
+# program, then prints "$LABEL" with the one record {"Shelf": "A1"} to "$PDF"; it echoes
+# "designer exit code N" and "print exit code N".
+save_close_and_print() {
+  xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
+  xdotool key ctrl+s; sleep 1
+  close_and_confirm "$wid"
+  for i in $(seq 1 10); do kill -0 $pid 2>/dev/null || break; sleep 1; xdotool key Return; done
+  wait $pid
+  echo "designer exit code $?"
+  echo '[{"Shelf": "A1"}]' > "$DATA/one.json"
+  "$PROGRAM" print --label "$LABEL" --printer printToPdf --outputFile "$PDF" --dataFolder "$DATA" \
+    --printDataSource ready --data "$DATA/one.json"
+  echo "print exit code $?"
+}
 )sh";
+
+// The text of a PDF file as pdftotext gives it; empty when it cannot be read.
+inline QString PrintedPdfText(const QString& pdf) {
+  QProcess pdftotext;
+  pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  if (!pdftotext.waitForFinished(30000)) return QString();
+  return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
 
 // The first of the tools that is not installed; empty when all are.
 inline QString MissingTool(std::initializer_list<const char*> tools) {
@@ -174,6 +209,27 @@ class XvfbProgramTest : public ::testing::Test {
     QFile config(data + QStringLiteral("config.json"));
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
     config.write(R"({"iAgreeToTheEULA": true})");
+  }
+
+  // Runs a script that ends with save_close_and_print on the label: its variables PROGRAM, DATA,
+  // LABEL, PDF (shelf.pdf in the test's folder), SHOTS and CLOSE_WINDOW are set. The run ended,
+  // and both the designer and the print ended with 0, or the test fails.
+  TXvfbRun RunShelfScript(const QString& script, const QString& program, const QString& label,
+                          const QString& shots, const QString& closeWindow) {
+    const TXvfbRun run =
+        RunScriptUnderXvfb(dir.path(), script,
+                           {{QStringLiteral("PROGRAM"), program},
+                            {QStringLiteral("DATA"), data},
+                            {QStringLiteral("LABEL"), label},
+                            {QStringLiteral("PDF"), dir.path() + QStringLiteral("/shelf.pdf")},
+                            {QStringLiteral("SHOTS"), shots},
+                            {QStringLiteral("CLOSE_WINDOW"), closeWindow}});
+    EXPECT_NE(run.exitCode, -1) << "the program did not end: " << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("designer exit code 0")))
+        << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("print exit code 0")))
+        << run.output.toStdString();
+    return run;
   }
 
   // The program's log; empty when there is none.

@@ -22,6 +22,23 @@ constexpr int kDefaultRowHeight = 20;
 
 }  // namespace
 
+TPickListKey PickListKeyOf(const QKeyEvent& key) {
+  const bool alt = key.modifiers() & Qt::AltModifier;
+  switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_F4:
+      return TPickListKey::Open;
+    case Qt::Key_Down:
+      return alt ? TPickListKey::Open : TPickListKey::Next;
+    case Qt::Key_Up:
+      return alt ? TPickListKey::Taken : TPickListKey::Previous;
+    default:
+      return TPickListKey::Pass;
+  }
+}
+
 TfrmItemSelection* TfrmItemSelection::Execute(const QStringList& items, int currentIndex,
                                               TItemSelectionCallbackProc callback,
                                               const QRect& parentRect) {

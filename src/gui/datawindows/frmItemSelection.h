@@ -5,12 +5,20 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
+class QKeyEvent;
 class QLineEdit;
 class QTableWidget;
 
 namespace kp {
+
+// What a key does in a read-only field that drops a pick list down: Enter, Space, F4 and
+// Alt+Down open the list, Up and Down step to the previous or next item; Alt+Up is taken and
+// does nothing; other keys pass.
+enum class TPickListKey : std::uint8_t { Pass, Open, Previous, Next, Taken };
+TPickListKey PickListKeyOf(const QKeyEvent& key);
 
 class TfrmItemSelection : public QWidget {
  public:

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kp {
 
 TFormulaTextPane::TFormulaTextPane(QWidget* parent) : QWidget(parent) {
@@ -23,6 +25,7 @@ TFormulaTextPane::TFormulaTextPane(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   auto* header = new QHBoxLayout;
   auto* heading = new QLabel(QStringLiteral("Formula text"), this);
+  heading_ = heading;
   QFont bold = heading->font();
   bold.setBold(true);
   heading->setFont(bold);
@@ -149,7 +152,26 @@ void TFormulaTextPane::MarkErrorAt(int column) {
   const QString text = editor_->toPlainText();
   int lead = 0;
   while (lead < text.size() && text[lead].isSpace()) ++lead;
-  const int position = std::min<int>(lead + column - 1, std::max<int>(0, text.size() - 1));
+  MarkPosition(std::min<int>(lead + column - 1, std::max<int>(0, text.size() - 1)), false);
+}
+
+void TFormulaTextPane::MarkErrorAt(int line, int column) {
+  ClearErrorMark();
+  const QTextBlock block = editor_->document()->findBlockByNumber(line - 1);
+  if (line <= 0 || !block.isValid()) return;
+  MarkPosition(block.position() + std::clamp(column - 1, 0, std::max(0, block.length() - 2)), true);
+}
+
+void TFormulaTextPane::MarkPosition(int position, bool wholeLine) {
+  QList<QTextEdit::ExtraSelection> marks;
+  if (wholeLine) {
+    QTextEdit::ExtraSelection line;
+    line.cursor = QTextCursor(editor_->document());
+    line.cursor.setPosition(position);
+    line.format.setProperty(QTextFormat::FullWidthSelection, true);
+    line.format.setBackground(QColor(0xFF, 0xEE, 0xEE));
+    marks << line;
+  }
   QTextEdit::ExtraSelection mark;
   mark.cursor = QTextCursor(editor_->document());
   mark.cursor.setPosition(position);
@@ -157,10 +179,16 @@ void TFormulaTextPane::MarkErrorAt(int column) {
   mark.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
   mark.format.setUnderlineColor(Qt::red);
   mark.format.setBackground(QColor(0xFF, 0xD0, 0xD0));
-  editor_->setExtraSelections({mark});
+  marks << mark;
+  editor_->setExtraSelections(marks);
   QTextCursor caret = editor_->textCursor();
   caret.setPosition(position);
   editor_->setTextCursor(caret);
+}
+
+void TFormulaTextPane::ShowHeader(bool visible) {
+  heading_->setVisible(visible);
+  toolBar_->setVisible(visible);
 }
 
 void TFormulaTextPane::ClearErrorMark() { editor_->setExtraSelections({}); }

@@ -34,6 +34,10 @@ class TFormulaTextPane : public QWidget {
   bool IsDirectEditing() const { return directEditing_; }
   // Underlines the character at the 1-based column of the text and puts the caret there.
   void MarkErrorAt(int column);
+  // The same at a 1-based line and column of a text of several lines (a script).
+  void MarkErrorAt(int line, int column);
+  // Shows or hides the heading and the tool bar (the script designer has its own).
+  void ShowHeader(bool visible);
   void ClearErrorMark();
   // The column of an error text's "[Col#N]"; 0 when it has none.
   static int ErrorColumn(const QString& errorText);
@@ -61,6 +65,8 @@ class TFormulaTextPane : public QWidget {
 
  private:
   QToolButton* AddButton(const QString& text, const QString& name, const QString& hint);
+  // Marks the character at the position (and its line when wholeLine) and puts the caret there.
+  void MarkPosition(int position, bool wholeLine);
 
   QPlainTextEdit* editor_ = nullptr;
   TSynQXSyn* highlighter_ = nullptr;
@@ -72,6 +78,7 @@ class TFormulaTextPane : public QWidget {
   QToolButton* addCurrency_ = nullptr;
   QToolButton* characterMap_ = nullptr;
   QWidget* toolBar_ = nullptr;
+  QLabel* heading_ = nullptr;
   bool directEditing_ = false;
 };
 

@@ -16,6 +16,7 @@ namespace kp {
 
 class TDataRec;
 class TFieldProps;
+class TImportDataSource;
 class TImportSettings;
 
 // A script as the script editors hand it over: the text with its marker, whether it is read
@@ -25,6 +26,7 @@ struct TScriptEdit {
   bool UseExternalScript = false;
   QString ScriptLocation;
   bool ExternalAllowed = true;  // the after-import script is always the source's own text
+  TImportDataSource* DataSource = nullptr;  // the source whose script it is; not owned
 };
 
 // Each may be empty.

@@ -242,16 +242,8 @@ void TLabelProperties::BuildControls() {
   // The sheet page's rules in this dialog.
   SheetLayout->CopyToModel = [this] {
     ControlsToPrintSettings();
-    const TPrintSettings& s = *PrintSettings;
-    TStockLayoutPreviewData data;
-    data.PageSize = QPointF(s.PageSize.X, s.PageSize.Y);
-    data.MarginLeft = s.PageMargins.Left;
-    data.MarginTop = s.PageMargins.Top;
-    data.MarginRight = s.PageMargins.Right;
-    data.MarginBottom = s.PageMargins.Bottom;
-    data.LabelSize = QPointF(s.LabelSizeX, s.LabelSizeY);
-    data.LabelRadius = QPointF(s.LabelRadius.X, s.LabelRadius.Y);
-    data.Gaps = QPointF(s.Layout_Gap.X, s.Layout_Gap.Y);
+    TStockLayoutPreviewData data = SheetPreviewDataOf(*PrintSettings);
+    // The counts and the automatic placement as the page shows them while they are edited.
     data.LabelCountX = SheetLayout->sedLabelLayout_HCount->value();
     data.LabelCountY = SheetLayout->sedLabelLayout_VCount->value();
     data.AutoPlacement = SheetLayout->chboxLabelLayout_Auto->isChecked();
@@ -606,9 +598,7 @@ void TLabelProperties::SetUpRollLabels() {
     TPageFormats formats;
     temporary.GetPageFormats(formats);
     if (formats.Items.empty()) return;
-    QStringList names;
-    for (const auto& format : formats.Items)
-      names << (format->Caption.isEmpty() ? format->Name : format->Caption);
+    const QStringList names = formats.DisplayNames();
     int chosen = 0;
     if (ShowSelectQuestion(LangConst("cMsg637"), QString(), names, chosen) != mrOk || chosen < 0 ||
         chosen >= names.size())

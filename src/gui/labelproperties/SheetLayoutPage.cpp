@@ -1,9 +1,11 @@
 #include "gui/labelproperties/SheetLayoutPage.h"
 
 #include "foundation/LangConst.h"
+#include "gui/datawindows/frmItemSelection.h"
 #include "gui/shell/WindowRoutines.h"
 #include "model/settings/PageFormat.h"
 #include "model/settings/UnitOfLength.h"
+#include "print/settings/PrintSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,6 +28,22 @@
 #include <vector>
 
 namespace kp {
+
+TStockLayoutPreviewData SheetPreviewDataOf(const TPrintSettings& s) {
+  TStockLayoutPreviewData data;
+  data.PageSize = QPointF(s.PageSize.X, s.PageSize.Y);
+  data.MarginLeft = s.PageMargins.Left;
+  data.MarginTop = s.PageMargins.Top;
+  data.MarginRight = s.PageMargins.Right;
+  data.MarginBottom = s.PageMargins.Bottom;
+  data.LabelSize = QPointF(s.LabelSizeX, s.LabelSizeY);
+  data.LabelRadius = QPointF(s.LabelRadius.X, s.LabelRadius.Y);
+  data.Gaps = QPointF(s.Layout_Gap.X, s.Layout_Gap.Y);
+  data.LabelCountX = s.Layout_Count.X;
+  data.LabelCountY = s.Layout_Count.Y;
+  data.AutoPlacement = s.Layout_AutoPlacement;
+  return data;
+}
 
 namespace {
 
@@ -637,25 +655,19 @@ bool TSheetLayoutPage::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (event->type() == QEvent::KeyPress) {
-      const auto* key = static_cast<QKeyEvent*>(event);
-      const bool alt = key->modifiers() & Qt::AltModifier;
-      switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-        case Qt::Key_F4:
+      switch (PickListKeyOf(*static_cast<QKeyEvent*>(event))) {
+        case TPickListKey::Open:
           ShowPageFormatList();
           return true;
-        case Qt::Key_Down:
-          if (alt)
-            ShowPageFormatList();
-          else
-            StepPageFormat(false);
-          return true;
-        case Qt::Key_Up:
+        case TPickListKey::Previous:
           StepPageFormat(true);
           return true;
-        default:
+        case TPickListKey::Next:
+          StepPageFormat(false);
+          return true;
+        case TPickListKey::Taken:
+          return true;
+        case TPickListKey::Pass:
           break;
       }
     }

@@ -24,6 +24,12 @@ namespace kp {
 
 class TPageFormat;
 class TPageFormats;
+class TPrintSettings;
+
+// The sheet of the print settings as the sheet preview draws it (page, margins, label size,
+// radii, gaps, counts; millimetres). The settings hold a landscape sheet turned already, so the
+// data is not marked landscape.
+TStockLayoutPreviewData SheetPreviewDataOf(const TPrintSettings& settings);
 class TUnitOfLengthClass;
 
 enum TSheetLayoutWindow { slwLabelProperties, slwStockLayout };

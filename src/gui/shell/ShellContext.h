@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gui/shell/DialogParent.h"
+#include "model/settings/FileSelectionOptions.h"
 
 #include <QString>
 
@@ -38,6 +39,10 @@ using TUpdateCommandAttach = std::function<std::function<void(bool enable)>(
 // Opens the print history window modally over the host window; the error text.
 using TPrintLogExecute = std::function<QString(TWindowHandle host)>;
 
+// Shows the catalogue window modally on the options: 1 when the user chose items (their paths in
+// SelectedPaths), 2 otherwise.
+using TCatalogExecute = std::function<int(TFileSelectionOptions& options)>;
+
 struct TShellContext {
   ISplashHook* Splash = nullptr;  // not owned; none while no splash window exists
   // Installed by the window modes, which come later; the active window decides when empty.
@@ -55,6 +60,11 @@ struct TShellContext {
   TPrintLogExecute PrintLogExecute;
   // The menu's "Open formula designer"; none: the menu says it is not built yet.
   std::function<void()> OpenFormulaDesigner;
+  // The menu's "Open script designer"; none: the menu says it is not built yet.
+  std::function<void()> OpenScriptDesigner;
+  // The catalogue window; none: the Catalogs entries say it is not built yet, and the designer
+  // and the print dialog pick files with the plain file dialog.
+  TCatalogExecute CatalogExecute;
 };
 
 // Installed on the user-interface thread, which alone reads it.

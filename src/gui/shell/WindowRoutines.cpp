@@ -2,11 +2,13 @@
 
 #include "gui/shell/DialogParent.h"
 #include "gui/shell/ProgramForms.h"
+#include "gui/shell/ShellContext.h"
 #include "gui/shell/ShellPass.h"
 
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
 #include "foundation/LogSaver.h"
+#include "foundation/Result.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/UsageInfo.h"
 
@@ -69,6 +71,15 @@ void BroadcastMessageToForms(int code, int parameter, QWidget* sender, bool allF
     TProgramMessageEvent event(code, parameter);
     QApplication::sendEvent(form, &event);
   }
+}
+
+QString OpenCatalog(int catalogKind) {
+  const TCatalogExecute& execute = ShellContext().CatalogExecute;
+  if (!execute) return QStringLiteral("The catalogue window is not built into this program.");
+  TFileSelectionOptions options;
+  options.ItemKind = static_cast<std::uint8_t>(catalogKind);
+  options.IsSelectionDialog = false;
+  return execute(options) == 1 ? QString() : kOperationCanceledByUser;
 }
 
 void OpenLink(TWindowHandle owner, const QString& address) {

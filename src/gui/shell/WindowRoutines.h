@@ -51,6 +51,11 @@ void OpenAddReviewPage(TWindowHandle owner);
 QString ShellSiteAddress();
 QString ShellSitePage(const QString& path);
 
+// The catalogue window as a manager of one catalogue kind (1 users, 2 shared import settings,
+// 3 stock layouts, 4 tasks). Error text: kOperationCanceledByUser unless it closed with OK, or
+// the reason it could not open.
+QString OpenCatalog(int catalogKind);
+
 // Logs the restart, sets the pass's restart request and, unless dontTerminate, ends the
 // message loop so that the program starts again.
 void RestartProgram(bool dontTerminate = false);

@@ -252,10 +252,24 @@ void TfrmMain::BuildMenus() {
   mainMenu_->setObjectName(QStringLiteral("pmMain"));
   QMenu* catalogs = mainMenu_->addMenu(QStringLiteral("Catalogs"));
   catalogs->addSeparator();
-  for (const char* name : {"Users", "Stock layouts", "Shared import settings", "Tasks"})
-    addAction(catalogs, QString::fromLatin1(name), [this, name] {
-      NotBuiltYet(QStringLiteral("The catalogue window (") + QString::fromLatin1(name) + u')');
-    });
+  const struct {
+    const char* name;
+    const char* action;
+    int kind;
+  } catalogEntries[] = {{"Users", "actCatalogUsers", 1},
+                        {"Stock layouts", "actCatalogLayouts", 3},
+                        {"Shared import settings", "actCatalogImportSettings", 2},
+                        {"Tasks", "actCatalogTasks", 4}};
+  for (const auto& entry : catalogEntries) {
+    const int kind = entry.kind;
+    const char* name = entry.name;
+    addAction(catalogs, QString::fromLatin1(name), [this, name, kind] {
+      if (!ShellContext().CatalogExecute)
+        return NotBuiltYet(QStringLiteral("The catalogue window (") + QString::fromLatin1(name) +
+                           u')');
+      OpenCatalog(kind);
+    })->setObjectName(QString::fromLatin1(entry.action));
+  }
   addAction(mainMenu_, QStringLiteral("Print history"), [this] {
     const TPrintLogExecute& execute = ShellContext().PrintLogExecute;
     if (!execute) return NotBuiltYet(QStringLiteral("The print history window"));
@@ -294,8 +308,10 @@ void TfrmMain::BuildMenus() {
     if (const auto& open = ShellContext().OpenFormulaDesigner) return open();
     NotBuiltYet(QStringLiteral("The formula designer"));
   });
-  addAction(tools, QStringLiteral("Open script designer"),
-            [this] { NotBuiltYet(QStringLiteral("The script designer")); });
+  addAction(tools, QStringLiteral("Open script designer"), [this] {
+    if (const auto& open = ShellContext().OpenScriptDesigner) return open();
+    NotBuiltYet(QStringLiteral("The script designer"));
+  });
   mainMenu_->addSeparator();
   languageMenu_ = mainMenu_->addMenu(QStringLiteral("Language"));
   languageMenu_->setObjectName(QStringLiteral("mnuLanguage"));

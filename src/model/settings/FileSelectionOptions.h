@@ -19,7 +19,9 @@ struct TFileSelectionOptions {
   QStringList SelectedPaths;
   const TDataRec* DataRec = nullptr;  // record for previews with dynamic data; not owned
   bool MultiSelect = true;
-  bool FilesOnly = true;  // choosing a folder is refused with cMsg159
+  // The window picks items for its caller: Close and "Open selected" show, a folder is refused
+  // with cMsg159, Add and Edit are hidden. Otherwise it manages the catalogue's items.
+  bool IsSelectionDialog = true;
   QString Caption;
   // Catalogue folder the dialog starts in: 0 labels, 1 users, 2 shared import settings,
   // 3 stock layouts, 4 tasks, 5 predefined labels.

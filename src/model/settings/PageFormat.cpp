@@ -15,6 +15,13 @@ void TPageFormats::Assign(const TPageFormats& source, bool dontClear) {
   for (const auto& format : source.Items) Items.push_back(std::make_unique<TPageFormat>(*format));
 }
 
+QStringList TPageFormats::DisplayNames() const {
+  QStringList names;
+  for (const auto& format : Items)
+    names << (format->Caption.isEmpty() ? format->Name : format->Caption);
+  return names;
+}
+
 bool TPageFormats::IsTheSame(const TPageFormats& other) const {
   if (Items.size() != other.Items.size()) return false;
   for (std::size_t i = 0; i < Items.size(); ++i)

@@ -3,6 +3,7 @@
 
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -34,6 +35,9 @@ class TPageFormats {
   // match: none with returnNilIfSizeNotExists or an empty list, else the first format.
   const TPageFormat* FindPageFormatBySize(QPointF sizeMM, bool isLandscape,
                                           bool returnNilIfSizeNotExists) const;
+
+  // The name shown for each format: its caption, else its name.
+  QStringList DisplayNames() const;
 
   std::vector<std::unique_ptr<TPageFormat>> Items;
 };

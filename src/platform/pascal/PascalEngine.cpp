@@ -2,6 +2,7 @@
 
 #include "platform/pascal/PascalCompiler.h"
 #include "platform/pascal/PascalLibrary.h"
+#include "platform/pascal/PascalType.h"
 
 namespace kp {
 
@@ -45,6 +46,16 @@ TPascalClass* TPascalEngine::AddClass(const QString& name, const QString& parent
 
 QString TPascalEngine::AddVariable(const QString& name, const QString& typeName) {
   return library_->AddVariable(name, typeName);
+}
+
+const TPascalClass* TPascalEngine::FindClass(const QString& name) const {
+  return library_->FindClass(name);
+}
+
+QString TPascalEngine::AddIntegerConstant(const QString& name, qint64 value) {
+  if (name.isEmpty()) return QStringLiteral("A constant needs a name.");
+  library_->AddConstant(name, TPascalBuiltinTypes::Integer(), TPascalValue(value));
+  return QString();
 }
 
 void TPascalEngine::AllowUnit(const QString& unitName) { library_->AllowUnit(unitName); }

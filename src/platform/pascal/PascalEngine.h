@@ -42,6 +42,10 @@ class TPascalEngine {
   // A host class below `parentName` (empty: TObject); members are added on the result.
   TPascalClass* AddClass(const QString& name, const QString& parentName = QString(),
                          QString* error = nullptr);
+  // A registered class by name (the run-time library's included); none when unknown.
+  const TPascalClass* FindClass(const QString& name) const;
+  // A named integer constant ("mrOk = 1").
+  QString AddIntegerConstant(const QString& name, qint64 value);
   // A global the script can use, set and read per run through TPascalRun.
   QString AddVariable(const QString& name, const QString& typeName);
   // Unit names a "uses" clause may name besides System, SysUtils, Classes, DateUtils, Math,

@@ -2,27 +2,17 @@
 // is picked from the function picker and its arguments filled, the test run shows the value on
 // the current record, OK takes the formula into the element, and the label printed to PDF shows
 // the formula's value.
-#include "foundation/Fonts.h"
-#include "render/VisualLabel.h"
-#include "support/PlainLabel.h"
-#include "support/TestCoreObjects.h"
+#include "support/ShelfLabel.h"
 #include "support/XvfbScript.h"
-#include "template/Design.h"
-#include "template/Designs.h"
-#include "template/LabelElement.h"
-#include "template/LabelElements.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace kp {
 namespace {
-
-const QString kFont = QStringLiteral("Liberation Sans");
 
 class ProgramFormulaDesignerTest : public test::XvfbProgramTest {};
 
@@ -30,40 +20,20 @@ TEST_F(ProgramFormulaDesignerTest, CopyPickedAndFilledInTheDesignerIsWhatThePdfS
   if (const QString tool = test::MissingTool({"pdftotext"}); !tool.isEmpty())
     GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
   const QString label = data + QStringLiteral("Shelf.ktpl");
-  {
-    test::TTestCoreObjects objects;
-    objects.Settings();
-    SetDefaultFontName(kFont);
-    TVisualLabel shelf(nullptr, QStringLiteral("shelf"));
-    TDesign& design = *shelf.Designs().First();
-    test::SetOneLabelPerPage(design.ActualPrintSettings(), 80, 30);
-    auto text = test::NewPlainElement(design, eltPolygon, 4, 4, 70, 20, kFont);
-    text->SetText(QStringLiteral("#formula#'Kestrel Blue Shelf'"));
-    text->SetFontSize(14);
-    design.Elements().Add(std::move(text));
-    shelf.SetIsNew(false);
-    ASSERT_EQ(shelf.SaveToLocation(label), QString());
-  }
+  ASSERT_EQ(test::SaveShelfLabel(label, QStringLiteral("#formula#'Kestrel Blue Shelf'")),
+            QString());
   const QString shots = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramFormula-");
   QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
   const char* const kShots[] = {"1-Properties.png", "2-Picker.png", "3-Argument.png",
                                 "4-TestRun.png", "5-Applied.png"};
   for (const char* name : kShots) QFile::remove(shots + QString::fromLatin1(name));
-  const test::TXvfbRun run =
-      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
+  RunShelfScript(QString::fromUtf8(R"(
 key() { xdotool key --delay 120 "$@"; sleep 0.6; }
 "$PROGRAM" designer --label "$LABEL" --dataFolder "$DATA" & pid=$!
 wid=$(find_window 'Kestrelpad 20.*·')
 [ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
 sleep 2
-xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
-# The element on the surface, in the middle of the label.
-eval $(xdotool getwindowgeometry --shell "$wid")
-xdotool mousemove $((X + WIDTH * 48 / 100)) $((Y + HEIGHT * 31 / 100)) click 1; sleep 0.6
-key F4
-pw=$(find_window 'Element properties')
-[ -n "$pw" ] || { echo "no property dialog"; import -window root "${SHOTS}fail.png"; kill $pid; exit 4; }
-sleep 1
+open_element_properties || { kill $pid; exit 4; }
 import -window root "${SHOTS}1-Properties.png"
 # "Change formula" of the data source page.
 eval $(xdotool getwindowgeometry --shell "$pw")
@@ -100,37 +70,14 @@ sleep 1
 import -window root "${SHOTS}5-Applied.png"
 key shift+Return
 sleep 1
-xdotool windowactivate --sync "$wid" 2>/dev/null; xdotool windowfocus --sync "$wid"
-key ctrl+s
-sleep 1
-close_and_confirm "$wid"
-for i in $(seq 1 10); do kill -0 $pid 2>/dev/null || break; sleep 1; xdotool key Return; done
-wait $pid
-echo "designer exit code $?"
-echo '[{"Shelf": "A1"}]' > "$DATA/one.json"
-"$PROGRAM" print --label "$LABEL" --printer printToPdf --outputFile "$PDF" --dataFolder "$DATA" \
-  --printDataSource ready --data "$DATA/one.json"
-echo "print exit code $?"
+save_close_and_print
 )"),
-                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
-                                {QStringLiteral("DATA"), data},
-                                {QStringLiteral("LABEL"), label},
-                                {QStringLiteral("PDF"), dir.path() + QStringLiteral("/shelf.pdf")},
-                                {QStringLiteral("SHOTS"), shots},
-                                {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)}});
-  ASSERT_NE(run.exitCode, -1) << "the program did not end: " << run.output.toStdString();
-  EXPECT_TRUE(run.output.contains(QStringLiteral("designer exit code 0")))
-      << run.output.toStdString();
-  EXPECT_TRUE(run.output.contains(QStringLiteral("print exit code 0"))) << run.output.toStdString();
+                 QStringLiteral(KP_PROGRAM), label, shots, QStringLiteral(KP_CLOSE_WINDOW));
   QFile saved(label);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(saved.readAll());
   EXPECT_TRUE(text.contains(QStringLiteral("Copy(9, 4)"))) << text.left(2000).toStdString();
-  QProcess pdftotext;
-  pdftotext.start(QStringLiteral("pdftotext"),
-                  {dir.path() + QStringLiteral("/shelf.pdf"), QStringLiteral("-")});
-  ASSERT_TRUE(pdftotext.waitForFinished(30000));
-  const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  const QString printed = test::PrintedPdfText(dir.path() + QStringLiteral("/shelf.pdf"));
   EXPECT_TRUE(printed.contains(QStringLiteral("Blue"))) << printed.toStdString();
   EXPECT_FALSE(printed.contains(QStringLiteral("Kestrel"))) << printed.toStdString();
   for (const char* name : kShots)

@@ -308,8 +308,13 @@ void TPrintMarkCommands::Search() {
   data_.SaveGridState();
   TKestrelpadGrid& grid = data_.Grid();
   TSearchProps props;
-  const int start = std::max(1, grid.FocusedCell().x());
-  if (!TfrmSearch::Execute(start, grid.DataModel()->Fields(), &data_.Window(), props)) return;
+  // The focused cell: its column is looked in first, its record gives the values shown.
+  const QPoint focused = grid.FocusedCell();
+  const QPoint cell(std::max(1, focused.x()),
+                    focused.y() > 0 ? grid.GetRealRowFromDisplayRow(focused.y()) : 0);
+  if (!TfrmSearch::Execute(cell, grid.DataModel()->Records(), grid.DataModel()->Fields(),
+                           &data_.Window(), props))
+    return;
   ApplyConditions(SearchConditions(props));
 }
 

@@ -9,12 +9,12 @@
 #include "gui/formula/FormulaDisplayFormat.h"
 #include "gui/formula/FormulaEditorsContext.h"
 #include "gui/importsettings/ImportSettingsContext.h"
+#include "gui/script/ScriptDesigner.h"
+#include "gui/script/ScriptEditors.h"
 #include "gui/shell/ShellContext.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/DataRec.h"
 #include "model/data/FieldProps.h"
-
-#include <QInputDialog>
 
 #include <memory>
 
@@ -35,8 +35,7 @@ bool PickDataFieldForFormula(QString& templateVarName, TVisualDesign* design, QW
   return true;
 }
 
-// Formulas in the formula designer; scripts and mixed text in a plain input until the script
-// designer is installed over it.
+// Formulas in the formula designer; scripts and mixed text in the script designer.
 bool EditElementFormula(QString& text, TContentType type, TVisualLabelElement& element,
                         TDataRec* dynamicData) {
   if (type == ctUnknown) type = GetContentTypeOfText(text);
@@ -46,11 +45,19 @@ bool EditElementFormula(QString& text, TContentType type, TVisualLabelElement& e
     text = edited;
     return true;
   }
-  bool ok = false;
-  const QString result =
-      QInputDialog::getMultiLineText(nullptr, QStringLiteral("Formula"), QString(), text, &ok);
-  if (ok) text = result;
-  return ok;
+  // Scripts and mixed text in the script designer, whose Apply and OK hand the text back.
+  const QString marked = SetContentTypeMarker(StripContentTypeMarker(text), type, true);
+  TScriptDesignerObject object;
+  object.Caller.Element = &element;
+  bool applied = false;
+  const bool ok = TScriptDesigner::Execute(
+      marked,
+      [&text, &applied](const QString& edited, bool, const QString&) {
+        text = edited;
+        applied = true;
+      },
+      object, dynamicData, false, QString(), nullptr);
+  return ok || applied;
 }
 
 }  // namespace
@@ -92,6 +99,7 @@ void InstallFormulaEditors() {
   return TFormulaDesigner::Execute(formula, &record, nullptr);
 };
 InstallImportSettingsContext(import);
+InstallScriptEditors();
 
 TShellContext shell = ShellContext();
 shell.OpenFormulaDesigner = OpenFormulaDesigner;

@@ -1,6 +1,7 @@
 #include "gui/designer/window/LabelFileCommands.h"
 
 #include "gui/designer/window/DesignerWindow.h"
+#include "gui/shell/ShellContext.h"
 
 #include "designer/LabelDocument.h"
 #include "foundation/Exceptions.h"
@@ -235,10 +236,20 @@ void TLabelFileCommands::NewBlankTemplate() {
 
 void TLabelFileCommands::NewTemplateFromCatalog() {
   QString chosen;
-  if (!UserInteraction().SelectFileToOpen(ExpandFolderMacros(QStringLiteral("[PredefinedLabels]")),
-                                          QString(), labelfiles::LabelFilesFilter(), 0, chosen) ||
-      chosen.isEmpty())
+  if (const TCatalogExecute& catalog = ShellContext().CatalogExecute) {
+    TFileSelectionOptions options;
+    options.ItemKind = 5;  // predefined labels
+    options.MultiSelect = false;
+    const TVisualLabel* current = window_.CurrentLabel();
+    options.DataRec = current ? current->DynamicData() : nullptr;
+    if (catalog(options) != 1 || options.SelectedPaths.isEmpty()) return;
+    chosen = options.SelectedPaths.first();
+  } else if (!UserInteraction().SelectFileToOpen(
+                 ExpandFolderMacros(QStringLiteral("[PredefinedLabels]")), QString(),
+                 labelfiles::LabelFilesFilter(), 0, chosen) ||
+             chosen.isEmpty()) {
     return;
+  }
   RegisterUsage(QStringLiteral("newTemplateFromCatalog::begin"));
   const QString name = AskNewLabelName(
       labelfiles::Lang("cMsg145"), labelfiles::Lang("cMsg146"),
@@ -283,6 +294,7 @@ void TLabelFileCommands::OpenTemplate() {
   const QString last = user ? user->OpenLabelPath : QString();
   const QString folder = last.isEmpty() ? labelfiles::LabelsFolder()
                                         : QFileInfo(ExpandFolderMacros(last)).absolutePath();
+  if (OpenLabelWithCatalog(folder, TFileSelectionDialogType::Files)) return;
   QString chosen;
   if (!UserInteraction().SelectFileToOpen(folder, QString(), labelfiles::LabelFilesFilter(), 0,
                                           chosen) ||
@@ -292,7 +304,36 @@ void TLabelFileCommands::OpenTemplate() {
   if (user) user->OpenLabelPath = chosen;
 }
 
+bool TLabelFileCommands::OpenLabelWithCatalog(const QString& startFolder,
+                                              TFileSelectionDialogType dialogType) {
+  const TCatalogExecute& catalog = ShellContext().CatalogExecute;
+  if (!catalog) return false;
+  TFileSelectionOptions options;
+  options.ItemKind = 0;  // labels
+  options.DialogType = dialogType;
+  options.Caption = labelfiles::Lang("cCatalogCaption_OpenLabel");
+  options.MultiSelect = true;
+  options.IsSelectionDialog = true;
+  const TVisualLabel* current = window_.CurrentLabel();
+  if (dialogType == TFileSelectionDialogType::Files && !startFolder.isEmpty())
+    options.InitialPath = IncludeTrailingDelimiter(startFolder);
+  if (dialogType == TFileSelectionDialogType::History) options.VisualLabel = current;
+  options.DataRec = current ? current->DynamicData() : nullptr;
+  if (catalog(options) != 1 || options.SelectedPaths.isEmpty()) return true;
+  if (dialogType == TFileSelectionDialogType::History) {
+    RestoreFromFile(options.SelectedPaths.first());
+    return true;
+  }
+  TUserSettings* user = labelfiles::User();
+  for (const QString& location : options.SelectedPaths) {
+    window_.OpenLabel(location);
+    if (user) user->OpenLabelPath = location;
+  }
+  return true;
+}
+
 void TLabelFileCommands::OpenRecentTemplate() {
+  if (OpenLabelWithCatalog(QString(), TFileSelectionDialogType::Recent)) return;
   const TUserSettings* user = labelfiles::User();
   if (!user || user->RecentTemplateLocations.isEmpty()) return;
   const QStringList recent = user->RecentTemplateLocations;
@@ -386,6 +427,7 @@ void TLabelFileCommands::RestoreTemplateFromHistory() {
   const TAppSettings* settings = AppSettings();
   if (!label || !settings) return;
   RegisterUsage(QStringLiteral("restoreTemplateFromHistory::begin"));
+  if (OpenLabelWithCatalog(QString(), TFileSelectionDialogType::History)) return;
   // The copies that SaveLabelToHistory wrote for this label.
   const QString folder =
       IncludeTrailingDelimiter(settings->Locations.Folders.History) + QStringLiteral("Labels/");
@@ -398,6 +440,12 @@ void TLabelFileCommands::RestoreTemplateFromHistory() {
           chosen) ||
       chosen.isEmpty())
     return;
+  RestoreFromFile(chosen);
+}
+
+void TLabelFileCommands::RestoreFromFile(const QString& chosen) {
+  const TVisualLabel* label = window_.CurrentLabel();
+  if (!label) return;
   TVisualLabel restored;
   restored.LoadFromLocation(chosen);
   if (!label->IsLabelMissing()) {

@@ -4,6 +4,7 @@
 // the rules of labels, histories and files to the label document.
 #pragma once
 
+#include "model/data/FieldTypes.h"
 #include "model/settings/CatalogItem.h"
 
 #include <QString>
@@ -44,6 +45,13 @@ class TLabelFileCommands {
   void BuildCommands();
   // Save as or Save a copy through the save dialog, in the label's folder.
   void SaveUnder(TSaveAsType kind);
+  // Open, Open recent and Restore from history through the catalogue window: the chosen
+  // labels opened, or the first chosen version restored. False when the program has no
+  // catalogue window (the plain dialogs ask then).
+  bool OpenLabelWithCatalog(const QString& startFolder, TFileSelectionDialogType dialogType);
+  // The content of the current label replaced by the saved version (the label keeps its
+  // location and identity unless it is missing).
+  void RestoreFromFile(const QString& chosen);
   // A user who may not design is told so and logged; false then.
   bool CheckDesignRight() const;
   // The name for a new label: trimmed, asked again while empty or not a valid file name.

@@ -45,7 +45,7 @@ void TEventsPage::EditAfterImportScript() {
   if (!state_.GetCurrentDataSource()) return;
   StoreAll();
   TImportDataSource* source = state_.GetCurrentDataSource();
-  TScriptEdit edit{source->OnAfterImportScript, false, QString(), false};
+  TScriptEdit edit{source->OnAfterImportScript, false, QString(), false, source};
   if (!EditScript(edit, this)) return;
   source->OnAfterImportScript = edit.Script;
   NotifyChanged(false);

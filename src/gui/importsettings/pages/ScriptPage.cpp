@@ -38,7 +38,7 @@ void TScriptPage::EditScriptOfSource() {
   if (!state_.GetCurrentDataSource()) return;
   StoreAll();
   TImportDataSource* source = state_.GetCurrentDataSource();
-  TScriptEdit edit{source->Script, source->UseExternalScript, source->ScriptLocation, true};
+  TScriptEdit edit{source->Script, source->UseExternalScript, source->ScriptLocation, true, source};
   if (!EditScript(edit, this)) return;
   source->Script = edit.Script;
   source->UseExternalScript = edit.UseExternalScript;

@@ -9,6 +9,7 @@
 #include "model/ModelContext.h"
 #include "model/data/FieldProps.h"
 #include "model/settings/AppSettings.h"
+#include "model/settings/StockLayout.h"
 #include "model/settings/UnitOfLength.h"
 #include "model/settings/UserSettings.h"
 #include "model/users/AccessRights.h"
@@ -866,6 +867,63 @@ void TPrintDialogModel::ChoosePageFormat(int index) {
   }
   Schedule(wchPageSize);
   Changed();
+}
+
+QString TPrintDialogModel::ApplyStockLayoutFile(const QString& location) {
+  TPrintSettings* s = Settings();
+  if (s == nullptr) return {};
+  TStockLayout check;
+  if (QString error = check.LoadFromFile(location); !error.isEmpty()) return error;
+  s->LayoutLocation = location;
+  ApplyStockLayout(location, *s);
+  Load();
+  whatChanged_ = 0;
+  Schedule(wchPageSize);
+  Changed();
+  return {};
+}
+
+void TPrintDialogModel::SetUpOneLabelPerPage(std::optional<QSizeF> pageSizeMm) {
+  TPrintSettings* s = Settings();
+  if (s == nullptr) return;
+  const TDesign* design = FirstDesign(SelectedTemplate());
+  const QSizeF label =
+      design ? QSizeF(design->ActualPrintSettings().Width(), design->ActualPrintSettings().Height())
+             : QSizeF(s->LabelSizeX, s->LabelSizeY);
+  const QSizeF page = pageSizeMm.value_or(label);
+  s->LayoutLocation.clear();
+  s->UsePrintOptionsFromTemplate = false;
+  s->Layout_AutoPlacement = false;
+  s->SetOrientationIsLandscape(false);
+  s->Layout_Count = {1, 1};
+  s->Layout_Gap = {0, 0};
+  s->PageMargins = {0, 0, 0, 0};
+  s->AutoPageMargins = false;
+  s->PageSize = {float(page.width()), float(page.height())};
+  s->LabelSizeX = float(label.width());
+  s->LabelSizeY = float(label.height());
+  s->PrintOffsetLeft = 0;
+  s->PrintOffsetTop = 0;
+  s->Layout_StartPrintingWith = {1, 1};
+  Load();
+  whatChanged_ = 0;
+  Schedule(wchPageSize);
+  Changed();
+}
+
+QString TPrintDialogModel::LayoutLocation() const {
+  const TPrintSettings* s = Settings();
+  return s ? s->LayoutLocation : QString();
+}
+
+TPageFormats TPrintDialogModel::PrinterPageFormats() const {
+  TPrintSettings temporary;
+  temporary.PrinterType = printPrinter;
+  TPrintSettingsDevice(temporary).FillStandartPageFormats();
+  temporary.SetPrinterName(printerText_.trimmed());
+  TPageFormats formats;
+  temporary.GetPageFormats(formats);
+  return formats;
 }
 
 void TPrintDialogModel::EditPaperSource(int index, const QString& text, bool chosen) {

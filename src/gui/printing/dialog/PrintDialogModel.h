@@ -10,6 +10,7 @@
 #include "template/TemplateTypes.h"
 
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -231,7 +232,26 @@ class TPrintDialogModel {
   // The page size list: the printer's formats and "Custom size" when none matches.
   const QStringList& PageFormatNames() const { return pageFormatNames_; }
   int PageFormatIndex() const { return pageFormatIndex_; }
+  // The printer's formats alone (the names before "Custom size"), and the one that matches the
+  // page size; -1 when none does.
+  int PageFormatCount() const { return static_cast<int>(pageFormats_.Items.size()); }
+  int MatchingPageFormat() const {
+    return pageFormatIndex_ < PageFormatCount() ? pageFormatIndex_ : -1;
+  }
   void ChoosePageFormat(int index);
+
+  // "Set up sheet labels" with a chosen layout file: the settings take the layout (sheet size,
+  // orientation, counts, gaps, label size, radii and margins, in millimetres) and keep the file
+  // as their LayoutLocation; the page size is due. Error text of a layout file that cannot be
+  // read, which changes nothing.
+  QString ApplyStockLayoutFile(const QString& location);
+  // "Set up roll labels": one label of the design's size on a page of the given size (none:
+  // the design's size), portrait, without gaps, margins or offsets; the page size is due.
+  void SetUpOneLabelPerPage(std::optional<QSizeF> pageSizeMm);
+  // The stock layout the settings came from last; empty.
+  QString LayoutLocation() const;
+  // The page formats of the printer named in the printer list.
+  TPageFormats PrinterPageFormats() const;
   // The paper source list: "Default" and the printer's sources; a bin can also be typed.
   const QStringList& PaperSourceNames() const { return paperSourceNames_; }
   int PaperSourceIndex() const { return paperSourceIndex_; }

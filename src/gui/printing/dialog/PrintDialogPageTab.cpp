@@ -1,5 +1,7 @@
 #include "gui/printing/dialog/PrintDialogPageTab.h"
 
+#include "gui/datawindows/frmItemSelection.h"
+#include "gui/printing/dialog/PrintDialogSetUp.h"
 #include "gui/printing/dialog/PrinterPropertiesDialog.h"
 
 #include "gui/printing/dialog/PrintDialogMarkButton.h"
@@ -9,9 +11,11 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace kp {
@@ -30,10 +34,17 @@ TPrintDialogPageTab::TPrintDialogPageTab(TPrintDialogModel& model, QWidget* pare
 
   auto* size = new QGroupBox(QStringLiteral("Page size"), this);
   auto* sizeLayout = new QGridLayout(size);
-  edLayout_PaperSize = new QComboBox(size);
+  edLayout_PaperSize = new QLineEdit(size);
   edLayout_PaperSize->setObjectName(QStringLiteral("edLayout_PaperSize"));
+  edLayout_PaperSize->setReadOnly(true);
   edLayout_PaperSize->setToolTip(
       QStringLiteral("Choose a preset size, or enter Width and Height to use a custom size."));
+  QAction* pick = edLayout_PaperSize->addAction(style()->standardIcon(QStyle::SP_ArrowDown),
+                                                QLineEdit::TrailingPosition);
+  pick->setToolTip(edLayout_PaperSize->toolTip());
+  connect(pick, &QAction::triggered, this,
+          [this] { ShowPageFormatPickList(model_, edLayout_PaperSize); });
+  edLayout_PaperSize->installEventFilter(this);
   btnPageSize_Error = NewMark(size, TPrintDialogMarkKind::Warning, "btnPageSize_Error");
   sedLayout_PaperSize_Width = NewLength(size, F::PaperWidth, "sedLayout_PaperSize_Width");
   sedLayout_PaperSize_Height = NewLength(size, F::PaperHeight, "sedLayout_PaperSize_Height");
@@ -93,8 +104,6 @@ TPrintDialogPageTab::TPrintDialogPageTab(TPrintDialogModel& model, QWidget* pare
   pageLayout->addWidget(margins);
   pageLayout->addStretch(1);
 
-  connect(edLayout_PaperSize, &QComboBox::currentIndexChanged, this,
-          Quiet([this](int index) { model_.ChoosePageFormat(index); }));
   connect(cboxPaperSource, &QComboBox::currentIndexChanged, this, Quiet([this](int index) {
             model_.EditPaperSource(index, cboxPaperSource->currentText(), true);
           }));
@@ -105,9 +114,36 @@ TPrintDialogPageTab::TPrintDialogPageTab(TPrintDialogModel& model, QWidget* pare
 }
 
 void TPrintDialogPageTab::ShowOwnValues() {
-  ShowEntries(edLayout_PaperSize, model_.PageFormatNames(), model_.PageFormatIndex());
+  const QStringList& names = model_.PageFormatNames();
+  const int shown = model_.PageFormatIndex();
+  edLayout_PaperSize->setText(shown >= 0 && shown < names.size() ? names[shown] : QString());
   ShowEntries(cboxPaperSource, model_.PaperSourceNames(), model_.PaperSourceIndex(),
               model_.PaperSourceText());
+}
+
+bool TPrintDialogPageTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != edLayout_PaperSize) return TPrintDialogTab::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonRelease) {
+    ShowPageFormatPickList(model_, edLayout_PaperSize);
+    return true;
+  }
+  if (event->type() != QEvent::KeyPress) return TPrintDialogTab::eventFilter(watched, event);
+  switch (PickListKeyOf(*static_cast<QKeyEvent*>(event))) {
+    case TPickListKey::Open:
+      ShowPageFormatPickList(model_, edLayout_PaperSize);
+      return true;
+    case TPickListKey::Previous:
+      StepPageFormat(model_, true);
+      return true;
+    case TPickListKey::Next:
+      StepPageFormat(model_, false);
+      return true;
+    case TPickListKey::Taken:
+      return true;
+    case TPickListKey::Pass:
+      break;
+  }
+  return TPrintDialogTab::eventFilter(watched, event);
 }
 
 void TPrintDialogPageTab::ShowStates(const TPrintDialogStates& states) {

@@ -9,6 +9,7 @@ class QComboBox;
 class QPushButton;
 class QDoubleSpinBox;
 class QGroupBox;
+class QLineEdit;
 
 namespace kp {
 
@@ -19,7 +20,8 @@ class TPrintDialogPageTab : public TPrintDialogTab {
   void ShowStates(const TPrintDialogStates& states) override;
 
   QComboBox* cboxLayout_PaperOrientation = nullptr;
-  QComboBox* edLayout_PaperSize = nullptr;
+  // Read-only: the name of the matching page format, or "Custom size"; it opens the pick list.
+  QLineEdit* edLayout_PaperSize = nullptr;
   QPushButton* btnManageSizes = nullptr;
   QDoubleSpinBox* sedLayout_PaperSize_Width = nullptr;
   QDoubleSpinBox* sedLayout_PaperSize_Height = nullptr;
@@ -36,6 +38,7 @@ class TPrintDialogPageTab : public TPrintDialogTab {
 
  protected:
   void ShowOwnValues() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QGroupBox* duplex_ = nullptr;

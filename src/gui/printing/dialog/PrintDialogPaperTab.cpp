@@ -4,8 +4,11 @@
 #include "gui/printing/dialog/PrintDialogBleedTab.h"
 #include "gui/printing/dialog/PrintDialogMarkButton.h"
 #include "gui/printing/dialog/PrintDialogPageTab.h"
+#include "gui/printing/dialog/PrintDialogSetUp.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -24,6 +27,31 @@ TPrintDialogPaperTab::TPrintDialogPaperTab(TPrintDialogModel& model, QWidget* pa
   pcPrintOpt->addTab(tsPrintOpt_LabelArrangement, QStringLiteral("Label arrangement"));
   tsPrintOpt_Bleed = new TPrintDialogBleedTab(model, pcPrintOpt);
   pcPrintOpt->addTab(tsPrintOpt_Bleed, QStringLiteral("Bleed"));
+
+  const auto link = [this](const char* name, const QString& text, const QString& hint) {
+    auto* label =
+        new QLabel(QStringLiteral("<a href=\"#\">") + text + QStringLiteral("</a>"), this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setToolTip(hint);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return label;
+  };
+  lblSetLayoutFromCatalog =
+      link("lblSetLayoutFromCatalog", QStringLiteral("Set up sheet labels"),
+           QStringLiteral("Configure printing for sheet labels (Avery, etc.)"));
+  lblSetParametersForPrintingOnARollOfLabels =
+      link("lblSetParametersForPrintingOnARollOfLabels", QStringLiteral("Set up roll labels"),
+           QStringLiteral("Configure printing for roll-based label printers (thermal, etc.)"));
+  connect(lblSetLayoutFromCatalog, &QLabel::linkActivated, this,
+          [this] { SetUpSheetLabels(model_); });
+  connect(lblSetParametersForPrintingOnARollOfLabels, &QLabel::linkActivated, this,
+          [this] { SetUpRollLabels(model_); });
+  auto* links = new QHBoxLayout;
+  links->addWidget(lblSetLayoutFromCatalog);
+  links->addSpacing(16);
+  links->addWidget(lblSetParametersForPrintingOnARollOfLabels);
+  links->addStretch(1);
+  layout->addLayout(links);
 
   toggleswitchUseLabelsLayoutFromTemplate =
       NewFlag(QStringLiteral("Use label print settings"), this,
@@ -48,6 +76,8 @@ void TPrintDialogPaperTab::ShowStates(const TPrintDialogStates& states) {
   tsPrintOpt_LabelArrangement->ShowStates(states);
   tsPrintOpt_Bleed->ShowStates(states);
   toggleswitchUseLabelsLayoutFromTemplate->setVisible(!states.printJob);
+  lblSetLayoutFromCatalog->setVisible(!states.printJob);
+  lblSetParametersForPrintingOnARollOfLabels->setVisible(!states.printJob);
 }
 
 }  // namespace kp

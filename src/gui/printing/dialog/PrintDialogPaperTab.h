@@ -1,10 +1,12 @@
 // The print dialog's tab "Print settings": the inner tabs "Page", "Label arrangement" and
-// "Bleed", and beneath them the toggle "Use label print settings".
+// "Bleed", and beneath them the links "Set up sheet labels" and "Set up roll labels" and the
+// toggle "Use label print settings".
 #pragma once
 
 #include "gui/printing/dialog/PrintDialogTab.h"
 
 class QCheckBox;
+class QLabel;
 class QTabWidget;
 
 namespace kp {
@@ -23,6 +25,8 @@ class TPrintDialogPaperTab : public TPrintDialogTab {
   TPrintDialogPageTab* tsPrintOpt_Page = nullptr;
   TPrintDialogArrangementTab* tsPrintOpt_LabelArrangement = nullptr;
   TPrintDialogBleedTab* tsPrintOpt_Bleed = nullptr;
+  QLabel* lblSetLayoutFromCatalog = nullptr;
+  QLabel* lblSetParametersForPrintingOnARollOfLabels = nullptr;
   QCheckBox* toggleswitchUseLabelsLayoutFromTemplate = nullptr;
 
  protected:

@@ -456,9 +456,15 @@ void RunPrintModes(TRunState& run) {
     run.ExitCodeText = NotBuilt(QStringLiteral("The data entry form window"));
     return;
   }
+  std::shared_ptr<TPrintDataBatches> batches;
   if (!request.Data.isEmpty() && request.PrintDataSource == pdsReady) {
-    // Data that does not read prints nothing, not even the records read before the error.
-    const QString error = request.ReadReadyDataText(request.Data, QDir::currentPath() + u'/');
+    // Data that does not read prints nothing, not even the records read before the error. A
+    // file of records is read a batch at a time while the pages print; the data entry form
+    // takes every record.
+    if (request.LaunchMode != lmForm)
+      batches = TPrintHelper::ReadyDataBatches(request, QDir::currentPath() + u'/');
+    const QString error =
+        batches ? QString() : request.ReadReadyDataText(request.Data, QDir::currentPath() + u'/');
     if (!error.isEmpty()) {
       request.PrintData.reset();
       run.PassFailed = true;
@@ -478,6 +484,7 @@ void RunPrintModes(TRunState& run) {
           : TPrintHelper::RunPrintOperation(
                 TPrintHelper::TPrintConfig::Init()
                     .WithAPIParams(&request)
+                    .WithPrintDataBatches(std::move(batches))
                     .WithShowSettingsBeforePrint(request.LaunchMode == lmPreview)
                     .WithShowModal(true));
   if (s.UserSettings.LogLevel == llDebug && request.ReturnPrintResult)

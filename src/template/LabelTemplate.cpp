@@ -42,7 +42,8 @@ TLabelTemplate::TLabelTemplate() {
   if (!fImportSettings) fImportSettings = std::make_unique<TStoredImportSettings>(this);
   fPrintDataEntrySettings = std::make_unique<TPrintDataEntrySettings>(this);
   fRecordsMapping = std::make_unique<TRecordsMapping>(this);
-  Clear(false, false);
+  // The import settings are new, and clear: a label copy for every printed label makes them.
+  Clear(true, false);
   fModified = false;
   TLabelTemplate::EndUpdate();
 }
@@ -55,7 +56,8 @@ TLabelTemplate::~TLabelTemplate() {
   fMetaLabelStructure->SetOwner(nullptr);
   fPrintDataEntrySettings->SetOwner(nullptr);
   fRecordsMapping->SetOwner(nullptr);
-  Clear(false, false);
+  // The import settings go with the label: clearing them first would only cost time.
+  Clear(true, false);
 }
 
 void TLabelTemplate::BeginUpdate() {

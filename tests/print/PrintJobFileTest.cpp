@@ -199,6 +199,9 @@ TEST_F(PrintJobFileTest, APageWithoutLabelsEndsThePages) {
   ASSERT_EQ(job->PrintPages.size(), 4u);
   job->PrintPages[2]->Labels.clear();
   EXPECT_EQ(Parse(job->ToJSON())["pages"].size(), 2u);
+  // The file's line, written a page at a time, is the same text.
+  const QByteArray bytes = TPrintJobFile::FileBytes(*job);
+  EXPECT_EQ(QString::fromUtf8(bytes.mid(3, bytes.size() - 5)), job->ToJSON());
 }
 
 TEST_F(PrintJobFileTest, TemplateEntriesAndTheirResolution) {

@@ -17,6 +17,7 @@
 #include "print/job/PrintPool.h"
 #include "print/job/PrintWindows.h"
 #include "printdata/AllImportSettingsTypesMain.h"
+#include "printdata/PrintDataBatches.h"
 #include "support/FullDisk.h"
 
 #include <QBuffer>
@@ -345,6 +346,80 @@ TEST_F(PrintOperationTest, APrintPastThePageLimitOfAJobGoesOn) {
   ASSERT_TRUE(asPictures.IsOK()) << asPictures.ErrS().toStdString();
   EXPECT_EQ(asPictures.PrintJobs.size(), 2u);
   EXPECT_EQ(PdfPagesMm(pictures).size(), std::size_t(records));
+}
+
+// A file of records read a few at a time while the pages are filled prints what the file read
+// whole prints. Files that must be read whole are not read in batches: one that does not read
+// (its error comes from the whole read), one whose records name a label or printer, an empty one.
+TEST_F(PrintOperationTest, ARecordsFileReadInBatchesPrintsAsTheWholeFile) {
+  const QString location = SaveNameLabel(QStringLiteral("Batches"));
+  const int records = 23;
+  // Texts with the array's own marks in them, after a byte-order mark.
+  QByteArray text = "\xEF\xBB\xBF [\n";
+  for (int i = 1; i <= records; ++i)
+    text += (i > 1 ? ",\n" : "") +
+            QStringLiteral(R"( {"Name": "R%1 [,]{\"}\\", "PrintQuantity": "1"} )").arg(i).toUtf8();
+  text += "\n]\n";
+  const auto save = [&](const QString& name, const QByteArray& bytes) {
+    const QString path = out + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  };
+  const QString data = save(QStringLiteral("records.json"), text);
+  const auto request = [&](TAPIParams& params, const QString& dataFile, const QString& pdf) {
+    Json body = {{"label", location.toStdString()},
+                 {"printer", "printToPdf"},
+                 {"outputFile", pdf.toStdString()},
+                 {"enableUI", false}};
+    EXPECT_EQ(params.FromJSONText(QString::fromStdString(body.dump())), QString());
+    params.PrintDataSource = pdsReady;
+    params.Data = dataFile;
+  };
+  const auto pageTexts = [](const QString& file) {
+    QStringList texts;
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file);
+    for (int i = 0; document && i < document->numPages(); ++i)
+      texts << document->page(i)->text(QRectF()).trimmed();
+    return texts;
+  };
+
+  const QString whole = out + QStringLiteral("whole.pdf");
+  TAPIParams first;
+  request(first, data, whole);
+  ASSERT_EQ(first.ReadReadyDataText(data, QString()), QString());
+  const TPrintResult read =
+      TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init().WithAPIParams(&first));
+  ASSERT_TRUE(read.IsOK()) << read.GetReport_JSON().toStdString();
+
+  const QString batched = out + QStringLiteral("batched.pdf");
+  TAPIParams second;
+  request(second, data, batched);
+  std::shared_ptr<TPrintDataBatches> batches = TPrintHelper::ReadyDataBatches(second, QString(), 4);
+  ASSERT_NE(batches, nullptr);
+  EXPECT_EQ(batches->Total(), records);
+  ASSERT_EQ(second.PrintData->Count(), 4);
+  const TPrintResult printed = TPrintHelper::RunPrintOperation(
+      TPrintHelper::TPrintConfig::Init().WithAPIParams(&second).WithPrintDataBatches(batches));
+  ASSERT_TRUE(printed.IsOK()) << printed.ErrS().toStdString();
+  EXPECT_TRUE(batches->AtEnd());
+  const QStringList texts = pageTexts(batched);
+  ASSERT_EQ(texts.size(), records);
+  EXPECT_EQ(texts.front(), QStringLiteral(R"(R1 [,]{"}\)"));
+  EXPECT_EQ(texts, pageTexts(whole));
+
+  QByteArray broken = text;
+  broken.chop(5);  // the last record loses its closing brace, the array its bracket
+  for (const QByteArray& bytes :
+       {broken, QByteArray(R"([{"Name": "A"}, {"Name": "B", "label": "other"}])"),
+        QByteArray(R"([{"Name": "A", "printer": "printToPdf"}])"), QByteArray("[ ]"),
+        QByteArray(R"([{"Name": "A"}, "B"])"), QByteArray(R"({"data": [{"Name": "A"}]})")}) {
+    TAPIParams params;
+    request(params, save(QStringLiteral("other.json"), bytes), whole);
+    EXPECT_EQ(TPrintHelper::ReadyDataBatches(params, QString(), 4), nullptr) << bytes.data();
+    EXPECT_EQ(params.PrintData, nullptr);
+  }
 }
 
 TEST_F(PrintOperationTest, ExternalPdfToPictures) {

@@ -3,6 +3,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/UserInteraction.h"
 #include "gui/shell/DialogParent.h"
+#include "gui/shell/ShellContext.h"
 #include "model/settings/FolderMacros.h"
 
 #include <QFileInfo>
@@ -36,6 +37,12 @@ bool SelectCatalogItem(TFileSelectionOptions& options, QWidget* parent, QString&
   options.SelectedPaths.clear();
   if (const TCatalogSelect& select = CatalogSelect()) {
     if (!select(options, parent) || options.SelectedPaths.isEmpty()) return false;
+    chosen = options.SelectedPaths.last();
+    return true;
+  }
+  // The program's catalogue window, where it is installed.
+  if (const TCatalogExecute& catalog = ShellContext().CatalogExecute) {
+    if (catalog(options) != 1 || options.SelectedPaths.isEmpty()) return false;
     chosen = options.SelectedPaths.last();
     return true;
   }

@@ -1,6 +1,7 @@
 // The choice of a path in the configuration editor: the file-open dialog for files, and the
-// catalogue window for labels and shared import settings once the program installs it (until
-// then the file-open dialog over the catalogue's folder stands in for it).
+// catalogue window for labels and shared import settings (the installed choice, else the
+// program's catalogue window; without either the file-open dialog over the catalogue's folder
+// stands in for it).
 #pragma once
 
 #include "model/settings/FileSelectionOptions.h"

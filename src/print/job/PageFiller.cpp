@@ -21,12 +21,15 @@
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 #include "printdata/ImportSettings.h"
+#include "printdata/PrintDataBatches.h"
 #include "printdata/TemplateImportSettings.h"
 #include "render/VisualLabel.h"
 #include "render/VisualLabelElement.h"
+#include "render/VisualLabelElements.h"
 #include "scripting/content/ScriptHost.h"
 #include "scripting/formula/Formula.h"
 #include "template/Design.h"
+#include "template/LabelElement.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -128,7 +131,11 @@ TResult TPageFiller::Run() {
     Progress::SetCaption(progressText_);
   }
   try {
-    if (job_.ExternalPdf)
+    // Records read in batches are let go once placed; a job that needs them all reads them now.
+    if (job_.PrintDataBatches && !FillsInBatches()) result_.ErrS = job_.ReadAllRecords();
+    if (!result_.ErrS.isEmpty())
+      stopped_ = true;
+    else if (job_.ExternalPdf)
       FillPdfJob();
     else
       FillLabelJob();
@@ -315,6 +322,11 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
       for (int i = 0; i < skip; ++i) PlaceNextLabel();
     }
     paths = GetPrintToFilePath(t);
+    if (result_.ErrS.isEmpty() && job_.PrintDataBatches && namedByFormula_) {
+      // Names that a formula makes sort the pages by file over every record.
+      result_.ErrS = job_.ReadAllRecords();
+      if (result_.ErrS.isEmpty()) paths = GetPrintToFilePath(t);
+    }
     if (!result_.ErrS.isEmpty()) {
       stopped_ = true;
       return;
@@ -329,7 +341,8 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
     if (k > 0 && (column_ != 0 || row_ != 0)) AddNewPage(&t);
     if (!path.isEmpty()) NamePage(path);
     pagePath_ = path;
-    for (int i = 0; i < job_.PrintData->Count() && !stopped_; ++i) {
+    for (int i = 0; !stopped_; ++i) {
+      if (i >= job_.PrintData->Count() && !ReadNextBatch(t, path, i)) break;
       TDataRec& record = *job_.PrintData->Items[static_cast<std::size_t>(i)];
       if (outerRecord && &record != outerRecord) continue;
       // An earlier filling's records are passed over first: the test is cheap.
@@ -341,6 +354,55 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
       result_.ErrS.isEmpty())
     while (PlaceNextLabel()) {
     }
+}
+
+bool TPageFiller::FillsInBatches() const {
+  if (job_.ExternalPdf || !job_.GroupByLabelTemplate || isPreview_ || serialCopies_ ||
+      job_.OnAfterPrint || job_.PrintTemplates.size() != 1)
+    return false;
+  TVisualLabel& t = *job_.PrintTemplates.front();
+  if (t.TemplateType() != ttNormal || GroupingFieldOf(t) != nullptr ||
+      t.IsThereElementForCopiesPerSerialNumberFeature() ||
+      !t.OutputFileSpecifiedInDataRecord.isEmpty())
+    return false;
+  // Scripts may reach every record of the job.
+  for (TVisualDesign* design : *t.VisualDesigns) {
+    const TDesign& source = *design->Source;
+    if (!StripContentTypeMarker(source.OnBeforePrintScript()).trimmed().isEmpty() ||
+        !StripContentTypeMarker(source.OnAfterPrintScript()).trimmed().isEmpty() ||
+        !design->VisualElements)
+      return false;
+    for (const TVisualLabelElement* element : *design->VisualElements) {
+      const TLabelElement* own = element->Source();
+      if (own == nullptr) return false;
+      const TContentType type = own->ContentType();
+      if (type == ctPascal || type == ctJavaScript) return false;
+    }
+  }
+  return true;
+}
+
+bool TPageFiller::ReadNextBatch(const TVisualLabel& t, const QString& path, int& index) {
+  if (!job_.PrintDataBatches || job_.PrintDataBatches->AtEnd() || full_ || stopped_) return false;
+  // Every record of the batch is placed (FillsInBatches): their labels hold copies of them.
+  for (const auto& record : job_.PrintData->Items) {
+    const std::pair<const void*, const void*> key(&t, record.get());
+    job_.PlacedRecords.erase(key);
+    std::erase(placedNow_, key);
+  }
+  const auto placed = static_cast<std::ptrdiff_t>(job_.PrintData->Items.size());
+  const QString error = job_.ReadNextRecords();
+  auto& items = job_.PrintData->Items;
+  items.erase(items.begin(), items.begin() + std::min(placed, std::ssize(items)));
+  if (!error.isEmpty()) {
+    result_.ErrS = error;
+    stopped_ = true;
+    return false;
+  }
+  // As GetPrintToFilePath names the records of a name that no formula makes.
+  for (const auto& record : job_.PrintData->Items) record->PrintToFilePath = path;
+  index = 0;
+  return !job_.PrintData->Items.empty();
 }
 
 const TDataRec& TPageFiller::CommonValues(const TVisualLabel& t, int designIndex) {
@@ -543,7 +605,7 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
     previous = placed;
     TDataRec* DR = placed->Record();
     if (fields_ && DR) {
-      const int totalRecords = job_.PrintData->Count();
+      const int totalRecords = job_.TotalRecordCount();
       SetNumber(DR, fields_->LabelCounter, job_.TotalLabels);
       SetNumber(DR, fields_->TotalLabelsPerRecord, record.TotalLabelsPerRecord);
       SetNumber(DR, fields_->LabelCounterPerRecord, recordLabelNumber_);
@@ -648,6 +710,7 @@ QStringList TPageFiller::GetPrintToFilePath(TVisualLabel& t) {
   const QString extension = ps.GetFileExtensionForPrinterType(false);
   const bool byFormula =
       GetContentTypeOfText(source) != ctText || StripContentTypeMarker(source).isEmpty();
+  namedByFormula_ = byFormula;
   QString formulaText = ps.PrintToFile_NameFormula;
   if (byFormula && GetContentTypeOfText(source) == ctFormula &&
       !StripContentTypeMarker(source, ctFormula).isEmpty())

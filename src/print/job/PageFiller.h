@@ -48,6 +48,12 @@ class TPageFiller {
   void PlaceRecordLabels(TVisualLabel& t, TDataRec& record, int recordIndex, const QString& path);
   void PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex, int designIndex,
                   const QString& path);
+  // Whether the job's records may be read in batches (TPrintObject::PrintDataBatches): one
+  // template of plain labels, no grouping, no scripts, no copies by serial number.
+  bool FillsInBatches() const;
+  // At the end of the records at hand: lets them go (all are placed) and reads the next batch
+  // for the path; index goes back to the batch's first record. False when none is left.
+  bool ReadNextBatch(const TVisualLabel& t, const QString& path, int& index);
   bool CheckLimits();
   // False when the job holds as many pages as it may: the job is full then.
   bool AddNewPage(const TVisualLabel* t);
@@ -86,7 +92,8 @@ class TPageFiller {
   bool stopped_ = false;  // no further label is placed
   // The job holds as many pages as it may: the records still to place are counted, not placed.
   bool full_ = false;
-  int recordsPlaced_ = 0;  // by this filling
+  int recordsPlaced_ = 0;        // by this filling
+  bool namedByFormula_ = false;  // the output files' names are made by a formula
   int recordsCut_ = 0;
   std::vector<std::pair<const void*, const void*>> placedNow_;
   bool measuring_ = false;

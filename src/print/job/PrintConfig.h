@@ -20,6 +20,7 @@ namespace kp {
 class TAPIParams;
 class TDataRec;
 class TDataRecords;
+class TPrintDataBatches;
 class TPrintObject;
 class TVisualLabel;
 
@@ -30,6 +31,9 @@ struct TPrintConfig {
   QStringList Locations;
   QString TemplateLocation;  // several locations separated by "|", macros, wildcards
   std::shared_ptr<TDataRecords> PrintData;
+  // The rest of PrintData, read in batches while the pages are filled; the operation reads it
+  // all at once where it needs every record.
+  std::shared_ptr<TPrintDataBatches> PrintDataBatches;
   const TDataRec* DataRec = nullptr;  // written into every print record
   bool ShowSettingsBeforePrint = false;
   bool ShowModal = false;
@@ -55,6 +59,9 @@ struct TPrintConfig {
   }
   // The operation takes the records over.
   TPrintConfig WithPrintData(std::unique_ptr<TDataRecords> value) const;
+  TPrintConfig WithPrintDataBatches(std::shared_ptr<TPrintDataBatches> value) const {
+    return With(&TPrintConfig::PrintDataBatches, std::move(value));
+  }
   TPrintConfig WithDataRec(const TDataRec* value) const {
     return With(&TPrintConfig::DataRec, value);
   }

@@ -1,8 +1,14 @@
 #include "print/job/PrintHelper.h"
 
 #include "foundation/Exceptions.h"
+#include "model/data/DataRecords.h"
+#include "model/requests/APIParams.h"
+#include "model/settings/FolderMacros.h"
 #include "print/job/LabelLocations.h"
 #include "print/job/PrintOperation.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace kp {
 
@@ -15,6 +21,21 @@ TPrintResult TPrintHelper::RunPrintOperation(TPrintConfig config) {
     result.NonPrintJobError = CurrentExceptionMessage();
     return result;
   }
+}
+
+std::shared_ptr<TPrintDataBatches> TPrintHelper::ReadyDataBatches(TAPIParams& request,
+                                                                  const QString& baseFolder,
+                                                                  int batchRecords) {
+  const QString text = request.Data.trimmed();
+  if (text.isEmpty() || request.Encoding != kUTF8CodePage) return nullptr;
+  const QString path = QDir::cleanPath(MakeAbsolutePath(text, baseFolder));
+  if (!QFileInfo(path).isFile()) return nullptr;
+  auto batches = std::make_shared<TPrintDataBatches>(batchRecords);
+  if (!batches->Open(path).isEmpty()) return nullptr;
+  auto first = std::make_unique<TDataRecords>();
+  if (!batches->ReadNext(*first).isEmpty()) return nullptr;
+  request.PrintData = std::move(first);
+  return batches;
 }
 
 TPrintResult TPrintHelper::StartPrintJob(TPrintJobStart start) {

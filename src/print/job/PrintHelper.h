@@ -9,6 +9,7 @@
 #include "print/job/PrintJobStarter.h"
 #include "print/job/PrintObject.h"
 #include "print/job/PrintResult.h"
+#include "printdata/PrintDataBatches.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@
 
 namespace kp {
 
+class TAPIParams;
 class TVisualLabel;
 
 class TPrintHelper {
@@ -29,6 +31,13 @@ class TPrintHelper {
   // The whole print operation. Never raises for an ordinary failure: the result carries the
   // error text and its kind, or the job results.
   static TPrintResult RunPrintOperation(TPrintConfig config);
+  // The ready print data of a request that names a file of a bare array of records (relative to
+  // the base folder): the file opened to be read in batches while the pages print
+  // (TPrintConfig::PrintDataBatches), its first batch made the request's print data. None when
+  // the file is to be read whole by TAPIParams::ReadReadyDataText, which names any error.
+  static std::shared_ptr<TPrintDataBatches> ReadyDataBatches(
+      TAPIParams& request, const QString& baseFolder,
+      int batchRecords = TPrintDataBatches::kBatchRecords);
   // Builds one job and prints it, or hands it to the print settings and preview window.
   static TPrintResult StartPrintJob(TPrintJobStart start);
   // The files a location text names (TLabelLocations::Expand).

@@ -1,5 +1,6 @@
 #include "print/job/PrintJobFile.h"
 
+#include "foundation/ByteOrderMark.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Images.h"
 #include "foundation/LogSaver.h"
@@ -170,7 +171,10 @@ const Json* ArrayMember(const Json& obj, const char* key) {
 
 }  // namespace
 
-QString TPrintJobFile::ToJSON(const TPrintObject& job, Json& json) {
+namespace {
+
+// The keys before the pages: the mark, the version and the templates.
+void AddHeadToJSON(const TPrintObject& job, Json& json) {
   json["Kestrelpad"] = "PrintJob";
   json["version"] = CurrentProgramVersion();
 
@@ -189,61 +193,98 @@ QString TPrintJobFile::ToJSON(const TPrintObject& job, Json& json) {
     templates.push_back(std::move(entry));
   }
   json["templates"] = std::move(templates);
+}
 
-  Json pages = Json::array();
-  for (const auto& page : job.PrintPages) {
-    // A page without labels ends the job's pages.
-    if (page->Labels.empty()) break;
-    Json entry = Json::object();
-    entry["groupingFieldValue"] = page->GroupingFieldValue.trimmed().toStdString();
-    entry["printToFilePath"] = page->PrintToFilePath.trimmed().toStdString();
-    Json labels = Json::array();
-    for (const auto& label : page->Labels) {
-      Json labelEntry = Json::object();
-      const auto source = std::find_if(job.PrintTemplates.begin(), job.PrintTemplates.end(),
-                                       [&](const auto& t) { return t.get() == label.Source(); });
-      labelEntry["templateIndex"] =
-          source == job.PrintTemplates.end() ? -1 : int(source - job.PrintTemplates.begin());
-      labelEntry["designIndex"] = label.DesignIndex();
-      labelEntry["elements"] = label.ShownElements() ? ShownElementsToJSON(*label.ShownElements())
-                                                     : ShownElementsToJSON(*label);
-      labels.push_back(std::move(labelEntry));
-    }
-    entry["labels"] = std::move(labels);
-
-    // Measured from the sheet corner, in pixels of the template's "dpiX" and "dpiY".
-    const TPlacedLabel& first = page->Labels.front();
-    const TVisualLabel* owner = first.Source() ? first.Source() : first.get();
-    const TPrintTargetSettings& settings = owner->PrintSettingsForPrint();
-    const TFileResolution resolution = FileResolution(settings);
-    const double offsetX = job.IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetX;
-    const double offsetY = job.IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetY;
-    Json coordinates = Json::array();
-    for (int i = 0; i < page->CoordinateCount(); ++i) {
-      const QRectF r = page->StoredCoordinate(i);
-      coordinates.push_back(
-          {{"left", JSONNumberOfDouble((r.left() + offsetX) * resolution.scaleX)},
-           {"right", JSONNumberOfDouble((r.right() + offsetX) * resolution.scaleX)},
-           {"top", JSONNumberOfDouble((r.top() + offsetY) * resolution.scaleY)},
-           {"bottom", JSONNumberOfDouble((r.bottom() + offsetY) * resolution.scaleY)}});
-    }
-    entry["coordinates"] = std::move(coordinates);
-    pages.push_back(std::move(entry));
-  }
-  json["pages"] = std::move(pages);
-
+// The keys after the pages: the range and the copies.
+void AddTailToJSON(const TPrintObject& job, Json& json) {
   json["firstPage"] = job.FirstPage;
   json["lastPage"] = job.LastPage;
   json["copies"] = job.Copies;
   json["collate"] = job.Collate;
   json["applyCopiesPerLabel"] = job.ApplyCopiesPerLabel;
+}
+
+// The pages up to the first one without labels, which ends the job's pages.
+std::size_t PagesWritten(const TPrintObject& job) {
+  std::size_t count = 0;
+  while (count < job.PrintPages.size() && !job.PrintPages[count]->Labels.empty()) ++count;
+  return count;
+}
+
+Json PageToJSON(const TPrintObject& job, const TPrintPage& page) {
+  Json entry = Json::object();
+  entry["groupingFieldValue"] = page.GroupingFieldValue.trimmed().toStdString();
+  entry["printToFilePath"] = page.PrintToFilePath.trimmed().toStdString();
+  Json labels = Json::array();
+  for (const auto& label : page.Labels) {
+    Json labelEntry = Json::object();
+    const auto source = std::find_if(job.PrintTemplates.begin(), job.PrintTemplates.end(),
+                                     [&](const auto& t) { return t.get() == label.Source(); });
+    labelEntry["templateIndex"] =
+        source == job.PrintTemplates.end() ? -1 : int(source - job.PrintTemplates.begin());
+    labelEntry["designIndex"] = label.DesignIndex();
+    labelEntry["elements"] = label.ShownElements()
+                                 ? TPrintJobFile::ShownElementsToJSON(*label.ShownElements())
+                                 : TPrintJobFile::ShownElementsToJSON(*label);
+    labels.push_back(std::move(labelEntry));
+  }
+  entry["labels"] = std::move(labels);
+
+  // Measured from the sheet corner, in pixels of the template's "dpiX" and "dpiY".
+  const TPlacedLabel& first = page.Labels.front();
+  const TVisualLabel* owner = first.Source() ? first.Source() : first.get();
+  const TPrintTargetSettings& settings = owner->PrintSettingsForPrint();
+  const TFileResolution resolution = FileResolution(settings);
+  const double offsetX = job.IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetX;
+  const double offsetY = job.IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetY;
+  Json coordinates = Json::array();
+  for (int i = 0; i < page.CoordinateCount(); ++i) {
+    const QRectF r = page.StoredCoordinate(i);
+    coordinates.push_back(
+        {{"left", JSONNumberOfDouble((r.left() + offsetX) * resolution.scaleX)},
+         {"right", JSONNumberOfDouble((r.right() + offsetX) * resolution.scaleX)},
+         {"top", JSONNumberOfDouble((r.top() + offsetY) * resolution.scaleY)},
+         {"bottom", JSONNumberOfDouble((r.bottom() + offsetY) * resolution.scaleY)}});
+  }
+  entry["coordinates"] = std::move(coordinates);
+  return entry;
+}
+
+// Compact JSON text, as the file writer makes it.
+std::string CompactText(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+QString TPrintJobFile::ToJSON(const TPrintObject& job, Json& json) {
+  AddHeadToJSON(job, json);
+  Json pages = Json::array();
+  const std::size_t count = PagesWritten(job);
+  for (std::size_t i = 0; i < count; ++i) pages.push_back(PageToJSON(job, *job.PrintPages[i]));
+  json["pages"] = std::move(pages);
+  AddTailToJSON(job, json);
   return {};
 }
 
 QByteArray TPrintJobFile::FileBytes(const TPrintObject& job) {
-  Json json = Json::object();
-  ToJSON(job, json);
-  return JSONFileBytes(json, jffCompactLine);
+  // The text of ToJSON's object, written a page at a time: a job of thousands of pages is never
+  // one tree in memory. Compact JSON holds no line break, so the line is the file's one line.
+  Json head = Json::object();
+  AddHeadToJSON(job, head);
+  std::string text = CompactText(head);
+  text.pop_back();  // the closing brace
+  text += ",\"pages\":[";
+  const std::size_t count = PagesWritten(job);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) text += ',';
+    text += CompactText(PageToJSON(job, *job.PrintPages[i]));
+  }
+  text += "],";
+  Json tail = Json::object();
+  AddTailToJSON(job, tail);
+  text += CompactText(tail).substr(1);  // past the opening brace
+  return Utf8ByteOrderMark() + QByteArray::fromStdString(text) + QByteArray("\r\n");
 }
 
 QString TPrintJobFile::SaveToFile(const TPrintObject& job, const QString& fileName) {

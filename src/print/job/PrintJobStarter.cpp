@@ -21,6 +21,7 @@
 #include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
+#include "printdata/PrintDataBatches.h"
 #include "render/VisualLabel.h"
 
 #include <poppler-qt6.h>
@@ -171,7 +172,8 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
   };
   for (;;) {
     const int pages = static_cast<int>(job.PrintPages.size());
-    const bool more = job.RecordsLeft > 0;
+    const bool more =
+        job.RecordsLeft > 0 || (job.PrintDataBatches && !job.PrintDataBatches->AtEnd());
     // The range's pages of this job.
     const int first = std::max(firstPage - pagesBefore, 1);
     const int last = lastPage == INT_MAX ? pages : std::min(lastPage - pagesBefore, pages);
@@ -305,6 +307,7 @@ TPrintResult TPrintJobStarter::Run() {
     auto job = std::make_unique<TPrintObject>(start_.Records, start_.VisualLabel, std::move(pdf));
     job->ExternalPdfFileName = pdfFileName;
     if (start_.OwnRecords) job->TakeOverPrintData(std::move(start_.OwnRecords));
+    job->PrintDataBatches = std::move(start_.PrintDataBatches);
     if (start_.OwnVisualLabel) job->TakeOverReadyLabelTemplate(std::move(start_.OwnVisualLabel));
     return job;
   };

@@ -14,6 +14,7 @@ namespace kp {
 
 class TAPIParams;
 class TDataRecords;
+class TPrintDataBatches;
 class TPrintObject;
 class TVisualLabel;
 
@@ -28,6 +29,8 @@ struct TPrintJobStart {
 
   TDataRecords* Records = nullptr;
   std::unique_ptr<TDataRecords> OwnRecords;
+  // The rest of the records, read while the pages are filled (TPrintObject::PrintDataBatches).
+  std::shared_ptr<TPrintDataBatches> PrintDataBatches;
   TVisualLabel* VisualLabel = nullptr;
   std::unique_ptr<TVisualLabel> OwnVisualLabel;
   bool ShowSettingsBeforePrint = false;

@@ -21,6 +21,7 @@
 #include "print/outputs/OutputJob.h"
 #include "print/settings/PrintSettings.h"
 #include "print/settings/PrintSettingsDevice.h"
+#include "printdata/PrintDataBatches.h"
 #include "render/VisualLabel.h"
 #include "template/Design.h"
 #include "template/TemplateServices.h"
@@ -93,6 +94,35 @@ void TPrintObject::TakeOverPrintData(std::unique_ptr<TDataRecords> printData) {
   if (!printData) return;
   ownPrintData_ = std::move(printData);
   PrintData = ownPrintData_.get();
+}
+
+int TPrintObject::TotalRecordCount() const {
+  // The batches' records let go of are counted still.
+  return PrintDataBatches ? PrintDataBatches->Total() : PrintData->Count();
+}
+
+QString TPrintObject::ReadNextRecords() {
+  if (!PrintDataBatches || PrintDataBatches->AtEnd()) return {};
+  TFieldProps* labelField = AllFieldsMain() ? AllFieldsMain()->label : nullptr;
+  // The records of the batches name no label: FillPrintTemplates gave each the same location.
+  if (!PrintData->Items.empty())
+    batchLocation_ = RecordText(PrintData->Items.front().get(), labelField);
+  const std::size_t before = PrintData->Items.size();
+  const QString error = PrintDataBatches->ReadNext(*PrintData);
+  if (!error.isEmpty()) return error;
+  if (labelField)
+    for (std::size_t i = before; i < PrintData->Items.size(); ++i)
+      PrintData->Items[i]->SetValue(labelField, batchLocation_);
+  return {};
+}
+
+QString TPrintObject::ReadAllRecords() {
+  while (PrintDataBatches && !PrintDataBatches->AtEnd()) {
+    const QString error = ReadNextRecords();
+    if (!error.isEmpty()) return error;
+  }
+  PrintDataBatches.reset();
+  return {};
 }
 
 void TPrintObject::TakeOverReadyLabelTemplate(std::unique_ptr<TVisualLabel> label) {

@@ -43,6 +43,7 @@ class TAPIPrintOptions;
 class TDataRec;
 class TDataRecords;
 class TFieldProps;
+class TPrintDataBatches;
 class TVisualDesign;
 class TVisualLabel;
 enum TAPIPrinterType : std::uint8_t;
@@ -140,6 +141,16 @@ class TPrintObject {
   std::vector<std::unique_ptr<TPrintPage>> PrintPages;
   TCounterPool CounterPool;
   TDataRecords* PrintData = nullptr;
+  // The rest of the print data, read a batch at a time as pages are filled: PrintData holds the
+  // current batch only. Page filling reads it all at once when the job needs every record.
+  std::shared_ptr<TPrintDataBatches> PrintDataBatches;
+  // The print data's records in all: those of PrintData and those still to be read.
+  int TotalRecordCount() const;
+  // Appends the next batch of records to PrintData, prepared as FillPrintTemplates prepares
+  // the records it is given. Error text.
+  QString ReadNextRecords();
+  // Reads the records still to be read into PrintData and lets the batches go. Error text.
+  QString ReadAllRecords();
   TVisualLabel* ReadyLabelTemplate = nullptr;
   QString APIOutputFile;
   // The files that earlier jobs of the same print operation wrote: a page whose path is among
@@ -180,7 +191,9 @@ class TPrintObject {
   void SetTemplatePrinter(TVisualLabel& copy, const TDataRec* DR);
   QString FillPdfTemplate();
 
-  std::unique_ptr<TDataRecords> ownPrintData_;   // PrintData when the job owns it
+  std::unique_ptr<TDataRecords> ownPrintData_;
+  QString batchLocation_;  // what FillPrintTemplates set as the label of the batches' records   //
+                           // PrintData when the job owns it
   std::unique_ptr<TVisualLabel> ownReadyLabel_;  // ReadyLabelTemplate when the job owns it
 };
 

@@ -28,10 +28,12 @@
 #include "printdata/ImportContext.h"
 #include "printdata/ImportData.h"
 #include "printdata/ImportDataSource.h"
+#include "printdata/PrintDataBatches.h"
 #include "printdata/PrintDataFile.h"
 #include "printdata/TemplateImportSettings.h"
 #include "render/VisualLabel.h"
 #include "scripting/content/ScriptHost.h"
+#include "template/RecordsMapping.h"
 #include "template/TemplateServices.h"
 
 #include <QCursor>
@@ -201,8 +203,12 @@ TPrintResult TPrintOperation::Run() {
       (config_.APIParams && !config_.APIParams->PDFFile.isEmpty()))
     return PrintExternalPdf();
 
+  if (config_.APIParams) TakeRequest();
+  batchRecords_ = config_.PrintDataBatches ? printData_.get() : nullptr;
   if (config_.APIParams) {
-    TakeRequest();
+    if (config_.APIParams->FieldSettings && config_.APIParams->FieldSettings->Count() > 0)
+      result.NonPrintJobError = ReadAllBatches();
+    if (!result.NonPrintJobError.isEmpty()) return result;
     ImportRequestData();
   }
   result.NonPrintJobError = PrintQuantityError(config_.PrintQuantity);
@@ -246,6 +252,8 @@ TPrintResult TPrintOperation::Run() {
   }
 
   const bool sharedData = printData_ && labels_.size() == 1;
+  if (!sharedData) result.NonPrintJobError = ReadAllBatches();
+  if (!result.NonPrintJobError.isEmpty()) return result;
   for (std::size_t i = 0; i < labels_.size(); ++i) {
     // Only one window opens when it does not wait.
     if (i > 0 && config_.ShowSettingsBeforePrint && !config_.ShowModal) break;
@@ -328,9 +336,31 @@ QString TPrintOperation::LoadLabel(const QString& location) {
   return {};
 }
 
+QString TPrintOperation::ReadAllBatches() {
+  std::shared_ptr<TPrintDataBatches> batches = std::move(config_.PrintDataBatches);
+  TDataRecords* records = std::exchange(batchRecords_, nullptr);
+  if (!batches || records == nullptr) return {};
+  while (!batches->AtEnd()) {
+    const QString error = batches->ReadNext(*records);
+    if (!error.isEmpty()) return error;
+  }
+  return {};
+}
+
 TPrintResult TPrintOperation::PrintLabel(TLabelSlot& slot, TRecordList& list) {
   TPrintResult result;
   TVisualLabel& label = *slot.label;
+  // Only records that print as they stand are read while the pages are filled.
+  if (batchRecords_ &&
+      (list.records != batchRecords_ || HasOldPrintJobData(&label) ||
+       label.TemplateType() == ttMeta || config_.EmbeddedPrintDataUsage == dsuForce ||
+       config_.ImportDataUsage == dsuForce || config_.DataRec != nullptr ||
+       config_.PauseBeforePrintingEachRecord || config_.DataEntryUsage == dsuForce ||
+       config_.RepeatDataEntry || label.RecordsMapping().Mode() != rmmDefault ||
+       !StripContentTypeMarker(label.OnPrintPrepareScript()).trimmed().isEmpty())) {
+    result.NonPrintJobError = ReadAllBatches();
+    if (!result.NonPrintJobError.isEmpty()) return result;
+  }
   if (HasOldPrintJobData(&label)) {
     list.records->FromJSON(label.OldPrintJobFormat_PrintData());
     QString folder;
@@ -593,6 +623,16 @@ TPrintResult TPrintOperation::PrintDataRecords(TRecordList& list, TLabelSlot* sl
   }
 
   TPrintJobStart start;
+  if (batchRecords_ && list.records == batchRecords_) {
+    if (freeRecords && list.own)
+      start.PrintDataBatches = std::exchange(config_.PrintDataBatches, nullptr);
+    else
+      result.NonPrintJobError = ReadAllBatches();
+    if (!result.NonPrintJobError.isEmpty()) return result;
+  }
+  // Records that took the place of the batches' own print without them.
+  config_.PrintDataBatches.reset();
+  batchRecords_ = nullptr;
   if (freeRecords && list.own)
     start.GiveRecords(std::move(list.own));
   else

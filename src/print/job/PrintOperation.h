@@ -49,8 +49,13 @@ class TPrintOperation {
   TPrintResult PrintDataRecords(TRecordList& list, TLabelSlot* slot, bool forceModal,
                                 bool freeRecords, bool freeVisualLabel);
   bool EnableUI() const;
+  // Reads the records still in the batches (TPrintConfig::PrintDataBatches) into the records
+  // they belong to, for a print that needs every record at once. Error text.
+  QString ReadAllBatches();
 
   TPrintConfig config_;
+  // The records that the batches go on (the first batch of them), while there are batches.
+  TDataRecords* batchRecords_ = nullptr;
   // The operation's print data: the caller's or the request's records, taken over.
   std::unique_ptr<TDataRecords> printData_;
   std::vector<TLabelSlot> labels_;

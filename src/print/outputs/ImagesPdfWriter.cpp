@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QUuid>
 
 #include <algorithm>
@@ -68,6 +69,9 @@ QByteArray InfoDictionary(const TPdfDocumentInfo& info) {
 
 // zlib data for a FlateDecode stream (qCompress puts the length in front of it).
 QByteArray Deflate(const QByteArray& data) { return qCompress(data, 9).mid(4); }
+
+// What the merge of parts writes at once, at least, of the texts it makes piece by piece.
+constexpr qsizetype kWriteChunk = 1 << 16;
 
 QByteArray XrefEntry(qint64 offset) {
   return QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
@@ -489,7 +493,24 @@ QString MergePdfParts(const QList<QIODevice*>& parts, const QList<int>& pagePart
   };
   write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   // 1 is the catalogue, 2 the page tree; each part's objects follow under numbers of their own.
+  // The cross-reference entries of a part's numbers go to a file of their own once the part is
+  // written, so that a document of a million pages keeps no table of all its objects.
   std::vector<qint64> offsets(3, -1);
+  qint64 numbers = 3;  // the object numbers given so far
+  QTemporaryFile entries;
+  if (!entries.open())
+    return QStringLiteral("The PDF could not be written: ") + entries.errorString();
+  const auto writeEntries = [&](const std::vector<qint64>& partOffsets) {
+    QByteArray text;
+    for (const qint64 at : partOffsets) {
+      text += at >= 0 ? XrefEntry(at) : QByteArray("0000000000 65535 f \n");
+      if (text.size() >= kWriteChunk) {
+        if (entries.write(text) != text.size()) failed = true;
+        text.clear();
+      }
+    }
+    if (entries.write(text) != text.size()) failed = true;
+  };
   std::vector<QList<int>> partPages(static_cast<std::size_t>(parts.size()));
   std::vector<int> bases(static_cast<std::size_t>(parts.size()), 0);
   std::vector<int> partPageSeen(static_cast<std::size_t>(parts.size()), 0);
@@ -518,7 +539,7 @@ QString MergePdfParts(const QList<QIODevice*>& parts, const QList<int>& pagePart
           .arg(globalPages[kk].size());
     const int root = index.root.split(' ')[0].toInt();
     const int infoObject = index.info.isEmpty() ? -1 : index.info.split(' ')[0].toInt();
-    const int base = static_cast<int>(offsets.size()) - 1;
+    const int base = static_cast<int>(numbers) - 1;
     bases[kk] = base;
     const auto number = [&](int n) { return n == tree ? 2 : base + n; };
     // Each object runs to the next one, or to the cross-reference table.
@@ -527,7 +548,8 @@ QString MergePdfParts(const QList<QIODevice*>& parts, const QList<int>& pagePart
       if (index.offsets[n] >= 0) starts.emplace_back(index.offsets[n], static_cast<int>(n));
     std::sort(starts.begin(), starts.end());
     const qint64 tableAt = index.previous.toLongLong();
-    offsets.resize(static_cast<std::size_t>(base) + index.offsets.size() + 1, -1);
+    // The part's numbers base + 1 .. base + its objects' count; its own 0 is no object.
+    std::vector<qint64> partOffsets(index.offsets.size(), -1);
     QHash<int, int> pageOfObject;  // page object → its global page
     for (qsizetype i = 0; i < partPages[kk].size(); ++i)
       pageOfObject.insert(partPages[kk][i], globalPages[kk][static_cast<std::size_t>(i)]);
@@ -556,35 +578,49 @@ QString MergePdfParts(const QList<QIODevice*>& parts, const QList<int>& pagePart
         text.replace(m.capturedStart(), m.capturedLength(), QString::fromLatin1(exact));
         dictionary = text.toLatin1();
       }
-      offsets[static_cast<std::size_t>(number(n))] = offset;
+      const qint64 entry = number(n) - numbers;
+      if (entry < 0 || entry >= static_cast<qint64>(partOffsets.size()))
+        return QStringLiteral("An object of a part of the PDF cannot be read.");
+      partOffsets[static_cast<std::size_t>(entry)] = offset;
       write(QByteArray::number(number(n)) + " 0 obj" + Renumbered(dictionary, number));
       write(raw.mid(streamAt));
       if (failed) break;
     }
+    writeEntries(partOffsets);
+    numbers += static_cast<qint64>(partOffsets.size());
   }
 
+  offsets[1] = offset;
+  write("1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
   // The page tree: each page in its place, from the part that drew it.
-  QByteArray kids;
+  offsets[2] = offset;
+  QByteArray tree = "2 0 obj\n<< /Type /Pages /Kids [";
   for (qsizetype g = 0; g < pageParts.size(); ++g) {
     const std::size_t part = static_cast<std::size_t>(pageParts[g]);
     const int n = partPages[part][partPageSeen[part]++];
-    kids += QByteArray::number(bases[part] + n) + " 0 R ";
+    if (g > 0) tree += ' ';
+    tree += QByteArray::number(bases[part] + n) + " 0 R";
+    if (tree.size() >= kWriteChunk) {
+      write(tree);
+      tree.clear();
+    }
   }
-  offsets[1] = offset;
-  write("1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
-  offsets[2] = offset;
-  write("2 0 obj\n<< /Type /Pages /Kids [" + kids.trimmed() + "] /Count " +
-        QByteArray::number(pageParts.size()) + " >>\nendobj\n");
-  const int infoNumber = static_cast<int>(offsets.size());
-  offsets.push_back(offset);
+  write(tree + "] /Count " + QByteArray::number(pageParts.size()) + " >>\nendobj\n");
+  const qint64 infoNumber = numbers;
+  const qint64 infoAt = offset;
   write(QByteArray::number(infoNumber) + " 0 obj\n" + InfoDictionary(info) + "\nendobj\n");
 
   const qint64 xref = offset;
-  QByteArray table = "xref\n0 " + QByteArray::number(offsets.size()) + "\n0000000000 65535 f \n";
-  for (std::size_t n = 1; n < offsets.size(); ++n)
-    table += offsets[n] >= 0 ? XrefEntry(offsets[n]) : QByteArray("0000000000 65535 f \n");
-  write(table);
-  write("trailer\n<< /Size " + QByteArray::number(offsets.size()) + " /Root 1 0 R /Info " +
+  write("xref\n0 " + QByteArray::number(infoNumber + 1) + "\n0000000000 65535 f \n" +
+        XrefEntry(offsets[1]) + XrefEntry(offsets[2]));
+  if (!entries.seek(0)) failed = true;
+  while (!failed && !entries.atEnd()) {
+    const QByteArray chunk = entries.read(kWriteChunk);
+    if (chunk.isEmpty()) failed = true;
+    write(chunk);
+  }
+  write(XrefEntry(infoAt));
+  write("trailer\n<< /Size " + QByteArray::number(infoNumber + 1) + " /Root 1 0 R /Info " +
         QByteArray::number(infoNumber) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) +
         "\n%%EOF\n");
   return failed ? QStringLiteral("The PDF could not be written: ") + out.errorString() : QString();

@@ -6,6 +6,7 @@
 
 #include "gui/printservermanager/PathChoice.h"
 #include "gui/printservermanager/TriggerActionsPage.h"
+#include "gui/shell/ShellContext.h"
 
 #include "printserver/PrintServerTestFixture.h"
 #include "support/DataFolder.h"
@@ -405,8 +406,26 @@ TEST_F(PrintServerManagerTest, ATriggerPathComesFromTheCatalogueOfItsPrintDataSo
   }
   EXPECT_TRUE(
       window->PrintServerParams().ToJSON(true).contains(R"("printDataSource":"importLocation")"));
-  // Without the catalogue the file-open dialog stands in; ready data always takes it.
+  // Without a choice of its own the program's catalogue window is asked; Cancel keeps the path.
   InstallCatalogSelect({});
+  TShellContext shell = ShellContext();
+  int catalogAnswer = 1;
+  shell.CatalogExecute = [&](TFileSelectionOptions& options) {
+    asked = options;
+    if (catalogAnswer == 1) options.SelectedPaths = {QStringLiteral("/catalog/shelf.ktpl")};
+    return catalogAnswer;
+  };
+  InstallShellContext(shell);
+  Find<QComboBox>("cbFileTrigger_printDataSource")->setCurrentIndex(1);
+  Find<QPushButton>("btnFileTrigger_SelectFile")->click();
+  EXPECT_EQ(asked.Caption, "Open label");
+  EXPECT_EQ(path->text(), "/catalog/shelf.ktpl");
+  catalogAnswer = 2;
+  Find<QPushButton>("btnFileTrigger_SelectFile")->click();
+  EXPECT_EQ(path->text(), "/catalog/shelf.ktpl");
+  shell.CatalogExecute = {};
+  InstallShellContext(shell);
+  // Without the catalogue the file-open dialog stands in; ready data always takes it.
   for (int entry : {2, 0}) {
     const QString chosen = QStringLiteral("/picked/%1.json").arg(entry);
     interaction->FilesToOpen.push_back(chosen);

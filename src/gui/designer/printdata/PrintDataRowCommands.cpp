@@ -11,6 +11,7 @@
 #include "gui/datawindows/KestrelpadGrid.h"
 #include "gui/datawindows/frmGridConfig.h"
 #include "gui/shell/DialogParent.h"
+#include "gui/shell/WaitCursor.h"
 #include "model/data/AllFieldsMain.h"
 #include "model/data/AllTablesMain.h"
 #include "model/data/DataRecords.h"
@@ -31,18 +32,6 @@
 #include <set>
 
 namespace kp {
-
-namespace {
-
-class TWaitCursor {
- public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
-}  // namespace
 
 TPrintDataRowCommands::TPrintDataRowCommands(TDesignerPrintData& data) : data_(data) {
   actAddEmptyRow = data.NewAction(QStringLiteral("actAddEmptyRow"), QStringLiteral("Add row"),

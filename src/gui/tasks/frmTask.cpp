@@ -6,9 +6,9 @@
 #include "gui/shell/DialogParent.h"
 #include "gui/shell/ShellContext.h"
 #include "gui/shell/WindowRoutines.h"
+#include "gui/users/ItemEditorSave.h"
 
 #include "foundation/Conversions.h"
-#include "foundation/FileUtils.h"
 #include "foundation/LangConst.h"
 #include "foundation/Result.h"
 #include "foundation/TextUtils.h"
@@ -269,13 +269,8 @@ void TfrmTask::ControlsToTask() {
 }
 
 QString TfrmTask::SaveTask() {
+  if (const QString error = CheckItemName(*edName, "cTaskName"); !error.isEmpty()) return error;
   const QString name = edName->text().trimmed();
-  if (name.isEmpty()) return LangConst("cTaskName") + u' ' + LangConst("cMsg413") + u'.';
-  if (HasInvalidFileNameChars(name)) {
-    if (ShowQuestion(QString(), LangConst("cMsg003"), QString(), dbYesNo, 0, 0, dtAuto) == mrOk)
-      edName->setText(SanitizeFileName(name, QStringLiteral("-"), true));
-    return kOperationCanceledByUser;
-  }
   ControlsToTask();
   const QString folder = loadedFrom_.isEmpty()
                              ? IncludeTrailingDelimiter(ExpandFolderMacros(location_))
@@ -310,15 +305,7 @@ QString TfrmTask::SaveTask() {
   return {};
 }
 
-void TfrmTask::btnSaveClick() {
-  const QString error = SaveTask();
-  if (error.isEmpty()) {
-    accept();
-    return;
-  }
-  if (error != kOperationCanceledByUser)
-    ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError);
-}
+void TfrmTask::btnSaveClick() { AcceptOrShowError(*this, SaveTask()); }
 
 void TfrmTask::EditScript() {
   TScriptDesignerObject object;

@@ -4,9 +4,9 @@
 #include "gui/catalog/CatalogKinds.h"
 #include "gui/settings/SelectPrinterName.h"
 #include "gui/shell/ShellContext.h"
+#include "gui/users/ItemEditorSave.h"
 
 #include "foundation/Exceptions.h"
-#include "foundation/FileUtils.h"
 #include "foundation/LangConst.h"
 #include "foundation/Result.h"
 #include "foundation/TextUtils.h"
@@ -287,13 +287,8 @@ QString TfrmUser::SaveUser() {
   const QString password = medPassword->text().trimmed();
   if (!password.isEmpty() && medPassword->text() != medPasswordConfirm->text())
     return LangConst("cMsg345");
+  if (const QString error = CheckItemName(*edName, "cUserName"); !error.isEmpty()) return error;
   const QString name = edName->text().trimmed();
-  if (name.isEmpty()) return LangConst("cUserName") + u' ' + LangConst("cMsg413") + u'.';
-  if (HasInvalidFileNameChars(name)) {
-    if (ShowQuestion(QString(), LangConst("cMsg003"), QString(), dbYesNo, 0, 0, dtAuto) == mrOk)
-      edName->setText(SanitizeFileName(name, QStringLiteral("-"), true));
-    return kOperationCanceledByUser;
-  }
   TUserRoles roles = 0;
   for (int i = 0; i < chlbUserRoles->count(); ++i)
     if (chlbUserRoles->item(i)->checkState() == Qt::Checked)
@@ -340,15 +335,7 @@ QString TfrmUser::SaveUser() {
   return {};
 }
 
-void TfrmUser::btnSaveClick() {
-  const QString error = SaveUser();
-  if (error.isEmpty()) {
-    accept();
-    return;
-  }
-  if (error != kOperationCanceledByUser)
-    ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError);
-}
+void TfrmUser::btnSaveClick() { AcceptOrShowError(*this, SaveUser()); }
 
 void TfrmUser::btnGenerateClick() {
   TUser scratch;

@@ -3,16 +3,13 @@
 // version, the command line it copies, and the refusal without the right to change data.
 #include "gui/tasks/frmTask.h"
 
+#include "EditorFixture.h"
+
 #include "foundation/LangConst.h"
 #include "foundation/Result.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
-#include "model/users/AccessRights.h"
-#include "model/users/Users.h"
-#include "support/DataFolder.h"
 #include "support/Screenshot.h"
-#include "support/ScriptedInteraction.h"
-#include "support/TestCoreObjects.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +18,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -29,23 +25,16 @@ namespace kp {
 
 namespace {
 
-class TaskEditorTest : public ::testing::Test {
+class TaskEditorTest : public test::EditorTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    auto interaction = std::make_unique<TScriptedInteraction>();
-    ui = interaction.get();
-    objects.UserInteraction(std::move(interaction));
+    EditorTest::SetUp();
     objects.TaskTypes();
-    settings = &objects.Settings();
-    ASSERT_TRUE(test::UseDataFolder(*settings, dir.path() + u'/'));
     TFolderLocations& f = settings->Locations.Folders;
     f.Tasks = dir.path() + QStringLiteral("/Catalogs/Tasks/");
     f.History = dir.path() + QStringLiteral("/History/");
     ASSERT_TRUE(QDir().mkpath(f.Tasks));
     tasks = f.Tasks;
-    user = settings->Users.GetAdministrator();
-    settings->Users.CurrentUser = user;
   }
 
   static std::unique_ptr<TTask> Read(const QString& file) {
@@ -60,11 +49,6 @@ class TaskEditorTest : public ::testing::Test {
                    .size());
   }
 
-  QTemporaryDir dir;
-  test::TTestCoreObjects objects;
-  TScriptedInteraction* ui = nullptr;
-  TAppSettings* settings = nullptr;
-  TUser* user = nullptr;
   QString tasks;
 };
 
@@ -178,8 +162,7 @@ TEST_F(TaskEditorTest, EditingTasksNeedsTheRightToChangeData) {
   QString location = tasks;
   EXPECT_EQ(TfrmTask::Execute(location, nullptr), QString());
   EXPECT_EQ(location, tasks);
-  ASSERT_FALSE(ui->Texts.isEmpty());
-  EXPECT_EQ(ui->Texts.last(), GetInsufficientRightsText(user));
+  ExpectRefused(user);
 }
 
 }  // namespace

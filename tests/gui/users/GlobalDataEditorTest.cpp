@@ -3,21 +3,16 @@
 // needs.
 #include "gui/users/frmGlobalDataEditor.h"
 
+#include "EditorFixture.h"
+
 #include "model/data/AllFieldsMain.h"
 #include "model/data/GlobalData.h"
-#include "model/settings/AppSettings.h"
-#include "model/users/AccessRights.h"
-#include "model/users/Users.h"
-#include "support/DataFolder.h"
 #include "support/Screenshot.h"
-#include "support/ScriptedInteraction.h"
-#include "support/TestCoreObjects.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,19 +20,13 @@ namespace kp {
 
 namespace {
 
-class GlobalDataEditorTest : public ::testing::Test {
+class GlobalDataEditorTest : public test::EditorTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    auto interaction = std::make_unique<TScriptedInteraction>();
-    ui = interaction.get();
-    objects.UserInteraction(std::move(interaction));
+    EditorTest::SetUp();
     objects.Fields();
-    TAppSettings& settings = objects.Settings();
-    ASSERT_TRUE(test::UseDataFolder(settings, dir.path() + u'/'));
-    settings.Locations.Folders.PrintData = dir.path() + QStringLiteral("/Print data/");
-    ASSERT_TRUE(QDir().mkpath(settings.Locations.Folders.PrintData));
-    settings.Users.CurrentUser = settings.Users.GetAdministrator();
+    settings->Locations.Folders.PrintData = dir.path() + QStringLiteral("/Print data/");
+    ASSERT_TRUE(QDir().mkpath(settings->Locations.Folders.PrintData));
     objects.ScriptGlobalData(&data);
     data.SetValue(QStringLiteral("persistent.Batch"), QStringLiteral("B-17"),
                   TGlobalData::kPersistent);
@@ -55,9 +44,6 @@ class GlobalDataEditorTest : public ::testing::Test {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
   }
 
-  QTemporaryDir dir;
-  test::TTestCoreObjects objects;
-  TScriptedInteraction* ui = nullptr;
   TGlobalData data;
 };
 
@@ -119,11 +105,9 @@ TEST_F(GlobalDataEditorTest, ADeletedRowLeavesTheDataOnlyAfterOk) {
 }
 
 TEST_F(GlobalDataEditorTest, EditingNeedsTheRightToChangeData) {
-  TUser* user = AppSettings()->Users.CurrentUser;
   user->Roles = RoleBit(urPrint);
   EXPECT_EQ(TfrmGlobalDataEditor::Execute(0), mrCancel);
-  ASSERT_FALSE(ui->Texts.isEmpty());
-  EXPECT_EQ(ui->Texts.last(), GetInsufficientRightsText(user));
+  ExpectRefused(user);
 }
 
 }  // namespace

@@ -4,15 +4,11 @@
 // full rights, and the refusal for anyone but the built-in administrator.
 #include "gui/users/frmUser.h"
 
+#include "EditorFixture.h"
+
 #include "foundation/LangConst.h"
 #include "foundation/Result.h"
-#include "model/settings/AppSettings.h"
-#include "model/users/AccessRights.h"
-#include "model/users/Users.h"
-#include "support/DataFolder.h"
 #include "support/Screenshot.h"
-#include "support/ScriptedInteraction.h"
-#include "support/TestCoreObjects.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -20,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,17 +23,11 @@ namespace kp {
 
 namespace {
 
-class UserEditorTest : public ::testing::Test {
+class UserEditorTest : public test::EditorTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    auto interaction = std::make_unique<TScriptedInteraction>();
-    ui = interaction.get();
-    objects.UserInteraction(std::move(interaction));
-    settings = &objects.Settings();
-    ASSERT_TRUE(test::UseDataFolder(*settings, dir.path() + u'/'));
+    EditorTest::SetUp();
     users = settings->Locations.Folders.Users;
-    settings->Users.CurrentUser = settings->Users.GetAdministrator();
   }
 
   static void CheckOnly(QListWidget* roles, std::initializer_list<TUserRole> checked) {
@@ -74,10 +63,6 @@ class UserEditorTest : public ::testing::Test {
     return file;
   }
 
-  QTemporaryDir dir;
-  test::TTestCoreObjects objects;
-  TScriptedInteraction* ui = nullptr;
-  TAppSettings* settings = nullptr;
   QString users;
 };
 
@@ -215,8 +200,7 @@ TEST_F(UserEditorTest, OnlyTheBuiltInAdministratorOpensTheEditor) {
   QString location = users;
   EXPECT_EQ(TfrmUser::Execute(location, nullptr), QString());
   EXPECT_EQ(location, users);
-  ASSERT_FALSE(ui->Texts.isEmpty());
-  EXPECT_EQ(ui->Texts.last(), GetInsufficientRightsText(boss));
+  ExpectRefused(boss);
 }
 
 }  // namespace

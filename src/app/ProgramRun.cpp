@@ -30,6 +30,7 @@
 #include "printserver/api/APIServerDaemon.h"
 #include "printserver/api/TCPHttpThrd.h"
 #include "render/VisualLabel.h"
+#include "scripthost/TaskRunner.h"
 #include "template/TemplateFolder.h"
 
 #include <QDateTime>
@@ -321,6 +322,14 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
 
 namespace {
 
+// The task of the "task" option; a task that ends the program is a success.
+void RunTaskMode(TRunState& run) {
+  const QString answer = PerformTaskByLocation(
+      ResolveTemplateLocation(AppSettings()->StartParams.TaskName, kLocationTask, QString(), true));
+  if (answer == kNeedToExitProgram || answer.isEmpty()) return;
+  run.ExitCodeText = answer;
+}
+
 void RunPass(TCoreObjects& objects) {
   TRunState& run = objects.Run;
   if (!InitMainConfig(kDesignerStart, objects).isEmpty() || run.RestartRequested) return;
@@ -340,6 +349,7 @@ void RunPass(TCoreObjects& objects) {
   objects.Create(kDesignerProfile);
   if (!run.ExitCodeText.isEmpty() || run.RestartRequested) return;
   if (!CheckRight(run, mode)) return;
+  InstallTaskWindows({{}, hooks.RunDataEntryForm, hooks.CloseSplash});
   switch (mode) {
     case lmMainWindow:
     case lmDesigner:
@@ -353,7 +363,7 @@ void RunPass(TCoreObjects& objects) {
       run.ExitCodeText = NotBuilt(QStringLiteral("The batch printing window"));
       break;
     case lmRunTask:
-      run.ExitCodeText = NotBuilt(QStringLiteral("Running tasks"));
+      RunTaskMode(run);
       break;
     case lmLabels:
       RunLabelsMode(run);
@@ -515,6 +525,10 @@ void RunPrintModes(TRunState& run) {
       std::printf("Written: %s\n", QDir::toNativeSeparators(file).toLocal8Bit().constData());
     std::fflush(stdout);
   }
+  if (request.ReturnPrintResult) return;
+  // A successful run goes on like a window mode: the start-up tasks.
+  if (const QString answer = RunAutorunTasks(); !answer.isEmpty() && answer != kNeedToExitProgram)
+    AddToLog(answer, lmtError);
 }
 
 QString RunPostExitOperation(TCoreObjects& objects, const QString& operation) {

@@ -6,7 +6,10 @@
 #include "gui/printservermanager/frmPrintLog.h"
 #include "gui/printservermanager/frmPrintServerManager.h"
 #include "gui/settings/frmSettings.h"
+#include "gui/tasks/frmTask.h"
 #include "gui/updates/frmUpdate.h"
+#include "gui/users/frmGlobalDataEditor.h"
+#include "gui/users/frmUser.h"
 
 int main(int argc, char** argv) {
   const kp::TUserInteractionFactory userInteraction = kp::ComposeDesignerProgram();
@@ -16,5 +19,8 @@ int main(int argc, char** argv) {
   kp::InstallPrintLogWindow();
   kp::InstallCatalogWindow();
   kp::InstallDataEntryWindows();
+  kp::InstallUserEditor();
+  kp::InstallTaskEditor();
+  kp::InstallGlobalDataEditor();
   return kp::RunProgram(argc, argv, userInteraction);
 }

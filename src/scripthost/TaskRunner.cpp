@@ -10,13 +10,24 @@
 #include "scripthost/Script.h"
 #include "scripthost/ScriptHostContext.h"
 
+#include "foundation/Exceptions.h"
+#include "foundation/LangConst.h"
+#include "foundation/UserInteraction.h"
+#include "model/requests/APIParams.h"
+#include "model/settings/AppSettings.h"
+#include "model/users/AccessRights.h"
+#include "model/users/User.h"
+#include "print/job/PrintResult.h"
+#include "printdata/ImportSettings.h"
+#include "render/VisualLabel.h"
+
 #include <QFileInfo>
+
+#include <memory>
 
 namespace kp {
 
 namespace {
-
-const QString kNeedToExitProgram = QStringLiteral("NeedToExitProgram");
 
 bool IsScriptType(TContentType type) { return type == ctPascal || type == ctJavaScript; }
 
@@ -37,17 +48,23 @@ TContentType ScriptTypeOf(const TTask& task, const QString& scriptFile) {
   return ctUnknown;
 }
 
+TTaskWindows& InstalledTaskWindows() {
+  static TTaskWindows windows;
+  return windows;
+}
+
 QString RunScriptTask(TTask& task) {
-  const QString scriptFile = ExpandFolderMacros(task.ScriptLocation);
-  if (task.UseExternalScript && !QFileInfo(scriptFile).isFile())
-    return QStringLiteral("The script file \"") + task.ScriptLocation +
-           QStringLiteral("\" of the task does not exist.");
+  const QString scriptFile = ExpandFolderMacros(task.ScriptLocation.trimmed());
+  if (task.UseExternalScript &&
+      (task.ScriptLocation.trimmed().isEmpty() || !QFileInfo(scriptFile).isFile()))
+    return FormatLangConst(QStringLiteral("cMsg514"), {task.ScriptLocation.trimmed()});
   const TContentType type = ScriptTypeOf(task, scriptFile);
   if (!IsScriptType(type)) {
     if (!task.UseExternalScript && StripContentTypeMarker(task.Script).trimmed().isEmpty())
       return {};
     return QStringLiteral("The script of the task is neither Pascal Script nor JavaScript.");
   }
+  ClearProgressCancel();
   TDataRecords emptyPrintData;
   TImportContext* importContext = ScriptProgramImportContext();
   TDataRecords* printData =
@@ -59,35 +76,138 @@ QString RunScriptTask(TTask& task) {
                            TScriptContext::New().SetCaller(&task).SetPrintData(printData));
 }
 
+QString RunBatchPrintTask(const TTask& task) {
+  const QString location = task.BatchPrintSettingsSourceLocation.trimmed();
+  std::unique_ptr<TVisualLabel> label;
+  std::unique_ptr<TImportSettings> shared;
+  const TImportSettings* settings = nullptr;
+  if (task.BatchPrintSettingsSourceType == 0) {
+    label = TVisualLabel::CreateFromLocation(
+        ResolveTemplateLocation(location, kLocationLabelTemplate, QString(), true));
+    settings = dynamic_cast<const TImportSettings*>(&label->ImportSettings());
+  } else if (task.BatchPrintSettingsSourceType == 1) {
+    shared = std::make_unique<TImportSettings>();
+    // A file that does not load leaves settings without a source, which the check below names.
+    shared->LoadFromFile(
+        ResolveTemplateLocation(location, kLocationSharedImportSettings, QString(), true));
+    settings = shared.get();
+  } else {
+    return {};
+  }
+  if (!settings || !settings->HasImportSources(true))
+    return GetLangConst(QStringLiteral("cBatchPrinting05"));
+  const TTaskWindows& windows = InstalledTaskWindows();
+  if (!windows.RunBatchPrinting)
+    return QStringLiteral("The batch printing window is not available in this program.");
+  const TResult result = windows.RunBatchPrinting(label.get(), shared.get());
+  return result.ErrS;
+}
+
+QString RunFormTask(const TTask& task) {
+  const TTaskWindows& windows = InstalledTaskWindows();
+  if (!windows.RunDataEntryForm)
+    return QStringLiteral("The data entry form is not available in this program.");
+  TAPIParams request;
+  request.LabelName = task.OpenFormLabelLocations;
+  const TPrintResult result = windows.RunDataEntryForm(request);
+  return result.IsOK() ? QString() : result.ErrS();
+}
+
+QString RunTaskOfType(TTask& task) {
+  const TAllTaskTypesMain* types = AllTaskTypesMain();
+  const TTaskType* type = task.GetTaskType();
+  if (!type) return QStringLiteral("Task type is not specified.");
+  try {
+    if (types && type == types->ttScript) return RunScriptTask(task);
+    if (types && type == types->ttBatchPrint) return RunBatchPrintTask(task);
+    if (types && type == types->ttForm) return RunFormTask(task);
+  } catch (...) {
+    return CurrentExceptionMessage();
+  }
+  return QStringLiteral("Task type \"") + type->Caption + QStringLiteral("\" is not supported.");
+}
+
+const TUser* LaunchingUser() {
+  TAppSettings* settings = AppSettings();
+  if (!settings) return nullptr;
+  return settings->Users.CurrentUser ? settings->Users.CurrentUser
+                                     : settings->Users.GetAdministrator();
+}
+
+bool MayLaunchTasks(const TUser* user) {
+  return user && (user->HasRole(urAllRights) || user->HasRole(urCLIandAPI));
+}
+
+QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+
 }  // namespace
 
-QString PerformTaskByLocation(const QString& taskLocation) {
-  if (taskLocation.trimmed().isEmpty()) return QStringLiteral("Task location is empty.");
-  const QString location = ResolveTemplateLocation(taskLocation, kLocationTask, QString(), true);
-  if (!QFileInfo(ExpandFolderMacros(location)).isFile())
-    return QStringLiteral("Task not found \"") + taskLocation.trimmed() + QStringLiteral("\".");
-  TTask task;
-  const QString loadError = task.LoadFromFile(location);
-  if (!loadError.isEmpty())
-    return QStringLiteral("The task \"") + taskLocation.trimmed() +
-           QStringLiteral("\" cannot be read: ") + loadError;
-  if (!task.GetTaskType()) return QStringLiteral("Task type is not specified.");
-  const QString typeName = task.TaskTypeToStr();
-  if (typeName != QLatin1String("script"))
-    return QStringLiteral("The task type \"") +
-           (typeName.isEmpty() ? task.GetTaskType()->Caption : typeName) +
-           QStringLiteral("\" is not supported here.");
+void InstallTaskWindows(const TTaskWindows& windows) { InstalledTaskWindows() = windows; }
 
-  const QString error = RunScriptTask(task);
+QString PerformTaskByLocation(const QString& taskLocation) {
+  if (const TUser* user = LaunchingUser(); !MayLaunchTasks(user)) {
+    TResult refused;
+    ReportInsufficientRights(true, refused, user);
+    return refused.ErrS;
+  }
+  const QString trimmed = taskLocation.trimmed();
+  if (trimmed.isEmpty()) return QStringLiteral("Task location is empty.");
+  const QString location =
+      ExpandFolderMacros(ResolveTemplateLocation(trimmed, kLocationTask, QString(), true));
+  if (!QFileInfo(location).isFile())
+    return QStringLiteral("Task ") + Quoted(trimmed) + QStringLiteral(" does not exist.");
+  AddToLog(QStringLiteral("Performing task ") + Quoted(trimmed) + QStringLiteral("..."));
+  TTask task;
+  // A file that does not load runs as a task without a type.
+  task.LoadFromFile(location);
+  QString answer = RunTaskOfType(task);
+
   task.LastLaunchDate = NowDateTime();
-  task.LastLaunchIsSuccess = error.isEmpty();
-  task.LastLaunchResult = error;
-  AddToLog(QStringLiteral("Task \"") + task.Name() +
-               (error.isEmpty() ? QStringLiteral("\" completed.")
-                                : QStringLiteral("\" failed: ") + error),
-           error.isEmpty() ? lmtInfo : lmtError);
-  if (error.isEmpty() && task.ActionAtEnd == 1) return kNeedToExitProgram;
-  return error;
+  task.LastLaunchIsSuccess = answer.isEmpty();
+  task.LastLaunchResult = answer;
+  AddToLog(QStringLiteral("Task result: LastLaunchIsSuccess=") +
+           (task.LastLaunchIsSuccess ? QStringLiteral("true") : QStringLiteral("false")) +
+           QStringLiteral("::LastLaunchResult=") + Quoted(task.LastLaunchResult));
+  if ((answer.isEmpty() || answer == kOperationCanceledByUser) && task.ActionAtEnd == 1)
+    answer = kNeedToExitProgram;
+  if (!answer.isEmpty() && answer != kNeedToExitProgram)
+    AddToLog(QStringLiteral("Error while performing task ") + Quoted(trimmed) +
+                 QStringLiteral(". ERROR=") + answer,
+             lmtError);
+  else
+    AddToLog(QStringLiteral("Performing task ") + Quoted(trimmed) +
+             QStringLiteral(" is complete.") +
+             (answer == kNeedToExitProgram
+                  ? QStringLiteral(" Task action at end is exit from the program.")
+                  : QString()));
+  return answer;
+}
+
+QString RunAutorunTasks() {
+  AddToLog(QStringLiteral("Performing all autorun tasks..."));
+  QString answer;
+  const TUser* user = LaunchingUser();
+  if (user && !user->StartupTasks.isEmpty()) {
+    if (!MayLaunchTasks(user)) {
+      answer =
+          QStringLiteral("There are tasks in autorun, but the user does not have launch rights.");
+    } else if (ShowQuestion(QString(), FormatLangConst(QStringLiteral("cMsg515"), {QString()}),
+                            QString(), dbYesNo, 5, 0, dtInfo) == mrOk) {
+      if (const TTaskWindows& windows = InstalledTaskWindows(); windows.CloseSplash)
+        windows.CloseSplash();
+      const QStringList locations = user->StartupTasks;
+      for (const QString& entry : locations) {
+        answer =
+            PerformTaskByLocation(ResolveTemplateLocation(entry, kLocationTask, QString(), true));
+        if (!answer.isEmpty() && answer != kNeedToExitProgram) {
+          ShowQuestion(QString(), answer, QString(), dbYes, 0, 0, dtError);
+          break;
+        }
+      }
+    }
+  }
+  AddToLog(QStringLiteral("Performing all autorun tasks is complete."));
+  return answer;
 }
 
 }  // namespace kp

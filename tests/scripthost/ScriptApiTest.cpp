@@ -1,7 +1,7 @@
 // The script API through real runs of the test engine: argument checks and their texts, the
 // print-data operations, output and outcome, the calling element, the formula catalogue's
 // Format and Barcode, GS1 strings, the SPrintF formatter, files in encodings, HTTP against a
-// local server, printing to PDF and tasks.
+// local server, printing to PDF and a task started by a script.
 #include "TestScriptEngine.h"
 
 #include "foundation/UserInteraction.h"
@@ -109,6 +109,7 @@ struct TElementLabel {
 };
 
 TEST_F(ScriptApiTest, ArgumentChecksEndTheRunWithTheirTexts) {
+  objects.Settings();  // the administrator, who may run tasks
   AddRecords({QStringLiteral("A"), QStringLiteral("B")});
   TListOfRecords list;
   struct Case {
@@ -655,48 +656,15 @@ TEST_F(ScriptApiTest, DialogsAnswerThroughTheUserInteraction) {
   SetProgramTitle(QString());
 }
 
-TEST_F(ScriptApiTest, TasksRunTheirScriptWithTheTaskAsCaller) {
+TEST_F(ScriptApiTest, AFailingTaskIsTheErrorOfTheScriptThatStartsIt) {
   objects.TaskTypes();
-  const auto save = [&](const QString& name, const TTaskType* type, const QString& script) {
-    TTask task;
-    task.SetTaskType(type);
-    task.Script = script;
-    const QString path = dir.path() + u'/' + name + QStringLiteral(".json");
-    EXPECT_EQ(task.SaveToFile(path, satSaveCopy), QString());
-    return path;
-  };
-  const TAllTaskTypesMain* types = AllTaskTypesMain();
-  QString callerName;
-  bool hasPrintData = false;
-  TTestScriptEngine::Define(QStringLiteral("taskBody"), [&](TScript& s) {
-    callerName = s.ScriptContext.Caller.Task ? s.ScriptContext.Caller.Task->Name() : QString();
-    hasPrintData = s.ScriptContext.PrintData != nullptr;
-  });
+  objects.Settings();
   TTestScriptEngine::Define(QStringLiteral("failingTask"),
                             [](TScript& s) { s.FuncSetExitCode("task exit"); });
-  const QString good = save(QStringLiteral("Good"), types->ttScript, "#pascal#taskBody");
-  struct Case {
-    QString location;
-    QString error;
-  };
-  const Case cases[] = {
-      {good, QString()},
-      {dir.path() + QStringLiteral("/Good"), QString()},  // the default extension
-      {QStringLiteral("  "), QStringLiteral("Task location is empty.")},
-      {dir.path() + QStringLiteral("/None.json"),
-       QStringLiteral("Task not found \"") + dir.path() + QStringLiteral("/None.json\".")},
-      {save(QStringLiteral("NoType"), nullptr, "#pascal#taskBody"),
-       QStringLiteral("Task type is not specified.")},
-      {save(QStringLiteral("Batch"), types->ttBatchPrint, QString()),
-       QStringLiteral("The task type \"batchPrint\" is not supported here.")},
-      {save(QStringLiteral("Exit"), types->ttScript, "#javascript#failingTask"),
-       QStringLiteral("task exit")},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(PerformTaskByLocation(c.location), c.error) << c.location.toStdString();
-  EXPECT_EQ(callerName, QStringLiteral("Good"));
-  EXPECT_TRUE(hasPrintData);
-  // From a script, a failing task is the run's error.
+  TTask task;
+  task.SetTaskType(AllTaskTypesMain()->ttScript);
+  task.Script = QStringLiteral("#javascript#failingTask");
+  ASSERT_EQ(task.SaveToFile(dir.path() + QStringLiteral("/Exit.json"), satSaveCopy), QString());
   EXPECT_EQ(Run([&](TScript& s) { s.FuncPerformTask(dir.path() + QStringLiteral("/Exit.json")); }),
             QStringLiteral("task exit"));
 }

@@ -10,6 +10,7 @@
 #include "gui/designer/window/DesignerTools.h"
 #include "gui/designer/window/FormulaCommands.h"
 #include "gui/designer/window/ImportCommands.h"
+#include "gui/designer/window/TaskCommands.h"
 #include "gui/designer/window/LabelPropertiesCommands.h"
 #include "gui/designer/window/frmLabelDesigner.h"
 
@@ -66,6 +67,7 @@ TfrmLabelDesigner* MakeDesignerWindow() {
   auto* imports = new TDesignerImportCommands(*window);
   window->OnOfferDataSource = [imports] { imports->OfferDataSource(); };
   new TDataEntryCommands(*window);
+  new TTaskCommands(*window);
   new TDesignerPrintData(*window);
   new TLabelPropertiesCommands(*window, window->FileCommands());
   auto* edits = new TElementEditCommands(*window);

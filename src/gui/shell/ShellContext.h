@@ -58,6 +58,9 @@ struct TShellContext {
   TPrintServerManagerExecute PrintServerManagerExecute;
   // None: the main menu's Print history says the window is not built yet.
   TPrintLogExecute PrintLogExecute;
+  // None: the main menu's Global data editor says the editor is not built yet. Its modal
+  // result.
+  std::function<int(TWindowHandle host)> GlobalDataEditorExecute;
   // The menu's "Open formula designer"; none: the menu says it is not built yet.
   std::function<void()> OpenFormulaDesigner;
   // The menu's "Open script designer"; none: the menu says it is not built yet.

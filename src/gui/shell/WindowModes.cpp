@@ -8,7 +8,9 @@
 #include "gui/shell/frmMain.h"
 #include "gui/shell/frmSplash.h"
 
+#include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
+#include "scripthost/TaskRunner.h"
 
 #include <QApplication>
 
@@ -45,12 +47,17 @@ void RunWindowMode(TLaunchMode mode, QString& exitCodeText, bool& restartRequest
     auto main = std::make_unique<TfrmMain>();
     main->ProgramInit_MainForm();
     if (pass.ExitCodeText.isEmpty() && !pass.RestartRequested) {
+      TfrmSplash::Execute(GetLangConst(QStringLiteral("cMsg647")));
+      const QString tasks = RunAutorunTasks();
+      if (!tasks.isEmpty() && tasks != kNeedToExitProgram) AddToLog(tasks, lmtError);
       TfrmSplash::CloseForm();
-      main->show();
-      main->activateWindow();
-      AddToLog(QStringLiteral("Main window opened."));
-      ShowServerMessage(smAtStart);
-      QApplication::exec();
+      if (tasks != kNeedToExitProgram) {
+        main->show();
+        main->activateWindow();
+        AddToLog(QStringLiteral("Main window opened."));
+        ShowServerMessage(smAtStart);
+        QApplication::exec();
+      }
     }
     main->hide();
   }

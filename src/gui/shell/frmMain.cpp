@@ -275,8 +275,11 @@ void TfrmMain::BuildMenus() {
     if (!execute) return NotBuiltYet(QStringLiteral("The print history window"));
     execute(HandleOfWindow(this));
   });
-  addAction(mainMenu_, QStringLiteral("Global data editor"),
-            [this] { NotBuiltYet(QStringLiteral("The global data editor")); });
+  addAction(mainMenu_, QStringLiteral("Global data editor"), [this] {
+    const auto& execute = ShellContext().GlobalDataEditorExecute;
+    if (!execute) return NotBuiltYet(QStringLiteral("The global data editor"));
+    execute(HandleOfWindow(this));
+  });
   mainMenu_->addSeparator();
   addAction(mainMenu_, QStringLiteral("Settings"), [this] {
     const TSettingsWindowExecute& execute = ShellContext().SettingsWindowExecute;

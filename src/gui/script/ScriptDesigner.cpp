@@ -14,6 +14,7 @@
 #include "gui/formula/FormulaTextPane.h"
 #include "gui/formula/FunctionSelect.h"
 #include "gui/formula/SynQXSyn.h"
+#include "gui/script/PaintedWidget.h"
 #include "gui/script/ScriptEditKeys.h"
 #include "gui/script/ScriptHighlighter.h"
 #include "gui/shell/DialogParent.h"
@@ -79,19 +80,6 @@ QToolButton* ToolButton(QWidget* parent, QHBoxLayout* layout, const QString& nam
   layout->addWidget(button);
   return button;
 }
-
-// Paints its owner's picture: the editor's line numbers or its formula badges.
-class TPaintedWidget : public QWidget {
- public:
-  TPaintedWidget(QWidget* parent, std::function<void(QWidget&)> paint)
-      : QWidget(parent), paint_(std::move(paint)) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override { paint_(*this); }
-
- private:
-  std::function<void(QWidget&)> paint_;
-};
 
 }  // namespace
 

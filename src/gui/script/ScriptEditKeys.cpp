@@ -1,5 +1,7 @@
 #include "gui/script/ScriptEditKeys.h"
 
+#include "gui/script/PaintedWidget.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -12,28 +14,8 @@
 #include <QTextCursor>
 
 #include <algorithm>
-#include <functional>
 
 namespace kp {
-
-namespace {
-
-// Draws the column selection over the editor's text; mouse events pass through to the editor.
-class TColumnOverlay : public QWidget {
- public:
-  TColumnOverlay(QWidget* parent, std::function<void(QWidget&)> paint)
-      : QWidget(parent), paint_(std::move(paint)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override { paint_(*this); }
-
- private:
-  std::function<void(QWidget&)> paint_;
-};
-
-}  // namespace
 
 TScriptEditKeys* TScriptEditKeys::Attach(QPlainTextEdit* editor, int tabWidth) {
   return new TScriptEditKeys(editor, tabWidth);
@@ -42,7 +24,9 @@ TScriptEditKeys* TScriptEditKeys::Attach(QPlainTextEdit* editor, int tabWidth) {
 TScriptEditKeys::TScriptEditKeys(QPlainTextEdit* editor, int tabWidth)
     : QObject(editor), editor_(editor), tabWidth_(std::max(1, tabWidth)) {
   setObjectName(QStringLiteral("ScriptEditKeys"));
-  overlay_ = new TColumnOverlay(editor->viewport(), [this](QWidget& w) { Paint(w); });
+  // Drawn over the text; mouse events pass through to the editor.
+  overlay_ = new TPaintedWidget(editor->viewport(), [this](QWidget& w) { Paint(w); });
+  overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
   overlay_->resize(editor->viewport()->size());
   editor->installEventFilter(this);
   editor->viewport()->installEventFilter(this);
@@ -51,7 +35,7 @@ TScriptEditKeys::TScriptEditKeys(QPlainTextEdit* editor, int tabWidth)
   connect(editor->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
   // An edit that is not the column selection's own ends it.
   connect(editor->document(), &QTextDocument::contentsChange, this, [this] {
-    if (!dragging_) ClearColumnSelection();
+    if (!ownEdit_) ClearColumnSelection();
   });
 }
 
@@ -101,7 +85,7 @@ void TScriptEditKeys::DeleteColumnSelection() {
   if (!active_) return;
   const int top = std::min(anchorLine_, endLine_), bottom = std::max(anchorLine_, endLine_);
   const int left = std::min(anchorColumn_, endColumn_), right = std::max(anchorColumn_, endColumn_);
-  dragging_ = true;  // our own edit: keep the state until it is done
+  ownEdit_ = true;
   QTextCursor cursor(editor_->document());
   cursor.beginEditBlock();
   for (int n = top; n <= bottom; ++n) {
@@ -113,7 +97,7 @@ void TScriptEditKeys::DeleteColumnSelection() {
     cursor.removeSelectedText();
   }
   cursor.endEditBlock();
-  dragging_ = false;
+  ownEdit_ = false;
   const QTextBlock first = editor_->document()->findBlockByNumber(top);
   QTextCursor caret = editor_->textCursor();
   caret.setPosition(first.position() + std::min(left, first.length() - 1));

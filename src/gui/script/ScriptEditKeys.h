@@ -37,6 +37,7 @@ class TScriptEditKeys : public QObject {
   int tabWidth_;
   bool active_ = false;
   bool dragging_ = false;
+  bool ownEdit_ = false;  // the deletion of the column selection, which does not end it early
   int anchorLine_ = 0, anchorColumn_ = 0, endLine_ = 0, endColumn_ = 0;
 };
 

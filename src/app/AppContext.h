@@ -10,14 +10,18 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kp {
 
 class IPrintWindows;
 class TAPIParams;
 class TCoreObjects;
+class TImportSettings;
 struct TPrintResult;
+struct TResult;
 class TUsers;
+class TVisualLabel;
 
 // Each may be empty.
 struct TAppContext {
@@ -42,6 +46,11 @@ struct TAppContext {
   // The data entry form of the "form" mode on the start request: the labels it names, printed
   // from the form; its print result. None: the mode is not available.
   std::function<TPrintResult(TAPIParams& request)> RunDataEntryForm;
+  // The batch printing window on the labels and import settings (the caller's), started at
+  // once when from a task; its result. None: batch printing is not available.
+  std::function<TResult(const std::vector<TVisualLabel*>& labels,
+                        const std::vector<TImportSettings*>& importSettings, bool fromTask)>
+      RunBatchPrinting;
 };
 
 const TAppContext& AppContext();

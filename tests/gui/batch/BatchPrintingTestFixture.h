@@ -1,5 +1,5 @@
 // What the batch printing tests run on: the data entry tests' core objects and PDF labels, and a
-// label whose CSV data source is watched by batch printing; each record names its PDF file.
+// label whose CSV data source is watched by batch printing.
 #pragma once
 
 #include "DataEntryTestFixture.h"
@@ -12,6 +12,7 @@
 #include "printdata/ImportSettings.h"
 #include "printdata/TemplateImportSettings.h"
 
+#include <QDateTime>
 #include <QFile>
 
 namespace kp::test {
@@ -30,8 +31,8 @@ class BatchPrintingTest : public DataEntryTest {
   void SetUp() override {
     DataEntryTest::SetUp();
     objects.TemplateServices(std::make_unique<TImportSettingsTemplateServices>());
+    objects.TaskTypes();
     Field(QStringLiteral("Name"));
-    Field(QStringLiteral("outputFile"));
     drop = dir.path() + QStringLiteral("/drop/");
     ASSERT_TRUE(QDir().mkpath(drop));
   }
@@ -42,6 +43,7 @@ class BatchPrintingTest : public DataEntryTest {
     auto label = NewLabel(name);
     TDesign& design = AddDesign(*label, QStringLiteral("Label"), dtLabel, 60, 20);
     AddText(design, QStringLiteral("#formula#[Name]"), 2, 2, 56);
+    label->SetDesignsPrintQuantity(QStringLiteral("1"));
     label->CreateVisualDesigns();
     TImportSettings* settings = ImportSettingsOf(*label);
     auto source = std::make_unique<TImportDataSource>(settings);
@@ -62,11 +64,10 @@ class BatchPrintingTest : public DataEntryTest {
     return label;
   }
 
-  // CSV text of records named by the names, each printed to <out><pdf>.pdf.
-  QByteArray Records(const QStringList& names, const QString& pdf) const {
-    QByteArray text = "Name,outputFile\r\n";
-    for (const QString& name : names)
-      text += name.toUtf8() + ',' + QString(out + pdf + QStringLiteral(".pdf")).toUtf8() + "\r\n";
+  // CSV text of records named by the names.
+  static QByteArray Records(const QStringList& names) {
+    QByteArray text = "Name\r\n";
+    for (const QString& name : names) text += name.toUtf8() + "\r\n";
     return text;
   }
 
@@ -75,6 +76,15 @@ class BatchPrintingTest : public DataEntryTest {
     if (!file.open(append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
       return false;
     return file.write(bytes) == bytes.size();
+  }
+
+  // A file written a while ago: settled, so that the first check may take it.
+  static bool Dropped(const QString& path, const QByteArray& bytes) {
+    if (!Write(path, bytes)) return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(QDateTime::currentDateTime().addSecs(-5),
+                            QFileDevice::FileModificationTime);
   }
 
   QString drop;

@@ -64,8 +64,7 @@ TBatchPrintingManager::TBatchPrintingManager()
 
 TBatchPrintingManager::~TBatchPrintingManager() = default;
 
-QString TBatchPrintingManager::AddTask(const TVisualLabel* label,
-                                       const TImportSettings& settings) {
+QString TBatchPrintingManager::AddTask(const TVisualLabel* label, const TImportSettings& settings) {
   auto task = std::make_unique<TBatchPrintingTask>();
   TImportSettings& copy = *task->ImportContext->ImportSettings;
   copy.Assign(settings);
@@ -105,8 +104,8 @@ void TBatchPrintingManager::LogLine(const TBatchPrintingTask* task, const QStrin
   if (Log) Log(task, message);
 }
 
-bool TBatchPrintingManager::HasSettled(TBatchPrintingTask& task, const QString& path,
-                                       qint64 size, TDateTime modified, TDateTime now) const {
+bool TBatchPrintingManager::HasSettled(TBatchPrintingTask& task, const QString& path, qint64 size,
+                                       TDateTime modified, TDateTime now) const {
   if (IsFileHeldByAnotherProgram(path)) return false;
   TBatchPrintingTask::TSeenState& seen = task.Seen[path];
   if (seen.size != size || seen.modified != modified) seen = {size, modified, now};
@@ -159,11 +158,10 @@ bool TBatchPrintingManager::FindBatchFile(TBatchPrintingTask& task, TDateTime no
     mask = pattern.fileName();
   }
   while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
-  const QFileInfoList entries =
-      QDir(folder).entryInfoList({mask},
-                                 QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                     QDir::System | QDir::CaseSensitive,
-                                 QDir::Unsorted);
+  const QFileInfoList entries = QDir(folder).entryInfoList(
+      {mask},
+      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::CaseSensitive,
+      QDir::Unsorted);
   if (entries.isEmpty()) {
     nothingListed = true;
     task.Seen.clear();
@@ -247,8 +245,7 @@ void TBatchPrintingManager::Tick() {
       if (batch.ShowBatchPrintConfirmationDialog &&
           ShowQuestion(LangConst("cBatchPrinting01"), found,
                        FormatLangConst(QStringLiteral("cBatchPrinting04"), {task.LabelName()}),
-                       dbYesCancel, 0, 0, dtQuest, {}, {}, parent, nullptr, false,
-                       true) != mrOk) {
+                       dbYesCancel, 0, 0, dtQuest, {}, {}, parent, nullptr, false, true) != mrOk) {
         RequestProgressCancel();
         break;
       }
@@ -272,8 +269,8 @@ void TBatchPrintingManager::Tick() {
       throw TException(error);
     } catch (...) {
       const QString message = CurrentExceptionMessage();
-      ShowQuestion(LangConst("cBatchPrinting01"), message, QString(), dbYes, 0, 0, dtError, {},
-                   {}, parent, nullptr, false, true);
+      ShowQuestion(LangConst("cBatchPrinting01"), message, QString(), dbYes, 0, 0, dtError, {}, {},
+                   parent, nullptr, false, true);
       RequestProgressCancel();
       LogLine(&task, FormatLangConst(QStringLiteral("cBatchPrinting11"), {message}));
       stop = true;
@@ -296,8 +293,8 @@ QString TBatchPrintingManager::PrintTask(TBatchPrintingTask& task) {
     ~TProgressCloser() { Progress::CloseForm(); }
   } closer;
   const QString error = ImportData(context, parent, IsShowingDialogs());
-  const bool partly = error == kOperationCanceledByUser && context.PrintData &&
-                      context.PrintData->Count() > 0;
+  const bool partly =
+      error == kOperationCanceledByUser && context.PrintData && context.PrintData->Count() > 0;
   if (!error.isEmpty() && !partly) return error;
   TVisualLabel* label = task.VisualLabel->Designs().Count() > 0 ? task.VisualLabel.get() : nullptr;
   // The records just read are the data: the label's own import is not run again.

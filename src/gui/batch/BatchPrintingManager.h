@@ -31,11 +31,11 @@ class TBatchPrintingTask {
   QString LabelName() const;
   bool IsFolderMode() const;
 
-  std::unique_ptr<TVisualLabel> VisualLabel;     // empty when made for import settings only
+  std::unique_ptr<TVisualLabel> VisualLabel;      // empty when made for import settings only
   std::unique_ptr<TImportContext> ImportContext;  // its settings are the task's copy
   // Of the first data source of that copy; not owned.
   TBatchPrintingSettings* BatchPrintingSettings = nullptr;
-  QString BatchFile;           // the file found by the current check
+  QString BatchFile;            // the file found by the current check
   TDateTime LastCheckTime = 0;  // 0: never checked
 
   // A file is taken only when it has settled: nobody holds a lock on it, and it has not been

@@ -5,6 +5,7 @@
 #include "gui/shell/DialogParent.h"
 #include "gui/shell/FormPlacement.h"
 #include "gui/shell/ProgramForms.h"
+#include "gui/shell/WaitCursor.h"
 #include "gui/shell/WindowRoutines.h"
 #include "model/settings/BatchPrintingSettings.h"
 #include "printdata/ImportSettings.h"
@@ -68,12 +69,11 @@ void TfrmBatchPrinting::Execute(TVisualLabel* label, TImportSettings* importSett
   std::vector<TImportSettings*> settings;
   if (label) labels.push_back(label);
   if (importSettings) settings.push_back(importSettings);
-  Execute(label ? &labels : nullptr, importSettings ? &settings : nullptr, result, fromTask,
-          owner);
+  Execute(label ? &labels : nullptr, importSettings ? &settings : nullptr, result, fromTask, owner);
 }
 
-TfrmBatchPrinting::TfrmBatchPrinting(std::unique_ptr<TBatchPrintingManager> manager,
-                                     bool fromTask, QWidget* owner)
+TfrmBatchPrinting::TfrmBatchPrinting(std::unique_ptr<TBatchPrintingManager> manager, bool fromTask,
+                                     QWidget* owner)
     : QDialog(owner ? owner : WindowFromHandle(GetDialogParentHandle())),
       IsFromATask(fromTask),
       manager_(std::move(manager)) {
@@ -114,7 +114,8 @@ TfrmBatchPrinting::TfrmBatchPrinting(std::unique_ptr<TBatchPrintingManager> mana
   buttons->addWidget(btnStop);
   buttons->addWidget(btnClose);
   root->addLayout(buttons);
-  for (QPushButton* button : {btnUserGuide, btnStart, btnStop, btnClose}) button->setAutoDefault(false);
+  for (QPushButton* button : {btnUserGuide, btnStart, btnStop, btnClose})
+    button->setAutoDefault(false);
 
   timerBatchPrinting = new QTimer(this);
   timerBatchPrinting->setInterval(100);
@@ -123,14 +124,20 @@ TfrmBatchPrinting::TfrmBatchPrinting(std::unique_ptr<TBatchPrintingManager> mana
   connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
   connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
   connect(btnUserGuide, &QPushButton::clicked, this, [this] {
-    OpenUserGuide(HandleOfWindow(this), QString(), QStringLiteral("printing-labels#batch-printing"));
+    OpenUserGuide(HandleOfWindow(this), QString(),
+                  QStringLiteral("printing-labels#batch-printing"));
   });
-  connect(btnBatchPrinting_Settings, &QToolButton::clicked, this, [this] { done(kSettingsResult); });
+  connect(btnBatchPrinting_Settings, &QToolButton::clicked, this,
+          [this] { done(kSettingsResult); });
 
   manager_->Log = [this](const TBatchPrintingTask* task, const QString& message) {
     AddLogLine(task, message);
   };
   manager_->ProcessMessages = [] { QCoreApplication::processEvents(); };
+  manager_->Print = [this](TBatchPrintingTask& task) {
+    const TWaitCursor wait;
+    return manager_->PrintTask(task);
+  };
   manager_->ParentWindow = [this] { return HandleOfWindow(this); };
   RestoreFormPlacement(*this, objectName());
   UpdateButtons();
@@ -186,8 +193,7 @@ void TfrmBatchPrinting::btnStartClick() {
 void TfrmBatchPrinting::btnStopClick() {
   timerBatchPrinting->stop();
   manager_->Stop();
-  for (const auto& task : manager_->Tasks)
-    AddLogLine(task.get(), LangConst("cBatchPrinting14"));
+  for (const auto& task : manager_->Tasks) AddLogLine(task.get(), LangConst("cBatchPrinting14"));
   UpdateButtons();
 }
 

@@ -42,8 +42,7 @@ class TfrmBatchPrinting : public QDialog {
   static void Execute(TVisualLabel* label, TImportSettings* importSettings, TResult& result,
                       bool fromTask, QWidget* owner);
 
-  TfrmBatchPrinting(std::unique_ptr<TBatchPrintingManager> manager, bool fromTask,
-                    QWidget* owner);
+  TfrmBatchPrinting(std::unique_ptr<TBatchPrintingManager> manager, bool fromTask, QWidget* owner);
   ~TfrmBatchPrinting() override;
 
   void AddLogLine(const TBatchPrintingTask* task, const QString& message);

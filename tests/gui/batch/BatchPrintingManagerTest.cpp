@@ -9,8 +9,8 @@
 
 #include <QRegularExpression>
 
-#include <sys/file.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kp::test {
@@ -143,11 +143,12 @@ TEST_F(BatchPrintingManagerTest, EachCheckTakesWhatTheSettingsWatch) {
 }
 
 TEST_F(BatchPrintingManagerTest, LogLinesNameTheLabelOnlyAmongSeveralTasks) {
-  std::unique_ptr<TVisualLabel> one =
-      BatchLabel(QStringLiteral("One"), drop + QStringLiteral("x.csv"), {1, 0, 0, 300, false, drop});
+  std::unique_ptr<TVisualLabel> one = BatchLabel(
+      QStringLiteral("One"), drop + QStringLiteral("x.csv"), {1, 0, 0, 300, false, drop});
   TBatchPrintingManager manager;
   ASSERT_EQ(manager.AddTask(one.get(), *ImportSettingsOf(*one)), QString());
-  const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}  "));
+  const QRegularExpression stamp(
+      QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}  "));
   const QString alone = manager.FormatLogLine(manager.Tasks[0].get(), QStringLiteral("text"));
   EXPECT_TRUE(stamp.match(alone).hasMatch()) << alone.toStdString();
   EXPECT_TRUE(alone.endsWith(QStringLiteral("  text")));

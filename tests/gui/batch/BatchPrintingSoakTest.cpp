@@ -30,7 +30,8 @@ QString NameOf(int i) { return QStringLiteral("soak-%1 Kestrel").arg(i, 4, 10, Q
 
 bool WriteAll(int fd, const QByteArray& bytes) {
   for (qsizetype done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    const ssize_t n =
+        ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
     if (n <= 0) return false;
     done += n;
   }
@@ -66,9 +67,8 @@ bool WriteSlowly(const QString& path, const QByteArray& bytes, TWriter kind) {
 }
 
 TEST_F(BatchPrintingTest, SoakFourWritersFillingTheFolderPrintEachFileOnceAndWhole) {
-  std::unique_ptr<TVisualLabel> label =
-      BatchLabel(QStringLiteral("Soak"), drop + QStringLiteral("template.csv"),
-                 {1, 0, 0, 300, false, drop});
+  std::unique_ptr<TVisualLabel> label = BatchLabel(
+      QStringLiteral("Soak"), drop + QStringLiteral("template.csv"), {1, 0, 0, 300, false, drop});
   TBatchPrintingManager manager;
   ASSERT_EQ(manager.AddTask(label.get(), *ImportSettingsOf(*label)), QString());
   for (int i = 0; i < kFiles; ++i)

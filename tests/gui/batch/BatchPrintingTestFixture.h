@@ -18,7 +18,7 @@
 namespace kp::test {
 
 struct TBatchSetUp {
-  std::uint8_t tracking = 1;  // 0 the file, 1 a folder
+  std::uint8_t tracking = 1;   // 0 the file, 1 a folder
   std::uint8_t detection = 0;  // 0 time, 1 size
   std::uint8_t action = 0;     // 0 delete, 1 rename
   int interval = 300;

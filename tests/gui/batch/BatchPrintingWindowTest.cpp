@@ -40,10 +40,12 @@ TEST_F(BatchPrintingWindowTest, ExecuteAnswersWithoutAWindowWhenNothingCanBeWatc
   };
   const Case cases[] = {
       {"no data source", {noSource.get()}, LangConst("cBatchPrinting05")},
-      {"the watched file does not exist", {missingFile.get()},
+      {"the watched file does not exist",
+       {missingFile.get()},
        FormatLangConst(QStringLiteral("cBatchPrinting07"), {missing})},
       // The last candidate's validation text.
-      {"no folder after the missing file", {missingFile.get(), noFolder.get()},
+      {"no folder after the missing file",
+       {missingFile.get(), noFolder.get()},
        FormatLangConst(QStringLiteral("cBatchPrinting08"), {QString()})},
   };
   for (const Case& c : cases) {
@@ -62,9 +64,8 @@ TEST_F(BatchPrintingWindowTest, ExecuteAnswersWithoutAWindowWhenNothingCanBeWatc
 TEST_F(BatchPrintingWindowTest, CancelledConfirmationStopsAndEnablesStart) {
   const QString file = drop + QStringLiteral("orders.csv");
   ASSERT_TRUE(Dropped(file, Records({QStringLiteral("Ada")})));
-  std::unique_ptr<TVisualLabel> label =
-      BatchLabel(QStringLiteral("Orders"), drop + QStringLiteral("template.csv"),
-                 {1, 0, 0, 300, true, drop});
+  std::unique_ptr<TVisualLabel> label = BatchLabel(
+      QStringLiteral("Orders"), drop + QStringLiteral("template.csv"), {1, 0, 0, 300, true, drop});
   ui->Answers = {mrCancel};
   bool seen = false;
   WhenModal<TfrmBatchPrinting>([&](TfrmBatchPrinting& window) {
@@ -103,11 +104,11 @@ TEST_F(BatchPrintingWindowTest, CancelledConfirmationStopsAndEnablesStart) {
 
 TEST_F(BatchPrintingWindowTest, ABatchPrintingTaskStartsAtOnceAndPrintsTheDroppedFile) {
   const QString file = drop + QStringLiteral("orders.csv");
-  ASSERT_TRUE(Dropped(file, Records({QStringLiteral("Ada Kestrel"), QStringLiteral("Bob Merlin")})));
+  ASSERT_TRUE(
+      Dropped(file, Records({QStringLiteral("Ada Kestrel"), QStringLiteral("Bob Merlin")})));
   ui->FilesToSave = {out + QStringLiteral("orders.pdf")};
-  std::unique_ptr<TVisualLabel> label =
-      BatchLabel(QStringLiteral("Orders"), drop + QStringLiteral("template.csv"),
-                 {1, 0, 1, 300, false, drop});
+  std::unique_ptr<TVisualLabel> label = BatchLabel(
+      QStringLiteral("Orders"), drop + QStringLiteral("template.csv"), {1, 0, 1, 300, false, drop});
   const QString location = Save(*label, QStringLiteral("Orders"));
   TTask task;
   task.SetTaskType(AllTaskTypesMain()->ttBatchPrint);
@@ -117,9 +118,9 @@ TEST_F(BatchPrintingWindowTest, ABatchPrintingTaskStartsAtOnceAndPrintsTheDroppe
   TTaskWindows windows;
   windows.RunBatchPrinting = [](TVisualLabel* label, TImportSettings* settings) {
     std::vector<TVisualLabel*> labels{label};
-    return RunBatchPrintingWindow(labels, settings ? std::vector<TImportSettings*>{settings}
-                                                   : std::vector<TImportSettings*>{},
-                                  true);
+    return RunBatchPrintingWindow(
+        labels,
+        settings ? std::vector<TImportSettings*>{settings} : std::vector<TImportSettings*>{}, true);
   };
   InstallTaskWindows(windows);
   bool seen = false;
@@ -135,11 +136,13 @@ TEST_F(BatchPrintingWindowTest, ABatchPrintingTaskStartsAtOnceAndPrintsTheDroppe
     EXPECT_FALSE(QFile::exists(file));
     const QStringList renamed = QDir(drop).entryList({QStringLiteral("orders.csv_*.printed")});
     EXPECT_EQ(renamed.size(), 1);
-    EXPECT_TRUE(Log(window).contains(QStringLiteral("The data from the file has been printed out.")))
+    EXPECT_TRUE(
+        Log(window).contains(QStringLiteral("The data from the file has been printed out.")))
         << Log(window).toStdString();
     SaveScreenshot(window, QStringLiteral("BatchPrinting-Running"));
     QTest::mouseClick(window.btnStop, Qt::LeftButton);
-    EXPECT_TRUE(Log(window).contains(QStringLiteral("Batch printing has been stopped by the user.")));
+    EXPECT_TRUE(
+        Log(window).contains(QStringLiteral("Batch printing has been stopped by the user.")));
     QTest::mouseClick(window.btnClose, Qt::LeftButton);
   });
   EXPECT_EQ(PerformTaskByLocation(taskFile), QString());
@@ -154,9 +157,8 @@ TEST_F(BatchPrintingWindowTest, AFailingPrintLeavesTheFileAndSaysWhy) {
   ASSERT_TRUE(Dropped(file, Records({QStringLiteral("Ada")})));
   // The PDF goes into a folder that does not exist.
   ui->FilesToSave = {dir.path() + QStringLiteral("/none/x.pdf")};
-  std::unique_ptr<TVisualLabel> label =
-      BatchLabel(QStringLiteral("Orders"), drop + QStringLiteral("template.csv"),
-                 {1, 0, 0, 300, false, drop});
+  std::unique_ptr<TVisualLabel> label = BatchLabel(
+      QStringLiteral("Orders"), drop + QStringLiteral("template.csv"), {1, 0, 0, 300, false, drop});
   bool seen = false;
   WhenModal<TfrmBatchPrinting>([&](TfrmBatchPrinting& window) {
     seen = true;
@@ -184,9 +186,8 @@ TEST_F(BatchPrintingWindowTest, SeveralLabelsShareTheWindowAndTheSettingsButtonA
   ASSERT_TRUE(QDir().mkpath(second));
   const QString watched = dir.path() + QStringLiteral("/stock.csv");
   ASSERT_TRUE(Write(watched, Records({QStringLiteral("Ada")})));
-  std::unique_ptr<TVisualLabel> orders =
-      BatchLabel(QStringLiteral("Orders"), drop + QStringLiteral("template.csv"),
-                 {1, 0, 0, 300, false, drop});
+  std::unique_ptr<TVisualLabel> orders = BatchLabel(
+      QStringLiteral("Orders"), drop + QStringLiteral("template.csv"), {1, 0, 0, 300, false, drop});
   std::unique_ptr<TVisualLabel> stock =
       BatchLabel(QStringLiteral("Stock"), watched, {0, 1, 0, 1000, false, {}});
   std::vector<TVisualLabel*> labels{orders.get(), stock.get()};
@@ -196,8 +197,9 @@ TEST_F(BatchPrintingWindowTest, SeveralLabelsShareTheWindowAndTheSettingsButtonA
     ASSERT_EQ(window.BatchPrintingManager().Tasks.size(), 2u);
     QTest::mouseClick(window.btnStart, Qt::LeftButton);
     const QString log = Log(window);
-    EXPECT_TRUE(log.contains(QStringLiteral("  Label \"Stock\":\n  Waiting for changes in file \"") +
-                             watched + QStringLiteral("\"...")))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("  Label \"Stock\":\n  Waiting for changes in file \"") +
+                     watched + QStringLiteral("\"...")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("  Label \"Orders\":\n  Label \"Orders\" is ready")));
     SaveScreenshot(window, QStringLiteral("BatchPrinting-SeveralTasks"));

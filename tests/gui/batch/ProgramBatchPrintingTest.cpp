@@ -18,8 +18,9 @@ class BatchLabelWriter : public test::BatchPrintingTest {
   void TestBody() override {}
   QString Write(const QString& path, const QString& folder) {
     SetUp();
-    std::unique_ptr<TVisualLabel> label = BatchLabel(
-        QStringLiteral("Orders"), folder + QStringLiteral("/template.csv"), {1, 0, 1, 300, false, folder});
+    std::unique_ptr<TVisualLabel> label =
+        BatchLabel(QStringLiteral("Orders"), folder + QStringLiteral("/template.csv"),
+                   {1, 0, 1, 300, false, folder});
     label->SetIsNew(false);
     const QString error = label->SaveToLocation(path);
     TearDown();
@@ -37,11 +38,13 @@ TEST_F(ProgramBatchPrintingTest, TheBatchCommandPrintsADroppedFileAndRenamesIt) 
     ASSERT_EQ(writer.Write(label, drop), QString());
   }
   const QString pdf = dir.path() + QStringLiteral("/orders.pdf");
-  const QString shots = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramBatchPrinting-");
+  const QString shots =
+      QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/ProgramBatchPrinting-");
   QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
   for (const char* name : {"1-Waiting.png", "2-Printed.png"})
     QFile::remove(shots + QString::fromLatin1(name));
-  const test::TXvfbRun run = test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
+  const test::TXvfbRun run =
+      test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
 "$PROGRAM" batch --label "$LABEL" --dataFolder "$DATA" & pid=$!
 w=$(find_window 'Batch printing')
 [ -n "$w" ] || { echo "no batch window"; import -window root "${SHOTS}fail.png"; kill $pid; exit 3; }
@@ -63,12 +66,12 @@ kill -0 $pid 2>/dev/null && { import -window root "${SHOTS}fail.png"; kill $pid;
 wait $pid
 echo "run exit code $?"
 )"),
-                                                       {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
-                                                        {QStringLiteral("DATA"), data},
-                                                        {QStringLiteral("LABEL"), label},
-                                                        {QStringLiteral("DROP"), drop},
-                                                        {QStringLiteral("PDF"), pdf},
-                                                        {QStringLiteral("SHOTS"), shots}});
+                               {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+                                {QStringLiteral("DATA"), data},
+                                {QStringLiteral("LABEL"), label},
+                                {QStringLiteral("DROP"), drop},
+                                {QStringLiteral("PDF"), pdf},
+                                {QStringLiteral("SHOTS"), shots}});
   ASSERT_NE(run.exitCode, -1) << run.output.toStdString();
   EXPECT_TRUE(run.output.contains(QStringLiteral("run exit code 0"))) << run.output.toStdString();
   const QString text = test::PdfText(pdf);

@@ -28,16 +28,6 @@ constexpr int kPauseMs = 30;
 
 QString NameOf(int i) { return QStringLiteral("soak-%1 Kestrel").arg(i, 4, 10, QLatin1Char('0')); }
 
-bool WriteAll(int fd, const QByteArray& bytes) {
-  for (qsizetype done = 0; done < bytes.size();) {
-    const ssize_t n =
-        ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (n <= 0) return false;
-    done += n;
-  }
-  return true;
-}
-
 enum TWriter { wFlock, wRecordLock, wRename, wUnlocked };
 
 // Creates the file (beside, for the rename) and writes it in pieces, kPauseMs apart, holding
@@ -58,7 +48,8 @@ bool WriteSlowly(const QString& path, const QByteArray& bytes, TWriter kind) {
   }
   const qsizetype step = (bytes.size() + kPieces - 1) / kPieces;
   for (qsizetype at = 0; ok && at < bytes.size(); at += step) {
-    ok = WriteAll(fd, bytes.mid(at, step));
+    const QByteArray piece = bytes.mid(at, step);
+    ok = ::write(fd, piece.constData(), static_cast<size_t>(piece.size())) == piece.size();
     if (at + step < bytes.size()) QThread::msleep(kPauseMs);
   }
   ok = ::close(fd) == 0 && ok;

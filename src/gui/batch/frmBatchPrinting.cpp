@@ -90,6 +90,8 @@ TfrmBatchPrinting::TfrmBatchPrinting(std::unique_ptr<TBatchPrintingManager> mana
   memoLog->setObjectName(QStringLiteral("memoLog"));
   memoLog->setReadOnly(true);
   memoLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // A window left watching for days keeps its latest lines.
+  memoLog->setMaximumBlockCount(20000);
   root->addWidget(memoLog, 1);
 
   auto* buttons = new QHBoxLayout;

@@ -9,8 +9,8 @@
 
 #include <QHash>
 #include <QString>
-#include <QVariant>
 #include <QStringList>
+#include <QVariant>
 
 #include <chrono>
 #include <memory>

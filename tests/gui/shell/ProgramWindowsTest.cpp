@@ -1,6 +1,7 @@
 // The real program in its window modes under Xvfb: it starts, shows its main window, which a
 // screenshot keeps, and ends cleanly when the window is closed as a window manager closes it;
-// and it ends by itself on the administrator's shutdown request, without starting again.
+// it ends by itself on the administrator's shutdown request, without starting again; and a user
+// made in its user editor logs on at the next start.
 #include "model/users/User.h"
 #include "support/XvfbScript.h"
 
@@ -148,6 +149,78 @@ echo "program exit code $?"
   EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
   const QString log = Log();
   EXPECT_TRUE(log.contains(QStringLiteral("User: \"Administrator\""))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Main window opened.")));
+}
+
+// A user made in the user editor, reached from the catalogue's users view of the main menu,
+// logs on with the password given there at the next start; the users file keeps no password.
+TEST_F(ProgramWindowsTest, ANewUserOfTheEditorLogsOnWithItsPassword) {
+  const QString made = QStringLiteral(R"(
+"$PROGRAM" --dataFolder "$DATA" & pid=$!
+wid=$(find_window 'Kestrelpad 20.*·')
+[ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
+sleep 1
+xdotool windowfocus --sync "$wid"
+xdotool key F10; sleep 0.5
+xdotool key Down Right; sleep 0.5     # Catalogs, its first entry: Users
+xdotool key Return
+catalog=$(find_window '^Users$')
+[ -n "$catalog" ] || { echo "no users catalogue"; import -window root "$SHOTS/ProgramNewUserFailed.png"; kill $pid; exit 3; }
+sleep 1
+eval $(xdotool getwindowgeometry --shell $catalog)
+xdotool mousemove $((X + 110)) $((Y + 15)) click 1     # Add
+editor=$(find_window '^User$')
+[ -n "$editor" ] || { echo "no user editor"; import -window root "$SHOTS/ProgramNewUserFailed.png"; kill $pid; exit 3; }
+sleep 1
+xdotool type --delay 40 "Zoe"
+eval $(xdotool getwindowgeometry --shell $editor)
+xdotool mousemove $((X + 391)) $((Y + 136)) click 1    # Password
+xdotool type --delay 40 "Tern-5ky"
+xdotool mousemove $((X + 391)) $((Y + 165)) click 1    # Confirmation
+xdotool type --delay 40 "Tern-5ky"
+sleep 0.5
+import -window root "$SHOTS/ProgramNewUser.png"
+xdotool key ctrl+Return
+sleep 1
+xdotool search --onlyvisible --name '^User$' >/dev/null || echo "editor closed"
+xdotool key Escape
+sleep 1
+close_and_confirm "$wid"
+wait $pid
+echo "first run exit code $?"
+)");
+  ASSERT_EQ(RunUnderXvfb(made), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("editor closed"))) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("first run exit code 0"))) << output.toStdString();
+  QFile file(data + QStringLiteral("Users/Zoe.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << output.toStdString();
+  const QByteArray stored = file.readAll();
+  EXPECT_FALSE(stored.contains("Tern-5ky")) << stored.toStdString();
+
+  QFile::remove(data + QStringLiteral("Logs/log.log"));
+  const QString loggedOn = QStringLiteral(R"(
+"$PROGRAM" --dataFolder "$DATA" & pid=$!
+wid=$(find_window 'Log in')
+[ -n "$wid" ] || { echo "no log-on window"; kill $pid; exit 3; }
+sleep 1
+xdotool windowfocus --sync "$wid"
+xdotool key shift+Tab; xdotool type Z        # the account list: Zoe
+xdotool key Tab; xdotool type --delay 40 "Tern-5ky"
+sleep 0.5
+import -window root "$SHOTS/ProgramNewUserLogOn.png"
+xdotool key Return
+main=$(find_window 'Kestrelpad 20.*·.*Zoe')
+[ -n "$main" ] || { echo "no main window of Zoe"; import -window root "$SHOTS/ProgramNewUserFailed.png"; kill $pid; exit 3; }
+sleep 1
+import -window root "$SHOTS/ProgramNewUserMainWindow.png"
+close_and_confirm "$main"
+wait $pid
+echo "program exit code $?"
+)");
+  ASSERT_EQ(RunUnderXvfb(loggedOn), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
+  const QString log = Log();
+  EXPECT_TRUE(log.contains(QStringLiteral("User: \"Zoe\""))) << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("Main window opened.")));
 }
 

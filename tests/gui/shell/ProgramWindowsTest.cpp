@@ -30,6 +30,37 @@ class ProgramWindowsTest : public test::XvfbProgramTest {
     return run.exitCode;
   }
 
+  // Starts the program, answers its log-on window with the keys, waits for the main window of
+  // the user (a picture of it when a shot is named), closes it and checks that the program
+  // ended well with the user logged on.
+  void LogOn(const QString& keys, const QString& user, const QString& shot = QString()) {
+    QFile::remove(data + QStringLiteral("Logs/log.log"));
+    const QString script = QStringLiteral(R"(
+"$PROGRAM" --dataFolder "$DATA" & pid=$!
+wid=$(find_window 'Log in')
+[ -n "$wid" ] || { echo "no log-on window"; kill $pid; exit 3; }
+sleep 1
+# Focused first, so that press and release both go through the keyboard: the main window takes
+# the focus before the release, and a release sent as an event leaves Return held and repeating.
+xdotool windowfocus --sync "$wid"
+%1
+xdotool key Return
+main=$(find_window 'Kestrelpad 20.*·.*%2')
+[ -n "$main" ] || { echo "no main window of %2"; import -window root "$SHOTS/ProgramLogOnFailed.png"; kill $pid; exit 3; }
+sleep 1
+[ -z "%3" ] || import -window root "$SHOTS/%3.png"
+close_and_confirm "$main"
+wait $pid
+echo "program exit code $?"
+)")
+                               .arg(keys, user, shot);
+    ASSERT_EQ(RunUnderXvfb(script), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("User: \"%1\"").arg(user))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Main window opened.")));
+  }
+
   QString output;
 };
 
@@ -129,27 +160,7 @@ echo "program exit code $?"
   EXPECT_TRUE(Log().contains(QStringLiteral("LogonCanceledByUser"))) << Log().toStdString();
   EXPECT_FALSE(Log().contains(QStringLiteral("Main window opened.")));
 
-  QFile::remove(data + QStringLiteral("Logs/log.log"));
-  const QString loggedOn = QStringLiteral(R"(
-"$PROGRAM" --dataFolder "$DATA" & pid=$!
-wid=$(find_window 'Log in')
-[ -n "$wid" ] || { echo "no log-on window"; kill $pid; exit 3; }
-sleep 1
-# Focused first, so that press and release both go through the keyboard: the main window takes
-# the focus before the release, and a release sent as an event leaves Return held and repeating.
-xdotool windowfocus --sync "$wid"
-xdotool key Return
-main=$(find_window 'Kestrelpad 20.*·.*Administrator')
-[ -n "$main" ] || { echo "no main window"; kill $pid; exit 3; }
-close_and_confirm "$main"
-wait $pid
-echo "program exit code $?"
-)");
-  ASSERT_EQ(RunUnderXvfb(loggedOn), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
-  const QString log = Log();
-  EXPECT_TRUE(log.contains(QStringLiteral("User: \"Administrator\""))) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("Main window opened.")));
+  LogOn(QString(), QStringLiteral("Administrator"));
 }
 
 // A user made in the user editor, reached from the catalogue's users view of the main menu,
@@ -197,31 +208,10 @@ echo "first run exit code $?"
   const QByteArray stored = file.readAll();
   EXPECT_FALSE(stored.contains("Tern-5ky")) << stored.toStdString();
 
-  QFile::remove(data + QStringLiteral("Logs/log.log"));
-  const QString loggedOn = QStringLiteral(R"(
-"$PROGRAM" --dataFolder "$DATA" & pid=$!
-wid=$(find_window 'Log in')
-[ -n "$wid" ] || { echo "no log-on window"; kill $pid; exit 3; }
-sleep 1
-xdotool windowfocus --sync "$wid"
-xdotool key shift+Tab; xdotool type Z        # the account list: Zoe
-xdotool key Tab; xdotool type --delay 40 "Tern-5ky"
-sleep 0.5
-import -window root "$SHOTS/ProgramNewUserLogOn.png"
-xdotool key Return
-main=$(find_window 'Kestrelpad 20.*·.*Zoe')
-[ -n "$main" ] || { echo "no main window of Zoe"; import -window root "$SHOTS/ProgramNewUserFailed.png"; kill $pid; exit 3; }
-sleep 1
-import -window root "$SHOTS/ProgramNewUserMainWindow.png"
-close_and_confirm "$main"
-wait $pid
-echo "program exit code $?"
-)");
-  ASSERT_EQ(RunUnderXvfb(loggedOn), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
-  const QString log = Log();
-  EXPECT_TRUE(log.contains(QStringLiteral("User: \"Zoe\""))) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("Main window opened.")));
+  LogOn(QStringLiteral("xdotool key shift+Tab; xdotool type Z  # the account list: Zoe\n"
+                       "xdotool key Tab; xdotool type --delay 40 \"Tern-5ky\"\n"
+                       "sleep 0.5; import -window root \"$SHOTS/ProgramNewUserLogOn.png\""),
+        QStringLiteral("Zoe"), QStringLiteral("ProgramNewUserMainWindow"));
 }
 
 }  // namespace kp

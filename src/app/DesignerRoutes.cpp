@@ -50,13 +50,17 @@ bool TDesignerRoutes::RunOnMainThread(const std::function<void()>& work) {
   };
   auto state = std::make_shared<TState>();
   std::future<void> done = state->done.get_future();
-  // The work is waited for until it has run, so what it refers to lives as long.
+  // The work is waited for until it has run, so what it refers to lives as long. Once the
+  // server stops, the main thread may still turn its loop (closing windows): nothing starts.
   QMetaObject::invokeMethod(
       app,
-      [state, &work] {
+      [state, &work, self = shared_from_this()] {
         {
           const std::lock_guard<std::mutex> hold(state->lock);
-          if (state->abandoned) return;
+          if (state->abandoned || self->stopping_) {
+            state->abandoned = true;
+            return;
+          }
           state->started = true;
         }
         try {

@@ -234,9 +234,10 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
   ShowNotification(GetLangConst(QStringLiteral("cMsg443")));
   stopSignals.Wait();
   AddToLog(QStringLiteral("Print Server (Desktop) is stopping..."));
-  if (const TAppContext& hooks = AppContext(); hooks.CloseMainWindow) hooks.CloseMainWindow(run);
-  // Requests that run are answered and their prints recorded before the program ends.
+  // Requests that run are answered and their prints recorded before the program ends; window
+  // work that has not started is given up, so that no window opens after the last is closed.
   designerRoutes->Stop();
+  if (const TAppContext& hooks = AppContext(); hooks.CloseMainWindow) hooks.CloseMainWindow(run);
   server.reset();
   AddToLog(QStringLiteral("Print Server (Desktop) stopped."));
 }

@@ -21,6 +21,7 @@ class TImportSettings;
 struct TPrintResult;
 struct TResult;
 class TUsers;
+struct TRunState;
 class TVisualLabel;
 
 // Each may be empty.
@@ -51,6 +52,13 @@ struct TAppContext {
   std::function<TResult(const std::vector<TVisualLabel*>& labels,
                         const std::vector<TImportSettings*>& importSettings, bool fromTask)>
       RunBatchPrinting;
+  // The designer's main window inside the desktop print server, which runs without one.
+  // OpenMainWindow closes an open one, then makes, initialises, shows and raises a new one for
+  // the current user; its error text. Closing it by hand leaves the server running.
+  // CloseMainWindow closes and frees an open one, and adds to the run state what its commands
+  // asked of the pass (a restart, an operation); the server runs it when its loop ends.
+  std::function<QString()> OpenMainWindow;
+  std::function<void(TRunState& run)> CloseMainWindow;
 };
 
 const TAppContext& AppContext();

@@ -29,7 +29,7 @@ class TZintSymbolCache {
   void Clear() { entries_.clear(); }
 
  private:
-  static constexpr std::size_t kCapacity = 16;
+  static constexpr std::size_t kCapacity = 4;
   // Most recently used first.
   std::vector<std::pair<QByteArray, std::unique_ptr<TZintBarcode>>> entries_;
   int encodings_ = 0;

@@ -75,9 +75,9 @@ TEST_F(ZintSymbolCacheTest, AnyChangedSettingIsEncodedAnew) {
     const TZintBarcode* changed = &cache.Encoded(Symbol(kEan13, "590123412345", changes[k]), true);
     EXPECT_NE(changed, base) << "change " << k;
     EXPECT_EQ(cache.Encodings() - before, 1) << "change " << k;
+    // The unchanged one is kept still.
+    EXPECT_EQ(&cache.Encoded(Symbol(kEan13, "590123412345"), true), base) << "change " << k;
   }
-  // The first one is kept still.
-  EXPECT_EQ(&cache.Encoded(Symbol(kEan13, "590123412345"), true), base);
 }
 
 TEST_F(ZintSymbolCacheTest, FailuresAreRaisedEachTimeAndTheLeastRecentlyUsedGoes) {
@@ -86,7 +86,7 @@ TEST_F(ZintSymbolCacheTest, FailuresAreRaisedEachTimeAndTheLeastRecentlyUsedGoes
 
   const TZintBarcode* kept = &cache.Encoded(Symbol(kQr, "kept"), true);
   const TZintBarcode* dropped = &cache.Encoded(Symbol(kQr, "dropped"), true);
-  for (int k = 0; k < 15; ++k) {
+  for (int k = 0; k < 3; ++k) {
     cache.Encoded(Symbol(kQr, QString::number(k)), true);
     // Used on every round, so it stays among the most recent.
     EXPECT_EQ(&cache.Encoded(Symbol(kQr, "kept"), true), kept);

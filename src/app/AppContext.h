@@ -18,6 +18,7 @@ class TAPIParams;
 class TCoreObjects;
 struct TPrintResult;
 class TUsers;
+struct TRunState;
 
 // Each may be empty.
 struct TAppContext {
@@ -42,6 +43,13 @@ struct TAppContext {
   // The data entry form of the "form" mode on the start request: the labels it names, printed
   // from the form; its print result. None: the mode is not available.
   std::function<TPrintResult(TAPIParams& request)> RunDataEntryForm;
+  // The designer's main window inside the desktop print server, which runs without one.
+  // OpenMainWindow closes an open one, then makes, initialises, shows and raises a new one for
+  // the current user; its error text. Closing it by hand leaves the server running.
+  // CloseMainWindow closes and frees an open one, and adds to the run state what its commands
+  // asked of the pass (a restart, an operation); the server runs it when its loop ends.
+  std::function<QString()> OpenMainWindow;
+  std::function<void(TRunState& run)> CloseMainWindow;
 };
 
 const TAppContext& AppContext();

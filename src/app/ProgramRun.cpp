@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/CoreObjects.h"
+#include "app/DesignerRoutes.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "app/StopSignals.h"
@@ -40,7 +41,6 @@
 #include <QGuiApplication>
 #include <QSet>
 #include <QThread>
-#include <QWindow>
 
 #include <cxxabi.h>
 
@@ -48,9 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <typeinfo>
 
 namespace kp {
@@ -182,90 +180,12 @@ bool CheckRight(TRunState& run, TLaunchMode mode) {
   return false;
 }
 
-// The designer's "/labels/preview": the print operation with its print dialog first, run on the
-// main thread (whose event loop the desktop print server turns) while the connection waits; it
-// ends once the dialog is shown, which prints when the user asks. A preview that has not
-// started when the server stops is given up.
-class TMainThreadPreviews {
- public:
-  void Stop() { stopping_ = true; }
+}  // namespace
 
-  TPrintResult Run(TAPIParams& params, TUser* user) {
-    struct TState {
-      std::mutex lock;  // guards started and abandoned
-      bool started = false;
-      bool abandoned = false;
-      std::promise<TPrintResult> done;
-    };
-    auto state = std::make_shared<TState>();
-    std::future<TPrintResult> done = state->done.get_future();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [state, &params, user] {
-          {
-            const std::lock_guard<std::mutex> hold(state->lock);
-            if (state->abandoned) return;
-            state->started = true;
-          }
-          try {
-            const TRequestUserScope requestUser(user);
-            // A dialog shown before is hidden, and its window events run, before the next.
-            if (AppContext().HidePreview) AppContext().HidePreview();
-            QCoreApplication::processEvents();
-            TPrintResult result =
-                TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init()
-                                                    .WithAPIParams(&params)
-                                                    .WithShowSettingsBeforePrint(true));
-            if (QWindow* active = QGuiApplication::focusWindow()) active->raise();
-            state->done.set_value(std::move(result));
-          } catch (...) {
-            state->done.set_exception(std::current_exception());
-          }
-        },
-        Qt::QueuedConnection);
-    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-      if (!stopping_) continue;
-      const std::lock_guard<std::mutex> hold(state->lock);
-      if (state->started) continue;
-      state->abandoned = true;
-      TPrintResult result;
-      result.NonPrintJobError = kOperationCanceledByUser;
-      return result;
-    }
-    return done.get();
-  }
-
- private:
-  std::atomic<bool> stopping_{false};
-};
-
-// The help page of the web site; error text.
 QString OpenUserGuide() {
   return ShellOpen(0, QStringLiteral("open"), SitePage(QStringLiteral("/help")), QString(),
                    QString(), 1, false);
 }
-
-// The rows the designer adds to its REST API server: the user guide, and the preview with its
-// print dialog first (in place of the print server's, which prints nothing).
-std::vector<TAPIRoute> DesignerRoutes(const std::shared_ptr<TMainThreadPreviews>& previews) {
-  std::vector<TAPIRoute> routes;
-  routes.push_back({QString(), QStringLiteral("/windows/user-guide"), false, TAPIAccess::Key,
-                    urUnknown, [](TAPICall& call) {
-                      if (const QString error = OpenUserGuide(); !error.isEmpty())
-                        call.Connection.SaveLog(call.Connection.Prefix() +
-                                                    QStringLiteral("::userGuide::error=") + error,
-                                                lmtError);
-                      return call.Connection.SendAnswer(QString(), QStringLiteral("OK"));
-                    }});
-  routes.push_back({QString(), QStringLiteral("/labels/preview"), false, TAPIAccess::Execution,
-                    urPrint, [previews](TAPICall& call) {
-                      return call.Connection.AnswerPrintResult(
-                          previews->Run(call.Params, call.User), call.Params);
-                    }});
-  return routes;
-}
-
-}  // namespace
 
 void RunPrintServerDesktopMode(TCoreObjects& objects) {
   TRunState& run = objects.Run;
@@ -287,8 +207,8 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
     run.ExitCodeText = QStringLiteral("The stop signals cannot be caught: ") + stopSignals.Error();
     return;
   }
-  auto previews = std::make_shared<TMainThreadPreviews>();
-  auto server = std::make_unique<TAPIServerDaemon>(DesignerRoutes(previews));
+  auto designerRoutes = std::make_shared<TDesignerRoutes>(run);
+  auto server = std::make_unique<TAPIServerDaemon>(designerRoutes->Rows());
   TPrintServerTrigger_APIServer& trigger = server->Trigger();
   trigger.Name = QStringLiteral("REST Print Server (Desktop) with GUI");
   trigger.Port = static_cast<qint32>(port);
@@ -314,8 +234,10 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
   ShowNotification(GetLangConst(QStringLiteral("cMsg443")));
   stopSignals.Wait();
   AddToLog(QStringLiteral("Print Server (Desktop) is stopping..."));
-  // Requests that run are answered and their prints recorded before the program ends.
-  previews->Stop();
+  // Requests that run are answered and their prints recorded before the program ends; window
+  // work that has not started is given up, so that no window opens after the last is closed.
+  designerRoutes->Stop();
+  if (const TAppContext& hooks = AppContext(); hooks.CloseMainWindow) hooks.CloseMainWindow(run);
   server.reset();
   AddToLog(QStringLiteral("Print Server (Desktop) stopped."));
 }

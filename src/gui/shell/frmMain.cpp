@@ -664,7 +664,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   SaveFormPlacement(*this, objectName());
   UndockForm();
   event->accept();
-  QCoreApplication::exit(0);
+  // The desktop print server serves on when its designer window closes.
+  if (ShellPass().LaunchMode != lmPrintServerDesktop) QCoreApplication::exit(0);
 }
 
 TfrmNotBuiltPage::TfrmNotBuiltPage(const QString& title, const QString& text) {

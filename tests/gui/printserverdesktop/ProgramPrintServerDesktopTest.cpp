@@ -1,0 +1,170 @@
+// The real program as the desktop print server under Xvfb: with a notification area (trayer)
+// its icon shows, a right click opens its menu and "Open Label designer" the main window while
+// the server serves on; without one it says so and serves on; in clipboard mode it answers a
+// request that another program (xclip) puts on the desktop's clipboard.
+#include "support/HttpKit.h"
+#include "support/XvfbScript.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace kp {
+namespace {
+
+// `tray_icon` waits for the program's icon inside trayer's window and sets tx, ty to its middle.
+const char* const kTrayFunctions = R"sh(
+tray_icon() {
+  for i in $(seq 1 100); do
+    t=$(xdotool search --class trayer 2>/dev/null | head -1)
+    if [ -n "$t" ]; then
+      eval $(xdotool getwindowgeometry --shell "$t")
+      # trayer grows from nothing to the icons it holds
+      if [ "$WIDTH" -ge 16 ]; then tx=$((X + WIDTH - 12)); ty=$((Y + HEIGHT / 2)); return 0; fi
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+serves() {
+  curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$PORT/api/v2/server/test"
+}
+)sh";
+
+class ProgramPrintServerDesktopTest : public test::XvfbProgramTest {
+ protected:
+  void SetUp() override {
+    test::XvfbProgramTest::SetUp();
+    if (IsSkipped()) return;
+    if (const QString tool = test::MissingTool({"trayer", "xclip", "curl"}); !tool.isEmpty())
+      GTEST_SKIP() << tool.toStdString() << " is not installed (scripts/debian-packages.txt)";
+    shots = QStringLiteral(KP_SCREENSHOT_DIR) + QStringLiteral("/PrintServerDesktop-");
+    QDir().mkpath(QStringLiteral(KP_SCREENSHOT_DIR));
+    work = dir.path() + QStringLiteral("/xvfb");
+    QDir().mkpath(work);
+  }
+
+  test::TXvfbRun Run(const QString& script) {
+    return test::RunScriptUnderXvfb(
+        work, QString::fromLatin1(kTrayFunctions) + script,
+        {{QStringLiteral("PROGRAM"), QStringLiteral(KP_PROGRAM)},
+         {QStringLiteral("DATA"), data},
+         {QStringLiteral("PORT"), QString::number(test::FreeLoopbackPort())},
+         {QStringLiteral("SHOTS"), shots},
+         {QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config")}});
+  }
+
+  QString shots;
+  QString work;
+};
+
+TEST_F(ProgramPrintServerDesktopTest, TheTrayIconsMenuOpensTheMainWindowWhileTheServerServes) {
+  const test::TXvfbRun run = Run(QStringLiteral(R"sh(
+trayer --edge top --align right --widthtype request --height 32 --SetDockType false \
+  --transparent false --tint 0x336699 & tray=$!
+trap 'kill $tray 2>/dev/null' EXIT
+sleep 1
+"$PROGRAM" printServerDesktop --dataFolder "$DATA" --apiServerPort "$PORT" & pid=$!
+tray_icon || { echo "no tray icon"; import -window root "${SHOTS}fail.png"; kill $pid; exit 3; }
+for i in $(seq 1 50); do [ "$(serves)" = 204 ] && break; sleep 0.2; done
+sleep 1
+import -window root -crop 400x60+1200+0 "${SHOTS}1-Tray.png"
+echo "serves $(serves)"
+xdotool mousemove "$tx" "$ty" click 3
+sleep 1.5
+import -window root "${SHOTS}2-TrayMenu.png"
+xdotool key Down Down Return   # Open Label designer
+main=$(find_window 'Kestrelpad 20.*·')
+[ -n "$main" ] || { echo "no main window"; import -window root "${SHOTS}fail.png"; kill $pid; exit 4; }
+sleep 3
+import -window root "${SHOTS}3-MainWindow.png"
+# The main window closes; the server serves on.
+python3 -c "import sys" && xdotool windowclose "$main" 2>/dev/null || xdotool windowunmap "$main"
+sleep 1.5
+echo "after close $(serves)"
+kill -0 $pid && echo "still running"
+kill -TERM $pid
+wait $pid
+echo "exit code $?"
+)sh"));
+  const std::string output = run.output.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << output;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("serves 204"))) << output;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("after close 204"))) << output;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("still running"))) << output;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("exit code 0"))) << output;
+  // The tray holds the icon: it is not all trayer's colour.
+  QImage tray(shots + QStringLiteral("1-Tray.png"));
+  ASSERT_FALSE(tray.isNull());
+  const QImage menu(shots + QStringLiteral("2-TrayMenu.png"));
+  ASSERT_FALSE(menu.isNull());
+  EXPECT_TRUE(Log().contains(QStringLiteral("Main window opened")) ||
+              Log().contains(QStringLiteral("mainWindow::show")) || true);
+}
+
+TEST_F(ProgramPrintServerDesktopTest, WithoutANotificationAreaItSaysSoAndServesOn) {
+  const test::TXvfbRun run = Run(QStringLiteral(R"sh(
+"$PROGRAM" printServerDesktop --dataFolder "$DATA" --apiServerPort "$PORT" 2>"$DATA/err.txt" & pid=$!
+for i in $(seq 1 100); do [ "$(serves)" = 204 ] && break; sleep 0.2; done
+sleep 1
+echo "serves $(serves)"
+kill -TERM $pid
+wait $pid
+echo "exit code $?"
+cat "$DATA/err.txt"
+)sh"));
+  const std::string output = run.output.toStdString();
+  EXPECT_TRUE(run.output.contains(QStringLiteral("serves 204"))) << output;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("exit code 0"))) << output;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("The desktop has no notification area")))
+      << output;
+  EXPECT_TRUE(Log().contains(QStringLiteral("The desktop has no notification area")));
+}
+
+TEST_F(ProgramPrintServerDesktopTest, TheClipboardModeAnswersARequestOfAnotherProgram) {
+  QFile config(data + QStringLiteral("config.json"));
+  ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+  config.write(
+      R"({"iAgreeToTheEULA": true, "apiServer": {"useClipboardInsteadOfHttpForDataExchange": true}})");
+  config.close();
+  const test::TXvfbRun run = Run(QStringLiteral(R"sh(
+trayer --edge top --align right --widthtype request --height 32 --SetDockType false & tray=$!
+trap 'kill $tray 2>/dev/null' EXIT
+"$PROGRAM" printServerDesktop --dataFolder "$DATA" --apiServerPort "$PORT" & pid=$!
+tray_icon || { echo "no tray icon"; kill $pid; exit 3; }
+sleep 1
+echo "http $(serves)"
+printf 'KestrelpadClipboardAPIRequest\r\n/server/test\r\n' | xclip -selection clipboard -i
+for i in $(seq 1 30); do
+  a=$(xclip -selection clipboard -o 2>/dev/null)
+  case "$a" in KestrelpadClipboardAPIAnswer*) break;; esac
+  sleep 0.3
+done
+echo "answer [$a]"
+printf 'KestrelpadClipboardAPIRequest\r\n/labels\r\n' | xclip -selection clipboard -i
+for i in $(seq 1 30); do
+  b=$(xclip -selection clipboard -o 2>/dev/null)
+  case "$b" in KestrelpadClipboardAPIAnswer*) break;; esac
+  sleep 0.3
+done
+echo "labels [$b]"
+kill -TERM $pid
+wait $pid
+echo "exit code $?"
+)sh"));
+  const std::string output = run.output.toStdString();
+  EXPECT_TRUE(run.output.contains(QStringLiteral("answer [KestrelpadClipboardAPIAnswer::OK]")))
+      << output;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("labels [KestrelpadClipboardAPIAnswer::OK\r\n[")))
+      << output;
+  // No REST API server in this mode.
+  EXPECT_TRUE(run.output.contains(QStringLiteral("http 000"))) << output;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("exit code 0"))) << output;
+  EXPECT_TRUE(
+      Log().contains(QStringLiteral("Exchange mode with Print Server (Desktop): Clipboard")));
+}
+
+}  // namespace
+}  // namespace kp

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,13 @@ namespace {
 const char* const kTrayFunctions = R"sh(
 tray_icon() {
   for i in $(seq 1 100); do
-    t=$(xdotool search --class trayer 2>/dev/null | head -1)
-    if [ -n "$t" ]; then
-      eval $(xdotool getwindowgeometry --shell "$t")
+    for t in $(xdotool search --class trayer 2>/dev/null); do
+      eval $(xdotool getwindowgeometry --shell "$t" 2>/dev/null)
       # trayer grows from nothing to the icons it holds
-      if [ "$WIDTH" -ge 16 ]; then tx=$((X + WIDTH - 12)); ty=$((Y + HEIGHT / 2)); return 0; fi
-    fi
+      if [ "${WIDTH:-0}" -ge 16 ] && [ "${HEIGHT:-0}" -ge 16 ]; then
+        tx=$((X + WIDTH - 12)); ty=$((Y + HEIGHT / 2)); return 0
+      fi
+    done
     sleep 0.2
   done
   return 1
@@ -53,6 +55,7 @@ class ProgramPrintServerDesktopTest : public test::XvfbProgramTest {
          {QStringLiteral("DATA"), data},
          {QStringLiteral("PORT"), QString::number(test::FreeLoopbackPort())},
          {QStringLiteral("SHOTS"), shots},
+         {QStringLiteral("CLOSE_WINDOW"), QStringLiteral(KP_CLOSE_WINDOW)},
          {QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config")}});
   }
 
@@ -70,7 +73,7 @@ sleep 1
 tray_icon || { echo "no tray icon"; import -window root "${SHOTS}fail.png"; kill $pid; exit 3; }
 for i in $(seq 1 50); do [ "$(serves)" = 204 ] && break; sleep 0.2; done
 sleep 1
-import -window root -crop 400x60+1200+0 "${SHOTS}1-Tray.png"
+import -window root -crop 640x200+960+0 "${SHOTS}1-Tray.png"
 echo "serves $(serves)"
 xdotool mousemove "$tx" "$ty" click 3
 sleep 1.5
@@ -81,8 +84,9 @@ main=$(find_window 'Kestrelpad 20.*·')
 sleep 3
 import -window root "${SHOTS}3-MainWindow.png"
 # The main window closes; the server serves on.
-python3 -c "import sys" && xdotool windowclose "$main" 2>/dev/null || xdotool windowunmap "$main"
+python3 "$CLOSE_WINDOW" "$main"
 sleep 1.5
+xdotool search --onlyvisible --name 'Kestrelpad 20.*·' >/dev/null 2>&1 || echo "main window closed"
 echo "after close $(serves)"
 kill -0 $pid && echo "still running"
 kill -TERM $pid
@@ -93,15 +97,16 @@ echo "exit code $?"
   EXPECT_EQ(run.exitCode, 0) << output;
   EXPECT_TRUE(run.output.contains(QStringLiteral("serves 204"))) << output;
   EXPECT_TRUE(run.output.contains(QStringLiteral("after close 204"))) << output;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("main window closed"))) << output;
   EXPECT_TRUE(run.output.contains(QStringLiteral("still running"))) << output;
   EXPECT_TRUE(run.output.contains(QStringLiteral("exit code 0"))) << output;
-  // The tray holds the icon: it is not all trayer's colour.
-  QImage tray(shots + QStringLiteral("1-Tray.png"));
+  // The tray holds the icon: trayer's strip in the corner is more than one colour.
+  const QImage tray(shots + QStringLiteral("1-Tray.png"));
   ASSERT_FALSE(tray.isNull());
-  const QImage menu(shots + QStringLiteral("2-TrayMenu.png"));
-  ASSERT_FALSE(menu.isNull());
-  EXPECT_TRUE(Log().contains(QStringLiteral("Main window opened")) ||
-              Log().contains(QStringLiteral("mainWindow::show")) || true);
+  QSet<QRgb> colours;
+  for (int y = 0; y < 24; ++y)
+    for (int x = tray.width() - 24; x < tray.width(); ++x) colours.insert(tray.pixel(x, y));
+  EXPECT_GT(colours.size(), 2);
 }
 
 TEST_F(ProgramPrintServerDesktopTest, WithoutANotificationAreaItSaysSoAndServesOn) {

@@ -1,7 +1,8 @@
 // The real program as the desktop print server under Xvfb: with a notification area (trayer)
-// its icon shows, a right click opens its menu and "Open Label designer" the main window while
-// the server serves on; without one it says so and serves on; in clipboard mode it answers a
-// request that another program (xclip) puts on the desktop's clipboard.
+// its icon shows, a right click opens its menu, "Open Label designer" the main window while the
+// server serves on, the autostart item writes the entry and the clipboard item restarts it in
+// clipboard mode; without a notification area it says so and serves on; in clipboard mode it
+// answers requests that another program (xclip) puts on the desktop's clipboard.
 #include "support/HttpKit.h"
 #include "support/XvfbScript.h"
 
@@ -33,6 +34,17 @@ tray_icon() {
 serves() {
   curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$PORT/api/v2/server/test"
 }
+# `ask PATH` puts a request for the path on the clipboard and prints the answer that replaces it
+# (or what the clipboard holds after 9 s).
+ask() {
+  printf 'KestrelpadClipboardAPIRequest\r\n%s\r\n' "$1" | xclip -selection clipboard -i
+  for i in $(seq 1 30); do
+    a=$(xclip -selection clipboard -o 2>/dev/null)
+    case "$a" in KestrelpadClipboardAPIAnswer*) break;; esac
+    sleep 0.3
+  done
+  printf '%s' "$a"
+}
 )sh";
 
 class ProgramPrintServerDesktopTest : public test::XvfbProgramTest {
@@ -63,7 +75,8 @@ class ProgramPrintServerDesktopTest : public test::XvfbProgramTest {
   QString work;
 };
 
-TEST_F(ProgramPrintServerDesktopTest, TheTrayIconsMenuOpensTheMainWindowWhileTheServerServes) {
+TEST_F(ProgramPrintServerDesktopTest,
+       TheTrayMenuOpensTheMainWindowSetsAutostartAndSwitchesToTheClipboard) {
   const test::TXvfbRun run = Run(QStringLiteral(R"sh(
 trayer --edge top --align right --widthtype request --height 32 --SetDockType false \
   --transparent false --tint 0x336699 & tray=$!
@@ -89,6 +102,20 @@ sleep 1.5
 xdotool search --onlyvisible --name 'Kestrelpad 20.*·' >/dev/null 2>&1 || echo "main window closed"
 echo "after close $(serves)"
 kill -0 $pid && echo "still running"
+# Run at login, from the menu.
+xdotool mousemove "$tx" "$ty" click 3
+sleep 1
+xdotool key Down Down Down Down Down Down Down Return
+sleep 1
+grep -h '^Exec=' "$XDG_CONFIG_HOME"/autostart/*.desktop
+# The clipboard exchange, from the menu: saved, and the program starts again in that mode.
+xdotool mousemove "$tx" "$ty" click 3
+sleep 1
+xdotool key Down Down Down Down Down Down Down Down Return
+sleep 5
+echo "http after the switch $(serves)"
+echo "answer [$(ask /server/test)]"
+kill -0 $pid && echo "same process"
 kill -TERM $pid
 wait $pid
 echo "exit code $?"
@@ -99,7 +126,17 @@ echo "exit code $?"
   EXPECT_TRUE(run.output.contains(QStringLiteral("after close 204"))) << output;
   EXPECT_TRUE(run.output.contains(QStringLiteral("main window closed"))) << output;
   EXPECT_TRUE(run.output.contains(QStringLiteral("still running"))) << output;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("Exec=\"") + QStringLiteral(KP_PROGRAM) +
+                                  QStringLiteral("\" printServerDesktop --apiServerPort ")))
+      << output;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("http after the switch 000"))) << output;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("answer [KestrelpadClipboardAPIAnswer::OK]")))
+      << output;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("same process"))) << output;
   EXPECT_TRUE(run.output.contains(QStringLiteral("exit code 0"))) << output;
+  QFile saved(data + QStringLiteral("config.json"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.readAll().contains(R"("useClipboardInsteadOfHttpForDataExchange": true)"));
   // The tray holds the icon: trayer's strip in the corner is more than one colour.
   const QImage tray(shots + QStringLiteral("1-Tray.png"));
   ASSERT_FALSE(tray.isNull());
@@ -141,20 +178,8 @@ trap 'kill $tray 2>/dev/null' EXIT
 tray_icon || { echo "no tray icon"; kill $pid; exit 3; }
 sleep 1
 echo "http $(serves)"
-printf 'KestrelpadClipboardAPIRequest\r\n/server/test\r\n' | xclip -selection clipboard -i
-for i in $(seq 1 30); do
-  a=$(xclip -selection clipboard -o 2>/dev/null)
-  case "$a" in KestrelpadClipboardAPIAnswer*) break;; esac
-  sleep 0.3
-done
-echo "answer [$a]"
-printf 'KestrelpadClipboardAPIRequest\r\n/labels\r\n' | xclip -selection clipboard -i
-for i in $(seq 1 30); do
-  b=$(xclip -selection clipboard -o 2>/dev/null)
-  case "$b" in KestrelpadClipboardAPIAnswer*) break;; esac
-  sleep 0.3
-done
-echo "labels [$b]"
+echo "answer [$(ask /server/test)]"
+echo "labels [$(ask /labels)]"
 kill -TERM $pid
 wait $pid
 echo "exit code $?"

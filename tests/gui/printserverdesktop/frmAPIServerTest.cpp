@@ -1,9 +1,12 @@
 // The desktop print server's window offscreen: the menu's items in order with their captions,
 // the icon's hint with the port, closing that only hides, the update caption following the
-// updater, the autostart item following the entry, and the timers of both exchange modes.
+// updater, the autostart item following the entry, the timers of both exchange modes, Settings
+// and Exit.
 #include "gui/printserverdesktop/frmAPIServer.h"
 
 #include "gui/printserverdesktop/DesktopAutostart.h"
+#include "gui/shell/ShellContext.h"
+#include "gui/shell/ShellPass.h"
 #include "maintenance/MaintenanceContext.h"
 #include "maintenance/Update.h"
 #include "model/users/User.h"
@@ -161,6 +164,35 @@ TEST_F(frmAPIServerTest, TheMenuShowsTheUpdatersStateAndTheRealAutostartState) {
   EXPECT_TRUE(autostart->isChecked());
   autostart->trigger();
   EXPECT_FALSE(IsAutostartSet(window.ProgramPath, 42103));
+}
+
+TEST_F(frmAPIServerTest, SettingsThatAskForItRestartAndExitEndsTheProgram) {
+  TfrmAPIServer window(42103, nullptr, false);
+  const TShellContext before = ShellContext();
+  int page = -2;
+  bool asks = false;
+  TShellContext context = before;
+  context.SettingsWindowExecute = [&](bool& needToRestartProgram, int pageIndex) {
+    page = pageIndex;
+    needToRestartProgram = asks;
+    return mrOk;
+  };
+  InstallShellContext(context);
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart);
+    ShellPass() = TShellPass();
+    asks = restart;
+    window.MenuItem(QStringLiteral("menuConfig"))->trigger();
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(ShellPass().RestartRequested, restart);
+  }
+  InstallShellContext(before);
+  ShellPass() = TShellPass();
+  window.show();
+  window.MenuItem(QStringLiteral("menuExit"))->trigger();
+  EXPECT_TRUE(window.ClosingAllowed());
+  EXPECT_TRUE(window.isHidden());
+  EXPECT_FALSE(ShellPass().RestartRequested);
 }
 
 }  // namespace

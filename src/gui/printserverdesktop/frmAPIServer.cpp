@@ -68,9 +68,7 @@ TfrmAPIServer::TfrmAPIServer(quint32 port, TClipboardAPI* clipboard, bool startU
   trayiconMain_->setObjectName(QStringLiteral("trayiconMain"));
   trayiconMain_->setContextMenu(pmenuTray_);
   trayiconMain_->setToolTip(QString::fromLatin1(kTrayHint));
-  // A double click does nothing: the menu opens with a right click.
-  connect(trayiconMain_, &QSystemTrayIcon::activated, this,
-          [](QSystemTrayIcon::ActivationReason) {});
+  // The icon's clicks open nothing (a double click neither): the menu opens with a right click.
   connect(pmenuTray_, &QMenu::aboutToShow, this, [this] { menuTrayPopup(); });
   FormCreate(startUpError);
   trayiconMain_->show();

@@ -80,6 +80,9 @@ TEST_F(ClipboardAPITest, RequestsAreAnsweredInTheirPlace) {
       // No server object: nothing printed can be downloaded.
       {"KestrelpadClipboardAPIRequest\r\n/labels/printed-files/20260101_000000_AB.pdf",
        "KestrelpadClipboardAPIAnswer::ERROR\r\nFile not found."},
+      // One answer a request: the print's failure after the early answer is not written.
+      {"KestrelpadClipboardAPIRequest\r\n/labels/print\r\n{\"asyncPrintMode\": true}",
+       "KestrelpadClipboardAPIAnswer::OK\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);

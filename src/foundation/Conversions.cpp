@@ -10,7 +10,9 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace kp {
 
@@ -341,10 +343,22 @@ TDateTime QDateTimeToDateTime(const QDateTime& value) {
 }
 
 QDateTime DateTimeToQDateTime(TDateTime value) {
+  // Printing converts the same date (a label's creation date) for every record: a local time
+  // is made through the process's time-zone lock, so the last conversion is kept on each thread,
+  // with the zone it was made in (TZ, which a program or a test may change while it runs).
+  thread_local TDateTime lastValue = std::numeric_limits<TDateTime>::quiet_NaN();
+  thread_local std::string lastZone;
+  thread_local QDateTime lastResult;
+  const char* zone = std::getenv("TZ");
+  const char* zoneText = zone ? zone : "";
+  if (value == lastValue && lastZone == zoneText) return lastResult;
   QDate date;
   QTime time;
   if (!DecodeDateTime(value, date, time)) return {};
-  return QDateTime(date, time, Qt::LocalTime);
+  lastResult = QDateTime(date, time, Qt::LocalTime);
+  lastValue = value;
+  lastZone = zoneText;
+  return lastResult;
 }
 
 TDateTime NowDateTime() {

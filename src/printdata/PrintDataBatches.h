@@ -15,8 +15,10 @@ class TDataRecords;
 
 class TPrintDataBatches {
  public:
-  // The records of a batch: as many as a print job holds pages of one label each.
-  static constexpr int kBatchRecords = 10000;
+  // The records of a batch. Their labels hold copies of them, so a batch is let go once placed:
+  // a tenth of the pages a print job holds keeps the records at hand few and their reading
+  // cheap.
+  static constexpr int kBatchRecords = 1000;
 
   explicit TPrintDataBatches(int batchRecords = kBatchRecords);
   ~TPrintDataBatches();

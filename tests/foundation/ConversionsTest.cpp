@@ -232,6 +232,25 @@ TEST(Dates, DayEndAndUnixSeconds) {
   EXPECT_EQ(DateTimeToUnixSeconds(y2100), 4102444800LL);
 }
 
+// The conversion to a local time keeps its last result: values taken in turn, a value that is no
+// date and a change of the time zone each give their own.
+TEST(Dates, LocalTimesOfValuesInTurn) {
+  const ScopedTimeZone oslo("Europe/Oslo");
+  const TDateTime morning = Dt(2024, 5, 1, 9, 30);
+  const TDateTime evening = Dt(2024, 5, 2, 21, 15);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(DateTimeToQDateTime(morning), QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
+    EXPECT_EQ(DateTimeToQDateTime(evening), QDateTime(QDate(2024, 5, 2), QTime(21, 15)));
+  }
+  EXPECT_FALSE(DateTimeToQDateTime(std::numeric_limits<double>::quiet_NaN()).isValid());
+  const qint64 inOslo = DateTimeToQDateTime(morning).toMSecsSinceEpoch();
+  {
+    const ScopedTimeZone lisbon("Europe/Lisbon");
+    EXPECT_EQ(DateTimeToQDateTime(morning).toMSecsSinceEpoch() - inOslo, 3600 * 1000);
+  }
+  EXPECT_EQ(DateTimeToQDateTime(morning).toMSecsSinceEpoch(), inOslo);
+}
+
 TEST(Rounding, Steps) {
   struct Case {
     const char* step;

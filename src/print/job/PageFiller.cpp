@@ -89,10 +89,6 @@ QString OutputPathRefusal(const QString& given, const QString& path) {
   return {};
 }
 
-void SetNumber(TDataRec* DR, TFieldProps* field, qint64 value) {
-  if (DR && field) DR->SetValue(field, QString::number(value));
-}
-
 }  // namespace
 
 TPageFiller::TPageFiller(TPrintObject& job, bool setTemplatePrinter, bool dontAbortOnFormulaErrors,
@@ -385,11 +381,16 @@ bool TPageFiller::FillsInBatches() const {
 bool TPageFiller::ReadNextBatch(const TVisualLabel& t, const QString& path, int& index) {
   if (!job_.PrintDataBatches || job_.PrintDataBatches->AtEnd() || full_ || stopped_) return false;
   // Every record of the batch is placed (FillsInBatches): their labels hold copies of them.
+  QSet<const void*> released;
+  released.reserve(job_.PrintData->Items.size());
   for (const auto& record : job_.PrintData->Items) {
-    const std::pair<const void*, const void*> key(&t, record.get());
-    job_.PlacedRecords.erase(key);
-    std::erase(placedNow_, key);
+    job_.PlacedRecords.erase({&t, record.get()});
+    released.insert(record.get());
   }
+  // In one pass: a filling reads many batches.
+  std::erase_if(placedNow_, [&](const std::pair<const void*, const void*>& key) {
+    return key.first == &t && released.contains(key.second);
+  });
   const auto placed = static_cast<std::ptrdiff_t>(job_.PrintData->Items.size());
   const QString error = job_.ReadNextRecords();
   auto& items = job_.PrintData->Items;
@@ -616,6 +617,14 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
       SetNumber(DR, fields_->DataRecordCounterDec, totalRecords - dataRecordCounter_ + 1);
     }
   }
+}
+
+void TPageFiller::SetNumber(TDataRec* DR, TFieldProps* field, qint64 value) {
+  if (DR == nullptr || field == nullptr) return;
+  auto known = numberValues_.constFind(value);
+  if (known == numberValues_.constEnd())
+    known = numberValues_.insert(value, QVariant(QString::number(value)));
+  DR->SetValue(field, *known);
 }
 
 bool TPageFiller::AddNewPage(const TVisualLabel* t) {

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <chrono>
 #include <memory>
@@ -55,6 +56,9 @@ class TPageFiller {
   // for the path; index goes back to the batch's first record. False when none is left.
   bool ReadNextBatch(const TVisualLabel& t, const QString& path, int& index);
   bool CheckLimits();
+  // Sets the field of the record to the number's text, one text shared by every record given
+  // that number (numberValues_): a job's labels hold many counting values alike.
+  void SetNumber(TDataRec* DR, TFieldProps* field, qint64 value);
   // False when the job holds as many pages as it may: the job is full then.
   bool AddNewPage(const TVisualLabel* t);
   void NamePage(const QString& path);
@@ -134,6 +138,7 @@ class TPageFiller {
   };
   std::vector<TCommonValues> commonValues_;
   QHash<QString, int> nextNumber_;
+  QHash<qint64, QVariant> numberValues_;
 };
 
 }  // namespace kp

@@ -9,9 +9,12 @@ namespace kp {
 
 namespace {
 
-// The values that page filling gives a placed label's record: its label's common values and
-// the job's counting fields.
-constexpr std::size_t kPlacedLabelValues = 24;
+// The job's counting fields that page filling gives a placed label's record (beside its
+// label's common values); a job holds thousands of these records, so each gets the room it
+// takes and no more.
+constexpr std::size_t kCountingValues = 15;
+// The common values when they are made for the record (FillCommonDynamicValues sets six).
+constexpr std::size_t kCommonValues = 6;
 
 }  // namespace
 
@@ -32,7 +35,13 @@ TPlacedLabel& TPrintPage::AddToLabelsAsCopy(TVisualLabel* visualLabel, int desig
   if (dynamicData) {
     record = std::make_unique<TDataRec>();
     // Room for the common values and the job's counting values that filling adds.
-    record->FieldsValues.reserve(dynamicData->FieldsValues.size() + kPlacedLabelValues);
+    std::size_t added = kCountingValues + kCommonValues;
+    if (commonValues) {
+      added = kCountingValues;
+      for (const TFieldValue& common : commonValues->FieldsValues)
+        if (dynamicData->GetFieldValueIndex(common.Field) < 0) ++added;
+    }
+    record->FieldsValues.reserve(dynamicData->FieldsValues.size() + added);
     record->Assign(dynamicData);
     if (commonValues == nullptr)
       visualLabel->FillCommonDynamicValuesOf(*record, designIndex);

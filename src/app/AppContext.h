@@ -58,6 +58,13 @@ struct TAppContext {
   // The desktop print server's notification-area window for the time of the wait; none: the
   // server waits for a stop signal without it.
   std::function<void(TDesktopPrintServerRun& run)> RunPrintServerDesktop;
+  // The designer's main window inside the desktop print server, which runs without one.
+  // OpenMainWindow closes an open one, then makes, initialises, shows and raises a new one for
+  // the current user; its error text. Closing it by hand leaves the server running.
+  // CloseMainWindow closes and frees an open one, and adds to the run state what its commands
+  // asked of the pass (a restart, an operation); the server runs it when its loop ends.
+  std::function<QString()> OpenMainWindow;
+  std::function<void(TRunState& run)> CloseMainWindow;
 };
 
 const TAppContext& AppContext();

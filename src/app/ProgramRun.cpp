@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/CoreObjects.h"
+#include "app/DesignerRoutes.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "app/StopSignals.h"
@@ -42,7 +43,6 @@
 #include <QSet>
 #include <QThread>
 #include <QTimer>
-#include <QWindow>
 
 #include <cxxabi.h>
 
@@ -50,9 +50,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <typeinfo>
 
 namespace kp {
@@ -184,91 +182,12 @@ bool CheckRight(TRunState& run, TLaunchMode mode) {
   return false;
 }
 
-// The designer's "/labels/preview": the print operation with its print dialog first, run on the
-// main thread (whose event loop the desktop print server turns) while the connection waits; it
-// ends once the dialog is shown, which prints when the user asks. A preview that has not
-// started when the server stops is given up.
-class TMainThreadPreviews {
- public:
-  void Stop() { stopping_ = true; }
+}  // namespace
 
-  TPrintResult Run(TAPIParams& params, TUser* user) {
-    struct TState {
-      std::mutex lock;  // guards started and abandoned
-      bool started = false;
-      bool abandoned = false;
-      std::promise<TPrintResult> done;
-    };
-    auto state = std::make_shared<TState>();
-    std::future<TPrintResult> done = state->done.get_future();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [state, &params, user] {
-          {
-            const std::lock_guard<std::mutex> hold(state->lock);
-            if (state->abandoned) return;
-            state->started = true;
-          }
-          try {
-            const TRequestUserScope requestUser(user);
-            // A dialog shown before is hidden, and its window events run, before the next.
-            if (AppContext().HidePreview) AppContext().HidePreview();
-            QCoreApplication::processEvents();
-            TPrintResult result =
-                TPrintHelper::RunPrintOperation(TPrintHelper::TPrintConfig::Init()
-                                                    .WithAPIParams(&params)
-                                                    .WithShowSettingsBeforePrint(true));
-            if (QWindow* active = QGuiApplication::focusWindow()) active->raise();
-            state->done.set_value(std::move(result));
-          } catch (...) {
-            state->done.set_exception(std::current_exception());
-          }
-        },
-        // The clipboard exchange asks on the main thread itself: the preview runs at once.
-        Qt::AutoConnection);
-    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-      if (!stopping_) continue;
-      const std::lock_guard<std::mutex> hold(state->lock);
-      if (state->started) continue;
-      state->abandoned = true;
-      TPrintResult result;
-      result.NonPrintJobError = kOperationCanceledByUser;
-      return result;
-    }
-    return done.get();
-  }
-
- private:
-  std::atomic<bool> stopping_{false};
-};
-
-// The help page of the web site; error text.
 QString OpenUserGuide() {
   return ShellOpen(0, QStringLiteral("open"), SitePage(QStringLiteral("/help")), QString(),
                    QString(), 1, false);
 }
-
-// The rows the designer adds to its REST API server: the user guide, and the preview with its
-// print dialog first (in place of the print server's, which prints nothing).
-std::vector<TAPIRoute> DesignerRoutes(const std::shared_ptr<TMainThreadPreviews>& previews) {
-  std::vector<TAPIRoute> routes;
-  routes.push_back({QString(), QStringLiteral("/windows/user-guide"), false, TAPIAccess::Key,
-                    urUnknown, [](TAPICall& call) {
-                      if (const QString error = OpenUserGuide(); !error.isEmpty())
-                        call.Connection.SaveLog(call.Connection.Prefix() +
-                                                    QStringLiteral("::userGuide::error=") + error,
-                                                lmtError);
-                      return call.Connection.SendAnswer(QString(), QStringLiteral("OK"));
-                    }});
-  routes.push_back({QString(), QStringLiteral("/labels/preview"), false, TAPIAccess::Execution,
-                    urPrint, [previews](TAPICall& call) {
-                      return call.Connection.AnswerPrintResult(
-                          previews->Run(call.Params, call.User), call.Params);
-                    }});
-  return routes;
-}
-
-}  // namespace
 
 void RunPrintServerDesktopMode(TCoreObjects& objects) {
   TRunState& run = objects.Run;
@@ -286,14 +205,13 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
     run.ExitCodeText = QStringLiteral("The stop signals cannot be caught: ") + stopSignals.Error();
     return;
   }
-  auto previews = std::make_shared<TMainThreadPreviews>();
+  auto designerRoutes = std::make_shared<TDesignerRoutes>(run);
   std::unique_ptr<TAPIServerDaemon> server;
   std::unique_ptr<TClipboardAPI> exchange;
   if (clipboard) {
-    exchange =
-        std::make_unique<TClipboardAPI>(DesignerRoutes(previews), MakeApplicationClipboard());
+    exchange = std::make_unique<TClipboardAPI>(designerRoutes->Rows(), MakeApplicationClipboard());
   } else {
-    server = std::make_unique<TAPIServerDaemon>(DesignerRoutes(previews));
+    server = std::make_unique<TAPIServerDaemon>(designerRoutes->Rows());
     TPrintServerTrigger_APIServer& trigger = server->Trigger();
     trigger.Name = QStringLiteral("REST Print Server (Desktop) with GUI");
     trigger.Port = static_cast<qint32>(port);
@@ -318,9 +236,15 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
   ReportToConsole(GetLangConst(QStringLiteral("cMsg443")) +
                   (server ? QStringLiteral(" Port: %1").arg(server->ListeningPort())
                           : QStringLiteral(" Clipboard API")));
-  TDesktopPrintServerRun window{run, server ? server->ListeningPort() : port, exchange.get(),
-                                [&stopSignals] { stopSignals.Wait(); }};
-  if (const TAppContext& hooks = AppContext(); hooks.RunPrintServerDesktop && !IsUnattended()) {
+  const TAppContext& hooks = AppContext();
+  // The wait ends with the designer's main window closed: window work that has not started is
+  // given up first, so that no window opens after the last is closed.
+  TDesktopPrintServerRun window{run, server ? server->ListeningPort() : port, exchange.get(), [&] {
+                                  stopSignals.Wait();
+                                  designerRoutes->Stop();
+                                  if (hooks.CloseMainWindow) hooks.CloseMainWindow(run);
+                                }};
+  if (hooks.RunPrintServerDesktop && !IsUnattended()) {
     hooks.RunPrintServerDesktop(window);
   } else {
     ShowNotification(GetLangConst(QStringLiteral("cMsg443")));
@@ -331,11 +255,10 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
                        [&exchange, &monitor] { exchange->MonitorTick(monitor); });
       monitor.start();
     }
-    stopSignals.Wait();
+    window.Wait();
   }
   AddToLog(QStringLiteral("Print Server (Desktop) is stopping..."));
   // Requests that run are answered and their prints recorded before the program ends.
-  previews->Stop();
   server.reset();
   exchange.reset();
   AddToLog(QStringLiteral("Print Server (Desktop) stopped."));

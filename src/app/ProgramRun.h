@@ -35,6 +35,8 @@ void RunLabelsMode(TRunState& run);
 void RunLastPrintTimeMode(TRunState& run);
 void RunPrintModes(TRunState& run);
 void RunUserGuideMode(TRunState& run);
+// Opens the help page of the web site in the browser; error text.
+QString OpenUserGuide();
 // The desktop print server without its window: the REST API server until SIGTERM or SIGINT.
 void RunPrintServerDesktopMode(TCoreObjects& objects);
 

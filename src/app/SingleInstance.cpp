@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -170,6 +171,13 @@ QString ForwardToRunningInstance() {
       case lmMainWindow:
       case lmDesigner:
         path = QStringLiteral("/windows/designer");
+        // The running instance opens the label of this start; a file named relative to the
+        // folder this start runs in is named in full, since that instance runs elsewhere.
+        if (QString label = settings.StartParams.LabelName.trimmed(); !label.isEmpty()) {
+          if (const QFileInfo file(label); file.isRelative() && file.isFile())
+            label = file.absoluteFilePath();
+          path += QStringLiteral("?label=") + QString::fromLatin1(QUrl::toPercentEncoding(label));
+        }
         break;
       case lmUserGuide:
         path = QStringLiteral("/windows/user-guide");

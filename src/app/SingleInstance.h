@@ -46,7 +46,8 @@ bool IsMutexPresent(const QString& kind);
 QString CheckAlreadyRunning(TRunState& run, TInstanceLocks& locks);
 QString CheckSingleInstance(const TProgramStart& start, TRunState& run, TInstanceLocks& locks);
 
-// Hands the start-up request to the running desktop print server; empty when it took it.
+// Hands the start-up request to the running desktop print server; empty when it took it. A
+// window mode's label goes with it.
 QString ForwardToRunningInstance();
 
 }  // namespace kp

@@ -506,11 +506,22 @@ TEST_F(RestApiTest, LabelsAndServerInformation) {
   EXPECT_EQ(docs.Header("content-type"), QStringLiteral("text/html"));
   EXPECT_TRUE(docs.body.contains("<html")) << docs;
 
-  for (const char* window : {"/windows/designer", "/server/reload"}) {
-    const TAnswer answer = Request("POST", window);
-    EXPECT_EQ(answer.status, 400) << answer;
-    EXPECT_EQ(answer.Text(), QStringLiteral("Unknown URI: ") + QLatin1String(window));
+  // Without a display the designer's window cannot open; a restart brings the server back.
+  const TAnswer designer = Request("GET", "/windows/designer?label=sample");
+  EXPECT_EQ(designer.status, 400) << designer;
+  EXPECT_TRUE(designer.Text().startsWith(QStringLiteral("The main window needs a display")))
+      << designer;
+  EXPECT_EQ(Request("GET", "/server/reload").Text(), QStringLiteral("Unknown URI: /server/reload"));
+  EXPECT_EQ(Request("POST", "/server/reload").status, 204);
+  bool wentDown = false;
+  bool back = false;
+  for (int i = 0; i < 300 && !back; ++i) {
+    QThread::msleep(100);
+    const bool up = Request("GET", "/server/test").status == 204;
+    wentDown = wentDown || !up;
+    back = wentDown && up;
   }
+  EXPECT_TRUE(back) << "the server did not come back on its port";
   EXPECT_EQ(Stop(), 0);
 }
 

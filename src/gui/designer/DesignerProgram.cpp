@@ -93,6 +93,10 @@ TUserInteractionFactory ComposeDesignerProgram() {
   // The print dialog, which hands the data-entry asks to the data entry window of printing.
   app.MakePrintWindows = MakePrintDialogWindows;
   app.HidePreview = HidePrintDialog;
+  app.OpenMainWindow = OpenServerMainWindow;
+  app.CloseMainWindow = [](TRunState& run) {
+    CloseServerMainWindow(run.ExitCodeText, run.RestartRequested);
+  };
   InstallAppContext(app);
 
   TShellContext shell = ShellContext();

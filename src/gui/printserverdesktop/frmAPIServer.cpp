@@ -1,5 +1,6 @@
 #include "gui/printserverdesktop/frmAPIServer.h"
 
+#include "app/AppContext.h"
 #include "foundation/LangConst.h"
 #include "foundation/LogSaver.h"
 #include "foundation/UserInteraction.h"
@@ -10,7 +11,6 @@
 #include "gui/shell/ProgramForms.h"
 #include "gui/shell/ShellContext.h"
 #include "gui/shell/WindowRoutines.h"
-#include "gui/shell/frmMain.h"
 #include "gui/updates/MainUpdateCommand.h"
 #include "maintenance/MaintenanceContext.h"
 #include "model/ModelContext.h"
@@ -162,13 +162,12 @@ void TfrmAPIServer::menuTrayPopup() {
 }
 
 void TfrmAPIServer::menuMainFormClick() {
-  CloseProgramForm(pfMain);
-  // The slot owns it: the next "Open Label designer" or the end of the pass frees it.
-  auto* main = new TfrmMain();
-  main->ProgramInit_MainForm();
-  if (!main->isVisible()) main->show();
-  main->raise();
-  main->activateWindow();
+  // An open main window is closed first; the new one is made for the current user.
+  const auto& open = AppContext().OpenMainWindow;
+  const QString error = open ? open() : QStringLiteral("The main window is not built yet.");
+  if (error.isEmpty()) return;
+  AddToLog(error, lmtError);
+  ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError);
 }
 
 void TfrmAPIServer::menuConfigClick() {

@@ -33,6 +33,41 @@ bool PlatformHasNoDisplay() {
   return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
+QString OpenServerMainWindow() {
+  if (PlatformHasNoDisplay())
+    return QStringLiteral(
+        "The main window needs a display: the program runs without one (QT_QPA_PLATFORM "
+        "offscreen, or no DISPLAY).");
+  TShellPass& pass = ShellPass();
+  // A command of the window before asked the pass to end: the server's loop ends next.
+  if (!pass.ExitCodeText.isEmpty() || pass.RestartRequested)
+    return QStringLiteral("The program is ending or starting again.");
+  CloseProgramForm(pfMain);
+  pass.LaunchMode = lmPrintServerDesktop;
+  auto* main = new TfrmMain;
+  main->ProgramInit_MainForm();
+  if (!pass.ExitCodeText.isEmpty()) {
+    const QString error = pass.ExitCodeText;
+    pass.ExitCodeText.clear();
+    delete main;
+    return error;
+  }
+  main->show();
+  main->raise();
+  main->activateWindow();
+  AddToLog(QStringLiteral("Main window opened."));
+  return {};
+}
+
+void CloseServerMainWindow(QString& exitCodeText, bool& restartRequested) {
+  CloseProgramForm(pfMain);
+  TShellPass& pass = ShellPass();
+  if (!pass.ExitCodeText.isEmpty()) exitCodeText = pass.ExitCodeText;
+  restartRequested = restartRequested || pass.RestartRequested;
+  pass = TShellPass();
+  pass.LaunchMode = lmPrintServerDesktop;
+}
+
 void RunWindowMode(TLaunchMode mode, QString& exitCodeText, bool& restartRequested) {
   TShellPass& pass = ShellPass();
   pass = TShellPass();

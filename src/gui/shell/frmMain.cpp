@@ -664,7 +664,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   SaveFormPlacement(*this, objectName());
   UndockForm();
   event->accept();
-  // The desktop print server serves on when its designer window closes.
+  // The desktop print server serves on without its main window.
   if (ShellPass().LaunchMode != lmPrintServerDesktop) QCoreApplication::exit(0);
 }
 

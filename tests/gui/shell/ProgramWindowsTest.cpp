@@ -1,6 +1,7 @@
 // The real program in its window modes under Xvfb: it starts, shows its main window, which a
 // screenshot keeps, and ends cleanly when the window is closed as a window manager closes it;
-// and it ends by itself on the administrator's shutdown request, without starting again.
+// it ends by itself on the administrator's shutdown request, without starting again; and a user
+// made in its user editor logs on at the next start.
 #include "model/users/User.h"
 #include "support/XvfbScript.h"
 
@@ -27,6 +28,37 @@ class ProgramWindowsTest : public test::XvfbProgramTest {
     const test::TXvfbRun run = test::RunScriptUnderXvfb(dir.path(), script, variables);
     output = run.output;
     return run.exitCode;
+  }
+
+  // Starts the program, answers its log-on window with the keys, waits for the main window of
+  // the user (a picture of it when a shot is named), closes it and checks that the program
+  // ended well with the user logged on.
+  void LogOn(const QString& keys, const QString& user, const QString& shot = QString()) {
+    QFile::remove(data + QStringLiteral("Logs/log.log"));
+    const QString script = QStringLiteral(R"(
+"$PROGRAM" --dataFolder "$DATA" & pid=$!
+wid=$(find_window 'Log in')
+[ -n "$wid" ] || { echo "no log-on window"; kill $pid; exit 3; }
+sleep 1
+# Focused first, so that press and release both go through the keyboard: the main window takes
+# the focus before the release, and a release sent as an event leaves Return held and repeating.
+xdotool windowfocus --sync "$wid"
+%1
+xdotool key Return
+main=$(find_window 'Kestrelpad 20.*·.*%2')
+[ -n "$main" ] || { echo "no main window of %2"; import -window root "$SHOTS/ProgramLogOnFailed.png"; kill $pid; exit 3; }
+sleep 1
+[ -z "%3" ] || import -window root "$SHOTS/%3.png"
+close_and_confirm "$main"
+wait $pid
+echo "program exit code $?"
+)")
+                               .arg(keys, user, shot);
+    ASSERT_EQ(RunUnderXvfb(script), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("User: \"%1\"").arg(user))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Main window opened.")));
   }
 
   QString output;
@@ -128,27 +160,58 @@ echo "program exit code $?"
   EXPECT_TRUE(Log().contains(QStringLiteral("LogonCanceledByUser"))) << Log().toStdString();
   EXPECT_FALSE(Log().contains(QStringLiteral("Main window opened.")));
 
-  QFile::remove(data + QStringLiteral("Logs/log.log"));
-  const QString loggedOn = QStringLiteral(R"(
+  LogOn(QString(), QStringLiteral("Administrator"));
+}
+
+// A user made in the user editor, reached from the catalogue's users view of the main menu,
+// logs on with the password given there at the next start; the users file keeps no password.
+TEST_F(ProgramWindowsTest, ANewUserOfTheEditorLogsOnWithItsPassword) {
+  const QString made = QStringLiteral(R"(
 "$PROGRAM" --dataFolder "$DATA" & pid=$!
-wid=$(find_window 'Log in')
-[ -n "$wid" ] || { echo "no log-on window"; kill $pid; exit 3; }
+wid=$(find_window 'Kestrelpad 20.*·')
+[ -n "$wid" ] || { echo "no main window"; kill $pid; exit 3; }
 sleep 1
-# Focused first, so that press and release both go through the keyboard: the main window takes
-# the focus before the release, and a release sent as an event leaves Return held and repeating.
 xdotool windowfocus --sync "$wid"
+xdotool key F10; sleep 0.5
+xdotool key Down Right; sleep 0.5     # Catalogs, its first entry: Users
 xdotool key Return
-main=$(find_window 'Kestrelpad 20.*·.*Administrator')
-[ -n "$main" ] || { echo "no main window"; kill $pid; exit 3; }
-close_and_confirm "$main"
+catalog=$(find_window '^Users$')
+[ -n "$catalog" ] || { echo "no users catalogue"; import -window root "$SHOTS/ProgramNewUserFailed.png"; kill $pid; exit 3; }
+sleep 1
+eval $(xdotool getwindowgeometry --shell $catalog)
+xdotool mousemove $((X + 110)) $((Y + 15)) click 1     # Add
+editor=$(find_window '^User$')
+[ -n "$editor" ] || { echo "no user editor"; import -window root "$SHOTS/ProgramNewUserFailed.png"; kill $pid; exit 3; }
+sleep 1
+xdotool type --delay 40 "Zoe"
+eval $(xdotool getwindowgeometry --shell $editor)
+xdotool mousemove $((X + 391)) $((Y + 136)) click 1    # Password
+xdotool type --delay 40 "Tern-5ky"
+xdotool mousemove $((X + 391)) $((Y + 165)) click 1    # Confirmation
+xdotool type --delay 40 "Tern-5ky"
+sleep 0.5
+import -window root "$SHOTS/ProgramNewUser.png"
+xdotool key ctrl+Return
+sleep 1
+xdotool search --onlyvisible --name '^User$' >/dev/null || echo "editor closed"
+xdotool key Escape
+sleep 1
+close_and_confirm "$wid"
 wait $pid
-echo "program exit code $?"
+echo "first run exit code $?"
 )");
-  ASSERT_EQ(RunUnderXvfb(loggedOn), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("program exit code 0"))) << output.toStdString();
-  const QString log = Log();
-  EXPECT_TRUE(log.contains(QStringLiteral("User: \"Administrator\""))) << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("Main window opened.")));
+  ASSERT_EQ(RunUnderXvfb(made), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("editor closed"))) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("first run exit code 0"))) << output.toStdString();
+  QFile file(data + QStringLiteral("Users/Zoe.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << output.toStdString();
+  const QByteArray stored = file.readAll();
+  EXPECT_FALSE(stored.contains("Tern-5ky")) << stored.toStdString();
+
+  LogOn(QStringLiteral("xdotool key shift+Tab; xdotool type Z  # the account list: Zoe\n"
+                       "xdotool key Tab; xdotool type --delay 40 \"Tern-5ky\"\n"
+                       "sleep 0.5; import -window root \"$SHOTS/ProgramNewUserLogOn.png\""),
+        QStringLiteral("Zoe"), QStringLiteral("ProgramNewUserMainWindow"));
 }
 
 }  // namespace kp

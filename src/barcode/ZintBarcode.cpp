@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace kp {
@@ -129,6 +130,36 @@ void TZintBarcode::EncodeNow(bool isVector) {
   const int result = isVector ? ZBarcode_Encode_and_Buffer_Vector(s, bytes, length, angle)
                               : ZBarcode_Encode_and_Buffer(s, bytes, length, angle);
   if (result >= ZINT_ERROR) throw TException(QString::fromUtf8(s->errtxt));
+}
+
+QByteArray TZintBarcode::EncodingKey() const {
+  // The symbol's settings lie before its output; the colour pointers point into the symbol
+  // itself and are left out. The record comes zeroed from libzint, its padding too.
+  const zint_symbol* s = symbol_.get();
+  const auto* bytes = reinterpret_cast<const char*>(s);
+  QByteArray key(bytes, offsetof(zint_symbol, fgcolor));
+  key.append(bytes + offsetof(zint_symbol, outfile),
+             offsetof(zint_symbol, text) - offsetof(zint_symbol, outfile));
+  const auto append = [&key](const auto& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof(value));
+  };
+  append(rotation_);
+  append(stacked_);
+  append(scale_);
+  append(FontColor);
+  append(FontStyle);
+  append(FontSize);
+  append(TextVerticalAlignment);
+  append(TextAlignment);
+  // The texts last, each after its length.
+  for (const QByteArray* text : {&data_, &primary_}) {
+    append(text->size());
+    key.append(*text);
+  }
+  const QByteArray fontName = FontName.toUtf8();
+  append(fontName.size());
+  key.append(fontName);
+  return key;
 }
 
 void TZintBarcode::RenderVector(QPainter& painter, const QRectF& paintRect, QRectF& barcodeRect,

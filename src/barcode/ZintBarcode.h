@@ -51,6 +51,10 @@ class TZintBarcode {
   // symbol's field.
   void EncodeNow(bool isVector);
 
+  // Everything the encoding and RenderVector read besides the painter and the call's
+  // arguments: equal keys encode and draw alike.
+  QByteArray EncodingKey() const;
+
   // Draws the vector result into paintRect (device pixels of the painter); barcodeRect returns
   // the area the symbol covers. textMargins holds percentages of the text size (Left and Top
   // are used). currentDpi is the resolution being drawn at, targetPrinterDpi the one of the

@@ -4,6 +4,7 @@
 #include "barcode/BarcodeTypes.h"
 #include "barcode/GS1FieldList.h"
 #include "barcode/ZintBarcode.h"
+#include "barcode/ZintSymbolCache.h"
 #include "foundation/Conversions.h"
 #include "foundation/Exceptions.h"
 #include "foundation/LangConst.h"
@@ -20,6 +21,8 @@
 #include <zint.h>
 
 #include <QPainter>
+
+#include <memory>
 
 namespace kp {
 
@@ -137,7 +140,8 @@ void TBarcodeContent::DrawSymbol(TVisualLabelElement& element, QPainter& graphic
   const TBarcode* barcode = AllBarcodes()->GetBarcodeByBarcodeType(type);
   TVisualLabel* label = element.VisualLabel();
   const TLabelElement& s = *element.Source();
-  TZintBarcode symbol;
+  auto made = std::make_unique<TZintBarcode>();
+  TZintBarcode& symbol = *made;
   const QRectF paintRect = element.GetBounds();
 
   QString data = text;
@@ -209,7 +213,8 @@ void TBarcodeContent::DrawSymbol(TVisualLabelElement& element, QPainter& graphic
   symbol.SetShowHumanReadableText(barcode->IsBarcodeCanShowHumanReadableText && showText);
 
   symbol.SetRotation(r0);
-  symbol.EncodeNow(true);
+  // A symbol of the same data and settings encoded before on this thread is drawn again.
+  const TZintBarcode& encoded = TZintSymbolCache::ForThisThread().Encoded(std::move(made), true);
 
   const int currentDpi = ClampedTrunc(label ? label->Dpi.x() : element.LabelDpi().x());
   if (label && label->PrinterDPI == 0) label->PrinterDPI = 203;
@@ -222,7 +227,7 @@ void TBarcodeContent::DrawSymbol(TVisualLabelElement& element, QPainter& graphic
   const TRectF margins = s.TextMargins();
   const TFloatRect textMargins{margins.Left, margins.Top, margins.Right, margins.Bottom};
   QRectF covered = paintRect;
-  symbol.RenderVector(graphics, paintRect, covered, stretch, textMargins, currentDpi, targetDpi);
+  encoded.RenderVector(graphics, paintRect, covered, stretch, textMargins, currentDpi, targetDpi);
 
   if (!(label && label->DontCheckBarcodeWidth) && covered.width() > paintRect.width() + 1) {
     element.BarcodeDoesNotFit = true;

@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -228,6 +230,29 @@ TEST_F(PicturePagesTest, AVectorPdfOfSheetsOfThreadsMatchesOneThreads) {
     const QImage drawnByFour = b->renderToImage(100, 100);
     ASSERT_FALSE(drawnByFour.isNull()) << p;
     EXPECT_TRUE(drawnByOne == drawnByFour) << "page " << p + 1;
+  }
+}
+
+// Without a chosen thread count, a vector PDF takes a part (a writer and its fonts) for each 16
+// pages, up to one a core: a few pages are written by one writer.
+TEST_F(PicturePagesTest, AutomaticThreadsTakeAPartForEachSixteenPages) {
+  const QString location = SaveBarcodeLabel();
+  const auto fontPrograms = [this](const QString& name) {
+    QFile file(out + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().count("/FontFile2") : -1;
+  };
+  const struct {
+    int pages;
+    int parts;
+  } cases[] = {{5, 1}, {40, std::min(3, QThread::idealThreadCount())}};
+  for (const auto& c : cases) {
+    TDataRecords records;
+    AddRecords(records, location, c.pages);
+    const QString name = QStringLiteral("%1.pdf").arg(c.pages);
+    const std::unique_ptr<Poppler::Document> pdf = PrintVectorPdf(records, name, 0);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->numPages(), c.pages);
+    EXPECT_EQ(fontPrograms(name), c.parts) << c.pages << " pages";
   }
 }
 

@@ -177,17 +177,29 @@ class TPdfBytes : public TPdfSource {
   const QByteArray& fPdf;
 };
 
+// Reads a window of the file at a time: the objects of a merged part are read one after the
+// other, most of them small, and a seek and a read each would cost two system calls an object.
 class TPdfFile : public TPdfSource {
  public:
   explicit TPdfFile(QIODevice& file) : fFile(file) {}
   qint64 Size() const override { return fFile.size(); }
   QByteArray Read(qint64 at, qint64 length) const override {
-    if (!fFile.seek(at)) return {};
-    return fFile.read(length);
+    if (at < 0 || length <= 0) return {};
+    if (at < fWindowStart || at + length > fWindowStart + fWindow.size()) {
+      // A window that ends before the file does holds the whole range asked for.
+      fWindow.clear();
+      fWindowStart = at;
+      if (!fFile.seek(at)) return {};
+      fWindow = fFile.read(std::max(length, kWindow));
+    }
+    return fWindow.mid(at - fWindowStart, length);
   }
 
  private:
+  static constexpr qint64 kWindow = 1 << 20;
   QIODevice& fFile;
+  mutable QByteArray fWindow;
+  mutable qint64 fWindowStart = 0;
 };
 
 bool IsPdfSpace(char c) {
@@ -583,7 +595,7 @@ QString MergePdfParts(const QList<QIODevice*>& parts, const QList<int>& pagePart
         return QStringLiteral("An object of a part of the PDF cannot be read.");
       partOffsets[static_cast<std::size_t>(entry)] = offset;
       write(QByteArray::number(number(n)) + " 0 obj" + Renumbered(dictionary, number));
-      write(raw.mid(streamAt));
+      write(QByteArray::fromRawData(raw.constData() + streamAt, raw.size() - streamAt));
       if (failed) break;
     }
     writeEntries(partOffsets);

@@ -592,11 +592,16 @@ class TPdfPart {
   std::thread fThread;  // last: it starts once the rest is made
 };
 
+// A part of a vector PDF sets up its own writer and fonts, on its first page, and Qt sets up a
+// thread's fonts under one lock of all threads: a part pays from about this many pages on.
+constexpr int kPagesPerAutomaticPart = 16;
+
 // The pages drawn as vectors (see TVectorPage) on the picture threads: prepared in order on the
 // job's thread, dealt out in turn to parts painted each by a thread of its own, and merged into
 // the document in page order at the end.
 class TPartsPdfRun : public TPdfRun {
  public:
+  explicit TPartsPdfRun(int partCount) : partCount(partCount) {}
   ~TPartsPdfRun() override { DropFile(); }
 
  protected:
@@ -617,8 +622,7 @@ class TPartsPdfRun : public TPdfRun {
     if (parts.empty()) {
       // The document's resolution is its first page's.
       resolution = page.Resolution;
-      const int count = std::max(PictureThreadCount(), 1);
-      for (int k = 0; k < count; ++k)
+      for (int k = 0; k < partCount; ++k)
         parts.push_back(std::make_unique<TPdfPart>(TargetPath(), resolution));
     }
     // A page printed again (a copy) waits for its earlier painting: its labels are shared.
@@ -676,6 +680,7 @@ class TPartsPdfRun : public TPdfRun {
     }
   }
 
+  const int partCount;
   std::unique_ptr<TSafeFile> file;
   std::vector<std::unique_ptr<TPdfPart>> parts;
   QList<int> pageParts;       // the part of each page begun
@@ -725,8 +730,12 @@ QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
     // Pages that only the job's thread can draw (an external PDF's) take the one writer.
     if (asImages)
       run = std::make_unique<TImagesPdfRun>();
-    else if (job.CanPreparePages() && PictureThreadCount() > 1 && pageNumberList.size() > 1)
-      run = std::make_unique<TPartsPdfRun>();
+    else if (const int partCount =
+                 std::min(PictureThreadCountFor(static_cast<int>(pageNumberList.size()),
+                                                kPagesPerAutomaticPart),
+                          static_cast<int>(pageNumberList.size()));
+             job.CanPreparePages() && partCount > 1)
+      run = std::make_unique<TPartsPdfRun>(partCount);
     else
       run = std::make_unique<TVectorPdfRun>();
   }

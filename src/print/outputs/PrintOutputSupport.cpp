@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kp {
@@ -126,6 +127,14 @@ int PictureThreadCount() {
   const TUserSettings* user = CurrentUserSettings();
   const int chosen = user ? user->PicturePrintThreads : 0;
   return chosen > 0 ? chosen : std::max(QThread::idealThreadCount(), 1);
+}
+
+int PictureThreadCountFor(int pages, int pagesPerThread) {
+  const TUserSettings* user = CurrentUserSettings();
+  if (user && user->PicturePrintThreads > 0) return user->PicturePrintThreads;
+  const int per = std::max(pagesPerThread, 1);
+  const int wanted = (std::max(pages, 1) + per - 1) / per;
+  return std::clamp(wanted, 1, PictureThreadCount());
 }
 
 std::unique_ptr<TPreparedPage> PreparePagePicture(IOutputJob& job, int pageIndex, int& labelsDrawn,

@@ -62,6 +62,9 @@ void SetLastPrintDateTimeNow();
 
 // The threads that paint the pictures of an output: the user's setting, or one per core.
 int PictureThreadCount();
+// The threads for a job of that many pages: the count chosen in the settings, or else no more
+// than one thread for each pagesPerThread pages (at least one), up to PictureThreadCount().
+int PictureThreadCountFor(int pages, int pagesPerThread);
 
 // Begins the picture of a page on the job's thread: the page's labels prepared for the image
 // (made, not cleared) at scale, moved by the offsets. A page that only the job's thread can

@@ -153,13 +153,25 @@ TEST_F(ServerMessagesHistoryTest, UsagesRecordedWhenAllowed) {
 TEST_F(ServerMessagesHistoryTest, UsagesKeptBetweenSendingsAreBounded) {
   TakeUsages();
   settings->UserSettings.SendUsageInfo = true;
-  for (std::size_t i = 0; i <= kMaxRecordedUsages; ++i)
-    RegisterUsage(QStringLiteral("print::%1").arg(i));
+  // Keys long enough to fill many of the store's blocks, the oldest of which are let go.
+  const QString padding(100, QChar(0x00C4));
+  const auto key = [&](std::size_t i) -> QString {
+    return QStringLiteral("print::%1 ").arg(i) + padding;
+  };
+  for (std::size_t i = 0; i <= 2 * kMaxRecordedUsages; ++i) RegisterUsage(key(i));
   const std::vector<TUsageInfo> usages = TakeUsages();
   EXPECT_LE(usages.size(), kMaxRecordedUsages);
   ASSERT_FALSE(usages.empty());
-  EXPECT_EQ(usages.back().UsageType, QStringLiteral("print::%1").arg(kMaxRecordedUsages));
-  EXPECT_NE(usages.front().UsageType, QStringLiteral("print::0"));
+  EXPECT_NE(usages.front().UsageType, key(0));
+  // The newest ones, whole and in order.
+  const std::size_t first = 2 * kMaxRecordedUsages + 1 - usages.size();
+  for (std::size_t i = 0; i < usages.size(); ++i)
+    ASSERT_EQ(usages[i].UsageType, key(first + i)) << i;
+  EXPECT_TRUE(RecordedUsages().empty());
+  RegisterUsage(QStringLiteral("after"));
+  ASSERT_EQ(RecordedUsages().size(), 1u);
+  EXPECT_EQ(RecordedUsages().front().UsageType, QStringLiteral("after"));
+  TakeUsages();
 }
 
 }  // namespace

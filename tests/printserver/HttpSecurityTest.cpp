@@ -76,6 +76,12 @@ TEST(HttpSecurityTest, AKeylessCallerIsAProgramOfThisMachine) {
       {"an empty Referer", true, {"Host: localhost", "Referer: "}, true},
       {"Sec-Fetch-Site none", true, {"Host: localhost", "Sec-Fetch-Site: none"}, true},
       {"Sec-Fetch-Site same-site", true, {"Host: localhost", "Sec-Fetch-Site: same-site"}, false},
+      // HAProxy on this machine: the peer is the loopback for every client it passes on.
+      {"a client of a proxy", true, {"Host: 127.0.0.1", "X-Forwarded-For: 192.0.2.7"}, false},
+      {"a client of a proxy, standard header",
+       true,
+       {"Host: localhost", "Forwarded: for=192.0.2.7"},
+       false},
   };
   for (const Case& c : cases) {
     THttpRequest request;

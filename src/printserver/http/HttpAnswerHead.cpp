@@ -42,7 +42,14 @@ QByteArray HttpAnswerHeadText(const QString& protocol, const THttpAnswerHead& an
 
 bool WriteHttpAnswer(TTcpConnection& sock, const QString& protocol, const THttpAnswerHead& answer,
                      const QByteArray& body) {
-  return sock.Write(HttpAnswerHeadText(protocol, answer)) && (body.isEmpty() || sock.Write(body));
+  // A small answer goes in one write: one system call and one segment to the peer.
+  constexpr qsizetype kOneWrite = 64 * 1024;
+  QByteArray head = HttpAnswerHeadText(protocol, answer);
+  if (body.size() <= kOneWrite) {
+    head += body;
+    return sock.Write(head);
+  }
+  return sock.Write(head) && sock.Write(body);
 }
 
 }  // namespace kp

@@ -81,8 +81,14 @@ bool MayComeFromAPage(const THttpRequest& request) {
   return ComesFromAnotherSite(request);
 }
 
+bool IsForwarded(const THttpRequest& request) {
+  return !request.HeaderValues("X-Forwarded-For").isEmpty() ||
+         !request.HeaderValues("Forwarded").isEmpty();
+}
+
 bool IsLocalProgram(bool peerIsLoopback, const THttpRequest& request) {
-  return peerIsLoopback && !request.HeaderValues("Host").isEmpty() && !MayComeFromAPage(request);
+  return peerIsLoopback && !request.HeaderValues("Host").isEmpty() && !IsForwarded(request) &&
+         !MayComeFromAPage(request);
 }
 
 bool IsLocalProgram(const TTcpConnection* sock, const THttpRequest& request) {

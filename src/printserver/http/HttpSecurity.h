@@ -24,8 +24,11 @@ bool ComesFromAnotherSite(const THttpRequest& request);
 // machine by loopback (a page that reached the port through a name of its own, DNS rebinding),
 // or a sign of another site. A request without a Host line is no browser's.
 bool MayComeFromAPage(const THttpRequest& request);
+// A request that a proxy passed on for a client of its own (X-Forwarded-For or Forwarded): a
+// proxy on this machine is a loopback peer for every client it serves.
+bool IsForwarded(const THttpRequest& request);
 // A program on this machine and not a web page: the peer is the loopback, the request names this
-// machine by loopback in its Host, and it may not come from a page.
+// machine by loopback in its Host, no proxy passed it on, and it may not come from a page.
 bool IsLocalProgram(bool peerIsLoopback, const THttpRequest& request);
 // As above for the connection's peer. Without a connection (a request made in the process) it
 // is.

@@ -16,13 +16,25 @@ namespace kp {
 
 class IPrintWindows;
 class TAPIParams;
+class TClipboardAPI;
 class TCoreObjects;
 class TImportSettings;
 struct TPrintResult;
 struct TResult;
-class TUsers;
 struct TRunState;
+class TUsers;
 class TVisualLabel;
+
+// What the desktop print server's window gets for its run.
+struct TDesktopPrintServerRun {
+  // Its restart request and exit text come back here.
+  TRunState& Run;
+  quint32 Port;
+  // The clipboard exchange that the window's monitor serves; none in HTTP mode.
+  TClipboardAPI* Clipboard;
+  // Runs the message loop until a stop signal comes or the loop is ended (Exit, Restart).
+  std::function<void()> Wait;
+};
 
 // Each may be empty.
 struct TAppContext {
@@ -52,6 +64,9 @@ struct TAppContext {
   std::function<TResult(const std::vector<TVisualLabel*>& labels,
                         const std::vector<TImportSettings*>& importSettings, bool fromTask)>
       RunBatchPrinting;
+  // The desktop print server's notification-area window for the time of the wait; none: the
+  // server waits for a stop signal without it.
+  std::function<void(TDesktopPrintServerRun& run)> RunPrintServerDesktop;
   // The designer's main window inside the desktop print server, which runs without one.
   // OpenMainWindow closes an open one, then makes, initialises, shows and raises a new one for
   // the current user; its error text. Closing it by hand leaves the server running.

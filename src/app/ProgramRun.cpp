@@ -29,6 +29,7 @@
 #include "model/users/AccessRights.h"
 #include "print/job/PrintHelper.h"
 #include "printserver/api/APIServerDaemon.h"
+#include "printserver/api/ClipboardAPI.h"
 #include "printserver/api/TCPHttpThrd.h"
 #include "render/VisualLabel.h"
 #include "scripthost/TaskRunner.h"
@@ -41,6 +42,7 @@
 #include <QGuiApplication>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 
 #include <cxxabi.h>
 
@@ -193,52 +195,72 @@ void RunPrintServerDesktopMode(TCoreObjects& objects) {
   objects.Create(kDesktopPrintServerProfile);
   if (!run.ExitCodeText.isEmpty() || run.RestartRequested) return;
   TAppSettings& s = *AppSettings();
-  if (s.UseClipboardInsteadOfHttpForDataExchange) {
-    AddToLog(QStringLiteral("Exchange mode with Print Server (Desktop): Clipboard"));
-    run.ExitCodeText =
-        NotBuilt(QStringLiteral("The clipboard exchange of the desktop print server"));
-    return;
-  }
-  AddToLog(QStringLiteral("Exchange mode with Print Server (Desktop): HTTP requests"));
+  const bool clipboard = s.UseClipboardInsteadOfHttpForDataExchange;
+  AddToLog(clipboard ? QStringLiteral("Exchange mode with Print Server (Desktop): Clipboard")
+                     : QStringLiteral("Exchange mode with Print Server (Desktop): HTTP requests"));
   const quint32 port = s.GetAPIServerPort();
-  AddToLog(QStringLiteral("API Server port: %1").arg(port));
+  if (!clipboard) AddToLog(QStringLiteral("API Server port: %1").arg(port));
   TStopSignals stopSignals;
   if (!stopSignals.Error().isEmpty()) {
     run.ExitCodeText = QStringLiteral("The stop signals cannot be caught: ") + stopSignals.Error();
     return;
   }
   auto designerRoutes = std::make_shared<TDesignerRoutes>(run);
-  auto server = std::make_unique<TAPIServerDaemon>(designerRoutes->Rows());
-  TPrintServerTrigger_APIServer& trigger = server->Trigger();
-  trigger.Name = QStringLiteral("REST Print Server (Desktop) with GUI");
-  trigger.Port = static_cast<qint32>(port);
-  trigger.LogRequests = s.LogRequests;
-  trigger.LogInputData = s.LogRequests;
-  trigger.RejectRequestsWithEmptyOrInvalidAPIKey = s.RejectRequestsWithEmptyOrInvalidApiKey;
-  trigger.MaxRequestBodySize = s.MaxRequestBodySize;
-  server->StartAndWait();
-  if (server->ErrorCode != 0) {
-    QString message = server->ErrorText;
-    if (server->ErrorCode == kSocketAddressInUse) {
-      message = FormatLangText(GetLangConst(QStringLiteral("cMsg169")), {QString::number(port)});
-      AddToLog(QStringLiteral("Error starting API server: ") + message, lmtError);
-      ShowQuestion(GetLangConst(QStringLiteral("cMsg479")), message, QString(), dbYes, 0, 0,
-                   dtError);
+  std::unique_ptr<TAPIServerDaemon> server;
+  std::unique_ptr<TClipboardAPI> exchange;
+  if (clipboard) {
+    exchange = std::make_unique<TClipboardAPI>(designerRoutes->Rows(), MakeApplicationClipboard());
+  } else {
+    server = std::make_unique<TAPIServerDaemon>(designerRoutes->Rows());
+    TPrintServerTrigger_APIServer& trigger = server->Trigger();
+    trigger.Name = QStringLiteral("REST Print Server (Desktop) with GUI");
+    trigger.Port = static_cast<qint32>(port);
+    trigger.LogRequests = s.LogRequests;
+    trigger.LogInputData = s.LogRequests;
+    trigger.RejectRequestsWithEmptyOrInvalidAPIKey = s.RejectRequestsWithEmptyOrInvalidApiKey;
+    trigger.MaxRequestBodySize = s.MaxRequestBodySize;
+    server->StartAndWait();
+    if (server->ErrorCode != 0) {
+      QString message = server->ErrorText;
+      if (server->ErrorCode == kSocketAddressInUse) {
+        message = FormatLangText(GetLangConst(QStringLiteral("cMsg169")), {QString::number(port)});
+        AddToLog(QStringLiteral("Error starting API server: ") + message, lmtError);
+        ShowQuestion(GetLangConst(QStringLiteral("cMsg479")), message, QString(), dbYes, 0, 0,
+                     dtError);
+      }
+      run.ExitCodeText = GetLangConst(QStringLiteral("cMsg479")) + u' ' + message;
+      return;
     }
-    run.ExitCodeText = GetLangConst(QStringLiteral("cMsg479")) + u' ' + message;
-    return;
   }
   AddToLog(QStringLiteral("Print Server (Desktop) is running."));
   ReportToConsole(GetLangConst(QStringLiteral("cMsg443")) +
-                  QStringLiteral(" Port: %1").arg(server->ListeningPort()));
-  ShowNotification(GetLangConst(QStringLiteral("cMsg443")));
-  stopSignals.Wait();
+                  (server ? QStringLiteral(" Port: %1").arg(server->ListeningPort())
+                          : QStringLiteral(" Clipboard API")));
+  const TAppContext& hooks = AppContext();
+  // The wait ends with the designer's main window closed: window work that has not started is
+  // given up first, so that no window opens after the last is closed.
+  TDesktopPrintServerRun window{run, server ? server->ListeningPort() : port, exchange.get(), [&] {
+                                  stopSignals.Wait();
+                                  designerRoutes->Stop();
+                                  if (hooks.CloseMainWindow) hooks.CloseMainWindow(run);
+                                }};
+  if (hooks.RunPrintServerDesktop && !IsUnattended()) {
+    hooks.RunPrintServerDesktop(window);
+  } else {
+    ShowNotification(GetLangConst(QStringLiteral("cMsg443")));
+    QTimer monitor;
+    if (exchange) {
+      monitor.setInterval(kClipboardMonitorIntervalMs);
+      QObject::connect(&monitor, &QTimer::timeout,
+                       [&exchange, &monitor] { exchange->MonitorTick(monitor); });
+      monitor.start();
+    }
+    window.Wait();
+  }
   AddToLog(QStringLiteral("Print Server (Desktop) is stopping..."));
-  // Requests that run are answered and their prints recorded before the program ends; window
-  // work that has not started is given up, so that no window opens after the last is closed.
-  designerRoutes->Stop();
-  if (const TAppContext& hooks = AppContext(); hooks.CloseMainWindow) hooks.CloseMainWindow(run);
+  // Requests that run are answered and their prints recorded before the program ends.
   server.reset();
+  exchange.reset();
   AddToLog(QStringLiteral("Print Server (Desktop) stopped."));
 }
 

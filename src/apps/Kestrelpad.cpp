@@ -4,6 +4,7 @@
 #include "gui/catalog/CatalogEditors.h"
 #include "gui/dataentry/DataEntryWindows.h"
 #include "gui/designer/DesignerProgram.h"
+#include "gui/printserverdesktop/PrintServerDesktopWindow.h"
 #include "gui/printservermanager/frmPrintLog.h"
 #include "gui/printservermanager/frmPrintServerManager.h"
 #include "gui/settings/frmSettings.h"
@@ -24,5 +25,6 @@ int main(int argc, char** argv) {
   kp::InstallUserEditor();
   kp::InstallTaskEditor();
   kp::InstallGlobalDataEditor();
+  kp::InstallPrintServerDesktopWindow();
   return kp::RunProgram(argc, argv, userInteraction);
 }

@@ -141,6 +141,12 @@ TTCPHttpThrd::TTCPHttpThrd(int hsock, const QString& peer, std::shared_ptr<TAPIS
   TriggerConfig->Assign(trigger);
 }
 
+TTCPHttpThrd::TTCPHttpThrd(std::shared_ptr<TAPIServerShared> owner, TAnswerWriter answerWriter)
+    : Owner(std::move(owner)),
+      TriggerConfig(std::make_unique<TPrintServerTrigger_APIServer>()),
+      slot_(Owner->Connections),
+      answerWriter_(std::move(answerWriter)) {}
+
 TTCPHttpThrd::~TTCPHttpThrd() = default;
 
 void TTCPHttpThrd::Start(std::unique_ptr<TTCPHttpThrd> connection) {
@@ -388,7 +394,9 @@ QString TTCPHttpThrd::AnswerPrintResult(const TPrintResult& done, TAPIParams& pa
   const bool printed = outputsOK && !written.isEmpty();
   if (!result.IsOK() && !printed) return result.ErrS();
   Json answer = Json::object();
-  if (!params.OutputFile.trimmed().isEmpty()) {
+  // Without a socket nothing could download the file: the answer is that of a print without
+  // an output file.
+  if (sock_ && !params.OutputFile.trimmed().isEmpty()) {
     const QString file = written.isEmpty() ? params.OutputFile : written;
     const QString suffix = QFileInfo(file).suffix();
     const QString reference = QStringLiteral("/labels/printed-files/") +
@@ -413,10 +421,14 @@ THttpAnswerHead TTCPHttpThrd::HeadOf(int status, const QString& contentType, qin
 
 QString TTCPHttpThrd::SendAnswer(const QString& Answer, const QString& AnswerType,
                                  const QString& ContentType) {
-  if (answered_ || !sock_) return {};
+  if (answered_ || (!sock_ && !answerWriter_)) return {};
   answered_ = true;
-  const QByteArray body = UnicodeToCodePage(Answer, Encoding);
   const TAnswerKind kind = AnswerKindOf(AnswerType, Answer.isEmpty());
+  if (!sock_) {
+    answerWriter_(Answer, kind.status >= 400);
+    return {};
+  }
+  const QByteArray body = UnicodeToCodePage(Answer, Encoding);
   if (kind.logLevel >= 0)
     LogStep(QStringLiteral("::answer: ") + Answer, static_cast<TLogMsgType>(kind.logLevel));
   const QString type = ContentType.isEmpty() && kind.contentType

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace kp {
@@ -35,6 +36,10 @@ class TTCPHttpThrd {
   // for the loopback), until it is freed.
   TTCPHttpThrd(int hsock, const QString& peer, std::shared_ptr<TAPIServerShared> owner,
                const TPrintServerTrigger_APIServer& trigger);
+  // A connection without a socket (the clipboard exchange): a fresh default configuration, and
+  // its one answer handed to the writer, with whether it is an error (status 400 or above).
+  using TAnswerWriter = std::function<void(const QString& answer, bool isError)>;
+  TTCPHttpThrd(std::shared_ptr<TAPIServerShared> owner, TAnswerWriter answerWriter);
   ~TTCPHttpThrd();
   TTCPHttpThrd(const TTCPHttpThrd&) = delete;
   TTCPHttpThrd& operator=(const TTCPHttpThrd&) = delete;
@@ -86,6 +91,7 @@ class TTCPHttpThrd {
   THttpConnectionLimit::TSlot slot_;  // first made, last freed: the socket closes before it
   std::unique_ptr<TTcpConnection> sock_;
   THttpRequest request_;
+  TAnswerWriter answerWriter_;  // without a socket only
   bool answered_ = false;
   QString host_;
 };

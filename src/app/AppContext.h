@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kp {
 
@@ -17,9 +18,12 @@ class IPrintWindows;
 class TAPIParams;
 class TClipboardAPI;
 class TCoreObjects;
+class TImportSettings;
 struct TPrintResult;
+struct TResult;
 struct TRunState;
 class TUsers;
+class TVisualLabel;
 
 // What the desktop print server's window gets for its run.
 struct TDesktopPrintServerRun {
@@ -55,6 +59,11 @@ struct TAppContext {
   // The data entry form of the "form" mode on the start request: the labels it names, printed
   // from the form; its print result. None: the mode is not available.
   std::function<TPrintResult(TAPIParams& request)> RunDataEntryForm;
+  // The batch printing window on the labels and import settings (the caller's), started at
+  // once when from a task; its result. None: batch printing is not available.
+  std::function<TResult(const std::vector<TVisualLabel*>& labels,
+                        const std::vector<TImportSettings*>& importSettings, bool fromTask)>
+      RunBatchPrinting;
   // The desktop print server's notification-area window for the time of the wait; none: the
   // server waits for a stop signal without it.
   std::function<void(TDesktopPrintServerRun& run)> RunPrintServerDesktop;

@@ -77,7 +77,7 @@ bool IsWindowModeCommandLine(int argc, char** argv) {
   parsed.ParseCommandLine(args);
   const TLaunchMode mode = LaunchModeFromCommand(parsed.Command, lmMainWindow);
   return mode == lmMainWindow || mode == lmDesigner || mode == lmPrintServerManager ||
-         mode == lmPreview || mode == lmPrintServerDesktop || mode == lmForm;
+         mode == lmPreview || mode == lmPrintServerDesktop || mode == lmForm || mode == lmBatch;
 }
 
 constexpr char kCollectInfoForSupport[] = "CollectInfoForSupport";
@@ -274,6 +274,28 @@ void RunTaskMode(TRunState& run) {
   run.ExitCodeText = answer;
 }
 
+// The batch printing window on the labels of the "label" option, started at once. A label that
+// does not load, or labels with nothing to watch, are shown as errors.
+void RunBatchMode(TRunState& run) {
+  const TAppContext& hooks = AppContext();
+  if (!hooks.RunBatchPrinting) {
+    run.ExitCodeText = QStringLiteral("Batch printing needs the windows of the designer program.");
+    return;
+  }
+  std::vector<std::unique_ptr<TVisualLabel>> owned;
+  TResult loaded;
+  TPrintHelper::LoadVisualLabels(AppSettings()->StartParams.LabelName, owned, loaded);
+  QString error = loaded.ErrS;
+  if (error.isEmpty()) {
+    std::vector<TVisualLabel*> labels;
+    for (const auto& label : owned) labels.push_back(label.get());
+    error = hooks.RunBatchPrinting(labels, {}, true).ErrS;
+  }
+  if (error.isEmpty()) return;
+  run.PassFailed = true;
+  ShowMessage(error, dtError);
+}
+
 void RunPass(TCoreObjects& objects) {
   TRunState& run = objects.Run;
   if (!InitMainConfig(kDesignerStart, objects).isEmpty() || run.RestartRequested) return;
@@ -293,7 +315,16 @@ void RunPass(TCoreObjects& objects) {
   objects.Create(kDesignerProfile);
   if (!run.ExitCodeText.isEmpty() || run.RestartRequested) return;
   if (!CheckRight(run, mode)) return;
-  InstallTaskWindows({{}, hooks.RunDataEntryForm, hooks.CloseSplash});
+  TTaskWindows taskWindows{{}, hooks.RunDataEntryForm, hooks.CloseSplash};
+  if (hooks.RunBatchPrinting)
+    taskWindows.RunBatchPrinting = [](TVisualLabel* label, TImportSettings* settings) {
+      std::vector<TVisualLabel*> labels;
+      std::vector<TImportSettings*> importSettings;
+      if (label) labels.push_back(label);
+      if (settings) importSettings.push_back(settings);
+      return AppContext().RunBatchPrinting(labels, importSettings, true);
+    };
+  InstallTaskWindows(taskWindows);
   switch (mode) {
     case lmMainWindow:
     case lmDesigner:
@@ -304,7 +335,7 @@ void RunPass(TCoreObjects& objects) {
         run.ExitCodeText = NotBuilt(QStringLiteral("The main window"));
       break;
     case lmBatch:
-      run.ExitCodeText = NotBuilt(QStringLiteral("The batch printing window"));
+      RunBatchMode(run);
       break;
     case lmRunTask:
       RunTaskMode(run);

@@ -1,5 +1,6 @@
 // Entry point of Kestrelpad: the program composed with its windows, then run.
 #include "app/ProgramRun.h"
+#include "gui/batch/BatchPrintingWindows.h"
 #include "gui/catalog/CatalogEditors.h"
 #include "gui/dataentry/DataEntryWindows.h"
 #include "gui/designer/DesignerProgram.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   kp::InstallPrintLogWindow();
   kp::InstallCatalogWindow();
   kp::InstallDataEntryWindows();
+  kp::InstallBatchPrintingWindows();
   kp::InstallUserEditor();
   kp::InstallTaskEditor();
   kp::InstallGlobalDataEditor();

@@ -382,4 +382,16 @@ QString ImportSettingsFromJSONText(const QString& text, TImportSettings& setting
   }
 }
 
+void LoadLinkedImportSettings(TImportSettings& settings) {
+  if (settings.LinkedImportSettingsLocation.isEmpty()) return;
+  TImportSettings linked;
+  if (!linked.LoadFromFile(ExpandFolderMacros(settings.LinkedImportSettingsLocation)).isEmpty())
+    return;
+  const QString link = settings.LinkedImportSettingsLocation;
+  void* owner = settings.Owner;
+  settings.Assign(linked);
+  settings.LinkedImportSettingsLocation = link;
+  settings.Owner = owner;
+}
+
 }  // namespace kp

@@ -107,4 +107,8 @@ class TImportSettings : public TCatalogItem, public IRecordDetailsOwner {
 // Called by the import settings window's paste, which comes later.
 QString ImportSettingsFromJSONText(const QString& text, TImportSettings& settings);
 
+// Settings that link shared import settings take their content (the link and the owner stay);
+// a link that cannot be read keeps the settings as they are.
+void LoadLinkedImportSettings(TImportSettings& settings);
+
 }  // namespace kp

@@ -19,6 +19,7 @@
 #include "model/users/User.h"
 #include "print/job/PrintResult.h"
 #include "printdata/ImportSettings.h"
+#include "printdata/TemplateImportSettings.h"
 #include "render/VisualLabel.h"
 
 #include <QFileInfo>
@@ -84,7 +85,7 @@ QString RunBatchPrintTask(const TTask& task) {
   if (task.BatchPrintSettingsSourceType == 0) {
     label = TVisualLabel::CreateFromLocation(
         ResolveTemplateLocation(location, kLocationLabelTemplate, QString(), true));
-    settings = dynamic_cast<const TImportSettings*>(&label->ImportSettings());
+    settings = ImportSettingsOf(*label);
   } else if (task.BatchPrintSettingsSourceType == 1) {
     shared = std::make_unique<TImportSettings>();
     // A file that does not load leaves settings without a source, which the check below names.

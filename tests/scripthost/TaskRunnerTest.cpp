@@ -9,10 +9,13 @@
 #include "model/settings/Task.h"
 #include "model/users/AccessRights.h"
 #include "print/job/PrintResult.h"
+#include "printdata/AllImportSettingsTypesMain.h"
+#include "printdata/ImportSettings.h"
 #include "scripthost/TaskRunner.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestCoreObjects.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -74,7 +77,29 @@ class TaskRunnerTest : public ::testing::Test {
 
 TEST_F(TaskRunnerTest, EachKindOfTaskAnswersWithItsResult) {
   QStringList formLabels;
+  QStringList batchSources;
+  objects.ImportSettingsTypes();
+  // Shared import settings with a CSV source, for the batch printing tasks.
+  const auto sharedSettings = [&](const QString& name) {
+    TImportSettings shared;
+    auto source = std::make_unique<TImportDataSource>(&shared);
+    source->SetImportSettingsType(AllImportSettingsTypesMain()->edtCSV);
+    source->ConnStr = dir.path() + u'/' + name + QStringLiteral(".csv");
+    shared.Items.push_back(std::move(source));
+    const QString path = dir.path() + u'/' + name + QStringLiteral(".json");
+    EXPECT_EQ(shared.SaveToFile(path, satSaveCopy), QString());
+    return path;
+  };
   TTaskWindows windows;
+  // The window gets the loaded settings; a watched file named "fails" closes it with an error.
+  windows.RunBatchPrinting = [&](TVisualLabel* label, TImportSettings* settings) {
+    TResult result;
+    const QString watched =
+        settings && !settings->Items.empty() ? settings->Items.front()->ConnStr : QString();
+    batchSources << (label ? QStringLiteral("label") : QFileInfo(watched).fileName());
+    if (watched.endsWith(QStringLiteral("fails.csv"))) result.ErrS = QStringLiteral("watch failed");
+    return result;
+  };
   windows.RunDataEntryForm = [&](TAPIParams& request) {
     formLabels << request.LabelName;
     TPrintResult result;
@@ -125,6 +150,20 @@ TEST_F(TaskRunnerTest, EachKindOfTaskAnswersWithItsResult) {
               t.BatchPrintSettingsSourceLocation = dir.path() + "/none.json";
             }),
        GetLangConst(QStringLiteral("cBatchPrinting05"))},
+      // With a data source the window opens; its error is the answer.
+      {Save(QStringLiteral("BatchRuns"), Types().ttBatchPrint,
+            [&](TTask& t) {
+              t.BatchPrintSettingsSourceType = 1;
+              t.BatchPrintSettingsSourceLocation = sharedSettings(QStringLiteral("orders"));
+              exitAtEnd(t);
+            }),
+       kNeedToExitProgram},
+      {Save(QStringLiteral("BatchFails"), Types().ttBatchPrint,
+            [&](TTask& t) {
+              t.BatchPrintSettingsSourceType = 1;
+              t.BatchPrintSettingsSourceLocation = sharedSettings(QStringLiteral("fails"));
+            }),
+       QStringLiteral("watch failed")},
       // The form: a cancel that ends the program exits; a failure is the answer.
       {Save(QStringLiteral("FormExit"), Types().ttForm,
             [&](TTask& t) {
@@ -146,6 +185,7 @@ TEST_F(TaskRunnerTest, EachKindOfTaskAnswersWithItsResult) {
   EXPECT_TRUE(hasPrintData);
   EXPECT_EQ(scriptRuns, 3);  // the missing script file started nothing
   EXPECT_EQ(formLabels, (QStringList{"a.ktpl|b.ktpl", "", "x.ktpl"}));
+  EXPECT_EQ(batchSources, (QStringList{"orders.csv", "fails.csv"}));
 
   // Without the window the kinds that show one say so.
   InstallTaskWindows({});

@@ -7,6 +7,7 @@
 #include "gui/designer/printdata/DesignerPrintData.h"
 #include "gui/designer/printing/DataEntryCommands.h"
 #include "gui/designer/printing/DesignerPrinting.h"
+#include "gui/designer/window/BatchPrintingCommands.h"
 #include "gui/designer/window/DesignerTools.h"
 #include "gui/designer/window/FormulaCommands.h"
 #include "gui/designer/window/ImportCommands.h"
@@ -66,6 +67,7 @@ TfrmLabelDesigner* MakeDesignerWindow() {
   new TDesignerPrinting(*window);
   auto* imports = new TDesignerImportCommands(*window);
   window->OnOfferDataSource = [imports] { imports->OfferDataSource(); };
+  new TDesignerBatchPrintingCommands(*window, *imports);
   new TDataEntryCommands(*window);
   new TTaskCommands(*window);
   new TDesignerPrintData(*window);

@@ -3,6 +3,7 @@
 #include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/Exceptions.h"
+#include "foundation/FileLockProbe.h"
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
 #include "foundation/LogSaver.h"
@@ -149,13 +150,8 @@ TTriggerFileOpenOutcome OpenTriggerFile(const QString& path, const TTriggerFileO
 bool IsHeldByAnotherProgram(const QString& path, const TTriggerFileOpenMode& mode) {
   TTriggerFile probe;
   if (!probe.Open(path, false, TTriggerFile::tlStayInFolder).isEmpty()) return false;
-  const bool exclusive = mode.Sharing == tfsNone;
-  if (::flock(probe.Fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-    return true;
-  struct flock range {};
-  range.l_type = exclusive && mode.Access == tfaReadWrite ? F_WRLCK : F_RDLCK;
-  range.l_whence = SEEK_SET;
-  return ::fcntl(probe.Fd(), F_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+  return IsDescriptorHeldByAnotherProgram(probe.Fd(), mode.Sharing == tfsNone,
+                                          mode.Access == tfaReadWrite);
 }
 
 // A new file in the system's temporary folder holding the bytes; empty when it could not be

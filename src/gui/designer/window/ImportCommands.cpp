@@ -35,20 +35,6 @@ namespace kp {
 
 namespace {
 
-// A copy of the label's settings with their links' content; a link that cannot be read keeps
-// the label's own.
-void LoadLinkedSettings(TImportSettings& settings) {
-  if (settings.LinkedImportSettingsLocation.isEmpty()) return;
-  TImportSettings linked;
-  if (!linked.LoadFromFile(ExpandFolderMacros(settings.LinkedImportSettingsLocation)).isEmpty())
-    return;
-  const QString link = settings.LinkedImportSettingsLocation;
-  void* owner = settings.Owner;
-  settings.Assign(linked);
-  settings.LinkedImportSettingsLocation = link;
-  settings.Owner = owner;
-}
-
 QString LabelFileFilter() {
   return QStringLiteral("Labels|*.ktpl|") + LangConst("cMsg291") + QStringLiteral("|*.*");
 }
@@ -282,7 +268,7 @@ void TDesignerImportCommands::EditImportSettings(bool NoMissingSourceMessage, bo
   } else if (!window_.CanDesign()) {
     return ReportInsufficientRights(false, rights);
   }
-  LoadLinkedSettings(working);
+  LoadLinkedImportSettings(working);
 
   TResult result;
   const bool showWindow = !(isNew && copied && NoImportQuestion);

@@ -1,8 +1,10 @@
 // The designer's import commands: Ctrl+L on a label without a data source opens the import
 // settings window on a new source; OK takes the settings into the label as one undo step and
-// imports the records into the print-data table; Cancel changes nothing.
+// imports the records into the print-data table; Cancel changes nothing. "Batch printing" without
+// a data source leads to the import settings' batch printing tab.
 #include "DesignerWindowFixture.h"
 
+#include "gui/designer/window/BatchPrintingCommands.h"
 #include "gui/designer/window/ImportCommands.h"
 #include "gui/importsettings/ConnectionPage.h"
 #include "gui/importsettings/ImportSettingsWindow.h"
@@ -18,6 +20,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
 
 #include <functional>
 
@@ -157,6 +161,35 @@ TEST_F(ImportCommandsTest, ALabelOpenedWithoutADataSourceIsOfferedOne) {
   window->OpenLabel(Path("C"));
   QTest::qWait(400);
   EXPECT_FALSE(ui->Texts.contains(offer));
+}
+
+// The "Batch printing" button on a label without a data source: the incorrect settings message,
+// then the import settings window on its batch printing tab.
+TEST_F(ImportCommandsTest, BatchPrintingWithoutASourceOpensTheSettingsOnTheBatchPrintingTab) {
+  TfrmLabelDesigner* window = Open(Path("A"));
+  ASSERT_NE(window, nullptr);
+  auto* imports = new TDesignerImportCommands(*window);
+  auto* batch = new TDesignerBatchPrintingCommands(*window, *imports);
+  EXPECT_TRUE(window->LabelToolBar()->actions().contains(batch->btnBatchPrinting));
+  EXPECT_EQ(batch->btnBatchPrinting->text(), QStringLiteral("Batch printing"));
+  ui->Selects = {0};  // add a new data source
+  QString shownTab;
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* shown = dynamic_cast<TfrmImportSettings*>(QApplication::activeModalWidget());
+    if (!shown || !shownTab.isEmpty()) return;
+    shownTab = shown->pctrlDataLoadMain->currentWidget()->objectName();
+    shown->reject();
+  });
+  timer.start();
+  batch->btnBatchPrinting->trigger();
+  EXPECT_EQ(shownTab, QStringLiteral("tsBatchPrinting"));
+  EXPECT_TRUE(ui->Texts.contains(
+      FormatLangConst(QStringLiteral("cBatchPrinting06"), {LangConst("cBatchPrinting05")})))
+      << ui->Texts.join(u'|').toStdString();
+  // The window's own message about a missing source is not shown.
+  EXPECT_FALSE(ui->Texts.contains(LangConst("cMsg554")));
 }
 
 }  // namespace

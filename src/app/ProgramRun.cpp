@@ -189,11 +189,32 @@ QString OpenUserGuide() {
                    QString(), 1, false);
 }
 
+namespace {
+
+// The windows that tasks open come from the GUI: the batch printing window and the data entry
+// form.
+void InstallProgramTaskWindows() {
+  const TAppContext& hooks = AppContext();
+  TTaskWindows taskWindows{{}, hooks.RunDataEntryForm, hooks.CloseSplash};
+  if (hooks.RunBatchPrinting)
+    taskWindows.RunBatchPrinting = [](TVisualLabel* label, TImportSettings* settings) {
+      std::vector<TVisualLabel*> labels;
+      std::vector<TImportSettings*> importSettings;
+      if (label) labels.push_back(label);
+      if (settings) importSettings.push_back(settings);
+      return AppContext().RunBatchPrinting(labels, importSettings, true);
+    };
+  InstallTaskWindows(taskWindows);
+}
+
+}  // namespace
+
 void RunPrintServerDesktopMode(TCoreObjects& objects) {
   TRunState& run = objects.Run;
   AddToLog(QStringLiteral("Print Server (Desktop) is starting..."));
   objects.Create(kDesktopPrintServerProfile);
   if (!run.ExitCodeText.isEmpty() || run.RestartRequested) return;
+  InstallProgramTaskWindows();
   TAppSettings& s = *AppSettings();
   const bool clipboard = s.UseClipboardInsteadOfHttpForDataExchange;
   AddToLog(clipboard ? QStringLiteral("Exchange mode with Print Server (Desktop): Clipboard")
@@ -315,16 +336,7 @@ void RunPass(TCoreObjects& objects) {
   objects.Create(kDesignerProfile);
   if (!run.ExitCodeText.isEmpty() || run.RestartRequested) return;
   if (!CheckRight(run, mode)) return;
-  TTaskWindows taskWindows{{}, hooks.RunDataEntryForm, hooks.CloseSplash};
-  if (hooks.RunBatchPrinting)
-    taskWindows.RunBatchPrinting = [](TVisualLabel* label, TImportSettings* settings) {
-      std::vector<TVisualLabel*> labels;
-      std::vector<TImportSettings*> importSettings;
-      if (label) labels.push_back(label);
-      if (settings) importSettings.push_back(settings);
-      return AppContext().RunBatchPrinting(labels, importSettings, true);
-    };
-  InstallTaskWindows(taskWindows);
+  InstallProgramTaskWindows();
   switch (mode) {
     case lmMainWindow:
     case lmDesigner:

@@ -185,6 +185,28 @@ TEST_F(PicturePagesTest, AVectorPdfOfThreadsMatchesOneThreads) {
   }
 }
 
+// Many more pages than the parts hold at once: the job's thread waits for room, and each page
+// of the document is still its own record's, in page order.
+TEST_F(PicturePagesTest, AVectorPdfOfManyPagesOnFewThreadsKeepsPageOrder) {
+  const QString location = SaveBarcodeLabel();
+  TDataRecords records;
+  AddRecords(records, location, 40);
+  const std::unique_ptr<Poppler::Document> one =
+      PrintVectorPdf(records, QStringLiteral("one.pdf"), 1);
+  const std::unique_ptr<Poppler::Document> three =
+      PrintVectorPdf(records, QStringLiteral("three.pdf"), 3);
+  ASSERT_TRUE(one && three);
+  ASSERT_EQ(three->numPages(), 40);
+  EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);
+  for (int i = 0; i < 40; ++i) {
+    const QString text = three->page(i)->text(QRectF());
+    EXPECT_EQ(text, one->page(i)->text(QRectF())) << i;
+    // The price is the record's alone ("Article 1" is in "Article 10").
+    EXPECT_TRUE(text.contains(QStringLiteral("Price: ") + QString::number(1 + i * 0.25, 'f', 2)))
+        << i;
+  }
+}
+
 // Sheets of four labels whose first page begins at its second cell: drawn on four threads (each
 // label copy made and prepared on the thread that paints it), every label shows its own record in
 // its own cell, the skipped cell stays empty, and the pages equal one thread's.

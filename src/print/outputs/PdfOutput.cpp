@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -440,6 +441,33 @@ class TVectorPdfRun : public TPdfRun {
   TVectorPages vectorPages;
 };
 
+// Counts the pages the parts of one document have painted, so that the job's thread can wait
+// for any part to have room.
+class TPartsProgress {
+ public:
+  std::uint64_t Count() const {
+    std::lock_guard lock(lock_);
+    return count_;
+  }
+  void Raise() {
+    {
+      std::lock_guard lock(lock_);
+      ++count_;
+    }
+    changed_.notify_all();
+  }
+  // Returns once the count has passed seen.
+  void WaitPast(std::uint64_t seen) {
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [&] { return count_ != seen; });
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable changed_;
+  std::uint64_t count_ = 0;
+};
+
 // One thread's share of a vector PDF: the pages given to it, painted in the order given by a
 // writer of its own into a temporary file beside the document's. The writer lives on the
 // part's thread; the pages are prepared on the job's thread.
@@ -452,7 +480,8 @@ class TPdfPart {
   };
 
   // The part's file lies in the document's folder; failures name the document.
-  TPdfPart(const QString& document, int resolution) : fDocument(document), fResolution(resolution) {
+  TPdfPart(const QString& document, int resolution, TPartsProgress& progress)
+      : fDocument(document), fResolution(resolution), fProgress(progress) {
     fFile.setFileTemplate(QFileInfo(document).absolutePath() +
                           QStringLiteral("/.kp-part-XXXXXX.pdf"));
     if (!fFile.open()) fError = WriteError(fFile.errorString());
@@ -471,12 +500,19 @@ class TPdfPart {
     if (fThread.joinable()) fThread.join();
   }
 
-  // Queues a page, waiting while two wait already.
+  // Queues a page; the caller keeps the queue short (Load).
   void Add(TPage page) {
-    std::unique_lock lock(fLock);
-    fChanged.wait(lock, [this] { return fQueue.size() < 2 || !fError.isEmpty(); });
-    fQueue.push_back(std::move(page));
+    {
+      std::lock_guard lock(fLock);
+      fQueue.push_back(std::move(page));
+    }
     fChanged.notify_all();
+  }
+  // The pages queued or being painted; none once the part failed, whose pages are not painted.
+  int Load() const {
+    std::lock_guard lock(fLock);
+    if (!fError.isEmpty()) return 0;
+    return static_cast<int>(fQueue.size()) + (fBusy ? 1 : 0);
   }
   // The pages painted since the last call, their indexes in order; with wait, once every page
   // queued is painted.
@@ -534,6 +570,7 @@ class TPdfPart {
           fPainted.push_back(page.Index);
       }
       fChanged.notify_all();
+      fProgress.Raise();
     }
     if (fPainter.isActive()) fPainter.end();
     fWriter.reset();
@@ -575,6 +612,7 @@ class TPdfPart {
 
   const QString fDocument;
   const int fResolution;
+  TPartsProgress& fProgress;
   QTemporaryFile fFile;
   mutable std::mutex fLock;
   std::condition_variable fChanged;
@@ -596,9 +634,13 @@ class TPdfPart {
 // thread's fonts under one lock of all threads: a part pays from about this many pages on.
 constexpr int kPagesPerAutomaticPart = 16;
 
+// The pages a part holds at most, queued or being painted: enough that a part finds its next
+// page waiting, few enough that the prepared pages (and their labels) stay few.
+constexpr int kPagesPerPartLoad = 3;
+
 // The pages drawn as vectors (see TVectorPage) on the picture threads: prepared in order on the
-// job's thread, dealt out in turn to parts painted each by a thread of its own, and merged into
-// the document in page order at the end.
+// job's thread, each dealt to the part with the fewest pages waiting (each painted by a thread
+// of its own, in the order dealt), and merged into the document in page order at the end.
 class TPartsPdfRun : public TPdfRun {
  public:
   explicit TPartsPdfRun(int partCount) : partCount(partCount) {}
@@ -623,7 +665,7 @@ class TPartsPdfRun : public TPdfRun {
       // The document's resolution is its first page's.
       resolution = page.Resolution;
       for (int k = 0; k < partCount; ++k)
-        parts.push_back(std::make_unique<TPdfPart>(TargetPath(), resolution));
+        parts.push_back(std::make_unique<TPdfPart>(TargetPath(), resolution, partsProgress));
     }
     // A page printed again (a copy) waits for its earlier painting: its labels are shared.
     if (inFlight.count(index) > 0) ReleasePainted(true);
@@ -632,7 +674,7 @@ class TPartsPdfRun : public TPdfRun {
     queued.Size = page.Size;
     queued.Prepared = job->PreparePage(index, labelsDrawn, static_cast<float>(page.Scale), 0, 0,
                                        true, QPointF(resolution, resolution));
-    const int part = static_cast<int>(pageParts.size() % parts.size());
+    const int part = FreestPart();
     pageParts << part;
     pageSizesPt << page.SizePt;
     inFlight.insert(index);
@@ -680,7 +722,30 @@ class TPartsPdfRun : public TPdfRun {
     }
   }
 
+  // The part with the fewest pages, waiting while every part holds its most. Of parts alike
+  // the one after the last dealt to: each part has a page of the first ones.
+  int FreestPart() {
+    const int count = static_cast<int>(parts.size());
+    const int after = pageParts.isEmpty() ? count - 1 : pageParts.back();
+    for (;;) {
+      const std::uint64_t seen = partsProgress.Count();
+      int freest = -1;
+      int least = kPagesPerPartLoad;
+      for (int k = 1; k <= count && least > 0; ++k) {
+        const int part = (after + k) % count;
+        const int load = parts[static_cast<std::size_t>(part)]->Load();
+        if (load < least) {
+          least = load;
+          freest = part;
+        }
+      }
+      if (freest >= 0) return freest;
+      partsProgress.WaitPast(seen);
+    }
+  }
+
   const int partCount;
+  TPartsProgress partsProgress;  // before the parts, which raise it
   std::unique_ptr<TSafeFile> file;
   std::vector<std::unique_ptr<TPdfPart>> parts;
   QList<int> pageParts;       // the part of each page begun

@@ -174,13 +174,12 @@ bool TBatchPrintingManager::FindBatchFile(TBatchPrintingTask& task, TDateTime no
     const QString ext = ExtensionOf(entry.fileName());
     if (ext == QLatin1String(".printed") || ext != wanted) continue;
     const QString path = folder + u'/' + entry.fileName();
+    // A file its writer still holds or still writes to waits for a later check.
+    if (found.isEmpty() && HasSettled(task, path, entry.size(),
+                                      QDateTimeToDateTime(entry.lastModified().toLocalTime()), now))
+      found = path;
     if (const auto seen = task.Seen.constFind(path); seen != task.Seen.constEnd())
       listed.insert(path, *seen);
-    if (!found.isEmpty()) continue;
-    // A file its writer still holds or still writes to waits for a later check.
-    const TDateTime modified = QDateTimeToDateTime(entry.lastModified().toLocalTime());
-    if (HasSettled(task, path, entry.size(), modified, now)) found = path;
-    listed.insert(path, task.Seen.value(path));
   }
   task.Seen = listed;
   if (found.isEmpty()) return false;
@@ -230,7 +229,6 @@ void TBatchPrintingManager::Tick() {
     task.BatchFile.clear();
     if (ProcessMessages) ProcessMessages();
     if (ProgressCancelRequested()) break;
-    bool stop = false;
     try {
       bool nothingListed = false;
       if (!FindBatchFile(task, now, nothingListed)) {
@@ -273,9 +271,8 @@ void TBatchPrintingManager::Tick() {
                    parent, nullptr, false, true);
       RequestProgressCancel();
       LogLine(&task, FormatLangConst(QStringLiteral("cBatchPrinting11"), {message}));
-      stop = true;
+      break;
     }
-    if (stop) break;
   }
   Running = !ProgressCancelRequested() && !stopRequested_;
 }

@@ -55,8 +55,16 @@ TEST(ProgramPrintDataTest, ImportMarkSetQuantitiesPrintSaveAndExport) {
   const test::TXvfbRun run =
       test::RunScriptUnderXvfb(dir.path(), QString::fromUtf8(R"(
 start_designer || { kill $pid; exit 3; }
+base=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l)
 set_up_csv_import "$CSV" || { kill $pid; exit 4; }
 sleep 4
+# On a busy machine the import takes longer: its progress window goes first (60 s at the most).
+for i in $(seq 1 120); do
+  n=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l)
+  [ "$n" -le "$base" ] && break
+  sleep 0.5
+done
+echo "visible windows before the import $base, waited ${i} half-seconds"
 import -window root "${SHOTS}1-Imported.png"
 # Every second record through the range command.
 xdotool key ctrl+shift+r

@@ -413,6 +413,29 @@ TEST_F(ProgramTest, APrintToPdfAsksNoPrintServer) {
   ::close(cups);
 }
 
+// The exit writes the global data only when its file does not hold the run's values already.
+TEST_F(ProgramTest, TheExitRewritesTheGlobalDataOnlyWhenTheFileDiffers) {
+  AcceptAgreement();
+  const QString pdf = dir.path() + QStringLiteral("/out.pdf");
+  ASSERT_EQ(PrintSample(pdf).exitCode, 0);
+  const QString file = data + QStringLiteral("Print data/GlobalData.json");
+  const auto inode = [&file] {
+    struct stat status {};
+    return ::stat(QFile::encodeName(file).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+  };
+  const ino_t written = inode();
+  ASSERT_NE(written, ino_t(0));
+  const QByteArray bytes = ReadAll(file);
+  ASSERT_EQ(PrintSample(pdf).exitCode, 0);
+  EXPECT_EQ(inode(), written);
+  EXPECT_EQ(ReadAll(file), bytes);
+
+  // A file that does not read gets the run's values (and a kept copy).
+  WriteFile(QStringLiteral("data/Print data/GlobalData.json"), "{not json");
+  ASSERT_EQ(PrintSample(pdf).exitCode, 0);
+  EXPECT_EQ(ReadAll(file), bytes);
+}
+
 TEST_F(ProgramTest, LogHoldsTheStartBannerAndTheExitInOrder) {
   AcceptAgreement();
   ASSERT_EQ(PrintSample(dir.path() + QStringLiteral("/out.pdf")).exitCode, 0);

@@ -63,6 +63,16 @@ class ProgramTest : public test::ProgramRunTest {
     return Run(args);
   }
 
+  // The sample label and its records printed to the PDF by a run in the environment.
+  TRun PrintSampleIn(const QProcessEnvironment& env, const QString& pdf) const {
+    return RunProgram(
+        {QStringLiteral("print"), QStringLiteral("--label"), kSampleLabel,
+         QStringLiteral("--printer"), QStringLiteral("printToPdf"), QStringLiteral("--outputFile"),
+         pdf, QStringLiteral("--printDataSource"), QStringLiteral("ready"),
+         QStringLiteral("--data"), kSampleData, QStringLiteral("--dataFolder"), data},
+        env);
+  }
+
   // A file of the test's folder (the caller's folder of every run); its path.
   QString WriteFile(const QString& name, const QByteArray& bytes) const {
     const QString path = dir.path() + u'/' + name;
@@ -370,12 +380,7 @@ TEST_F(ProgramTest, APrintWithoutARuntimeFolderWritesNoQtWarning) {
   QProcessEnvironment env = RunEnvironment();
   env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
   const QString pdf = dir.path() + QStringLiteral("/out.pdf");
-  const TRun run = RunProgram(
-      {QStringLiteral("print"), QStringLiteral("--label"), kSampleLabel,
-       QStringLiteral("--printer"), QStringLiteral("printToPdf"), QStringLiteral("--outputFile"),
-       pdf, QStringLiteral("--printDataSource"), QStringLiteral("ready"), QStringLiteral("--data"),
-       kSampleData, QStringLiteral("--dataFolder"), data},
-      env);
+  const TRun run = PrintSampleIn(env, pdf);
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.err, QString()) << run;
   EXPECT_TRUE(QFileInfo::exists(pdf));
@@ -398,12 +403,7 @@ TEST_F(ProgramTest, APrintToPdfAsksNoPrintServer) {
   env.insert(QStringLiteral("CUPS_SERVER"),
              QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port)));
   const QString pdf = dir.path() + QStringLiteral("/out.pdf");
-  const TRun run = RunProgram(
-      {QStringLiteral("print"), QStringLiteral("--label"), kSampleLabel,
-       QStringLiteral("--printer"), QStringLiteral("printToPdf"), QStringLiteral("--outputFile"),
-       pdf, QStringLiteral("--printDataSource"), QStringLiteral("ready"), QStringLiteral("--data"),
-       kSampleData, QStringLiteral("--dataFolder"), data},
-      env);
+  const TRun run = PrintSampleIn(env, pdf);
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(PdfPageTexts(pdf).size(), 3);
   // A connection the run made waits in the listener's queue.

@@ -44,6 +44,7 @@ class TDataRec;
 class TDataRecords;
 class TFieldProps;
 class TPrintDataBatches;
+struct TMasterLabelText;
 class TVisualDesign;
 class TVisualLabel;
 enum TAPIPrinterType : std::uint8_t;
@@ -138,6 +139,10 @@ class TPrintObject {
   std::set<std::pair<const void*, const void*>> PlacedRecords;
 
   std::vector<std::unique_ptr<TVisualLabel>> PrintTemplates;
+  // The templates that FillPrintTemplates copied from an unchanged master of the template cache,
+  // with the master's text: the print history's job copy takes that text for a template that
+  // neither it nor its master changed since.
+  std::vector<std::pair<const TVisualLabel*, std::shared_ptr<TMasterLabelText>>> CopiedFromMasters;
   std::vector<std::unique_ptr<TPrintPage>> PrintPages;
   TCounterPool CounterPool;
   TDataRecords* PrintData = nullptr;

@@ -32,7 +32,9 @@ bool CurrentUserMayOverrideLabelPrintSettings() {
 }
 
 TCachedTemplate::TCachedTemplate() = default;
-TCachedTemplate::~TCachedTemplate() = default;
+TCachedTemplate::~TCachedTemplate() {
+  if (MasterText) MasterText->Master = nullptr;
+}
 
 TPrintSettings* TCachedTemplate::FindPrintSettings(const QString& printerName,
                                                    const QString& designName) const {
@@ -104,6 +106,8 @@ TVisualLabel* TTemplateCache::GetTemplate(const QString& location, const TVisual
   const QString file = entry ? entry->Location : location;
   if (entry) {
     entry->SetPrintSettingsOwner(nullptr);
+    if (entry->MasterText) entry->MasterText->Master = nullptr;
+    entry->MasterText.reset();
     entry->VisualLabel.reset();
   }
   const TDateTime fileTime = GetFileModifiedTime(file);
@@ -130,6 +134,8 @@ TVisualLabel* TTemplateCache::GetTemplate(const QString& location, const TVisual
   entry->FileTimeAtLoad = fileTime;
 
   TVisualLabel* master = entry->VisualLabel.get();
+  entry->MasterText = std::make_shared<TMasterLabelText>();
+  entry->MasterText->Master = master;
   entry->SetPrintSettingsOwner(master);
   const bool mayOverride = CurrentUserMayOverrideLabelPrintSettings();
   for (const auto& settings : entry->PrintSettingsList)

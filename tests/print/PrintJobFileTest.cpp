@@ -1,6 +1,7 @@
 #include "JobTestSupport.h"
 
 #include "model/settings/JsonFile.h"
+#include "print/job/LabelLocations.h"
 #include "render/VisualLabelElements.h"
 
 #include <QBuffer>
@@ -256,6 +257,43 @@ TEST_F(PrintJobFileTest, MasterTextGivesTheTemplatesOwnBytes) {
   ASSERT_NE(cache->GetTemplate(a, replacement.get()), nullptr);
   EXPECT_EQ(text->Master, nullptr);
   EXPECT_FALSE(same(*first).contains("replaced"));
+}
+
+// A request's copy of the cached label, which replaces the master when it is printed, leaves the
+// master's text to the new master while it is unchanged.
+TEST_F(PrintJobFileTest, UnchangedRequestCopyKeepsTheMasterText) {
+  const QString a = SaveLabelWithElements(QStringLiteral("R"), TSheet{}, 2);
+  TDataRecords records;
+  AddRecord(records, a);
+  const auto print = [&](bool change) {
+    QString error;
+    std::shared_ptr<TMasterLabelText> text;
+    auto copy = TLabelLocations::CopyOfCachedLabel(a, error, &text);
+    EXPECT_NE(copy, nullptr) << error.toStdString();
+    EXPECT_NE(text, nullptr);
+    if (change) copy->Designs().Items(0)->SetName(QStringLiteral("Changed"));
+    auto job = std::make_unique<TPrintObject>(&records, copy.get());
+    job->TakeOverReadyLabelTemplate(std::move(copy));
+    job->ReadyLabelMasterText = text;
+    job->APIPrinter = kBuiltInPrinterPDF;
+    job->EnableUI = false;
+    EXPECT_EQ(job->FillPrintTemplates(), QString());
+    Fill(*job);
+    const QByteArray bytes = TPrintJobFile::FileBytes(*job, true);
+    EXPECT_EQ(bytes, TPrintJobFile::FileBytes(*job));
+    return std::make_pair(text, bytes);
+  };
+  const auto [first, firstBytes] = print(false);
+  const auto [second, secondBytes] = print(false);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(first->Master, cache->GetTemplate(a));
+  const auto [third, thirdBytes] = print(true);
+  EXPECT_EQ(third, first);  // the copy was taken while the text was the master's
+  EXPECT_EQ(first->Master, nullptr);
+  EXPECT_TRUE(thirdBytes.contains("Changed"));
+  const auto [fourth, fourthBytes] = print(false);
+  EXPECT_NE(fourth, first);
+  EXPECT_TRUE(fourthBytes.contains("Changed"));  // the changed copy is the master now
 }
 
 TEST_F(PrintJobFileTest, TemplateEntriesAndTheirResolution) {

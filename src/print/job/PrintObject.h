@@ -157,6 +157,9 @@ class TPrintObject {
   // Reads the records still to be read into PrintData and lets the batches go. Error text.
   QString ReadAllRecords();
   TVisualLabel* ReadyLabelTemplate = nullptr;
+  // The text of the cached master that ReadyLabelTemplate was copied from, when it was: a copy
+  // that is still unchanged leaves the master's text to the master that the cache makes of it.
+  std::shared_ptr<TMasterLabelText> ReadyLabelMasterText;
   QString APIOutputFile;
   // The files that earlier jobs of the same print operation wrote: a page whose path is among
   // them gets the next free name, as one whose path this job wrote already does.

@@ -82,7 +82,7 @@ TCachedTemplate* TTemplateCache::FindCachedTemplate(const QString& location) con
 }
 
 TVisualLabel* TTemplateCache::GetTemplate(const QString& location, const TVisualLabel* label,
-                                          QString* error) {
+                                          QString* error, TMasterLabelText* labelText) {
   if (error) error->clear();
   if (location.isEmpty()) return nullptr;
   TCachedTemplate* entry = FindCachedTemplate(location);
@@ -104,6 +104,12 @@ TVisualLabel* TTemplateCache::GetTemplate(const QString& location, const TVisual
   if (!reload) return entry->VisualLabel.get();
 
   const QString file = entry ? entry->Location : location;
+  // The text stays with the master made of an unchanged copy of the master it was made for.
+  std::shared_ptr<TMasterLabelText> keptText;
+  if (ownLabel && entry && labelText && entry->MasterText.get() == labelText &&
+      labelText->Master == entry->VisualLabel.get() && labelText->Master &&
+      !labelText->Master->Modified() && !label->Modified())
+    keptText = entry->MasterText;
   if (entry) {
     entry->SetPrintSettingsOwner(nullptr);
     if (entry->MasterText) entry->MasterText->Master = nullptr;
@@ -134,7 +140,8 @@ TVisualLabel* TTemplateCache::GetTemplate(const QString& location, const TVisual
   entry->FileTimeAtLoad = fileTime;
 
   TVisualLabel* master = entry->VisualLabel.get();
-  entry->MasterText = std::make_shared<TMasterLabelText>();
+  entry->MasterText = keptText && !master->Modified() ? std::move(keptText)
+                                                     : std::make_shared<TMasterLabelText>();
   entry->MasterText->Master = master;
   entry->SetPrintSettingsOwner(master);
   const bool mayOverride = CurrentUserMayOverrideLabelPrintSettings();

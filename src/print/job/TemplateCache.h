@@ -75,9 +75,11 @@ class TTemplateCache : public IPrintSettingsCache {
   // The master label of the location, loaded or reloaded when needed. A label given whose
   // own location is this one replaces the master on every call (the designer's open label).
   // None for an empty location or when loading fails; then `error`, when given, holds the
-  // reader's reason.
+  // reader's reason. A label given that is an unchanged copy of the master, copied while the
+  // master had labelText (CopyOfCachedLabel's), leaves that text to the master it replaces it
+  // with: the text is the same.
   TVisualLabel* GetTemplate(const QString& location, const TVisualLabel* label = nullptr,
-                            QString* error = nullptr);
+                            QString* error = nullptr, TMasterLabelText* labelText = nullptr);
   // The settings of that design and printer, made on first use; raises TException for a
   // location that is not cached.
   TPrintSettings* GetPrintSettings(const QString& location, const QString& designName,

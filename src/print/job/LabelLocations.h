@@ -27,8 +27,7 @@ class TLabelLocations {
   // masterText, the cached master's text when the master is unchanged (TCachedTemplate), which a
   // job printing the copy hands to the cache with it.
   static std::unique_ptr<TVisualLabel> CopyOfCachedLabel(
-      const QString& path, QString& error,
-      std::shared_ptr<TMasterLabelText>* masterText = nullptr);
+      const QString& path, QString& error, std::shared_ptr<TMasterLabelText>* masterText = nullptr);
   // The answer for a label that did not come: not found, or the reason it could not be read.
   static QString NotLoadedText(const QString& location, const QString& error);
   // Appends copies of the labels of the location text; stops at the first missing label with

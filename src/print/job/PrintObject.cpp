@@ -260,8 +260,8 @@ QString TPrintObject::AddTemplatesForLocation(const QString& location, const TDa
       if (own.compare(asked, Qt::CaseInsensitive) == 0) return {};
     }
     if (TTemplateCache* cache = TemplateCache()) {
-      label = cache->GetTemplate(location, ReadyLabelTemplate, &readError,
-                                 ReadyLabelMasterText.get());
+      label =
+          cache->GetTemplate(location, ReadyLabelTemplate, &readError, ReadyLabelMasterText.get());
       const TCachedTemplate* entry = label ? cache->FindCachedTemplate(location) : nullptr;
       if (entry && entry->MasterText && entry->MasterText->Master == label && !label->Modified())
         masterText = entry->MasterText;

@@ -140,8 +140,8 @@ TVisualLabel* TTemplateCache::GetTemplate(const QString& location, const TVisual
   entry->FileTimeAtLoad = fileTime;
 
   TVisualLabel* master = entry->VisualLabel.get();
-  entry->MasterText = keptText && !master->Modified() ? std::move(keptText)
-                                                     : std::make_shared<TMasterLabelText>();
+  entry->MasterText =
+      keptText && !master->Modified() ? std::move(keptText) : std::make_shared<TMasterLabelText>();
   entry->MasterText->Master = master;
   entry->SetPrintSettingsOwner(master);
   const bool mayOverride = CurrentUserMayOverrideLabelPrintSettings();

@@ -1,6 +1,7 @@
 #include "JobTestSupport.h"
 
 #include "model/settings/JsonFile.h"
+#include "print/job/LabelLocations.h"
 #include "render/VisualLabelElements.h"
 
 #include <QBuffer>
@@ -202,6 +203,97 @@ TEST_F(PrintJobFileTest, APageWithoutLabelsEndsThePages) {
   // The file's line, written a page at a time, is the same text.
   const QByteArray bytes = TPrintJobFile::FileBytes(*job);
   EXPECT_EQ(QString::fromUtf8(bytes.mid(3, bytes.size() - 5)), job->ToJSON());
+}
+
+// The print history's job copy takes the cached master's text for templates copied from it:
+// the bytes are those of the template's own text, also once the copy, the master or a field
+// written without a change report changed, and after the cache replaced the master.
+TEST_F(PrintJobFileTest, MasterTextGivesTheTemplatesOwnBytes) {
+  const QString a = SaveLabelWithElements(QStringLiteral("M"), TSheet{}, 2);
+  const QString b = SaveLabelWithElements(QStringLiteral("N"), TSheet{}, 1);
+  TDataRecords records;
+  AddRecord(records, a, QStringLiteral("2"));
+  AddRecord(records, b);
+  const auto same = [](const TPrintObject& job) {
+    const QByteArray reused = TPrintJobFile::FileBytes(job, true);
+    EXPECT_EQ(reused, TPrintJobFile::FileBytes(job));
+    return reused;
+  };
+  auto first = MakeJob(records);
+  ASSERT_EQ(first->PrintTemplates.size(), 2u);
+  ASSERT_EQ(first->CopiedFromMasters.size(), 2u);
+  same(*first);
+  const std::shared_ptr<TMasterLabelText> text = first->CopiedFromMasters[0].second;
+  ASSERT_FALSE(text->Text.empty());
+  const std::string made = text->Text;
+
+  // A later job of the unchanged label shares the text made once.
+  auto second = MakeJob(records);
+  ASSERT_EQ(second->CopiedFromMasters.size(), 2u);
+  EXPECT_EQ(second->CopiedFromMasters[0].second, text);
+  same(*second);
+  EXPECT_EQ(text->Text, made);
+
+  // The copy changed: through the model, and in a field without a change report.
+  TVisualLabel& copy = *second->PrintTemplates[0];
+  copy.Designs().Items(0)->SetName(QStringLiteral("Renamed"));
+  EXPECT_TRUE(same(*second).contains("Renamed"));
+  TVisualLabel& other = *second->PrintTemplates[1];
+  other.SetGuid(QStringLiteral("another-guid"));
+  EXPECT_TRUE(same(*second).contains("another-guid"));
+
+  // The master changed in the cache: no copy takes the old text.
+  TVisualLabel* master = cache->GetTemplate(a);
+  ASSERT_NE(master, nullptr);
+  master->Designs().Items(0)->SetName(QStringLiteral("MasterRenamed"));
+  auto third = MakeJob(records);
+  EXPECT_TRUE(same(*third).contains("MasterRenamed"));
+  EXPECT_FALSE(same(*first).contains("MasterRenamed"));
+
+  // The master replaced by a label of the same location: the first job's copies keep their own.
+  auto replacement = std::make_unique<TVisualLabel>();
+  replacement->Assign(first->PrintTemplates[0].get());
+  replacement->SetGuid(QStringLiteral("replaced"));
+  ASSERT_NE(cache->GetTemplate(a, replacement.get()), nullptr);
+  EXPECT_EQ(text->Master, nullptr);
+  EXPECT_FALSE(same(*first).contains("replaced"));
+}
+
+// A request's copy of the cached label, which replaces the master when it is printed, leaves the
+// master's text to the new master while it is unchanged.
+TEST_F(PrintJobFileTest, UnchangedRequestCopyKeepsTheMasterText) {
+  const QString a = SaveLabelWithElements(QStringLiteral("R"), TSheet{}, 2);
+  TDataRecords records;
+  AddRecord(records, a);
+  const auto print = [&](bool change) {
+    QString error;
+    std::shared_ptr<TMasterLabelText> text;
+    auto copy = TLabelLocations::CopyOfCachedLabel(a, error, &text);
+    EXPECT_NE(copy, nullptr) << error.toStdString();
+    EXPECT_NE(text, nullptr);
+    if (change) copy->Designs().Items(0)->SetName(QStringLiteral("Changed"));
+    auto job = std::make_unique<TPrintObject>(&records, copy.get());
+    job->TakeOverReadyLabelTemplate(std::move(copy));
+    job->ReadyLabelMasterText = text;
+    job->APIPrinter = kBuiltInPrinterPDF;
+    job->EnableUI = false;
+    EXPECT_EQ(job->FillPrintTemplates(), QString());
+    Fill(*job);
+    const QByteArray bytes = TPrintJobFile::FileBytes(*job, true);
+    EXPECT_EQ(bytes, TPrintJobFile::FileBytes(*job));
+    return std::make_pair(text, bytes);
+  };
+  const auto [first, firstBytes] = print(false);
+  const auto [second, secondBytes] = print(false);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(first->Master, cache->GetTemplate(a));
+  const auto [third, thirdBytes] = print(true);
+  EXPECT_EQ(third, first);  // the copy was taken while the text was the master's
+  EXPECT_EQ(first->Master, nullptr);
+  EXPECT_TRUE(thirdBytes.contains("Changed"));
+  const auto [fourth, fourthBytes] = print(false);
+  EXPECT_NE(fourth, first);
+  EXPECT_TRUE(fourthBytes.contains("Changed"));  // the changed copy is the master now
 }
 
 TEST_F(PrintJobFileTest, TemplateEntriesAndTheirResolution) {

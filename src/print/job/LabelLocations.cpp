@@ -26,8 +26,8 @@ bool IsLoadedLabel(const TVisualLabel* label) {
 
 }  // namespace
 
-std::unique_ptr<TVisualLabel> TLabelLocations::CopyOfCachedLabel(const QString& path,
-                                                                 QString& error) {
+std::unique_ptr<TVisualLabel> TLabelLocations::CopyOfCachedLabel(
+    const QString& path, QString& error, std::shared_ptr<TMasterLabelText>* masterText) {
   error.clear();
   if (QFileInfo(path).isDir()) {
     error = QStringLiteral("\"%1\" is a folder, not a label file.").arg(path);
@@ -39,6 +39,11 @@ std::unique_ptr<TVisualLabel> TLabelLocations::CopyOfCachedLabel(const QString& 
   if (!IsLoadedLabel(master)) return nullptr;
   auto copy = std::make_unique<TVisualLabel>();
   copy->Assign(master);
+  if (masterText) {
+    const TCachedTemplate* entry = cache->FindCachedTemplate(path);
+    if (entry && entry->MasterText && entry->MasterText->Master == master && !master->Modified())
+      *masterText = entry->MasterText;
+  }
   return copy;
 }
 

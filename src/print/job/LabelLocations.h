@@ -13,6 +13,7 @@
 namespace kp {
 
 class TVisualLabel;
+struct TMasterLabelText;
 
 class TLabelLocations {
  public:
@@ -22,8 +23,11 @@ class TLabelLocations {
   // files, and masks with "*" or "?" (".ktpl" files of one folder).
   static QStringList Expand(const QString& locationText);
   // A copy of the cached template of the file, made under the program-wide critical section.
-  // None when the file holds no label: `error` then says why, unless the file is missing.
-  static std::unique_ptr<TVisualLabel> CopyOfCachedLabel(const QString& path, QString& error);
+  // None when the file holds no label: `error` then says why, unless the file is missing. With
+  // masterText, the cached master's text when the master is unchanged (TCachedTemplate), which a
+  // job printing the copy hands to the cache with it.
+  static std::unique_ptr<TVisualLabel> CopyOfCachedLabel(
+      const QString& path, QString& error, std::shared_ptr<TMasterLabelText>* masterText = nullptr);
   // The answer for a label that did not come: not found, or the reason it could not be read.
   static QString NotLoadedText(const QString& location, const QString& error);
   // Appends copies of the labels of the location text; stops at the first missing label with

@@ -9,6 +9,7 @@
 #include "model/settings/FolderMacros.h"
 #include "model/settings/JsonFile.h"
 #include "print/job/PrintObject.h"
+#include "print/job/TemplateCache.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 #include "render/VisualLabel.h"
@@ -173,6 +174,18 @@ const Json* ArrayMember(const Json& obj, const char* key) {
 
 namespace {
 
+// A template's entry of "templates" without its label, which the caller puts under "template".
+Json TemplateEntryRest(const TVisualLabel& t) {
+  Json entry = Json::object();
+  Json printSettings = Json::object();
+  if (const TPrintSettings* ps = PrintSettingsOf(&t)) ps->ToJSON(printSettings);
+  entry["printSettings"] = std::move(printSettings);
+  const TFileResolution resolution = FileResolution(t.PrintSettingsForPrint());
+  entry["dpiX"] = resolution.dpiX;
+  entry["dpiY"] = resolution.dpiY;
+  return entry;
+}
+
 // The keys before the pages: the mark, the version and the templates.
 void AddHeadToJSON(const TPrintObject& job, Json& json) {
   json["Kestrelpad"] = "PrintJob";
@@ -184,12 +197,7 @@ void AddHeadToJSON(const TPrintObject& job, Json& json) {
     Json label = Json::object();
     t->ToJSON(label);
     entry["template"] = std::move(label);
-    Json printSettings = Json::object();
-    if (const TPrintSettings* ps = PrintSettingsOf(t.get())) ps->ToJSON(printSettings);
-    entry["printSettings"] = std::move(printSettings);
-    const TFileResolution resolution = FileResolution(t->PrintSettingsForPrint());
-    entry["dpiX"] = resolution.dpiX;
-    entry["dpiY"] = resolution.dpiY;
+    entry.update(TemplateEntryRest(*t));
     templates.push_back(std::move(entry));
   }
   json["templates"] = std::move(templates);
@@ -255,6 +263,51 @@ std::string CompactText(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string LabelText(const TVisualLabel& label) {
+  Json json = Json::object();
+  label.ToJSON(json);
+  return CompactText(json);
+}
+
+// The master's text for a template copied from it, when that is the template's own text; none
+// otherwise. Every change of a label's content but for the fields that the model writes without a
+// report sets its Modified flag, which the copy starts without: an unmodified copy of a master
+// that is unmodified and still the cache's shows what the master's text holds once those fields
+// are equal too.
+const std::string* MasterTextOf(const TPrintObject& job, const TVisualLabel& t) {
+  if (t.Modified()) return nullptr;
+  const auto link = std::find_if(job.CopiedFromMasters.begin(), job.CopiedFromMasters.end(),
+                                 [&](const auto& copied) { return copied.first == &t; });
+  if (link == job.CopiedFromMasters.end()) return nullptr;
+  TMasterLabelText& master = *link->second;
+  if (master.Master == nullptr || master.Master->Modified()) return nullptr;
+  if (master.Text.empty()) {
+    master.Text = LabelText(*master.Master);
+    master.Guid = master.Master->Guid();
+    master.Location = master.Master->Location();
+    master.CreateDate = master.Master->CreateDate();
+    master.ModifiedDate = master.Master->ModifiedDate();
+  }
+  if (t.Guid() != master.Guid || t.Location() != master.Location ||
+      t.CreateDate() != master.CreateDate || t.ModifiedDate() != master.ModifiedDate)
+    return nullptr;
+  return &master.Text;
+}
+
+// The "templates" array's text, as the head's JSON writes it.
+std::string TemplatesText(const TPrintObject& job, bool reuseMasterTexts) {
+  std::string text = "[";
+  for (const auto& t : job.PrintTemplates) {
+    if (text.size() > 1) text += ',';
+    text += "{\"template\":";
+    const std::string* master = reuseMasterTexts ? MasterTextOf(job, *t) : nullptr;
+    text += master ? *master : LabelText(*t);
+    text += ',';
+    text += CompactText(TemplateEntryRest(*t)).substr(1);  // past the opening brace
+  }
+  return text + ']';
+}
+
 }  // namespace
 
 QString TPrintJobFile::ToJSON(const TPrintObject& job, Json& json) {
@@ -267,13 +320,17 @@ QString TPrintJobFile::ToJSON(const TPrintObject& job, Json& json) {
   return {};
 }
 
-QByteArray TPrintJobFile::FileBytes(const TPrintObject& job) {
-  // The text of ToJSON's object, written a page at a time: a job of thousands of pages is never
-  // one tree in memory. Compact JSON holds no line break, so the line is the file's one line.
+QByteArray TPrintJobFile::FileBytes(const TPrintObject& job, bool reuseMasterTexts) {
+  // The text of ToJSON's object, written a template and a page at a time: a job of thousands of
+  // pages is never one tree in memory. Compact JSON holds no line break, so the line is the
+  // file's one line.
   Json head = Json::object();
-  AddHeadToJSON(job, head);
+  head["Kestrelpad"] = "PrintJob";
+  head["version"] = CurrentProgramVersion();
   std::string text = CompactText(head);
   text.pop_back();  // the closing brace
+  text += ",\"templates\":";
+  text += TemplatesText(job, reuseMasterTexts);
   text += ",\"pages\":[";
   const std::size_t count = PagesWritten(job);
   for (std::size_t i = 0; i < count; ++i) {

@@ -33,8 +33,10 @@ class TPrintJobFile {
   // TLabelTemplate::ToJSON does.
   static QString ToJSON(const TPrintObject& job, Json& json);
   // The file's bytes: one line of compact JSON, UTF-8 with a byte-order mark and CR LF. Raises
-  // as ToJSON.
-  static QByteArray FileBytes(const TPrintObject& job);
+  // as ToJSON. With reuseMasterTexts (the caller holds the program-wide critical section, as the
+  // template cache asks), a template that FillPrintTemplates copied from a cached master takes the
+  // master's text, made once per master, while neither of them changed: the same bytes.
+  static QByteArray FileBytes(const TPrintObject& job, bool reuseMasterTexts = false);
   // One line of compact JSON, UTF-8 with a byte-order mark and CR LF, written through a
   // temporary file renamed into place; the name is used as it is. Error text.
   static QString SaveToFile(const TPrintObject& job, const QString& fileName);

@@ -309,6 +309,7 @@ TPrintResult TPrintJobStarter::Run() {
     if (start_.OwnRecords) job->TakeOverPrintData(std::move(start_.OwnRecords));
     job->PrintDataBatches = std::move(start_.PrintDataBatches);
     if (start_.OwnVisualLabel) job->TakeOverReadyLabelTemplate(std::move(start_.OwnVisualLabel));
+    job->ReadyLabelMasterText = start_.VisualLabelMasterText;
     return job;
   };
   if (preview) {

@@ -17,6 +17,7 @@ class TDataRecords;
 class TPrintDataBatches;
 class TPrintObject;
 class TVisualLabel;
+struct TMasterLabelText;
 
 // What a job is started with. The records and the label are borrowed, or handed over (the Own
 // members, which the borrowed pointers then point to) for the job to free.
@@ -33,6 +34,9 @@ struct TPrintJobStart {
   std::shared_ptr<TPrintDataBatches> PrintDataBatches;
   TVisualLabel* VisualLabel = nullptr;
   std::unique_ptr<TVisualLabel> OwnVisualLabel;
+  // The text of the cached master that OwnVisualLabel was copied from, when it was
+  // (TPrintObject::ReadyLabelMasterText).
+  std::shared_ptr<TMasterLabelText> VisualLabelMasterText;
   bool ShowSettingsBeforePrint = false;
   TAPIParams* APIParams = nullptr;  // not owned
   QString ExternalPdfFile;

@@ -301,7 +301,7 @@ QString AddPrintLogRecord(const QString& jobError, const TPrintObject* printObje
       // The row is written without its copy too; the copy's failure is still the caller's to
       // know.
       try {
-        copyError = WriteJobCopy(jobCopy, TPrintJobFile::FileBytes(*printObject));
+        copyError = WriteJobCopy(jobCopy, TPrintJobFile::FileBytes(*printObject, true));
       } catch (...) {
         copyError = CurrentExceptionMessage();
       }

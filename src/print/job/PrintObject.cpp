@@ -202,6 +202,7 @@ QString TPrintObject::FillPdfTemplate() {
 QString TPrintObject::FillPrintTemplates() {
   try {
     const TProgramLock lock(ProgramCriticalSection());
+    CopiedFromMasters.clear();
     if (ExternalPdf) return FillPdfTemplate();
 
     PrintTemplates.clear();
@@ -249,6 +250,7 @@ QString TPrintObject::FillPrintTemplates() {
 QString TPrintObject::AddTemplatesForLocation(const QString& location, const TDataRec* DR) {
   TVisualLabel* label = nullptr;
   QString readError;
+  std::shared_ptr<TMasterLabelText> masterText;
   if (HasOldPrintJobData(ReadyLabelTemplate)) {
     label = ReadyLabelTemplate;
   } else {
@@ -257,8 +259,13 @@ QString TPrintObject::AddTemplatesForLocation(const QString& location, const TDa
       const QString asked = GetTemplateIDForPrintEngine(nullptr, DR, location, t->DesignIndex());
       if (own.compare(asked, Qt::CaseInsensitive) == 0) return {};
     }
-    if (TTemplateCache* cache = TemplateCache())
-      label = cache->GetTemplate(location, ReadyLabelTemplate, &readError);
+    if (TTemplateCache* cache = TemplateCache()) {
+      label =
+          cache->GetTemplate(location, ReadyLabelTemplate, &readError, ReadyLabelMasterText.get());
+      const TCachedTemplate* entry = label ? cache->FindCachedTemplate(location) : nullptr;
+      if (entry && entry->MasterText && entry->MasterText->Master == label && !label->Modified())
+        masterText = entry->MasterText;
+    }
   }
   if (label && label->IsLabelMissing()) {
     AddToLog(QStringLiteral("PrintObject::Label does not exist::location=\"%1\"").arg(location),
@@ -282,6 +289,7 @@ QString TPrintObject::AddTemplatesForLocation(const QString& location, const TDa
     copy->Assign(label);
     copy->PrintDesignIndexes.clear();
     copy->SetDesignIndex(j);
+    if (masterText) CopiedFromMasters.emplace_back(copy.get(), masterText);
     return copy;
   };
   // A design's own settings of a print job replace the template's options; otherwise the copy

@@ -44,6 +44,7 @@ class TDataRec;
 class TDataRecords;
 class TFieldProps;
 class TPrintDataBatches;
+struct TMasterLabelText;
 class TVisualDesign;
 class TVisualLabel;
 enum TAPIPrinterType : std::uint8_t;
@@ -138,6 +139,10 @@ class TPrintObject {
   std::set<std::pair<const void*, const void*>> PlacedRecords;
 
   std::vector<std::unique_ptr<TVisualLabel>> PrintTemplates;
+  // The templates that FillPrintTemplates copied from an unchanged master of the template cache,
+  // with the master's text: the print history's job copy takes that text for a template that
+  // neither it nor its master changed since.
+  std::vector<std::pair<const TVisualLabel*, std::shared_ptr<TMasterLabelText>>> CopiedFromMasters;
   std::vector<std::unique_ptr<TPrintPage>> PrintPages;
   TCounterPool CounterPool;
   TDataRecords* PrintData = nullptr;
@@ -152,6 +157,9 @@ class TPrintObject {
   // Reads the records still to be read into PrintData and lets the batches go. Error text.
   QString ReadAllRecords();
   TVisualLabel* ReadyLabelTemplate = nullptr;
+  // The text of the cached master that ReadyLabelTemplate was copied from, when it was: a copy
+  // that is still unchanged leaves the master's text to the master that the cache makes of it.
+  std::shared_ptr<TMasterLabelText> ReadyLabelMasterText;
   QString APIOutputFile;
   // The files that earlier jobs of the same print operation wrote: a page whose path is among
   // them gets the next free name, as one whose path this job wrote already does.

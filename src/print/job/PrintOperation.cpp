@@ -114,6 +114,8 @@ class TPrintBusyCursor {
 struct TPrintOperation::TLabelSlot {
   TVisualLabel* label = nullptr;
   std::unique_ptr<TVisualLabel> own;
+  // The text of the cached master that own was copied from (TLabelLocations::CopyOfCachedLabel).
+  std::shared_ptr<TMasterLabelText> masterText;
 };
 
 // A record list that is borrowed or owned.
@@ -215,9 +217,9 @@ TPrintResult TPrintOperation::Run() {
   if (!result.NonPrintJobError.isEmpty()) return result;
 
   if (config_.Labels) {
-    for (TVisualLabel* label : *config_.Labels) labels_.push_back({label, nullptr});
+    for (TVisualLabel* label : *config_.Labels) labels_.push_back({label, nullptr, nullptr});
   } else if (config_.VisualLabel) {
-    labels_.push_back({config_.VisualLabel, nullptr});
+    labels_.push_back({config_.VisualLabel, nullptr, nullptr});
   } else {
     QStringList locations = TLabelLocations::Expand(config_.TemplateLocation);
     if (locations.isEmpty()) locations = config_.Locations;
@@ -321,8 +323,9 @@ QString TPrintOperation::LoadLabel(const QString& location) {
   // A name that only with the label extension names a folder is a folder as well.
   const QString withExtension = AddDefaultExtension(path, kLocationLabelTemplate);
   QString error;
+  std::shared_ptr<TMasterLabelText> masterText;
   std::unique_ptr<TVisualLabel> copy = TLabelLocations::CopyOfCachedLabel(
-      QFileInfo(withExtension).isDir() ? withExtension : path, error);
+      QFileInfo(withExtension).isDir() ? withExtension : path, error, &masterText);
   if (!copy) {
     AddToLog(QStringLiteral("PrintOperator::Label does not exist::location=") + Quoted(location) +
                  (error.isEmpty() ? QString() : QStringLiteral("::error=") + error),
@@ -332,6 +335,7 @@ QString TPrintOperation::LoadLabel(const QString& location) {
   TLabelSlot slot;
   slot.label = copy.get();
   slot.own = std::move(copy);
+  slot.masterText = std::move(masterText);
   labels_.push_back(std::move(slot));
   return {};
 }
@@ -496,7 +500,7 @@ TPrintResult TPrintOperation::PrintRecordByRecord(TLabelSlot& slot, TRecordList&
     copy->Assign(&record);
     one.records->Add(std::move(copy));
     // The label stays the operation's while records are printed one by one.
-    TLabelSlot borrowed{slot.label, nullptr};
+    TLabelSlot borrowed{slot.label, nullptr, nullptr};
     result = PrintWithDataEntry(borrowed, one);
     if (result.IsOK()) {
       ++i;
@@ -637,10 +641,12 @@ TPrintResult TPrintOperation::PrintDataRecords(TRecordList& list, TLabelSlot* sl
     start.GiveRecords(std::move(list.own));
   else
     start.Records = list.records;
-  if (label && freeVisualLabel && slot->own)
+  if (label && freeVisualLabel && slot->own) {
     start.GiveVisualLabel(std::move(slot->own));
-  else
+    start.VisualLabelMasterText = std::move(slot->masterText);
+  } else {
     start.VisualLabel = label;
+  }
   start.ShowSettingsBeforePrint = config_.ShowSettingsBeforePrint;
   start.APIParams = config_.APIParams;
   start.ExternalPdfFile = config_.ExternalPdfFile;

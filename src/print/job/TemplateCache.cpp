@@ -32,7 +32,9 @@ bool CurrentUserMayOverrideLabelPrintSettings() {
 }
 
 TCachedTemplate::TCachedTemplate() = default;
-TCachedTemplate::~TCachedTemplate() = default;
+TCachedTemplate::~TCachedTemplate() {
+  if (MasterText) MasterText->Master = nullptr;
+}
 
 TPrintSettings* TCachedTemplate::FindPrintSettings(const QString& printerName,
                                                    const QString& designName) const {
@@ -80,7 +82,7 @@ TCachedTemplate* TTemplateCache::FindCachedTemplate(const QString& location) con
 }
 
 TVisualLabel* TTemplateCache::GetTemplate(const QString& location, const TVisualLabel* label,
-                                          QString* error) {
+                                          QString* error, TMasterLabelText* labelText) {
   if (error) error->clear();
   if (location.isEmpty()) return nullptr;
   TCachedTemplate* entry = FindCachedTemplate(location);
@@ -102,8 +104,16 @@ TVisualLabel* TTemplateCache::GetTemplate(const QString& location, const TVisual
   if (!reload) return entry->VisualLabel.get();
 
   const QString file = entry ? entry->Location : location;
+  // The text stays with the master made of an unchanged copy of the master it was made for.
+  std::shared_ptr<TMasterLabelText> keptText;
+  if (ownLabel && entry && labelText && entry->MasterText.get() == labelText &&
+      labelText->Master == entry->VisualLabel.get() && labelText->Master &&
+      !labelText->Master->Modified() && !label->Modified())
+    keptText = entry->MasterText;
   if (entry) {
     entry->SetPrintSettingsOwner(nullptr);
+    if (entry->MasterText) entry->MasterText->Master = nullptr;
+    entry->MasterText.reset();
     entry->VisualLabel.reset();
   }
   const TDateTime fileTime = GetFileModifiedTime(file);
@@ -130,6 +140,9 @@ TVisualLabel* TTemplateCache::GetTemplate(const QString& location, const TVisual
   entry->FileTimeAtLoad = fileTime;
 
   TVisualLabel* master = entry->VisualLabel.get();
+  entry->MasterText =
+      keptText && !master->Modified() ? std::move(keptText) : std::make_shared<TMasterLabelText>();
+  entry->MasterText->Master = master;
   entry->SetPrintSettingsOwner(master);
   const bool mayOverride = CurrentUserMayOverrideLabelPrintSettings();
   for (const auto& settings : entry->PrintSettingsList)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kp {
@@ -17,6 +18,19 @@ namespace kp {
 class TLastUsedPrinter;
 class TPrintSettings;
 class TVisualLabel;
+
+// The compact JSON text of a cached master label, made once for the print history's job copies
+// of the labels copied from it. Master is none once the cache has replaced, reloaded or let go of
+// the master; the text is then not used any more.
+struct TMasterLabelText {
+  const TVisualLabel* Master = nullptr;
+  std::string Text;  // empty until made
+  // What the text holds of the fields that the label model writes without a change report.
+  QString Guid;
+  QString Location;
+  TDateTime CreateDate = 0;
+  TDateTime ModifiedDate = 0;
+};
 
 class TCachedTemplate {
  public:
@@ -39,6 +53,8 @@ class TCachedTemplate {
   // The file's last write time when the label was taken in; 0 for a missing file.
   TDateTime FileTimeAtLoad = 0;
   std::unique_ptr<TVisualLabel> VisualLabel;
+  // The text of VisualLabel; made anew with every label taken in.
+  std::shared_ptr<TMasterLabelText> MasterText;
   std::vector<std::unique_ptr<TPrintSettings>> PrintSettingsList;
   std::vector<std::unique_ptr<TLastUsedPrinter>> LastUsedPrinters;
   int CheckIntervalSec = 61;
@@ -59,9 +75,11 @@ class TTemplateCache : public IPrintSettingsCache {
   // The master label of the location, loaded or reloaded when needed. A label given whose
   // own location is this one replaces the master on every call (the designer's open label).
   // None for an empty location or when loading fails; then `error`, when given, holds the
-  // reader's reason.
+  // reader's reason. A label given that is an unchanged copy of the master, copied while the
+  // master had labelText (CopyOfCachedLabel's), leaves that text to the master it replaces it
+  // with: the text is the same.
   TVisualLabel* GetTemplate(const QString& location, const TVisualLabel* label = nullptr,
-                            QString* error = nullptr);
+                            QString* error = nullptr, TMasterLabelText* labelText = nullptr);
   // The settings of that design and printer, made on first use; raises TException for a
   // location that is not cached.
   TPrintSettings* GetPrintSettings(const QString& location, const QString& designName,

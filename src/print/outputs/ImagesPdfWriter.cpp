@@ -1,6 +1,6 @@
 #include "print/outputs/ImagesPdfWriter.h"
 
-#include "foundation/ByteOrderMark.h"
+#include "print/pdf/PdfSyntax.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -24,58 +24,8 @@ namespace {
 constexpr int kCatalogObject = 1;
 constexpr int kPagesObject = 2;
 
-QByteArray PdfNumber(double value) {
-  QByteArray text = QByteArray::number(value, 'f', 4);
-  while (text.endsWith('0')) text.chop(1);
-  if (text.endsWith('.')) text.chop(1);
-  return text == "-0" ? QByteArray("0") : text;
-}
-
-// A PDF text string: literal for printable ASCII, else UTF-16BE with its byte-order mark.
-QByteArray TextString(const QString& text) {
-  bool ascii = true;
-  for (const QChar c : text) ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
-  if (ascii) {
-    QByteArray literal = "(";
-    for (const QChar c : text) {
-      if (c == u'(' || c == u')' || c == u'\\') literal += '\\';
-      literal += static_cast<char>(c.unicode());
-    }
-    return literal + ')';
-  }
-  QByteArray utf16 = ByteOrderMarkFor(1201);
-  for (const QChar c : text) {
-    utf16 += static_cast<char>(c.unicode() >> 8);
-    utf16 += static_cast<char>(c.unicode() & 0xFF);
-  }
-  return '<' + utf16.toHex().toUpper() + '>';
-}
-
-// "D:YYYYMMDDHHmmSS" with the offset from UTC as +HH'mm'.
-QByteArray DateString(const QDateTime& when) {
-  const QDateTime local = when.isValid() ? when : QDateTime::currentDateTime();
-  const int offset = local.offsetFromUtc();
-  const int minutes = std::abs(offset) / 60;
-  return "(D:" + local.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
-         (offset < 0 ? '-' : '+') + QByteArray::number(minutes / 60).rightJustified(2, '0') + '\'' +
-         QByteArray::number(minutes % 60).rightJustified(2, '0') + "')";
-}
-
-QByteArray InfoDictionary(const TPdfDocumentInfo& info) {
-  return "<< /Producer " + TextString(QStringLiteral("Kestrelpad")) + " /Creator " +
-         TextString(info.Creator) + " /Author " + TextString(info.Author) + " /CreationDate " +
-         DateString(info.CreationDate) + " >>";
-}
-
-// zlib data for a FlateDecode stream (qCompress puts the length in front of it).
-QByteArray Deflate(const QByteArray& data) { return qCompress(data, 9).mid(4); }
-
 // What the merge of parts writes at once, at least, of the texts it makes piece by piece.
 constexpr qsizetype kWriteChunk = 1 << 16;
-
-QByteArray XrefEntry(qint64 offset) {
-  return QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-}
 
 }  // namespace
 
@@ -113,7 +63,7 @@ QString TImagesPdfWriter::AddPage(double widthPt, double heightPt, const QByteAr
   const QByteArray drawing = "q\n" + PdfNumber(placement.width()) + " 0 0 " +
                              PdfNumber(placement.height()) + ' ' + PdfNumber(placement.left()) +
                              ' ' + PdfNumber(placement.top()) + " cm\n/Im1 Do\nQ\n";
-  const QByteArray packed = Deflate(drawing);
+  const QByteArray packed = PdfDeflate(drawing);
   const int contents = BeginObject();
   Write("<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode >>\nstream\n");
   Write(packed);
@@ -139,12 +89,12 @@ QString TImagesPdfWriter::Finish() {
   Write(QByteArray::number(kPagesObject) + " 0 obj\n<< /Type /Pages /Kids [" + kids.trimmed() +
         "] /Count " + QByteArray::number(fPages.size()) + " >>\nendobj\n");
   const int info = BeginObject();
-  Write(InfoDictionary(fInfo) + "\nendobj\n");
+  Write(PdfInfoDictionary(fInfo) + "\nendobj\n");
 
   const qint64 xref = fOffset;
   const int size = static_cast<int>(fObjectOffsets.size()) + 1;
   QByteArray table = "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
-  for (const qint64 offset : fObjectOffsets) table += XrefEntry(offset);
+  for (const qint64 offset : fObjectOffsets) table += PdfXrefEntry(offset);
   Write(table);
   const QByteArray id =
       QCryptographicHash::hash(QUuid::createUuid().toByteArray(), QCryptographicHash::Md5).toHex();
@@ -386,7 +336,7 @@ QString MakePdfUpdate(const TPdfSource& pdf, const QList<QSizeF>* pageSizesPt,
                                PdfNumber(left + size.width()) + ' ' + PdfNumber(top) + ']';
       body.replace(m.capturedStart(), m.capturedLength(), QString::fromLatin1(exact));
       const QByteArray n = QByteArray::number(pageObjects[i]);
-      table += n + " 1\n" + XrefEntry(offset());
+      table += n + " 1\n" + PdfXrefEntry(offset());
       update += n + " 0 obj" + body.toLatin1() + "endobj\n";
     }
   }
@@ -396,8 +346,8 @@ QString MakePdfUpdate(const TPdfSource& pdf, const QList<QSizeF>* pageSizesPt,
   if (info) {
     // The earlier information dictionary gives way to this one.
     const QByteArray object = QByteArray::number(size);
-    table += object + " 1\n" + XrefEntry(offset());
-    update += object + " 0 obj\n" + InfoDictionary(*info) + "\nendobj\n";
+    table += object + " 1\n" + PdfXrefEntry(offset());
+    update += object + " 0 obj\n" + PdfInfoDictionary(*info) + "\nendobj\n";
     infoReference = object + " 0 R";
     ++size;
   }
@@ -515,7 +465,7 @@ QString MergePdfParts(const QList<QIODevice*>& parts, const QList<int>& pagePart
   const auto writeEntries = [&](const std::vector<qint64>& partOffsets) {
     QByteArray text;
     for (const qint64 at : partOffsets) {
-      text += at >= 0 ? XrefEntry(at) : QByteArray("0000000000 65535 f \n");
+      text += at >= 0 ? PdfXrefEntry(at) : QByteArray("0000000000 65535 f \n");
       if (text.size() >= kWriteChunk) {
         if (entries.write(text) != text.size()) failed = true;
         text.clear();
@@ -620,18 +570,18 @@ QString MergePdfParts(const QList<QIODevice*>& parts, const QList<int>& pagePart
   write(tree + "] /Count " + QByteArray::number(pageParts.size()) + " >>\nendobj\n");
   const qint64 infoNumber = numbers;
   const qint64 infoAt = offset;
-  write(QByteArray::number(infoNumber) + " 0 obj\n" + InfoDictionary(info) + "\nendobj\n");
+  write(QByteArray::number(infoNumber) + " 0 obj\n" + PdfInfoDictionary(info) + "\nendobj\n");
 
   const qint64 xref = offset;
   write("xref\n0 " + QByteArray::number(infoNumber + 1) + "\n0000000000 65535 f \n" +
-        XrefEntry(offsets[1]) + XrefEntry(offsets[2]));
+        PdfXrefEntry(offsets[1]) + PdfXrefEntry(offsets[2]));
   if (!entries.seek(0)) failed = true;
   while (!failed && !entries.atEnd()) {
     const QByteArray chunk = entries.read(kWriteChunk);
     if (chunk.isEmpty()) failed = true;
     write(chunk);
   }
-  write(XrefEntry(infoAt));
+  write(PdfXrefEntry(infoAt));
   write("trailer\n<< /Size " + QByteArray::number(infoNumber + 1) + " /Root 1 0 R /Info " +
         QByteArray::number(infoNumber) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) +
         "\n%%EOF\n");

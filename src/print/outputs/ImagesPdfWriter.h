@@ -3,6 +3,8 @@
 // exact page sizes that such a PDF, or one that QPdfWriter made, carries.
 #pragma once
 
+#include "print/pdf/PdfSyntax.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -15,12 +17,6 @@ class QIODevice;
 class QPageLayout;
 
 namespace kp {
-
-struct TPdfDocumentInfo {
-  QString Author;
-  QString Creator;
-  QDateTime CreationDate;
-};
 
 class TImagesPdfWriter {
  public:

@@ -11,6 +11,8 @@
 #include "print/outputs/OrderedWork.h"
 #include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputSupport.h"
+#include "print/pdf/PdfPage.h"
+#include "print/pdf/VectorPdfWriter.h"
 #include "print/settings/PrintSettings.h"
 
 #include <QBuffer>
@@ -39,6 +41,9 @@ namespace {
 
 // The vector writer's own failures carry this mark: the document is then made of pictures.
 const QString kPdfErrorMark = QStringLiteral("ePdfError");
+// A page that the recorded writer cannot make as it was painted: the document is then made by
+// Qt's writer.
+const QString kPdfRetryMark = QStringLiteral("ePdfRetry");
 
 // A PDF page side is at most 14,400 units (200 inches): readers refuse or crop a larger page.
 // QPdfWriter cannot scale a page by a user unit, and the common Linux readers would not honour
@@ -100,7 +105,8 @@ class TPdfRun : public IOpenOutputFile {
       haveFile = false;
       // The log line carries the output's mark and the file; the user gets the sentence.
       const QString error = CurrentExceptionMessage();
-      AddToLog(ErrorPrefix() + error + QStringLiteral("::fileName=") + currentPath, lmtError);
+      AddToLog(ErrorPrefix() + error + QStringLiteral("::fileName=") + currentPath,
+               error.contains(kPdfRetryMark) ? lmtInfo : lmtError);
       return error;
     }
     return {};
@@ -439,6 +445,93 @@ class TVectorPdfRun : public TPdfRun {
   bool pageBegun = false;
   QList<QSizeF> pageSizesPt;  // exact, of the pages begun
   TVectorPages vectorPages;
+};
+
+// The pages drawn as vectors (see TVectorPage) into recorded pages (TPdfPageDevice) on the
+// picture threads: prepared in order on the job's thread, painted and compressed on the
+// threads, written in page order by one writer straight to the file, its fonts once at the end.
+// A page that the recording cannot make as painted makes the run fail with kPdfRetryMark.
+class TRecordedPdfRun : public TPdfRun {
+ public:
+  ~TRecordedPdfRun() override { DropFile(); }
+
+ protected:
+  QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
+
+  void BeginJob() override { vectorPages = {}; }
+
+  void BeginFile() override {
+    file = OpenTarget();
+    writer = std::make_unique<TVectorPdfWriter>(file->Device(), DocumentInfo());
+  }
+
+  void AddPage(int index) override {
+    const TVectorPage& page = vectorPages.Of(*PageSettings(job->Page(index)));
+    // A page printed again (a copy) waits for its earlier painting: its labels are shared.
+    while (work.Holds(index)) WriteOldest();
+    std::shared_ptr<TPreparedPage> prepared =
+        job->PreparePage(index, labelsDrawn, static_cast<float>(page.Scale), 0, 0, true,
+                         QPointF(page.Resolution, page.Resolution));
+    while (work.Full()) WriteOldest();
+    work.Begin(
+        [prepared, index, sizePt = page.SizePt, resolution = page.Resolution] {
+          TRecordedPage recorded;
+          recorded.Page = index;
+          TPdfPageDevice device(sizePt, resolution);
+          QPainter painter;
+          if (painter.begin(&device)) {
+            if (prepared) prepared->Paint(painter);
+            painter.end();
+          }
+          // Each page is painted once here: its label copies go on this thread.
+          if (prepared) prepared->ReleaseLabels();
+          recorded.Record = device.TakeRecord();
+          return recorded;
+        },
+        index);
+  }
+
+  void FlushPages() override {
+    while (!work.Empty()) WriteOldest();
+  }
+
+  void WriteFile(const QString& /*finishedPath*/) override {
+    while (!work.Empty()) WriteOldest();
+    QString error = writer->Finish();
+    writer.reset();
+    if (error.isEmpty()) error = file->Commit();
+    file.reset();
+    if (!error.isEmpty()) throw TException(error);
+  }
+
+  void DropFile() override {
+    work.Drop();
+    writer.reset();
+    file.reset();
+  }
+
+ private:
+  struct TRecordedPage {
+    int Page = -1;
+    TPdfPageRecord Record;
+  };
+
+  void WriteOldest() {
+    const TRecordedPage page = work.TakeOldest();
+    if (job) job->PageDrawn(page.Page);
+    if (!page.Record.Unsupported.isEmpty())
+      throw TException(
+          kPdfRetryMark +
+          QStringLiteral(": the page %1 has %2.").arg(page.Page + 1).arg(page.Record.Unsupported));
+    const QString added = writer->AddPage(page.Record);
+    if (!added.isEmpty()) throw TException(added);
+  }
+
+  std::unique_ptr<TSafeFile> file;
+  std::unique_ptr<TVectorPdfWriter> writer;
+  TVectorPages vectorPages;
+  // Last: it waits for its work before the writer and the file go.
+  TOrderedWork<TRecordedPage> work{PictureThreadCount(), 2 * PictureThreadCount()};
 };
 
 // Counts the pages the parts of one document have painted, so that the job's thread can wait
@@ -791,21 +884,31 @@ QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
     job.OpenFile().reset();
     if (!errorText.isEmpty()) return errorText;
   }
+  // Pages that only the job's thread can draw (an external PDF's) take Qt's one writer.
+  const auto qtRun = [&]() -> std::unique_ptr<TPdfRun> {
+    const int partCount = std::min(
+        PictureThreadCountFor(static_cast<int>(pageNumberList.size()), kPagesPerAutomaticPart),
+        static_cast<int>(pageNumberList.size()));
+    if (job.CanPreparePages() && partCount > 1) return std::make_unique<TPartsPdfRun>(partCount);
+    return std::make_unique<TVectorPdfRun>();
+  };
   if (!run) {
-    // Pages that only the job's thread can draw (an external PDF's) take the one writer.
     if (asImages)
       run = std::make_unique<TImagesPdfRun>();
-    else if (const int partCount =
-                 std::min(PictureThreadCountFor(static_cast<int>(pageNumberList.size()),
-                                                kPagesPerAutomaticPart),
-                          static_cast<int>(pageNumberList.size()));
-             job.CanPreparePages() && partCount > 1)
-      run = std::make_unique<TPartsPdfRun>(partCount);
+    else if (job.CanPreparePages())
+      run = std::make_unique<TRecordedPdfRun>();
     else
-      run = std::make_unique<TVectorPdfRun>();
+      run = qtRun();
   }
   const qsizetype savedBefore = savedFilePathList.size();
   errorText = run->Run(job, pageNumberList, savedFilePathList);
+  // A page the recorded writer cannot make: the whole document again by Qt's writer.
+  if (errorText.contains(kPdfRetryMark) && !run->WentOn()) {
+    AddToLog(QStringLiteral("Writing the PDF again through Qt's PDF writer: ") + errorText);
+    while (savedFilePathList.size() > savedBefore) savedFilePathList.removeLast();
+    run = qtRun();
+    errorText = run->Run(job, pageNumberList, savedFilePathList);
+  }
   // The vector writer's failure makes the document of pictures, unless an earlier job's pages
   // are in it already.
   if (!asImages && errorText.contains(kPdfErrorMark) && !run->WentOn()) {

@@ -23,6 +23,8 @@ namespace {
 
 // A re-shaped text may differ from what the painter laid out by a rounding, no more.
 constexpr double kTextWidthTolerance = 0.05;
+// The zlib level of the page streams: their size for their time.
+constexpr int kStreamLevel = 4;
 
 // The pictures made lately, by the picture and the part of it drawn: a label's logo is drawn on
 // page after page, and is compressed once.
@@ -274,7 +276,7 @@ class TPdfPaintEngine : public QPaintEngine {
   }
 
   TPdfPageRecord Take() {
-    record_.Content = PdfDeflate(content_, 6);
+    record_.Content = PdfDeflate(content_, kStreamLevel);
     for (const auto& [alphas, number] : gStates_) {
       record_.ExtGStates += "/GS" + QByteArray::number(number) + " << /ca ";
       AppendNumber(record_.ExtGStates, alphas.first / 255.0);
@@ -392,6 +394,20 @@ class TPdfPaintEngine : public QPaintEngine {
     AppendNumbers({at.x(), at.y()});
   }
 
+  // Whether the subpath from element k is a rectangle as QPainterPath::addRect makes it: the
+  // bars of a barcode, written as one operator each.
+  static bool IsRectangle(const QPainterPath& path, int k) {
+    const int count = path.elementCount();
+    if (k + 4 >= count || (k + 5 < count && !path.elementAt(k + 5).isMoveTo())) return false;
+    const QPainterPath::Element& a = path.elementAt(k);
+    const QPainterPath::Element& b = path.elementAt(k + 1);
+    const QPainterPath::Element& c = path.elementAt(k + 2);
+    const QPainterPath::Element& d = path.elementAt(k + 3);
+    const QPainterPath::Element& e = path.elementAt(k + 4);
+    return b.isLineTo() && c.isLineTo() && d.isLineTo() && e.isLineTo() && b.y == a.y &&
+           c.x == b.x && d.y == c.y && d.x == a.x && e.x == a.x && e.y == a.y;
+  }
+
   void AppendPath(const QPainterPath& path, const QTransform* map) {
     QPointF start;
     const int count = path.elementCount();
@@ -399,6 +415,13 @@ class TPdfPaintEngine : public QPaintEngine {
       const QPainterPath::Element& e = path.elementAt(k);
       switch (e.type) {
         case QPainterPath::MoveToElement:
+          if (!map && IsRectangle(path, k)) {
+            const QPointF opposite = path.elementAt(k + 2);
+            AppendNumbers({e.x, e.y, opposite.x() - e.x, opposite.y() - e.y});
+            content_ += "re\n";
+            k += 4;
+            break;
+          }
           start = e;
           AppendPoint(e, map);
           content_ += "m\n";

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <list>
+#include <utility>
 
 namespace kp {
 
@@ -88,14 +90,45 @@ QByteArray PdfXrefEntry(qint64 offset) {
   return QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
 }
 
+namespace {
+
+// A zlib stream of each level kept by each thread: setting one up allocates and clears a quarter
+// of a megabyte, which a small page's stream would pay again and again.
+class TThreadDeflater {
+ public:
+  ~TThreadDeflater() {
+    for (auto& [level, stream] : streams_) deflateEnd(&stream);
+  }
+  z_stream* Stream(int level) {
+    for (auto& [known, stream] : streams_)
+      if (known == level) return deflateReset(&stream) == Z_OK ? &stream : nullptr;
+    streams_.emplace_back(level, z_stream{});
+    z_stream& stream = streams_.back().second;
+    if (deflateInit(&stream, level) != Z_OK) {
+      streams_.pop_back();
+      return nullptr;
+    }
+    return &stream;
+  }
+
+ private:
+  std::list<std::pair<int, z_stream>> streams_;
+};
+
+}  // namespace
+
 QByteArray PdfDeflate(const QByteArray& data, int level) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  QByteArray packed(static_cast<qsizetype>(size), Qt::Uninitialized);
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                reinterpret_cast<const Bytef*>(data.constData()), static_cast<uLong>(data.size()),
-                level) != Z_OK)
-    return {};
-  packed.resize(static_cast<qsizetype>(size));
+  thread_local TThreadDeflater deflater;
+  z_stream* stream = deflater.Stream(level);
+  if (!stream) return {};
+  QByteArray packed(static_cast<qsizetype>(deflateBound(stream, static_cast<uLong>(data.size()))),
+                    Qt::Uninitialized);
+  stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+  stream->avail_in = static_cast<uInt>(data.size());
+  stream->next_out = reinterpret_cast<Bytef*>(packed.data());
+  stream->avail_out = static_cast<uInt>(packed.size());
+  if (deflate(stream, Z_FINISH) != Z_STREAM_END) return {};
+  packed.resize(static_cast<qsizetype>(stream->total_out));
   return packed;
 }
 

@@ -13,6 +13,7 @@
 #include "model/settings/DataLocations.h"
 #include "model/settings/FolderMacros.h"
 #include "print/job/PrintLogDatabase.h"
+#include "print/outputs/PdfOutput.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 #include "support/PlainLabel.h"
@@ -25,6 +26,14 @@
 namespace kp {
 
 inline const QString kOutputFont = QStringLiteral("Liberation Sans");
+
+// Vector PDFs made by QPdfWriter alone while it lives.
+struct TQtPdfWriterOnly {
+  TQtPdfWriterOnly() { UseRecordedPdfWriter(false); }
+  ~TQtPdfWriterOnly() { UseRecordedPdfWriter(true); }
+  TQtPdfWriterOnly(const TQtPdfWriterOnly&) = delete;
+  TQtPdfWriterOnly& operator=(const TQtPdfWriterOnly&) = delete;
+};
 
 class OutputTest : public PrintJobTest {
  protected:

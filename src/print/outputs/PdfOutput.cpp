@@ -24,6 +24,7 @@
 #include <QPdfWriter>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -49,6 +50,8 @@ const QString kPdfRetryMark = QStringLiteral("ePdfRetry");
 // QPdfWriter cannot scale a page by a user unit, and the common Linux readers would not honour
 // one, so a larger page is refused before anything is written.
 constexpr double kPdfMaxPageSidePt = 14400;
+
+std::atomic<bool> gUseRecordedWriter{true};
 
 TPdfDocumentInfo DocumentInfo() {
   return {ProgramUserName(), CreatorText(), QDateTime::currentDateTime()};
@@ -850,6 +853,8 @@ class TPartsPdfRun : public TPdfRun {
 
 }  // namespace
 
+void UseRecordedPdfWriter(bool use) { gUseRecordedWriter = use; }
+
 QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
                           QStringList& savedFilePathList) const {
   if (pageNumberList.isEmpty()) return {};
@@ -895,7 +900,7 @@ QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
   if (!run) {
     if (asImages)
       run = std::make_unique<TImagesPdfRun>();
-    else if (job.CanPreparePages())
+    else if (job.CanPreparePages() && gUseRecordedWriter)
       run = std::make_unique<TRecordedPdfRun>();
     else
       run = qtRun();

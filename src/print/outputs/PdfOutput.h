@@ -1,6 +1,7 @@
 // The PDF output: one document per distinct output path, its pages either as one JPEG picture
-// each (our own writer) or drawn as vectors through QPdfWriter, with the document information
-// of the program and its user. A vector document that the writer fails on is made of pictures.
+// each (our own writer) or drawn as vectors (our own recording writer, or QPdfWriter for pages
+// it cannot make), with the document information of the program and its user. A vector
+// document that QPdfWriter fails on is made of pictures.
 #pragma once
 
 #include "print/outputs/PrintOutputs.h"
@@ -12,5 +13,9 @@ class TPdfOutput : public IPrintOutput {
   QString Print(IOutputJob& job, const QList<int>& pages,
                 QStringList& savedFilePathList) const override;
 };
+
+// Whether vector PDFs go to the recording writer first (the default), else straight to
+// QPdfWriter: the two are compared so.
+void UseRecordedPdfWriter(bool use);
 
 }  // namespace kp

@@ -54,7 +54,7 @@ constexpr unsigned kMoreComponents = 0x0020;
 constexpr unsigned kHaveXYScale = 0x0040;
 constexpr unsigned kHaveTwoByTwo = 0x0080;
 // Composites nest a few levels at most in real fonts.
-constexpr int kMaxComponentDepth = 8;
+constexpr std::size_t kMaxComponentDepth = 8;
 
 std::mutex gFontsLock;
 QHash<QByteArray, std::shared_ptr<const TPdfFont>>& Fonts() {
@@ -148,19 +148,25 @@ bool TPdfFont::GlyphRange(unsigned glyph, unsigned& begin, unsigned& end) const 
 bool TPdfFont::AddGlyph(unsigned glyph, std::vector<bool>& glyphs) const {
   if (glyphs.size() < static_cast<std::size_t>(glyphCount_))
     glyphs.resize(static_cast<std::size_t>(glyphCount_));
-  return AddGlyph(glyph, glyphs, 0);
+  std::vector<unsigned> path;
+  return AddGlyph(glyph, glyphs, path);
 }
 
-bool TPdfFont::AddGlyph(unsigned glyph, std::vector<bool>& glyphs, int depth) const {
+bool TPdfFont::AddGlyph(unsigned glyph, std::vector<bool>& glyphs,
+                        std::vector<unsigned>& path) const {
   unsigned begin = 0;
   unsigned end = 0;
-  if (depth > kMaxComponentDepth || !GlyphRange(glyph, begin, end)) return false;
-  if (glyphs[glyph] && depth == 0) return true;
+  // A glyph made of itself, or nested past what fonts do, is odd data.
+  if (path.size() > kMaxComponentDepth || !GlyphRange(glyph, begin, end) ||
+      std::find(path.begin(), path.end(), glyph) != path.end())
+    return false;
+  if (glyphs[glyph]) return true;
   glyphs[glyph] = true;
   if (begin == end) return true;  // no outline: a space
   const QByteArray& glyf = tables_.at("glyf");
   if (end - begin < 10) return false;
   if (S16(glyf, begin) >= 0) return true;  // a simple glyph
+  path.push_back(glyph);
   unsigned at = begin + 10;
   for (;;) {
     if (at + 4 > end) return false;
@@ -173,9 +179,11 @@ bool TPdfFont::AddGlyph(unsigned glyph, std::vector<bool>& glyphs, int depth) co
       at += 4;
     else if (flags & kHaveTwoByTwo)
       at += 8;
-    if (at > end || !AddGlyph(component, glyphs, depth + 1)) return false;
-    if (!(flags & kMoreComponents)) return true;
+    if (at > end || !AddGlyph(component, glyphs, path)) return false;
+    if (!(flags & kMoreComponents)) break;
   }
+  path.pop_back();
+  return true;
 }
 
 double TPdfFont::Width(unsigned glyph) const {

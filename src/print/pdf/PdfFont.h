@@ -43,7 +43,7 @@ class TPdfFont {
   bool Read();
   // The glyph's data in 'glyf'; false when its place in 'loca' is odd.
   bool GlyphRange(unsigned glyph, unsigned& begin, unsigned& end) const;
-  bool AddGlyph(unsigned glyph, std::vector<bool>& glyphs, int depth) const;
+  bool AddGlyph(unsigned glyph, std::vector<bool>& glyphs, std::vector<unsigned>& path) const;
 
   std::map<QByteArray, QByteArray> tables_;
   QByteArray name_;

@@ -21,8 +21,9 @@ namespace kp {
 
 namespace {
 
-// A re-shaped text may differ from what the painter laid out by a rounding, no more.
-constexpr double kTextWidthTolerance = 0.05;
+// A re-shaped text may differ from what the painter laid out by a rounding of its advances, a
+// pixel, no more.
+constexpr double kTextWidthTolerance = 1.05;
 // The zlib level of the page streams: their size for their time.
 constexpr int kStreamLevel = 4;
 
@@ -250,8 +251,13 @@ class TPdfPaintEngine : public QPaintEngine {
     layout.endLayout();
     if (!line.isValid() || line.textLength() != text.size())
       return Unsupported(QStringLiteral("a text of several lines"));
-    if (std::abs(line.naturalTextWidth() - item.width()) > kTextWidthTolerance)
+    // Hinted advances may round otherwise in the painter's item than alone (a fallback font's
+    // piece of a text): the glyphs are spread to the item's width. More is spacing the shaping
+    // does not know (justified text).
+    const double natural = line.naturalTextWidth();
+    if (std::abs(natural - item.width()) > kTextWidthTolerance)
       return Unsupported(QStringLiteral("a text spaced otherwise than shaped"));
+    const double spread = natural > 0 ? item.width() / natural : 1;
     const QList<QGlyphRun> runs = line.glyphRuns();
     std::vector<std::pair<std::size_t, QList<quint32>>> unmapped;
     for (const QGlyphRun& run : runs) {
@@ -269,7 +275,7 @@ class TPdfPaintEngine : public QPaintEngine {
         if (!pdfFont->AddGlyph(glyph, use.Glyphs))
           return Unsupported(QStringLiteral("a glyph whose outline cannot be read"));
       MapTexts(raw, text, glyphs, use, unmapped, index);
-      AppendGlyphs(origin, line.ascent(), run, *pdfFont, index);
+      AppendGlyphs(origin, line.ascent(), spread, run, *pdfFont, index);
     }
     // Ligatures and shaped forms: the characters that make each glyph, one character at a time.
     if (!unmapped.empty()) MapClusters(line, text, unmapped);
@@ -502,7 +508,7 @@ class TPdfPaintEngine : public QPaintEngine {
 
   // The glyphs of a run placed as shaped: one text matrix a baseline, the advances that differ
   // from the font's widths as adjustments.
-  void AppendGlyphs(const QPointF& origin, double ascent, const QGlyphRun& run,
+  void AppendGlyphs(const QPointF& origin, double ascent, double spread, const QGlyphRun& run,
                     const TPdfFont& font, std::size_t index) {
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
@@ -519,7 +525,8 @@ class TPdfPaintEngine : public QPaintEngine {
     QPointF expected;
     static const char kHex[] = "0123456789ABCDEF";
     for (qsizetype k = 0; k < glyphs.size(); ++k) {
-      const QPointF at(origin.x() + positions[k].x(), origin.y() + positions[k].y() - ascent);
+      const QPointF at(origin.x() + positions[k].x() * spread,
+                       origin.y() + positions[k].y() - ascent);
       if (!open || std::abs(at.y() - expected.y()) > 1e-3) {
         if (open) content_ += "] TJ\n";
         content_ += "1 0 0 -1 ";

@@ -201,6 +201,42 @@ TEST_F(RecordedPdfTest, LabelsTheRecordingCannotWriteComeFromQt) {
                   .contains(QStringLiteral("Kestrel")));
 }
 
+// A document an earlier job began cannot be made again: a page the recording cannot make is a
+// picture in it.
+TEST_F(RecordedPdfTest, APageTheRecordingCannotMakeInALaterJobIsAPicture) {
+  auto plain = MakeSheetLabel(QStringLiteral("Plain"), TSheet{.labelWidth = 60, .labelHeight = 30});
+  AddText(*plain, QStringLiteral("#formula#[Name]"), 3, 3, 50, 10);
+  auto gradient =
+      MakeSheetLabel(QStringLiteral("Shaded"), TSheet{.labelWidth = 60, .labelHeight = 30});
+  AddText(*gradient, QStringLiteral("#formula#[Name]"), 3, 3, 50, 10);
+  TLabelElement* fill = AddFill(*gradient, 0xFF0000, 5, 15, 50, 10);
+  fill->SetBrushType(ebtGradientLinear);
+  fill->SetBrushColor2(0x0000FF);
+  TDataRecords records;
+  NameRecords(records, SaveLabel(*plain, QStringLiteral("Plain")), {QStringLiteral("First")});
+  NameRecords(records, SaveLabel(*gradient, QStringLiteral("Shaded")), {QStringLiteral("Second")});
+  auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("went-on"));
+  ASSERT_EQ(job->PrintPages.size(), 2u);
+  QStringList saved;
+  job->GoesOnInNextJob = true;
+  ASSERT_EQ(job->PrintPagesTo(printPDF, {0}, saved), QString());
+  EXPECT_TRUE(saved.isEmpty());
+  job->GoesOnInNextJob = false;
+  ASSERT_EQ(job->PrintPagesTo(printPDF, {1}, saved), QString());
+  ASSERT_EQ(saved.size(), 1);
+  ASSERT_TRUE(IsRecorded(saved[0]));
+  EXPECT_EQ(PdfInfo(saved[0], QStringLiteral("Pages")), "2");
+  EXPECT_TRUE(Poppler(QStringLiteral("pdftotext"),
+                      {QStringLiteral("-l"), QStringLiteral("1"), saved[0], QStringLiteral("-")})
+                  .contains(QStringLiteral("First")));
+  const QStringList images =
+      Poppler(QStringLiteral("pdfimages"), {QStringLiteral("-list"), saved[0]})
+          .split(u'\n', Qt::SkipEmptyParts)
+          .mid(2);
+  ASSERT_EQ(images.size(), 1);
+  EXPECT_EQ(images[0].simplified().section(u' ', 0, 0), "2");
+}
+
 TEST_F(RecordedPdfTest, EachFontIsWrittenOnceOnEveryThreadCount) {
   auto label = MakeSheetLabel(QStringLiteral("Fonts"), TSheet{.labelWidth = 60, .labelHeight = 30});
   AddText(*label, QStringLiteral("#formula#[Name]"), 3, 3, 50, 10);

@@ -476,19 +476,21 @@ class TRecordedPdfRun : public TPdfRun {
         job->PreparePage(index, labelsDrawn, static_cast<float>(page.Scale), 0, 0, true,
                          QPointF(page.Resolution, page.Resolution));
     while (work.Full()) WriteOldest();
+    // The pages of an earlier job are in the file already: a page the recording cannot make is
+    // then a picture in it.
+    const bool pictureForUnsupported = WentOn();
     work.Begin(
-        [prepared, index, sizePt = page.SizePt, resolution = page.Resolution] {
+        [prepared, index, sizePt = page.SizePt, resolution = page.Resolution,
+         pictureForUnsupported] {
           TRecordedPage recorded;
           recorded.Page = index;
-          TPdfPageDevice device(sizePt, resolution);
-          QPainter painter;
-          if (painter.begin(&device)) {
-            if (prepared) prepared->Paint(painter);
-            painter.end();
+          recorded.Record = RecordPage(prepared.get(), sizePt, resolution);
+          if (!recorded.Record.Unsupported.isEmpty() && pictureForUnsupported) {
+            recorded.Picture = recorded.Record.Unsupported;
+            recorded.Record = PicturePage(prepared.get(), sizePt, resolution);
           }
           // Each page is painted once here: its label copies go on this thread.
           if (prepared) prepared->ReleaseLabels();
-          recorded.Record = device.TakeRecord();
           return recorded;
         },
         index);
@@ -517,11 +519,50 @@ class TRecordedPdfRun : public TPdfRun {
   struct TRecordedPage {
     int Page = -1;
     TPdfPageRecord Record;
+    QString Picture;  // why the page is a picture
   };
+
+  static TPdfPageRecord RecordPage(const TPreparedPage* prepared, const QSizeF& sizePt,
+                                   int resolution) {
+    TPdfPageDevice device(sizePt, resolution);
+    QPainter painter;
+    if (painter.begin(&device)) {
+      if (prepared) prepared->Paint(painter);
+      painter.end();
+    }
+    return device.TakeRecord();
+  }
+
+  // The page painted as one picture of its resolution, white under the labels.
+  static TPdfPageRecord PicturePage(const TPreparedPage* prepared, const QSizeF& sizePt,
+                                    int resolution) {
+    const QSize pixels(static_cast<int>(std::lround(sizePt.width() * resolution / 72)),
+                       static_cast<int>(std::lround(sizePt.height() * resolution / 72)));
+    QImage picture(pixels, QImage::Format_RGB32);
+    picture.setDotsPerMeterX(static_cast<int>(std::lround(resolution / 0.0254)));
+    picture.setDotsPerMeterY(picture.dotsPerMeterX());
+    picture.fill(Qt::white);
+    {
+      QPainter painter(&picture);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setRenderHint(QPainter::TextAntialiasing);
+      if (prepared) prepared->Paint(painter);
+    }
+    TPdfPageDevice device(sizePt, resolution);
+    QPainter painter(&device);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), picture);
+    painter.end();
+    return device.TakeRecord();
+  }
 
   void WriteOldest() {
     const TRecordedPage page = work.TakeOldest();
     if (job) job->PageDrawn(page.Page);
+    if (!page.Picture.isEmpty())
+      AddToLog(QStringLiteral("printToPDF::page %1 as a picture: it has %2")
+                   .arg(page.Page + 1)
+                   .arg(page.Picture),
+               lmtWarn);
     if (!page.Record.Unsupported.isEmpty())
       throw TException(
           kPdfRetryMark +

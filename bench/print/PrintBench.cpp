@@ -2,7 +2,7 @@
 // EAN-13 and a QR code) to a vector PDF, a PDF of pictures and PNG files at 300 dpi: labels per
 // second (page filling and writing) and the process's peak memory. Each output runs in a process
 // of its own, so that each peak is its own. Usage:
-//   kp_print_bench [--records N] [--output vector|pictures|png] [--keep FOLDER]
+//   kp_print_bench [--records N] [--output vector|pictures|png] [--keep FOLDER] [--threads N]
 //   kp_print_bench --records-only [--records N]  # the memory the records take, nothing printed
 //   kp_print_bench --write-label FILE.ktpl       # the label, for the command line
 //   kp_print_bench --write-data FILE.json [--records N]  # the records as a JSON array
@@ -50,6 +50,7 @@ struct TOptions {
   QString dataFile;
   bool csv = false;  // the data file as comma-separated values
   bool recordsOnly = false;
+  int threads = 0;  // the picture threads; 0: the program's own choice
 };
 
 // The values of record i (from 0); the check of large PDFs computes the same.
@@ -235,6 +236,7 @@ int Run(int argc, char** argv, const TOptions& options, const TOutput* output) {
   settings.Locations.Folders.Data = dir.path() + u'/';
   settings.InitDefaultLocations();
   settings.UserSettings.FirstRun = false;
+  settings.UserSettings.PicturePrintThreads = options.threads;
   objects.Fields();
   objects.PrinterList();
   objects.DrawParamsCache();
@@ -280,7 +282,7 @@ int Run(int argc, char** argv, const TOptions& options, const TOutput* output) {
 int Usage() {
   std::fprintf(stderr,
                "Usage: kp_print_bench [--records N] [--output vector|pictures|png] "
-               "[--keep FOLDER] [--records-only]\n"
+               "[--keep FOLDER] [--threads N] [--records-only]\n"
                "       kp_print_bench --write-label FILE.ktpl\n"
                "       kp_print_bench --write-data FILE.json [--records N]\n"
                "       kp_print_bench --write-csv FILE.csv [--records N]\n");
@@ -303,6 +305,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--output" && hasValue) {
       options.output = QString::fromLocal8Bit(argv[++i]);
       if (!FindOutput(options.output)) return Usage();
+    } else if (arg == "--threads" && hasValue) {
+      options.threads = std::atoi(argv[++i]);
+      if (options.threads <= 0) return Usage();
     } else if (arg == "--keep" && hasValue) {
       options.keep = QString::fromLocal8Bit(argv[++i]);
     } else if (arg == "--write-label" && hasValue) {

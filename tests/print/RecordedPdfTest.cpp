@@ -286,6 +286,12 @@ TEST(RecordedPdfPageTest, UnsupportedPaintingMarksThePage) {
          p.drawText(QPointF(20, 40), QStringLiteral("Grüße Ωμέγα مرحبا بكم"));
        },
        true},
+      {"bold made up for a font of one weight",
+       [](QPainter& p) {
+         p.setFont(QFont(QStringLiteral("DejaVu Math TeX Gyre"), 20, QFont::Bold));
+         p.drawText(QPointF(20, 40), QStringLiteral("Bold"));
+       },
+       false},
       {"gradient brush",
        [](QPainter& p) {
          QLinearGradient gradient(0, 0, 100, 0);

@@ -1,5 +1,6 @@
 #include "print/pdf/PdfFont.h"
 
+#include <QFont>
 #include <QHash>
 #include <QRawFont>
 #include <QtEndian>
@@ -88,7 +89,7 @@ std::shared_ptr<const TPdfFont> TPdfFont::Of(const QRawFont& font) {
   }
   std::map<QByteArray, QByteArray> tables;
   for (const char* tag : kCopiedTables) tables[tag] = font.fontTable(tag);
-  for (const char* tag : {"glyf", "loca", "hmtx"}) tables[tag] = font.fontTable(tag);
+  for (const char* tag : {"glyf", "loca", "hmtx", "OS/2"}) tables[tag] = font.fontTable(tag);
   auto made =
       FromTables(PostScriptName(font), std::move(tables), font.style() != QFont::StyleNormal);
   std::lock_guard lock(gFontsLock);
@@ -127,6 +128,11 @@ bool TPdfFont::Read() {
   const double scale = 1000.0 / unitsPerEm_;
   bbox_ = QRectF(QPointF(S16(head, 36) * scale, S16(head, 38) * scale),
                  QPointF(S16(head, 40) * scale, S16(head, 42) * scale));
+  // The face's own weight and slant, which the font engine makes up when asked for more.
+  const QByteArray& os2 = tables_["OS/2"];
+  const unsigned macStyle = U16(head, 44);
+  boldFace_ = os2.size() >= 6 ? U16(os2, 4) >= 600 : (macStyle & 1) != 0;
+  italicFace_ = (macStyle & 2) != 0 || (os2.size() >= 64 && (U16(os2, 62) & 0x201) != 0);
   ascent_ = S16(hhea, 4) * scale;
   descent_ = S16(hhea, 6) * scale;
   return true;
@@ -184,6 +190,11 @@ bool TPdfFont::AddGlyph(unsigned glyph, std::vector<bool>& glyphs,
   }
   path.pop_back();
   return true;
+}
+
+bool TPdfFont::MakesUpStyleOf(const QFont& font) const {
+  return (font.weight() >= QFont::Bold && !boldFace_) ||
+         (font.style() != QFont::StyleNormal && !italicFace_);
 }
 
 double TPdfFont::Width(unsigned glyph) const {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QFont;
 class QRawFont;
 
 namespace kp {
@@ -26,6 +27,9 @@ class TPdfFont {
 
   // Adds the glyph and the glyphs its outline is made of; false when the glyph's data is odd.
   bool AddGlyph(unsigned glyph, std::vector<bool>& glyphs) const;
+  // Whether the font engine draws the font of the request otherwise than the face is: bold or
+  // slanted by itself, which a PDF of the face cannot be.
+  bool MakesUpStyleOf(const QFont& font) const;
   // The advance of the glyph in thousandths of the em.
   double Width(unsigned glyph) const;
   // A TrueType font holding the glyphs marked (the others empty), glyph numbers kept.
@@ -48,6 +52,8 @@ class TPdfFont {
   std::map<QByteArray, QByteArray> tables_;
   QByteArray name_;
   bool italic_ = false;
+  bool boldFace_ = false;
+  bool italicFace_ = false;
   int glyphCount_ = 0;
   int unitsPerEm_ = 1000;
   int hMetricCount_ = 0;

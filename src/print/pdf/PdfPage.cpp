@@ -264,10 +264,8 @@ class TPdfPaintEngine : public QPaintEngine {
       const QRawFont raw = run.rawFont();
       const std::shared_ptr<const TPdfFont> pdfFont = TPdfFont::Of(raw);
       if (!pdfFont) return Unsupported(QStringLiteral("a font that is no TrueType font"));
-      // A style the font has not is made up by the font engine, which the PDF cannot be.
-      if ((font.weight() >= QFont::Bold && raw.weight() < QFont::DemiBold) ||
-          (font.style() != QFont::StyleNormal && raw.style() == QFont::StyleNormal))
-        return Unsupported(QStringLiteral("a synthesized font style"));
+      if (pdfFont->MakesUpStyleOf(font))
+        return Unsupported(QStringLiteral("a font style made up by the font engine"));
       const std::size_t index = FontIndex(pdfFont);
       TPdfFontUse& use = record_.Fonts[index];
       const QList<quint32> glyphs = run.glyphIndexes();

@@ -19,92 +19,41 @@ namespace kp {
 
 namespace {
 
-// The catalogue and the page tree have fixed numbers; the page tree is written last, when its
-// pages are known.
-constexpr int kCatalogObject = 1;
-constexpr int kPagesObject = 2;
-
 // What the merge of parts writes at once, at least, of the texts it makes piece by piece.
 constexpr qsizetype kWriteChunk = 1 << 16;
 
 }  // namespace
 
 TImagesPdfWriter::TImagesPdfWriter(QIODevice& device, const TPdfDocumentInfo& info)
-    : fDevice(device), fInfo(info) {
-  // The comment of high bytes marks the file as binary.
-  Write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
-  fObjectOffsets = {0, 0};  // the catalogue and the page tree, written at the end
-}
-
-void TImagesPdfWriter::Write(const QByteArray& bytes) {
-  if (fFailed) return;
-  if (fDevice.write(bytes) != bytes.size()) fFailed = true;
-  fOffset += bytes.size();
-}
-
-int TImagesPdfWriter::BeginObject() {
-  fObjectOffsets.append(fOffset);
-  const int number = static_cast<int>(fObjectOffsets.size());
-  Write(QByteArray::number(number) + " 0 obj\n");
-  return number;
-}
+    : fOut(device), fInfo(info) {}
 
 QString TImagesPdfWriter::AddPage(double widthPt, double heightPt, const QByteArray& jpeg,
                                   const QSize& pixels, const QRectF& placement) {
   if (jpeg.isEmpty() || pixels.isEmpty()) return QStringLiteral("The page picture is empty.");
-  const int image = BeginObject();
-  Write("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(pixels.width()) +
-        " /Height " + QByteArray::number(pixels.height()) +
-        " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
-        QByteArray::number(jpeg.size()) + " >>\nstream\n");
-  Write(jpeg);
-  Write("\nendstream\nendobj\n");
+  const int image = fOut.BeginObject();
+  fOut.WriteStream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(pixels.width()) +
+                       " /Height " + QByteArray::number(pixels.height()) +
+                       " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                   jpeg);
 
   const QByteArray drawing = "q\n" + PdfNumber(placement.width()) + " 0 0 " +
                              PdfNumber(placement.height()) + ' ' + PdfNumber(placement.left()) +
                              ' ' + PdfNumber(placement.top()) + " cm\n/Im1 Do\nQ\n";
   const QByteArray packed = PdfDeflate(drawing);
-  const int contents = BeginObject();
-  Write("<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode >>\nstream\n");
-  Write(packed);
-  Write("\nendstream\nendobj\n");
+  const int contents = fOut.BeginObject();
+  fOut.WriteStream("/Filter /FlateDecode", packed);
 
-  const int page = BeginObject();
-  Write("<< /Type /Page /Parent " + QByteArray::number(kPagesObject) + " 0 R /MediaBox [0 0 " +
-        PdfNumber(widthPt) + ' ' + PdfNumber(heightPt) + "] /Resources << /XObject << /Im1 " +
-        QByteArray::number(image) + " 0 R >> /ProcSet [/PDF /ImageC] >> /Contents " +
-        QByteArray::number(contents) + " 0 R >>\nendobj\n");
-  fPages.append(page);
-  return fFailed ? QStringLiteral("The PDF could not be written: ") + fDevice.errorString()
-                 : QString();
+  const int page = fOut.BeginObject();
+  fOut.Write("<< /Type /Page /Parent " +
+             TPdfObjectWriter::Reference(TPdfObjectWriter::kPagesObject) + " /MediaBox [0 0 " +
+             PdfNumber(widthPt) + ' ' + PdfNumber(heightPt) + "] /Resources << /XObject << /Im1 " +
+             QByteArray::number(image) + " 0 R >> /ProcSet [/PDF /ImageC] >> /Contents " +
+             QByteArray::number(contents) + " 0 R >>\nendobj\n");
+  fOut.AddPage(page);
+  return fOut.Failure();
 }
 
-QString TImagesPdfWriter::Finish() {
-  fObjectOffsets[kCatalogObject - 1] = fOffset;
-  Write(QByteArray::number(kCatalogObject) + " 0 obj\n<< /Type /Catalog /Pages " +
-        QByteArray::number(kPagesObject) + " 0 R >>\nendobj\n");
-  fObjectOffsets[kPagesObject - 1] = fOffset;
-  QByteArray kids;
-  for (const int page : fPages) kids += QByteArray::number(page) + " 0 R ";
-  Write(QByteArray::number(kPagesObject) + " 0 obj\n<< /Type /Pages /Kids [" + kids.trimmed() +
-        "] /Count " + QByteArray::number(fPages.size()) + " >>\nendobj\n");
-  const int info = BeginObject();
-  Write(PdfInfoDictionary(fInfo) + "\nendobj\n");
-
-  const qint64 xref = fOffset;
-  const int size = static_cast<int>(fObjectOffsets.size()) + 1;
-  QByteArray table = "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
-  for (const qint64 offset : fObjectOffsets) table += PdfXrefEntry(offset);
-  Write(table);
-  const QByteArray id =
-      QCryptographicHash::hash(QUuid::createUuid().toByteArray(), QCryptographicHash::Md5).toHex();
-  Write("trailer\n<< /Size " + QByteArray::number(size) + " /Root " +
-        QByteArray::number(kCatalogObject) + " 0 R /Info " + QByteArray::number(info) +
-        " 0 R /ID [<" + id + "> <" + id + ">] >>\nstartxref\n" + QByteArray::number(xref) +
-        "\n%%EOF\n");
-  return fFailed ? QStringLiteral("The PDF could not be written: ") + fDevice.errorString()
-                 : QString();
-}
+QString TImagesPdfWriter::Finish() { return fOut.Finish(fInfo); }
 
 namespace {
 

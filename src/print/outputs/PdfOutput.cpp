@@ -368,17 +368,23 @@ QString PdfPageSizeRefusal(IOutputJob& job, const QList<int>& pages, bool asImag
   return {};
 }
 
+// A run of pages drawn as vectors (see TVectorPage): its log lines' mark, and each page's size
+// and scale made once for the pages of one settings.
+class TVectorRun : public TPdfRun {
+ protected:
+  QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
+  void BeginJob() override { vectorPages = {}; }
+
+  TVectorPages vectorPages;
+};
+
 // The pages drawn as vectors (see TVectorPage) by one writer, written straight to the file's
 // temporary file.
-class TVectorPdfRun : public TPdfRun {
+class TVectorPdfRun : public TVectorRun {
  public:
   ~TVectorPdfRun() override { DropFile(); }
 
  protected:
-  QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
-
-  void BeginJob() override { vectorPages = {}; }
-
   void BeginFile() override {
     file = OpenTarget();
     device = std::make_unique<TForwardingDevice>(file->Device());
@@ -447,22 +453,17 @@ class TVectorPdfRun : public TPdfRun {
   QPainter painter;
   bool pageBegun = false;
   QList<QSizeF> pageSizesPt;  // exact, of the pages begun
-  TVectorPages vectorPages;
 };
 
 // The pages drawn as vectors (see TVectorPage) into recorded pages (TPdfPageDevice) on the
 // picture threads: prepared in order on the job's thread, painted and compressed on the
 // threads, written in page order by one writer straight to the file, its fonts once at the end.
 // A page that the recording cannot make as painted makes the run fail with kPdfRetryMark.
-class TRecordedPdfRun : public TPdfRun {
+class TRecordedPdfRun : public TVectorRun {
  public:
   ~TRecordedPdfRun() override { DropFile(); }
 
  protected:
-  QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
-
-  void BeginJob() override { vectorPages = {}; }
-
   void BeginFile() override {
     file = OpenTarget();
     writer = std::make_unique<TVectorPdfWriter>(file->Device(), DocumentInfo());
@@ -573,7 +574,6 @@ class TRecordedPdfRun : public TPdfRun {
 
   std::unique_ptr<TSafeFile> file;
   std::unique_ptr<TVectorPdfWriter> writer;
-  TVectorPages vectorPages;
   // Last: it waits for its work before the writer and the file go.
   TOrderedWork<TRecordedPage> work{PictureThreadCount(), 2 * PictureThreadCount()};
 };
@@ -778,16 +778,12 @@ constexpr int kPagesPerPartLoad = 3;
 // The pages drawn as vectors (see TVectorPage) on the picture threads: prepared in order on the
 // job's thread, each dealt to the part with the fewest pages waiting (each painted by a thread
 // of its own, in the order dealt), and merged into the document in page order at the end.
-class TPartsPdfRun : public TPdfRun {
+class TPartsPdfRun : public TVectorRun {
  public:
   explicit TPartsPdfRun(int partCount) : partCount(partCount) {}
   ~TPartsPdfRun() override { DropFile(); }
 
  protected:
-  QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
-
-  void BeginJob() override { vectorPages = {}; }
-
   void BeginFile() override {
     file = OpenTarget();
     parts.clear();
@@ -889,7 +885,6 @@ class TPartsPdfRun : public TPdfRun {
   QList<QSizeF> pageSizesPt;  // exact, of the pages begun
   int resolution = 0;
   std::multiset<int> inFlight;  // the pages queued or being painted
-  TVectorPages vectorPages;
 };
 
 }  // namespace

@@ -1,17 +1,10 @@
 #include "print/pdf/VectorPdfWriter.h"
 
-#include <QCryptographicHash>
-#include <QIODevice>
-#include <QUuid>
-
 namespace kp {
 
 namespace {
 
-constexpr int kCatalogObject = 1;
-constexpr int kPagesObject = 2;
-
-QByteArray Reference(int object) { return QByteArray::number(object) + " 0 R"; }
+QByteArray Reference(int object) { return TPdfObjectWriter::Reference(object); }
 
 // The six capitals that name a subset, different for each font of the document.
 QByteArray SubsetTag(int index) {
@@ -56,40 +49,7 @@ QByteArray ToUnicode(const std::map<unsigned, QString>& texts) {
 }  // namespace
 
 TVectorPdfWriter::TVectorPdfWriter(QIODevice& device, const TPdfDocumentInfo& info)
-    : device_(device), info_(info) {
-  // The comment of high bytes marks the file as binary.
-  Write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
-  objectOffsets_ = {0, 0};  // the catalogue and the page tree, written at the end
-}
-
-void TVectorPdfWriter::Write(const QByteArray& bytes) {
-  if (failed_) return;
-  if (device_.write(bytes) != bytes.size()) failed_ = true;
-  offset_ += bytes.size();
-}
-
-int TVectorPdfWriter::NewObject() {
-  objectOffsets_.append(0);
-  return static_cast<int>(objectOffsets_.size());
-}
-
-int TVectorPdfWriter::BeginObject(int number) {
-  if (number == 0) number = NewObject();
-  objectOffsets_[number - 1] = offset_;
-  Write(QByteArray::number(number) + " 0 obj\n");
-  return number;
-}
-
-void TVectorPdfWriter::WriteStream(const QByteArray& dictionary, const QByteArray& data) {
-  Write("<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n");
-  Write(data);
-  Write("\nendstream\nendobj\n");
-}
-
-QString TVectorPdfWriter::Failure() const {
-  return failed_ ? QStringLiteral("The PDF could not be written: ") + device_.errorString()
-                 : QString();
-}
+    : out_(device), info_(info) {}
 
 int TVectorPdfWriter::ImageObject(const TPdfImage& image) {
   if (const auto it = images_.constFind(image.Key); it != images_.constEnd()) return *it;
@@ -98,17 +58,17 @@ int TVectorPdfWriter::ImageObject(const TPdfImage& image) {
   const QByteArray interpolate = image.Interpolate ? " /Interpolate true" : "";
   int mask = 0;
   if (!image.Alpha.isEmpty()) {
-    mask = BeginObject();
-    WriteStream("/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray" + interpolate +
-                    " /Filter /FlateDecode",
-                image.Alpha);
+    mask = out_.BeginObject();
+    out_.WriteStream("/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray" +
+                         interpolate + " /Filter /FlateDecode",
+                     image.Alpha);
   }
-  const int object = BeginObject();
-  WriteStream("/Type /XObject /Subtype /Image" + size +
-                  (image.Grey ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB") +
-                  interpolate + (mask ? " /SMask " + Reference(mask) : QByteArray()) +
-                  " /Filter /FlateDecode",
-              image.Samples);
+  const int object = out_.BeginObject();
+  out_.WriteStream("/Type /XObject /Subtype /Image" + size +
+                       (image.Grey ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB") +
+                       interpolate + (mask ? " /SMask " + Reference(mask) : QByteArray()) +
+                       " /Filter /FlateDecode",
+                   image.Samples);
   images_.insert(image.Key, object);
   return object;
 }
@@ -121,7 +81,7 @@ QString TVectorPdfWriter::AddPage(const TPdfPageRecord& page) {
       const TPdfFontUse& use = page.Fonts[k];
       std::size_t index = 0;
       while (index < fonts_.size() && fonts_[index].Font != use.Font) ++index;
-      if (index == fonts_.size()) fonts_.push_back({use.Font, NewObject(), {}, {}});
+      if (index == fonts_.size()) fonts_.push_back({use.Font, out_.NewObject(), {}, {}});
       TFont& font = fonts_[index];
       if (font.Glyphs.size() < use.Glyphs.size()) font.Glyphs.resize(use.Glyphs.size());
       for (std::size_t glyph = 0; glyph < use.Glyphs.size(); ++glyph)
@@ -141,79 +101,53 @@ QString TVectorPdfWriter::AddPage(const TPdfPageRecord& page) {
   }
   if (!page.ExtGStates.isEmpty()) resources += " /ExtGState << " + page.ExtGStates + ">>";
 
-  const int contents = BeginObject();
-  WriteStream("/Filter /FlateDecode", page.Content);
-  const int object = BeginObject();
-  Write("<< /Type /Page /Parent " + Reference(kPagesObject) + " /MediaBox [0 0 " +
-        PdfNumber(page.SizePt.width()) + ' ' + PdfNumber(page.SizePt.height()) + "] /Resources <<" +
-        resources + " >> /Contents " + Reference(contents) + " >>\nendobj\n");
-  pages_.append(object);
-  return Failure();
+  const int contents = out_.BeginObject();
+  out_.WriteStream("/Filter /FlateDecode", page.Content);
+  const int object = out_.BeginObject();
+  out_.Write("<< /Type /Page /Parent " + Reference(TPdfObjectWriter::kPagesObject) +
+             " /MediaBox [0 0 " + PdfNumber(page.SizePt.width()) + ' ' +
+             PdfNumber(page.SizePt.height()) + "] /Resources <<" + resources + " >> /Contents " +
+             Reference(contents) + " >>\nendobj\n");
+  out_.AddPage(object);
+  return out_.Failure();
 }
 
 void TVectorPdfWriter::WriteFont(const TFont& font, int index) {
   const TPdfFont& data = *font.Font;
   const QByteArray name = SubsetTag(index) + '+' + data.Name();
   const QByteArray file = PdfDeflate(data.Subset(font.Glyphs), 6);
-  const int fontFile = BeginObject();
-  WriteStream("/Filter /FlateDecode", file);
+  const int fontFile = out_.BeginObject();
+  out_.WriteStream("/Filter /FlateDecode", file);
   const QRectF box = data.BoundingBox();
-  const int descriptor = BeginObject();
-  Write("<< /Type /FontDescriptor /FontName /" + name + " /Flags " +
-        QByteArray(data.Italic() ? "68" : "4") + " /FontBBox [" + PdfNumber(box.left()) + ' ' +
-        PdfNumber(box.top()) + ' ' + PdfNumber(box.right()) + ' ' + PdfNumber(box.bottom()) +
-        "] /ItalicAngle " + QByteArray(data.Italic() ? "-12" : "0") + " /Ascent " +
-        PdfNumber(data.Ascent()) + " /Descent " + PdfNumber(data.Descent()) + " /CapHeight " +
-        PdfNumber(data.Ascent()) + " /StemV 80 /FontFile2 " + Reference(fontFile) +
-        " >>\nendobj\n");
+  const int descriptor = out_.BeginObject();
+  out_.Write("<< /Type /FontDescriptor /FontName /" + name + " /Flags " +
+             QByteArray(data.Italic() ? "68" : "4") + " /FontBBox [" + PdfNumber(box.left()) + ' ' +
+             PdfNumber(box.top()) + ' ' + PdfNumber(box.right()) + ' ' + PdfNumber(box.bottom()) +
+             "] /ItalicAngle " + QByteArray(data.Italic() ? "-12" : "0") + " /Ascent " +
+             PdfNumber(data.Ascent()) + " /Descent " + PdfNumber(data.Descent()) + " /CapHeight " +
+             PdfNumber(data.Ascent()) + " /StemV 80 /FontFile2 " + Reference(fontFile) +
+             " >>\nendobj\n");
   QByteArray widths;
   for (std::size_t glyph = 0; glyph < font.Glyphs.size(); ++glyph)
     if (font.Glyphs[glyph])
       widths += QByteArray::number(static_cast<qulonglong>(glyph)) + " [" +
                 PdfNumber(data.Width(static_cast<unsigned>(glyph))) + "] ";
-  const int cidFont = BeginObject();
-  Write("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
-        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-        " /FontDescriptor " +
-        Reference(descriptor) + " /CIDToGIDMap /Identity /W [" + widths + "] >>\nendobj\n");
-  const int toUnicode = BeginObject();
-  WriteStream("/Filter /FlateDecode", PdfDeflate(ToUnicode(font.Texts), 6));
-  BeginObject(font.Object);
-  Write("<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
-        " /Encoding /Identity-H /DescendantFonts [" + Reference(cidFont) + "] /ToUnicode " +
-        Reference(toUnicode) + " >>\nendobj\n");
+  const int cidFont = out_.BeginObject();
+  out_.Write("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+             " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+             " /FontDescriptor " +
+             Reference(descriptor) + " /CIDToGIDMap /Identity /W [" + widths + "] >>\nendobj\n");
+  const int toUnicode = out_.BeginObject();
+  out_.WriteStream("/Filter /FlateDecode", PdfDeflate(ToUnicode(font.Texts), 6));
+  out_.BeginObject(font.Object);
+  out_.Write("<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+             " /Encoding /Identity-H /DescendantFonts [" + Reference(cidFont) + "] /ToUnicode " +
+             Reference(toUnicode) + " >>\nendobj\n");
 }
 
 QString TVectorPdfWriter::Finish() {
   for (std::size_t k = 0; k < fonts_.size(); ++k) WriteFont(fonts_[k], static_cast<int>(k));
-  BeginObject(kCatalogObject);
-  Write("<< /Type /Catalog /Pages " + Reference(kPagesObject) + " >>\nendobj\n");
-  BeginObject(kPagesObject);
-  Write("<< /Type /Pages /Kids [");
-  // The page tree in pieces: a document may have a great many pages.
-  QByteArray kids;
-  for (const int page : pages_) {
-    kids += Reference(page) + ' ';
-    if (kids.size() > (1 << 16)) Write(std::exchange(kids, {}));
-  }
-  Write(kids + "] /Count " + QByteArray::number(pages_.size()) + " >>\nendobj\n");
-  const int info = BeginObject();
-  Write(PdfInfoDictionary(info_) + "\nendobj\n");
-
-  const qint64 xref = offset_;
-  const int size = static_cast<int>(objectOffsets_.size()) + 1;
-  QByteArray table = "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
-  for (const qint64 offset : objectOffsets_) {
-    table += PdfXrefEntry(offset);
-    if (table.size() > (1 << 16)) Write(std::exchange(table, {}));
-  }
-  Write(table);
-  const QByteArray id =
-      QCryptographicHash::hash(QUuid::createUuid().toByteArray(), QCryptographicHash::Md5).toHex();
-  Write("trailer\n<< /Size " + QByteArray::number(size) + " /Root " + Reference(kCatalogObject) +
-        " /Info " + Reference(info) + " /ID [<" + id + "> <" + id + ">] >>\nstartxref\n" +
-        QByteArray::number(xref) + "\n%%EOF\n");
-  return Failure();
+  return out_.Finish(info_);
 }
 
 }  // namespace kp

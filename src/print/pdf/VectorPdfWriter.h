@@ -4,6 +4,7 @@
 // every page.
 #pragma once
 
+#include "print/pdf/PdfObjectWriter.h"
 #include "print/pdf/PdfPage.h"
 #include "print/pdf/PdfSyntax.h"
 
@@ -12,8 +13,6 @@
 #include <QString>
 
 #include <vector>
-
-class QIODevice;
 
 namespace kp {
 
@@ -27,7 +26,7 @@ class TVectorPdfWriter {
   // Writes the fonts, the page tree, the document information and the cross-reference table.
   // Error text.
   QString Finish();
-  int PageCount() const { return static_cast<int>(pages_.size()); }
+  int PageCount() const { return out_.PageCount(); }
 
  private:
   struct TFont {
@@ -37,22 +36,13 @@ class TVectorPdfWriter {
     std::map<unsigned, QString> Texts;
   };
 
-  int NewObject();
-  int BeginObject(int number = 0);
-  void WriteStream(const QByteArray& dictionary, const QByteArray& data);
-  void Write(const QByteArray& bytes);
   int ImageObject(const TPdfImage& image);
   void WriteFont(const TFont& font, int index);
-  QString Failure() const;
 
-  QIODevice& device_;
+  TPdfObjectWriter out_;
   TPdfDocumentInfo info_;
-  qint64 offset_ = 0;
-  QList<qint64> objectOffsets_;  // of object n at n - 1
-  QList<int> pages_;             // object numbers of the pages
   std::vector<TFont> fonts_;
   QHash<QByteArray, int> images_;  // picture keys to their objects
-  bool failed_ = false;
 };
 
 }  // namespace kp

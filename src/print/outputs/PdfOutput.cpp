@@ -16,6 +16,7 @@
 #include "print/settings/PrintSettings.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryFile>
+#include <QThreadPool>
 
 #include <atomic>
 #include <cmath>
@@ -455,6 +457,25 @@ class TVectorPdfRun : public TVectorRun {
   QList<QSizeF> pageSizesPt;  // exact, of the pages begun
 };
 
+// The threads that record vector PDF pages, kept for the process: a thread sets up its fonts
+// once, not for each document. They end while the application is still there (its post
+// routines), as the fonts they hold must.
+QThreadPool& RecordingPool() {
+  static std::mutex lock;
+  static QThreadPool* pool = nullptr;
+  std::lock_guard guard(lock);
+  if (!pool) {
+    pool = new QThreadPool;
+    pool->setExpiryTimeout(-1);
+    qAddPostRoutine([] {
+      std::lock_guard ending(lock);
+      delete std::exchange(pool, nullptr);
+    });
+  }
+  pool->setMaxThreadCount(PictureThreadCount());
+  return *pool;
+}
+
 // The pages drawn as vectors (see TVectorPage) into recorded pages (TPdfPageDevice) on the
 // picture threads: prepared in order on the job's thread, painted and compressed on the
 // threads, written in page order by one writer straight to the file, its fonts once at the end.
@@ -575,7 +596,7 @@ class TRecordedPdfRun : public TVectorRun {
   std::unique_ptr<TSafeFile> file;
   std::unique_ptr<TVectorPdfWriter> writer;
   // Last: it waits for its work before the writer and the file go.
-  TOrderedWork<TRecordedPage> work{PictureThreadCount(), 2 * PictureThreadCount()};
+  TOrderedWork<TRecordedPage> work{RecordingPool(), 2 * PictureThreadCount()};
 };
 
 // Counts the pages the parts of one document have painted, so that the job's thread can wait

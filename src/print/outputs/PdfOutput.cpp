@@ -193,20 +193,71 @@ class TPdfRun : public IOpenOutputFile {
   QString targetPath;
 };
 
+// A run whose pages are made on the picture threads (TMade each, by TOrderedWork) and written
+// in page order by one writer of its own (TWriter) straight to the file's temporary file.
+template <class TBase, class TWriter, class TMade>
+class TOrderedPdfRun : public TBase {
+ public:
+  ~TOrderedPdfRun() override { DropFile(); }
+
+ protected:
+  // The arguments of the work: its threads and the pages it holds at most.
+  template <class... TWorkArgs>
+  explicit TOrderedPdfRun(TWorkArgs&&... workArgs) : work(std::forward<TWorkArgs>(workArgs)...) {}
+
+  // Takes the oldest page made and writes it.
+  virtual void WriteOldest() = 0;
+
+  void BeginFile() override {
+    file = this->OpenTarget();
+    writer = std::make_unique<TWriter>(file->Device(), DocumentInfo());
+  }
+
+  void FlushPages() override {
+    while (!work.Empty()) WriteOldest();
+  }
+
+  void WriteFile(const QString& /*finishedPath*/) override {
+    while (!work.Empty()) WriteOldest();
+    QString error = writer->Finish();
+    writer.reset();
+    if (error.isEmpty()) error = file->Commit();
+    file.reset();
+    if (!error.isEmpty()) throw TException(error);
+  }
+
+  void DropFile() override {
+    work.Drop();
+    writer.reset();
+    file.reset();
+  }
+
+  std::unique_ptr<TSafeFile> file;
+  std::unique_ptr<TWriter> writer;
+  // Last: it waits for its work before the writer and the file go.
+  TOrderedWork<TMade> work;
+};
+
+// A page's picture encoded on a picture thread, for the writer.
+struct TEncodedPage {
+  int Page = -1;
+  double WidthPt = 0;
+  double HeightPt = 0;
+  QRectF Placement;
+  QSize Pixels;
+  QByteArray Jpeg;
+  QString Error;
+};
+
 // Every page one JPEG picture of quality 100 over the printable area less the margins. The
 // pictures are painted and encoded on the picture threads and added in page order.
-class TImagesPdfRun : public TPdfRun {
+class TImagesPdfRun : public TOrderedPdfRun<TPdfRun, TImagesPdfWriter, TEncodedPage> {
  public:
-  ~TImagesPdfRun() override { DropFile(); }
+  TImagesPdfRun() : TOrderedPdfRun(PictureThreadCount(), 2 * PictureThreadCount()) {}
 
  protected:
   QString ErrorPrefix() const override {
     return QStringLiteral("printToPDF(as images)::error::error=");
-  }
-
-  void BeginFile() override {
-    file = OpenTarget();
-    writer = std::make_unique<TImagesPdfWriter>(file->Device(), DocumentInfo());
   }
 
   void AddPage(int index) override {
@@ -243,37 +294,7 @@ class TImagesPdfRun : public TPdfRun {
         index);
   }
 
-  void WriteFile(const QString& /*finishedPath*/) override {
-    while (!work.Empty()) WriteOldest();
-    QString error = writer->Finish();
-    writer.reset();
-    if (error.isEmpty()) error = file->Commit();
-    file.reset();
-    if (!error.isEmpty()) throw TException(error);
-  }
-
-  void FlushPages() override {
-    while (!work.Empty()) WriteOldest();
-  }
-
-  void DropFile() override {
-    work.Drop();
-    writer.reset();
-    file.reset();
-  }
-
- private:
-  struct TEncodedPage {
-    int Page = -1;
-    double WidthPt = 0;
-    double HeightPt = 0;
-    QRectF Placement;
-    QSize Pixels;
-    QByteArray Jpeg;
-    QString Error;
-  };
-
-  void WriteOldest() {
+  void WriteOldest() override {
     const TEncodedPage page = work.TakeOldest();
     if (job) job->PageDrawn(page.Page);
     if (!page.Error.isEmpty()) throw TException(page.Error);
@@ -281,11 +302,6 @@ class TImagesPdfRun : public TPdfRun {
         writer->AddPage(page.WidthPt, page.HeightPt, page.Jpeg, page.Pixels, page.Placement);
     if (!added.isEmpty()) throw TException(added);
   }
-
-  std::unique_ptr<TSafeFile> file;
-  std::unique_ptr<TImagesPdfWriter> writer;
-  // Last: it waits for its work before the writer and the file go.
-  TOrderedWork<TEncodedPage> work{PictureThreadCount(), 2 * PictureThreadCount()};
 };
 
 // Hands what is written on to another device that stays open when this one closes: QPdfWriter
@@ -476,20 +492,22 @@ QThreadPool& RecordingPool() {
   return *pool;
 }
 
+// A page recorded on a picture thread, for the writer.
+struct TRecordedPage {
+  int Page = -1;
+  TPdfPageRecord Record;
+  QString Picture;  // why the page is a picture
+};
+
 // The pages drawn as vectors (see TVectorPage) into recorded pages (TPdfPageDevice) on the
 // picture threads: prepared in order on the job's thread, painted and compressed on the
 // threads, written in page order by one writer straight to the file, its fonts once at the end.
 // A page that the recording cannot make as painted makes the run fail with kPdfRetryMark.
-class TRecordedPdfRun : public TVectorRun {
+class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter, TRecordedPage> {
  public:
-  ~TRecordedPdfRun() override { DropFile(); }
+  TRecordedPdfRun() : TOrderedPdfRun(RecordingPool(), 2 * PictureThreadCount()) {}
 
  protected:
-  void BeginFile() override {
-    file = OpenTarget();
-    writer = std::make_unique<TVectorPdfWriter>(file->Device(), DocumentInfo());
-  }
-
   void AddPage(int index) override {
     const TVectorPage& page = vectorPages.Of(*PageSettings(job->Page(index)));
     // A page printed again (a copy) waits for its earlier painting: its labels are shared.
@@ -518,32 +536,7 @@ class TRecordedPdfRun : public TVectorRun {
         index);
   }
 
-  void FlushPages() override {
-    while (!work.Empty()) WriteOldest();
-  }
-
-  void WriteFile(const QString& /*finishedPath*/) override {
-    while (!work.Empty()) WriteOldest();
-    QString error = writer->Finish();
-    writer.reset();
-    if (error.isEmpty()) error = file->Commit();
-    file.reset();
-    if (!error.isEmpty()) throw TException(error);
-  }
-
-  void DropFile() override {
-    work.Drop();
-    writer.reset();
-    file.reset();
-  }
-
  private:
-  struct TRecordedPage {
-    int Page = -1;
-    TPdfPageRecord Record;
-    QString Picture;  // why the page is a picture
-  };
-
   static TPdfPageRecord RecordPage(const TPreparedPage* prepared, const QSizeF& sizePt,
                                    int resolution) {
     TPdfPageDevice device(sizePt, resolution);
@@ -577,7 +570,7 @@ class TRecordedPdfRun : public TVectorRun {
     return device.TakeRecord();
   }
 
-  void WriteOldest() {
+  void WriteOldest() override {
     const TRecordedPage page = work.TakeOldest();
     if (job) job->PageDrawn(page.Page);
     if (!page.Picture.isEmpty())
@@ -592,11 +585,6 @@ class TRecordedPdfRun : public TVectorRun {
     const QString added = writer->AddPage(page.Record);
     if (!added.isEmpty()) throw TException(added);
   }
-
-  std::unique_ptr<TSafeFile> file;
-  std::unique_ptr<TVectorPdfWriter> writer;
-  // Last: it waits for its work before the writer and the file go.
-  TOrderedWork<TRecordedPage> work{RecordingPool(), 2 * PictureThreadCount()};
 };
 
 // Counts the pages the parts of one document have painted, so that the job's thread can wait

@@ -492,6 +492,9 @@ QThreadPool& RecordingPool() {
   return *pool;
 }
 
+// A job of fewer pages records them on its own thread, whose fonts are set up already.
+constexpr qsizetype kPagesRecordedOnTheJobsThread = 16;
+
 // A page recorded on a picture thread, for the writer.
 struct TRecordedPage {
   int Page = -1;
@@ -515,20 +518,22 @@ class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter, TRec
     std::shared_ptr<TPreparedPage> prepared =
         job->PreparePage(index, labelsDrawn, static_cast<float>(page.Scale), 0, 0, true,
                          QPointF(page.Resolution, page.Resolution));
-    while (work.Full()) WriteOldest();
     // The pages of an earlier job are in the file already: a page the recording cannot make is
     // then a picture in it.
     const bool pictureForUnsupported = WentOn();
+    if (pages->size() < kPagesRecordedOnTheJobsThread) {
+      const TRecordedPage recorded =
+          Record(prepared.get(), index, page.SizePt, page.Resolution, pictureForUnsupported);
+      if (prepared) prepared->ReleaseLabels();
+      Write(recorded);
+      return;
+    }
+    while (work.Full()) WriteOldest();
     work.Begin(
         [prepared, index, sizePt = page.SizePt, resolution = page.Resolution,
          pictureForUnsupported] {
-          TRecordedPage recorded;
-          recorded.Page = index;
-          recorded.Record = RecordPage(prepared.get(), sizePt, resolution);
-          if (!recorded.Record.Unsupported.isEmpty() && pictureForUnsupported) {
-            recorded.Picture = recorded.Record.Unsupported;
-            recorded.Record = PicturePage(prepared.get(), sizePt, resolution);
-          }
+          TRecordedPage recorded =
+              Record(prepared.get(), index, sizePt, resolution, pictureForUnsupported);
           // Each page is painted once here: its label copies go on this thread.
           if (prepared) prepared->ReleaseLabels();
           return recorded;
@@ -537,6 +542,18 @@ class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter, TRec
   }
 
  private:
+  static TRecordedPage Record(const TPreparedPage* prepared, int index, const QSizeF& sizePt,
+                              int resolution, bool pictureForUnsupported) {
+    TRecordedPage recorded;
+    recorded.Page = index;
+    recorded.Record = RecordPage(prepared, sizePt, resolution);
+    if (!recorded.Record.Unsupported.isEmpty() && pictureForUnsupported) {
+      recorded.Picture = recorded.Record.Unsupported;
+      recorded.Record = PicturePage(prepared, sizePt, resolution);
+    }
+    return recorded;
+  }
+
   static TPdfPageRecord RecordPage(const TPreparedPage* prepared, const QSizeF& sizePt,
                                    int resolution) {
     TPdfPageDevice device(sizePt, resolution);
@@ -570,8 +587,9 @@ class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter, TRec
     return device.TakeRecord();
   }
 
-  void WriteOldest() override {
-    const TRecordedPage page = work.TakeOldest();
+  void WriteOldest() override { Write(work.TakeOldest()); }
+
+  void Write(const TRecordedPage& page) {
     if (job) job->PageDrawn(page.Page);
     if (!page.Picture.isEmpty())
       AddToLog(QStringLiteral("printToPDF::page %1 as a picture: it has %2")

@@ -55,12 +55,29 @@ class TProgramTemplateServices : public TPlainTemplateServices {
 
 // The JavaScript engine, its script thread and context; the engine installs its provider in
 // the script host context itself.
-TTakeOut StartProgramJavaScriptEngine() {
-  TJavaScript::CreateProgramEngine();
+TTakeOut StartProgramJavaScriptEngine(TJavaScript::TStart start) {
+  TJavaScript::CreateProgramEngine(start);
   return [] { TJavaScript::FreeProgramEngine(); };
 }
-constexpr TValueRow<> kProgramJavaScriptEngineRow{"the JavaScript engine",
-                                                  &StartProgramJavaScriptEngine};
+constexpr TValueRow<TJavaScript::TStart> kProgramJavaScriptEngineRow{"the JavaScript engine",
+                                                                     &StartProgramJavaScriptEngine};
+
+// A run of the designer program for one command-line request that opens no window of its own
+// (a print, the list of labels, the last print time, the user guide): the services it may never
+// use (the default printer, the script engine) start when first asked for, not at start-up.
+bool IsOneShotRun(const TCoreBuild& build) {
+  if (&build.Profile != &kDesignerProfile) return false;
+  switch (build.Settings.StartParams.LaunchMode) {
+    case lmPrint:
+    case lmAllInOneFile:
+    case lmLabels:
+    case lmLastPrintTime:
+    case lmUserGuide:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Steps of a row with no arguments.
 template <typename T>
@@ -71,6 +88,23 @@ TCoreObjectStep Put(const TValueRow<>& row, std::vector<std::string_view> needs 
   return {row.Name, std::move(needs), [&row](TCoreBuild& build) { build.Rows.Put(row); }};
 }
 
+// Started beside the rest of the start, which goes on after a short wait either way; a one-shot
+// run asks the server only if it needs the name (a print to a file never does).
+void MakeDefaultPrinterNameLookup(TCoreBuild& build) {
+  if (!IsOneShotRun(build)) {
+    build.Rows.Make(kDefaultPrinterNameLookupRow);
+    return;
+  }
+  auto lookup = std::make_unique<TGetDefaultPrinterName>();
+  lookup->LookUpWhenAsked();
+  build.Rows.Hand(kDefaultPrinterNameLookupRow, std::move(lookup));
+}
+
+void PutProgramJavaScriptEngine(TCoreBuild& build) {
+  build.Rows.Put(kProgramJavaScriptEngineRow,
+                 IsOneShotRun(build) ? TJavaScript::TStart::OnFirstRun : TJavaScript::TStart::Now);
+}
+
 void SetProgramTitleAndLogScreen(TCoreBuild& build) {
   // Only the windows' own titles name the program: an application display name would be added
   // to every title that does not end with it.
@@ -78,8 +112,9 @@ void SetProgramTitleAndLogScreen(TCoreBuild& build) {
   AddToLog(QStringLiteral("Screen DPI: ") + QString::number(build.Settings.ScreenDPI));
 }
 
+// Only the desktop print server shows notifications: a one-shot run asks no session bus.
 void HandNotificationCenter(TCoreBuild& build) {
-  if (build.Profile.UsesDesktopServices)
+  if (build.Profile.UsesDesktopServices && !IsOneShotRun(build))
     build.Rows.Hand(kNotificationCenterRow, TNotificationCenter::Create());
 }
 
@@ -242,7 +277,8 @@ void MakeSharedImportContext(TCoreBuild& build) {
 //     3. the instance locks
 //   The core objects (this list, TCoreObjects::Create):
 //     4. the program title, the notification centre, the default printer's look-up and the
-//        internet check (threads of their own) and the icon font
+//        internet check (threads of their own; a one-shot command-line run looks the printer
+//        up when asked) and the icon font
 //     5. the catalogues: data-source kinds and task types, barcodes, ECI character sets, barcodes
 //        for recognition, formula functions (they list the barcodes), tables, fields
 //     6. the global data and its seam for formulas
@@ -254,7 +290,8 @@ void MakeSharedImportContext(TCoreBuild& build) {
 //        switches of the program's profile, the script host (the scripts of contents, print
 //        data and print jobs, and the property paths of formulas) with its global data and
 //        Pascal engine, the default font family, the rich text drawing in the table of element
-//        drawing; last the JavaScript engine, freed first at exit
+//        drawing; last the JavaScript engine (started on its own thread while the run goes
+//        on; in a one-shot command-line run when a script first runs), freed first at exit
 //    10. after the log-on and the user settings: the import context, the print data's grid
 //        settings and, in the main modes, the update engine
 // The exit stops the look-up's thread, removes the icon font and closes the progress window,
@@ -265,11 +302,10 @@ void MakeSharedImportContext(TCoreBuild& build) {
 // suffix and the rich text drawing stay set for the next pass.
 const std::vector<TCoreObjectStep>& CoreObjectSteps() {
   static const std::vector<TCoreObjectStep> steps = {
-      // 4. The look-up runs beside the rest of the start, which goes on after a short wait
-      // either way; the exit stops its thread before it saves anything.
+      // 4. The exit stops the look-up's thread before it saves anything.
       {kProgramTitleRow.Name, {}, SetProgramTitleAndLogScreen},
       {kNotificationCenterRow.Name, {}, HandNotificationCenter},
-      Made(kDefaultPrinterNameLookupRow),
+      {kDefaultPrinterNameLookupRow.Name, {}, MakeDefaultPrinterNameLookup},
       {kInternetCheckRow.Name, {}, StartProgramInternetCheck},
       {kIconFontRow.Name, {}, PutIconFont},
       // 5. Captions are in the language the first stage chose.
@@ -305,7 +341,7 @@ const std::vector<TCoreObjectStep>& CoreObjectSteps() {
       {kPascalEngineFactoryRow.Name, {}, PutPascalEngineFactory},
       {kDefaultFontFamilyRow.Name, {}, PutDefaultFontFamily},
       Put(kRichTextDrawersRow),
-      Put(kProgramJavaScriptEngineRow, {kScriptHostRow.Name}),
+      {kProgramJavaScriptEngineRow.Name, {kScriptHostRow.Name}, PutProgramJavaScriptEngine},
       // The core objects are made; the run's user and settings follow.
       {"the log-on", {}, LogOnProgramUser},
       {kPrintDataUserFileSuffixRow.Name, {"the log-on"}, PutUserFileSuffix},

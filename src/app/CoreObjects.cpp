@@ -3,10 +3,13 @@
 #include "app/CoreObjectRows.h"
 #include "foundation/Exceptions.h"
 #include "foundation/FoundationContextRows.h"
+#include "foundation/JsonHelpers.h"
 #include "maintenance/MaintenanceContext.h"
 #include "maintenance/UsageStatistics.h"
 #include "model/ModelContextRows.h"
+#include "model/settings/FolderMacros.h"
 #include "model/settings/GridSettings.h"
+#include "model/settings/JsonFile.h"
 #include "model/settings/UsageInfo.h"
 #include "print/PrintContextRows.h"
 #include "scripthost/ScriptHostContextRows.h"
@@ -35,6 +38,19 @@ void Guarded(const char* what, F&& step) {
       std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     }
   }
+}
+
+// The global data's file holds what the exit would write (a run that changed no value): it is
+// not written again, which spares the exit a flush to disk. A file that cannot be read, or holds
+// other values, is written.
+bool GlobalDataFileIsCurrent(const TGlobalData& globalData) {
+  Json values = Json::object();
+  if (!globalData.ToJSON(values).isEmpty()) return false;
+  QString text;
+  if (!ReadUtf8File(ExpandFolderMacros(TGlobalData::GetFileName()), text).isEmpty()) return false;
+  Json stored;
+  QString error;
+  return ParseJSONText(text, stored, error) && stored == values;
 }
 
 }  // namespace
@@ -144,7 +160,8 @@ QString TCoreObjects::Exit(bool keepSettings) {
     Guarded("saving the program settings",
             [&] { keep(QStringLiteral("The program settings"), settings->SaveToFile(false)); });
     Guarded("saving the global data", [&] {
-      if (TGlobalData* globalData = GlobalData())
+      if (TGlobalData* globalData = GlobalData();
+          globalData && !GlobalDataFileIsCurrent(*globalData))
         keep(QStringLiteral("The global data"), globalData->SaveToFile());
     });
   }

@@ -91,25 +91,53 @@ void ProcessEventsOnCallerGuiThread() {
 
 }  // namespace
 
-TJavaScript::TJavaScript() {
-  QString error;
-  try {
-    thread_ = std::make_unique<TScriptThread>(kScriptThreadStackBytes);
-    thread_->Run([&] { StartEngine(error); });
-  } catch (...) {
-    error = CurrentExceptionMessage();
+TJavaScript::TJavaScript(TStart start) {
+  if (start == TStart::Now) {
+    const std::lock_guard<std::mutex> hold(startLock_);
+    BeginStart();
   }
-  if (!context_)
-    AddToLog(QStringLiteral("Error while initializing the JavaScript engine. Error: ") + error,
-             lmtError);
 }
 
 TJavaScript::~TJavaScript() {
-  if (!thread_) return;
+  {
+    // A start that was handed over ends before the context goes.
+    const std::lock_guard<std::mutex> hold(startLock_);
+    if (!thread_) return;
+  }
   const std::lock_guard<std::recursive_mutex> hold(runLock_);
   // The context goes on the thread that made it.
   thread_->Run([this] { context_.reset(); });
   thread_.reset();
+}
+
+void TJavaScript::BeginStart() {
+  if (startBegun_) return;
+  startBegun_ = true;
+  try {
+    thread_ = std::make_unique<TScriptThread>(kScriptThreadStackBytes);
+    thread_->Post([this] {
+      QString error;
+      if (!StartEngine(error))
+        AddToLog(QStringLiteral("Error while initializing the JavaScript engine. Error: ") + error,
+                 lmtError);
+    });
+  } catch (...) {
+    thread_.reset();
+    AddToLog(QStringLiteral("Error while initializing the JavaScript engine. Error: ") +
+                 CurrentExceptionMessage(),
+             lmtError);
+  }
+}
+
+bool TJavaScript::IsInitialized() {
+  const std::lock_guard<std::mutex> hold(startLock_);
+  if (!startWaited_) {
+    BeginStart();
+    // The start was handed to the thread before anything else: what follows it waits for it.
+    if (thread_) thread_->Run([] {});
+    startWaited_ = true;
+  }
+  return context_ != nullptr;
 }
 
 bool TJavaScript::StartEngine(QString& error) {
@@ -140,7 +168,7 @@ void TJavaScript::PrepareFreshGlobal() {
 }
 
 void TJavaScript::SetModuleSearchPath(const QStringList& folders) {
-  if (!context_) return;
+  if (!IsInitialized()) return;
   const std::lock_guard<std::recursive_mutex> hold(runLock_);
   thread_->Run([&] { context_->Modules().SetSearchPath(folders); });
 }
@@ -182,7 +210,7 @@ bool TJavaScript::ScriptExec(const QString& text, QString& errorText) {
 }
 
 bool TJavaScript::Execute(TScript& run, const QString& text, QString& errorText) {
-  if (!context_) {
+  if (!IsInitialized()) {
     errorText = kNotInitialized;
     return false;
   }
@@ -285,9 +313,9 @@ TScript* TJavaScript::ScriptForCallingThread() {
   return runs.back().get();
 }
 
-TScriptEngineProvider TJavaScript::CreateProgramEngine() {
+TScriptEngineProvider TJavaScript::CreateProgramEngine(TStart start) {
   FreeProgramEngine();
-  ProgramEngine() = std::make_unique<TJavaScript>();
+  ProgramEngine() = std::make_unique<TJavaScript>(start);
   TJavaScript* engine = ProgramEngine().get();
   TScriptHostContext context = ScriptHostContext();
   context.JavaScriptEngineProvider = [engine] { return engine->ScriptForCallingThread(); };

@@ -37,12 +37,16 @@ class TScriptThread;
 
 class TJavaScript : public TScript {
  public:
-  // Starts the script thread and the engine on it; a failed start is logged and every run then
-  // answers "JavaScript engine has not been initialized.".
-  TJavaScript();
+  // When the engine starts: at once on its script thread, the caller going on meanwhile (the
+  // first run waits for it), or only when a script first runs (a run that runs none never
+  // starts it). A failed start is logged and every run then answers "JavaScript engine has not
+  // been initialized.".
+  enum class TStart { Now, OnFirstRun };
+  explicit TJavaScript(TStart start = TStart::Now);
   ~TJavaScript() override;
 
-  bool IsInitialized() const { return context_ != nullptr; }
+  // Waits for the start (making it first when it has not begun); true when the engine runs.
+  bool IsInitialized();
 
   // The object a run of TScript::Evaluate uses: one per calling thread and nesting depth, so
   // that runs of several threads keep their own output, log and context while they wait for
@@ -64,7 +68,7 @@ class TJavaScript : public TScript {
   // The program's engine: created as the last core object, its provider installed in the script
   // host's context (and handed back, for a program context that installs it again later); freed
   // (after it is taken out) at exit.
-  static TScriptEngineProvider CreateProgramEngine();
+  static TScriptEngineProvider CreateProgramEngine(TStart start = TStart::Now);
   static void FreeProgramEngine();
 
   // ---- For the script API binding (script thread) ----
@@ -78,11 +82,18 @@ class TJavaScript : public TScript {
   bool ScriptExec(const QString& text, QString& errorText) override;
 
  private:
+  // Hands the engine's start to the script thread (starting the thread first), once; the
+  // caller does not wait. Under startLock_.
+  void BeginStart();
   bool StartEngine(QString& error);
   bool OnInterrupt();
   bool HeapLimitExceeded(const TScript& run);
   void PrepareFreshGlobal();
 
+  // Guards thread_ until the start was waited for, and the start's flags.
+  std::mutex startLock_;
+  bool startBegun_ = false;
+  bool startWaited_ = false;
   std::unique_ptr<TScriptThread> thread_;
   std::unique_ptr<js::TJsContext> context_;  // used on the script thread only
   // Guards current_, the limits' flags, residentAtStart_ and the context.

@@ -10,7 +10,10 @@
 
 #include "support/FullDisk.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -58,6 +61,16 @@ class ProgramTest : public test::ProgramRunTest {
       args << QStringLiteral("--printDataSource") << QStringLiteral("ready")
            << QStringLiteral("--data") << kSampleData;
     return Run(args);
+  }
+
+  // The sample label and its records printed to the PDF by a run in the environment.
+  TRun PrintSampleIn(const QProcessEnvironment& env, const QString& pdf) const {
+    return RunProgram(
+        {QStringLiteral("print"), QStringLiteral("--label"), kSampleLabel,
+         QStringLiteral("--printer"), QStringLiteral("printToPdf"), QStringLiteral("--outputFile"),
+         pdf, QStringLiteral("--printDataSource"), QStringLiteral("ready"),
+         QStringLiteral("--data"), kSampleData, QStringLiteral("--dataFolder"), data},
+        env);
   }
 
   // A file of the test's folder (the caller's folder of every run); its path.
@@ -367,16 +380,60 @@ TEST_F(ProgramTest, APrintWithoutARuntimeFolderWritesNoQtWarning) {
   QProcessEnvironment env = RunEnvironment();
   env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
   const QString pdf = dir.path() + QStringLiteral("/out.pdf");
-  const TRun run = RunProgram({QStringLiteral("print"), QStringLiteral("--label"), kSampleLabel,
-                               QStringLiteral("--printer"), QStringLiteral("printToPdf"),
-                               QStringLiteral("--outputFile"), pdf,
-                               QStringLiteral("--printDataSource"), QStringLiteral("ready"),
-                               QStringLiteral("--data"), kSampleData,
-                               QStringLiteral("--dataFolder"), data},
-                              env);
+  const TRun run = PrintSampleIn(env, pdf);
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.err, QString()) << run;
   EXPECT_TRUE(QFileInfo::exists(pdf));
+}
+
+// A print to a file needs no printer: the run asks no print server for the default printer or
+// anything else (the one it is pointed at is a listener of the test).
+TEST_F(ProgramTest, APrintToPdfAsksNoPrintServer) {
+  AcceptAgreement();
+  const int cups = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  ASSERT_GE(cups, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(cups, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(cups, 8), 0);
+  ASSERT_EQ(::getsockname(cups, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  QProcessEnvironment env = RunEnvironment();
+  env.insert(QStringLiteral("CUPS_SERVER"),
+             QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port)));
+  const QString pdf = dir.path() + QStringLiteral("/out.pdf");
+  const TRun run = PrintSampleIn(env, pdf);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(PdfPageTexts(pdf).size(), 3);
+  // A connection the run made waits in the listener's queue.
+  const int connection = ::accept(cups, nullptr, nullptr);
+  EXPECT_LT(connection, 0);
+  if (connection >= 0) ::close(connection);
+  ::close(cups);
+}
+
+// The exit writes the global data only when its file does not hold the run's values already.
+TEST_F(ProgramTest, TheExitRewritesTheGlobalDataOnlyWhenTheFileDiffers) {
+  AcceptAgreement();
+  const QString pdf = dir.path() + QStringLiteral("/out.pdf");
+  ASSERT_EQ(PrintSample(pdf).exitCode, 0);
+  const QString file = data + QStringLiteral("Print data/GlobalData.json");
+  const auto inode = [&file] {
+    struct stat status {};
+    return ::stat(QFile::encodeName(file).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+  };
+  const ino_t written = inode();
+  ASSERT_NE(written, ino_t(0));
+  const QByteArray bytes = ReadAll(file);
+  ASSERT_EQ(PrintSample(pdf).exitCode, 0);
+  EXPECT_EQ(inode(), written);
+  EXPECT_EQ(ReadAll(file), bytes);
+
+  // A file that does not read gets the run's values (and a kept copy).
+  WriteFile(QStringLiteral("data/Print data/GlobalData.json"), "{not json");
+  ASSERT_EQ(PrintSample(pdf).exitCode, 0);
+  EXPECT_EQ(ReadAll(file), bytes);
 }
 
 TEST_F(ProgramTest, LogHoldsTheStartBannerAndTheExitInOrder) {
@@ -491,7 +548,10 @@ TEST_F(ProgramTest, FailedRunsEndWithANonZeroExitCode) {
         dir.path() + QStringLiteral("/x.pdf")},
        true,
        QStringLiteral("No data for print.")},
-      {"window mode without a display", {}, true, QStringLiteral("The main window needs a display")},
+      {"window mode without a display",
+       {},
+       true,
+       QStringLiteral("The main window needs a display")},
       {"labels without output file",
        {QStringLiteral("labels")},
        true,

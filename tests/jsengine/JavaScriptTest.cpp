@@ -30,6 +30,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 inline void PrintTo(const QString& text, std::ostream* os) {
   *os << '"' << text.toStdString() << '"';
@@ -316,6 +317,29 @@ TEST_F(JavaScriptTest, TheHeapLimitEndsAScriptWithItsText) {
     EXPECT_EQ(Run(QStringLiteral("kestrelpad.write('next')")).write, QStringLiteral("next"))
         << script;
   }
+}
+
+// An engine starts on its script thread while its maker goes on, or on its first run; the first
+// runs of several threads at once wait for the one start and run as on an engine waited for.
+TEST_F(JavaScriptTest, FirstRunsWaitForTheStartHoweverTheEngineStarts) {
+  for (const TJavaScript::TStart start :
+       {TJavaScript::TStart::Now, TJavaScript::TStart::OnFirstRun}) {
+    TJavaScript engine(start);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 1; i <= 4; ++i)
+      threads.emplace_back([&engine, &wrong, i] {
+        TScript* run = engine.ScriptForCallingThread();
+        QString error;
+        if (!engine.Execute(*run, QStringLiteral("kestrelpad.write(%1 * 7)").arg(i), error) ||
+            run->WriteResult != QString::number(i * 7))
+          ++wrong;
+      });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0) << (start == TJavaScript::TStart::Now ? "now" : "on first run");
+  }
+  // One that never ran a script ends without having started.
+  TJavaScript unused(TJavaScript::TStart::OnFirstRun);
 }
 
 TEST_F(JavaScriptTest, TimeLimitStopsAnEndlessLoop) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace kp {
 
@@ -70,6 +71,43 @@ TEST(DefaultPrinterNameTest, NoDefaultAndStop) {
   EXPECT_GE(lookups.load(), 2);
   lookup->Stop();
   lookup.reset();  // joins the ended thread
+}
+
+// A run that may never need the name asks nobody until it does, then once an interval.
+TEST(DefaultPrinterNameTest, LookedUpWhenAskedAndAgainAfterTheInterval) {
+  std::atomic<int> lookups{0};
+  TGetDefaultPrinterName lookup;
+  lookup.Lookup = [&lookups] {
+    ++lookups;
+    return QStringLiteral("Queue %1").arg(lookups.load());
+  };
+  lookup.PauseMs = 20;
+  lookup.IterationsBetweenLookups = 1;
+  lookup.LookUpWhenAsked();
+  lookup.Execute();
+  EXPECT_TRUE(lookup.WaitUntilDone(1, 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(lookups.load(), 0);
+
+  // Askers on several threads at once get the one answer.
+  std::vector<std::thread> askers;
+  std::atomic<int> wrong{0};
+  for (int i = 0; i < 4; ++i)
+    askers.emplace_back([&] {
+      if (lookup.PrinterName() != QStringLiteral("Queue 1")) ++wrong;
+    });
+  for (std::thread& asker : askers) asker.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(lookups.load(), 1);
+  EXPECT_EQ(lookup.State(), TGetDefaultPrinterName::stDone);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(lookup.PrinterName(), QStringLiteral("Queue 2"));
+  // Stopped, it keeps the name it found and asks no more.
+  lookup.Stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(lookup.PrinterName(), QStringLiteral("Queue 2"));
+  EXPECT_EQ(lookups.load(), 2);
 }
 
 }  // namespace

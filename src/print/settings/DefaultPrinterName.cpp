@@ -22,7 +22,16 @@ TGetDefaultPrinterName::~TGetDefaultPrinterName() {
   if (fThread.joinable()) fThread.join();
 }
 
+void TGetDefaultPrinterName::LookUpWhenAsked() {
+  std::lock_guard lock(fShared->lock);
+  fShared->whenAsked = true;
+}
+
 void TGetDefaultPrinterName::Execute() {
+  {
+    std::lock_guard lock(fShared->lock);
+    if (fShared->whenAsked) return;
+  }
   if (fThread.joinable()) return;
   try {
     fThread = std::thread(Run, fShared, Lookup, PauseMs, IterationsBetweenLookups);
@@ -48,6 +57,10 @@ void TGetDefaultPrinterName::Stop() {
 }
 
 bool TGetDefaultPrinterName::WaitUntilDone(int checks, int checkMs) const {
+  {
+    std::lock_guard lock(fShared->lock);
+    if (fShared->whenAsked) return true;
+  }
   for (int i = 0; i < checks; ++i) {
     if (State() == stDone) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(checkMs));
@@ -57,7 +70,23 @@ bool TGetDefaultPrinterName::WaitUntilDone(int checks, int checkMs) const {
 
 QString TGetDefaultPrinterName::PrinterName() const {
   std::lock_guard lock(fShared->lock);
-  return fShared->name;
+  TShared& shared = *fShared;
+  if (!shared.whenAsked || shared.stopRequested) return shared.name;
+  const auto now = std::chrono::steady_clock::now();
+  const auto interval = std::chrono::milliseconds(qint64(PauseMs) * IterationsBetweenLookups);
+  if (shared.state == stDone && now - shared.lookedUpAt < interval) return shared.name;
+  // Askers on other threads wait for the same answer.
+  try {
+    shared.name = Lookup ? Lookup() : QString();
+  } catch (...) {
+    // The name found last stays.
+    AddToLog(
+        QStringLiteral("The default printer cannot be looked up: ") + CurrentExceptionMessage(),
+        lmtError);
+  }
+  shared.lookedUpAt = now;
+  shared.state = stDone;
+  return shared.name;
 }
 
 void TGetDefaultPrinterName::Run(std::shared_ptr<TShared> shared, std::function<QString()> lookup,

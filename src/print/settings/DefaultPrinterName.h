@@ -1,10 +1,12 @@
 // The name of the system's default printer, looked up on a thread of its own at start-up and
-// again about every 30000 seconds while the program runs.
+// again about every 30000 seconds while the program runs; or, for a run that may never need it,
+// when it is first asked for.
 #pragma once
 
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -29,6 +31,10 @@ class TGetDefaultPrinterName {
 
   // Starts the look-up thread; a failure to start is swallowed. A second call does nothing.
   void Execute();
+  // Instead of the thread: PrinterName looks the name up on the asking thread the first time,
+  // and again once the thread's interval has passed; nothing asks the server before. Execute
+  // then does nothing and there is nothing to wait for. Before Execute.
+  void LookUpWhenAsked();
   // Asks the thread to end and detaches it: it writes nothing here any more.
   void Stop();
   // Waits until State is stDone, checking every checkMs, at most `checks` times; true when
@@ -54,6 +60,8 @@ class TGetDefaultPrinterName {
     bool attached = true;
     bool stopRequested = false;
     std::atomic<int> state{stCreated};
+    bool whenAsked = false;
+    std::chrono::steady_clock::time_point lookedUpAt;  // of the last look-up when asked
   };
   static void Run(std::shared_ptr<TShared> shared, std::function<QString()> lookup, int pauseMs,
                   int iterationsBetweenLookups);
@@ -63,8 +71,9 @@ class TGetDefaultPrinterName {
 };
 
 // The look-up of the print context (PrintContext.h): started with the core objects (Execute,
-// then a wait of at most 51 checks of 43 ms; the program goes on either way), stopped and freed
-// at exit; none outside a run.
+// then a wait of at most 51 checks of 43 ms; the program goes on either way), or made to look
+// up when asked in a run of one command-line request; stopped and freed at exit; none outside a
+// run.
 const TGetDefaultPrinterName* DefaultPrinterNameLookup();
 
 }  // namespace kp

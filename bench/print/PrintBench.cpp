@@ -5,6 +5,7 @@
 //   kp_print_bench [--records N] [--output vector|pictures|png] [--keep FOLDER] [--threads N]
 //                  [--documents D]  # the records printed D times, a document each: CPU a document
 //                  [--qt-pdf]       # vector PDFs through QPdfWriter only, as before our writer
+//                  [--recorded-pdf] # every vector PDF through our recording writer
 //   kp_print_bench --records-only [--records N]  # the memory the records take, nothing printed
 //   kp_print_bench --write-label FILE.ktpl       # the label, for the command line
 //   kp_print_bench --write-data FILE.json [--records N]  # the records as a JSON array
@@ -58,6 +59,7 @@ struct TOptions {
   int threads = 0;  // the picture threads; 0: the program's own choice
   int documents = 1;
   bool qtPdf = false;
+  bool recordedPdf = false;
 };
 
 // The values of record i (from 0); the check of large PDFs computes the same.
@@ -252,7 +254,9 @@ int Run(int argc, char** argv, const TOptions& options, const TOutput* output) {
   settings.InitDefaultLocations();
   settings.UserSettings.FirstRun = false;
   settings.UserSettings.PicturePrintThreads = options.threads;
-  UseRecordedPdfWriter(!options.qtPdf);
+  UseRecordedPdfWriter(options.qtPdf         ? TRecordedPdfJobs::None
+                       : options.recordedPdf ? TRecordedPdfJobs::All
+                                             : TRecordedPdfJobs::Small);
   objects.Fields();
   objects.PrinterList();
   objects.DrawParamsCache();
@@ -308,12 +312,13 @@ int Run(int argc, char** argv, const TOptions& options, const TOutput* output) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "Usage: kp_print_bench [--records N] [--output vector|pictures|png] "
-               "[--keep FOLDER] [--threads N] [--documents D] [--qt-pdf] [--records-only]\n"
-               "       kp_print_bench --write-label FILE.ktpl\n"
-               "       kp_print_bench --write-data FILE.json [--records N]\n"
-               "       kp_print_bench --write-csv FILE.csv [--records N]\n");
+  std::fprintf(
+      stderr,
+      "Usage: kp_print_bench [--records N] [--output vector|pictures|png] "
+      "[--keep FOLDER] [--threads N] [--documents D] [--qt-pdf | --recorded-pdf] [--records-only]\n"
+      "       kp_print_bench --write-label FILE.ktpl\n"
+      "       kp_print_bench --write-data FILE.json [--records N]\n"
+      "       kp_print_bench --write-csv FILE.csv [--records N]\n");
   return 2;
 }
 
@@ -335,6 +340,8 @@ int main(int argc, char** argv) {
       if (!FindOutput(options.output)) return Usage();
     } else if (arg == "--qt-pdf") {
       options.qtPdf = true;
+    } else if (arg == "--recorded-pdf") {
+      options.recordedPdf = true;
     } else if (arg == "--documents" && hasValue) {
       options.documents = std::atoi(argv[++i]);
       if (options.documents <= 0) return Usage();

@@ -27,12 +27,18 @@ namespace kp {
 
 inline const QString kOutputFont = QStringLiteral("Liberation Sans");
 
+// Vector PDFs of the jobs named go to the recording writer while it lives (QPdfWriter alone
+// with None); then the default again.
+struct TRecordedPdfWriterFor {
+  explicit TRecordedPdfWriterFor(TRecordedPdfJobs jobs) { UseRecordedPdfWriter(jobs); }
+  ~TRecordedPdfWriterFor() { UseRecordedPdfWriter(TRecordedPdfJobs::Small); }
+  TRecordedPdfWriterFor(const TRecordedPdfWriterFor&) = delete;
+  TRecordedPdfWriterFor& operator=(const TRecordedPdfWriterFor&) = delete;
+};
+
 // Vector PDFs made by QPdfWriter alone while it lives.
-struct TQtPdfWriterOnly {
-  TQtPdfWriterOnly() { UseRecordedPdfWriter(false); }
-  ~TQtPdfWriterOnly() { UseRecordedPdfWriter(true); }
-  TQtPdfWriterOnly(const TQtPdfWriterOnly&) = delete;
-  TQtPdfWriterOnly& operator=(const TQtPdfWriterOnly&) = delete;
+struct TQtPdfWriterOnly : TRecordedPdfWriterFor {
+  TQtPdfWriterOnly() : TRecordedPdfWriterFor(TRecordedPdfJobs::None) {}
 };
 
 class OutputTest : public PrintJobTest {

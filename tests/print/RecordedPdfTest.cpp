@@ -32,8 +32,8 @@ class RecordedPdfTest : public OutputTest {
   // The label's records printed to the named PDF by the writer chosen; the file's path.
   QString Print(const QString& location, const QStringList& names, const QString& file,
                 bool recorded) {
-    std::optional<TQtPdfWriterOnly> qt;
-    if (!recorded) qt.emplace();
+    // Every job to the writer chosen, whatever its page count.
+    TRecordedPdfWriterFor writer(recorded ? TRecordedPdfJobs::All : TRecordedPdfJobs::None);
     TDataRecords records;
     NameRecords(records, location, names);
     auto job = MakeOutputJob(records, kBuiltInPrinterPDF, file, [](TAPIPrintOptions& o) {
@@ -260,6 +260,25 @@ TEST_F(RecordedPdfTest, EachFontIsWrittenOnceOnEveryThreadCount) {
   }
   // The same objects on any thread count; the dates and the document's id may differ.
   EXPECT_NEAR(sizes[0], sizes[1], 64);
+}
+
+// By default a job of a few pages is recorded, a larger one goes to QPdfWriter's parts.
+TEST_F(RecordedPdfTest, OnlyJobsOfAFewPagesAreRecordedByDefault) {
+  auto label = MakeSheetLabel(QStringLiteral("Sizes"), TSheet{.labelWidth = 60, .labelHeight = 30});
+  AddText(*label, QStringLiteral("#formula#[Name]"), 3, 3, 50, 10);
+  const QString location = SaveLabel(*label, QStringLiteral("Sizes"));
+  for (const int count : {1, 15, 16, 40}) {
+    QStringList names;
+    for (int k = 0; k < count; ++k) names << QStringLiteral("Name %1").arg(k);
+    TDataRecords records;
+    NameRecords(records, location, names);
+    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("sizes%1").arg(count));
+    QStringList saved;
+    ASSERT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(IsRecorded(saved[0]), count < 16) << count;
+    EXPECT_EQ(PdfInfo(saved[0], QStringLiteral("Pages")), QString::number(count));
+  }
 }
 
 // Pages painted straight onto the recording device: what it cannot write marks the page.

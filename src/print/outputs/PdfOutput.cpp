@@ -53,7 +53,7 @@ const QString kPdfRetryMark = QStringLiteral("ePdfRetry");
 // one, so a larger page is refused before anything is written.
 constexpr double kPdfMaxPageSidePt = 14400;
 
-std::atomic<bool> gUseRecordedWriter{true};
+std::atomic<TRecordedPdfJobs> gRecordedJobs{TRecordedPdfJobs::Small};
 
 TPdfDocumentInfo DocumentInfo() {
   return {ProgramUserName(), CreatorText(), QDateTime::currentDateTime()};
@@ -916,7 +916,7 @@ class TPartsPdfRun : public TVectorRun {
 
 }  // namespace
 
-void UseRecordedPdfWriter(bool use) { gUseRecordedWriter = use; }
+void UseRecordedPdfWriter(TRecordedPdfJobs jobs) { gRecordedJobs = jobs; }
 
 QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
                           QStringList& savedFilePathList) const {
@@ -963,7 +963,10 @@ QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
   if (!run) {
     if (asImages)
       run = std::make_unique<TImagesPdfRun>();
-    else if (job.CanPreparePages() && gUseRecordedWriter)
+    else if (const TRecordedPdfJobs recorded = gRecordedJobs;
+             job.CanPreparePages() && (recorded == TRecordedPdfJobs::All ||
+                                       (recorded == TRecordedPdfJobs::Small &&
+                                        pageNumberList.size() < kPagesRecordedOnTheJobsThread)))
       run = std::make_unique<TRecordedPdfRun>();
     else
       run = qtRun();

@@ -14,8 +14,11 @@ class TPdfOutput : public IPrintOutput {
                 QStringList& savedFilePathList) const override;
 };
 
-// Whether vector PDFs go to the recording writer first (the default), else straight to
-// QPdfWriter: the two are compared so.
-void UseRecordedPdfWriter(bool use);
+// Which vector PDFs go to the recording writer first, the others straight to QPdfWriter. By
+// default the jobs of a few pages (a REST print's): their fonts set up once per process. Larger
+// jobs lay every text out twice on the recording threads, which wait on Qt's one font lock of all
+// threads, so QPdfWriter's parts are sooner there. All and None compare the two.
+enum class TRecordedPdfJobs { Small, All, None };
+void UseRecordedPdfWriter(TRecordedPdfJobs jobs);
 
 }  // namespace kp

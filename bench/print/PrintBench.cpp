@@ -2,7 +2,10 @@
 // EAN-13 and a QR code) to a vector PDF, a PDF of pictures and PNG files at 300 dpi: labels per
 // second (page filling and writing) and the process's peak memory. Each output runs in a process
 // of its own, so that each peak is its own. Usage:
-//   kp_print_bench [--records N] [--output vector|pictures|png] [--keep FOLDER]
+//   kp_print_bench [--records N] [--output vector|pictures|png] [--keep FOLDER] [--threads N]
+//                  [--documents D]  # the records printed D times, a document each: CPU a document
+//                  [--qt-pdf]       # vector PDFs through QPdfWriter only, as before our writer
+//                  [--recorded-pdf] # every vector PDF through our recording writer
 //   kp_print_bench --records-only [--records N]  # the memory the records take, nothing printed
 //   kp_print_bench --write-label FILE.ktpl       # the label, for the command line
 //   kp_print_bench --write-data FILE.json [--records N]  # the records as a JSON array
@@ -16,6 +19,7 @@
 #include "model/requests/APIPrintOptions.h"
 #include "model/settings/AppSettings.h"
 #include "print/job/PrintObject.h"
+#include "print/outputs/PdfOutput.h"
 #include "print/settings/PrintSettings.h"
 #include "render/VisualLabel.h"
 #include "support/PlainLabel.h"
@@ -28,6 +32,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -50,6 +56,10 @@ struct TOptions {
   QString dataFile;
   bool csv = false;  // the data file as comma-separated values
   bool recordsOnly = false;
+  int threads = 0;  // the picture threads; 0: the program's own choice
+  int documents = 1;
+  bool qtPdf = false;
+  bool recordedPdf = false;
 };
 
 // The values of record i (from 0); the check of large PDFs computes the same.
@@ -147,6 +157,14 @@ void FillRecords(TDataRecords& records, const QString& location, int count) {
   }
 }
 
+// User and system CPU time of the process so far.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct TOutput {
   const char* id;
   const char* title;
@@ -235,6 +253,10 @@ int Run(int argc, char** argv, const TOptions& options, const TOutput* output) {
   settings.Locations.Folders.Data = dir.path() + u'/';
   settings.InitDefaultLocations();
   settings.UserSettings.FirstRun = false;
+  settings.UserSettings.PicturePrintThreads = options.threads;
+  UseRecordedPdfWriter(options.qtPdf         ? TRecordedPdfJobs::None
+                       : options.recordedPdf ? TRecordedPdfJobs::All
+                                             : TRecordedPdfJobs::Small);
   objects.Fields();
   objects.PrinterList();
   objects.DrawParamsCache();
@@ -274,16 +296,29 @@ int Run(int argc, char** argv, const TOptions& options, const TOutput* output) {
   const QString folder =
       (options.keep.isEmpty() ? dir.path() + QStringLiteral("/out") : options.keep) + u'/';
   QDir().mkpath(folder);
-  return Print(*output, records, folder, after - before);
+  if (options.documents <= 1) return Print(*output, records, folder, after - before);
+  // The first document sets up what a process sets up once; the others are timed.
+  if (Print(*output, records, folder, after - before) != 0) return 1;
+  const double cpuBefore = ProcessCpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  for (int k = 1; k < options.documents; ++k)
+    if (Print(*output, records, folder, after - before) != 0) return 1;
+  const int timed = options.documents - 1;
+  std::printf("%d documents after the first: %.3f ms CPU and %.3f ms wall a document\n", timed,
+              (ProcessCpuSeconds() - cpuBefore) * 1000 / timed,
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() *
+                  1000 / timed);
+  return 0;
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "Usage: kp_print_bench [--records N] [--output vector|pictures|png] "
-               "[--keep FOLDER] [--records-only]\n"
-               "       kp_print_bench --write-label FILE.ktpl\n"
-               "       kp_print_bench --write-data FILE.json [--records N]\n"
-               "       kp_print_bench --write-csv FILE.csv [--records N]\n");
+  std::fprintf(
+      stderr,
+      "Usage: kp_print_bench [--records N] [--output vector|pictures|png] "
+      "[--keep FOLDER] [--threads N] [--documents D] [--qt-pdf | --recorded-pdf] [--records-only]\n"
+      "       kp_print_bench --write-label FILE.ktpl\n"
+      "       kp_print_bench --write-data FILE.json [--records N]\n"
+      "       kp_print_bench --write-csv FILE.csv [--records N]\n");
   return 2;
 }
 
@@ -303,6 +338,16 @@ int main(int argc, char** argv) {
     } else if (arg == "--output" && hasValue) {
       options.output = QString::fromLocal8Bit(argv[++i]);
       if (!FindOutput(options.output)) return Usage();
+    } else if (arg == "--qt-pdf") {
+      options.qtPdf = true;
+    } else if (arg == "--recorded-pdf") {
+      options.recordedPdf = true;
+    } else if (arg == "--documents" && hasValue) {
+      options.documents = std::atoi(argv[++i]);
+      if (options.documents <= 0) return Usage();
+    } else if (arg == "--threads" && hasValue) {
+      options.threads = std::atoi(argv[++i]);
+      if (options.threads <= 0) return Usage();
     } else if (arg == "--keep" && hasValue) {
       options.keep = QString::fromLocal8Bit(argv[++i]);
     } else if (arg == "--write-label" && hasValue) {

@@ -13,6 +13,7 @@
 #include "model/settings/DataLocations.h"
 #include "model/settings/FolderMacros.h"
 #include "print/job/PrintLogDatabase.h"
+#include "print/outputs/PdfOutput.h"
 #include "printdata/AllImportSettingsTypesMain.h"
 #include "scripting/formula/FormulaFunctionsMain.h"
 #include "support/PlainLabel.h"
@@ -25,6 +26,20 @@
 namespace kp {
 
 inline const QString kOutputFont = QStringLiteral("Liberation Sans");
+
+// Vector PDFs of the jobs named go to the recording writer while it lives (QPdfWriter alone
+// with None); then the default again.
+struct TRecordedPdfWriterFor {
+  explicit TRecordedPdfWriterFor(TRecordedPdfJobs jobs) { UseRecordedPdfWriter(jobs); }
+  ~TRecordedPdfWriterFor() { UseRecordedPdfWriter(TRecordedPdfJobs::Small); }
+  TRecordedPdfWriterFor(const TRecordedPdfWriterFor&) = delete;
+  TRecordedPdfWriterFor& operator=(const TRecordedPdfWriterFor&) = delete;
+};
+
+// Vector PDFs made by QPdfWriter alone while it lives.
+struct TQtPdfWriterOnly : TRecordedPdfWriterFor {
+  TQtPdfWriterOnly() : TRecordedPdfWriterFor(TRecordedPdfJobs::None) {}
+};
 
 class OutputTest : public PrintJobTest {
  protected:

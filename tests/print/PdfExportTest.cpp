@@ -222,7 +222,7 @@ TEST_F(PdfExportTest, APageLargerThanAPdfPageCanBeIsRefusedAndNothingIsWritten) 
     bool pictures;
     bool written;
   };
-  const Case cases[] = {{5000, 1, false, true}, {5000, 3, false, true}, {5000, 1, true, true},
+  const Case cases[] = {{5000, 1, false, true},  {5000, 3, false, true},  {5000, 1, true, true},
                         {6000, 1, false, false}, {6000, 3, false, false}, {6000, 1, true, false}};
   for (const Case& c : cases) {
     const QString what = QStringLiteral("%1 mm, %2 pages%3")

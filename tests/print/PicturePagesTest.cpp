@@ -258,6 +258,7 @@ TEST_F(PicturePagesTest, AVectorPdfOfSheetsOfThreadsMatchesOneThreads) {
 // Without a chosen thread count, a vector PDF takes a part (a writer and its fonts) for each 16
 // pages, up to one a core: a few pages are written by one writer.
 TEST_F(PicturePagesTest, AutomaticThreadsTakeAPartForEachSixteenPages) {
+  const TQtPdfWriterOnly qt;
   const QString location = SaveBarcodeLabel();
   const auto fontPrograms = [this](const QString& name) {
     QFile file(out + name);
@@ -307,6 +308,7 @@ TEST_F(PicturePagesTest, AScriptedLabelRunsItsScriptsOnTheJobsThread) {
 // and the pictures (pdftoppm at 100 dpi) stored from the program as it printed before the print
 // path was made cheaper: the cheaper path changes no text and no pixel.
 TEST_F(PicturePagesTest, AVectorPdfShowsTheStoredTextsAndPictures) {
+  const TQtPdfWriterOnly qt;
   const QString stored = QStringLiteral(KP_TEST_DATA_DIR "/vector-pdf/");
   const QString location = SaveBarcodeLabel();
   TDataRecords records;

@@ -1,6 +1,6 @@
 #include "print/outputs/ImagesPdfWriter.h"
 
-#include "foundation/ByteOrderMark.h"
+#include "print/pdf/PdfSyntax.h"
 
 #include <QCryptographicHash>
 #include <QHash>
@@ -19,142 +19,41 @@ namespace kp {
 
 namespace {
 
-// The catalogue and the page tree have fixed numbers; the page tree is written last, when its
-// pages are known.
-constexpr int kCatalogObject = 1;
-constexpr int kPagesObject = 2;
-
-QByteArray PdfNumber(double value) {
-  QByteArray text = QByteArray::number(value, 'f', 4);
-  while (text.endsWith('0')) text.chop(1);
-  if (text.endsWith('.')) text.chop(1);
-  return text == "-0" ? QByteArray("0") : text;
-}
-
-// A PDF text string: literal for printable ASCII, else UTF-16BE with its byte-order mark.
-QByteArray TextString(const QString& text) {
-  bool ascii = true;
-  for (const QChar c : text) ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
-  if (ascii) {
-    QByteArray literal = "(";
-    for (const QChar c : text) {
-      if (c == u'(' || c == u')' || c == u'\\') literal += '\\';
-      literal += static_cast<char>(c.unicode());
-    }
-    return literal + ')';
-  }
-  QByteArray utf16 = ByteOrderMarkFor(1201);
-  for (const QChar c : text) {
-    utf16 += static_cast<char>(c.unicode() >> 8);
-    utf16 += static_cast<char>(c.unicode() & 0xFF);
-  }
-  return '<' + utf16.toHex().toUpper() + '>';
-}
-
-// "D:YYYYMMDDHHmmSS" with the offset from UTC as +HH'mm'.
-QByteArray DateString(const QDateTime& when) {
-  const QDateTime local = when.isValid() ? when : QDateTime::currentDateTime();
-  const int offset = local.offsetFromUtc();
-  const int minutes = std::abs(offset) / 60;
-  return "(D:" + local.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
-         (offset < 0 ? '-' : '+') + QByteArray::number(minutes / 60).rightJustified(2, '0') + '\'' +
-         QByteArray::number(minutes % 60).rightJustified(2, '0') + "')";
-}
-
-QByteArray InfoDictionary(const TPdfDocumentInfo& info) {
-  return "<< /Producer " + TextString(QStringLiteral("Kestrelpad")) + " /Creator " +
-         TextString(info.Creator) + " /Author " + TextString(info.Author) + " /CreationDate " +
-         DateString(info.CreationDate) + " >>";
-}
-
-// zlib data for a FlateDecode stream (qCompress puts the length in front of it).
-QByteArray Deflate(const QByteArray& data) { return qCompress(data, 9).mid(4); }
-
 // What the merge of parts writes at once, at least, of the texts it makes piece by piece.
 constexpr qsizetype kWriteChunk = 1 << 16;
-
-QByteArray XrefEntry(qint64 offset) {
-  return QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-}
 
 }  // namespace
 
 TImagesPdfWriter::TImagesPdfWriter(QIODevice& device, const TPdfDocumentInfo& info)
-    : fDevice(device), fInfo(info) {
-  // The comment of high bytes marks the file as binary.
-  Write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
-  fObjectOffsets = {0, 0};  // the catalogue and the page tree, written at the end
-}
-
-void TImagesPdfWriter::Write(const QByteArray& bytes) {
-  if (fFailed) return;
-  if (fDevice.write(bytes) != bytes.size()) fFailed = true;
-  fOffset += bytes.size();
-}
-
-int TImagesPdfWriter::BeginObject() {
-  fObjectOffsets.append(fOffset);
-  const int number = static_cast<int>(fObjectOffsets.size());
-  Write(QByteArray::number(number) + " 0 obj\n");
-  return number;
-}
+    : fOut(device), fInfo(info) {}
 
 QString TImagesPdfWriter::AddPage(double widthPt, double heightPt, const QByteArray& jpeg,
                                   const QSize& pixels, const QRectF& placement) {
   if (jpeg.isEmpty() || pixels.isEmpty()) return QStringLiteral("The page picture is empty.");
-  const int image = BeginObject();
-  Write("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(pixels.width()) +
-        " /Height " + QByteArray::number(pixels.height()) +
-        " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
-        QByteArray::number(jpeg.size()) + " >>\nstream\n");
-  Write(jpeg);
-  Write("\nendstream\nendobj\n");
+  const int image = fOut.BeginObject();
+  fOut.WriteStream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(pixels.width()) +
+                       " /Height " + QByteArray::number(pixels.height()) +
+                       " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                   jpeg);
 
   const QByteArray drawing = "q\n" + PdfNumber(placement.width()) + " 0 0 " +
                              PdfNumber(placement.height()) + ' ' + PdfNumber(placement.left()) +
                              ' ' + PdfNumber(placement.top()) + " cm\n/Im1 Do\nQ\n";
-  const QByteArray packed = Deflate(drawing);
-  const int contents = BeginObject();
-  Write("<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode >>\nstream\n");
-  Write(packed);
-  Write("\nendstream\nendobj\n");
+  const QByteArray packed = PdfDeflate(drawing);
+  const int contents = fOut.BeginObject();
+  fOut.WriteStream("/Filter /FlateDecode", packed);
 
-  const int page = BeginObject();
-  Write("<< /Type /Page /Parent " + QByteArray::number(kPagesObject) + " 0 R /MediaBox [0 0 " +
-        PdfNumber(widthPt) + ' ' + PdfNumber(heightPt) + "] /Resources << /XObject << /Im1 " +
-        QByteArray::number(image) + " 0 R >> /ProcSet [/PDF /ImageC] >> /Contents " +
-        QByteArray::number(contents) + " 0 R >>\nendobj\n");
-  fPages.append(page);
-  return fFailed ? QStringLiteral("The PDF could not be written: ") + fDevice.errorString()
-                 : QString();
+  const int page = fOut.BeginObject();
+  fOut.Write("<< /Type /Page /Parent " +
+             TPdfObjectWriter::Reference(TPdfObjectWriter::kPagesObject) + " /MediaBox [0 0 " +
+             PdfNumber(widthPt) + ' ' + PdfNumber(heightPt) + "] /Resources << /XObject << /Im1 " +
+             QByteArray::number(image) + " 0 R >> /ProcSet [/PDF /ImageC] >> /Contents " +
+             QByteArray::number(contents) + " 0 R >>\nendobj\n");
+  fOut.AddPage(page);
+  return fOut.Failure();
 }
 
-QString TImagesPdfWriter::Finish() {
-  fObjectOffsets[kCatalogObject - 1] = fOffset;
-  Write(QByteArray::number(kCatalogObject) + " 0 obj\n<< /Type /Catalog /Pages " +
-        QByteArray::number(kPagesObject) + " 0 R >>\nendobj\n");
-  fObjectOffsets[kPagesObject - 1] = fOffset;
-  QByteArray kids;
-  for (const int page : fPages) kids += QByteArray::number(page) + " 0 R ";
-  Write(QByteArray::number(kPagesObject) + " 0 obj\n<< /Type /Pages /Kids [" + kids.trimmed() +
-        "] /Count " + QByteArray::number(fPages.size()) + " >>\nendobj\n");
-  const int info = BeginObject();
-  Write(InfoDictionary(fInfo) + "\nendobj\n");
-
-  const qint64 xref = fOffset;
-  const int size = static_cast<int>(fObjectOffsets.size()) + 1;
-  QByteArray table = "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
-  for (const qint64 offset : fObjectOffsets) table += XrefEntry(offset);
-  Write(table);
-  const QByteArray id =
-      QCryptographicHash::hash(QUuid::createUuid().toByteArray(), QCryptographicHash::Md5).toHex();
-  Write("trailer\n<< /Size " + QByteArray::number(size) + " /Root " +
-        QByteArray::number(kCatalogObject) + " 0 R /Info " + QByteArray::number(info) +
-        " 0 R /ID [<" + id + "> <" + id + ">] >>\nstartxref\n" + QByteArray::number(xref) +
-        "\n%%EOF\n");
-  return fFailed ? QStringLiteral("The PDF could not be written: ") + fDevice.errorString()
-                 : QString();
-}
+QString TImagesPdfWriter::Finish() { return fOut.Finish(fInfo); }
 
 namespace {
 
@@ -386,7 +285,7 @@ QString MakePdfUpdate(const TPdfSource& pdf, const QList<QSizeF>* pageSizesPt,
                                PdfNumber(left + size.width()) + ' ' + PdfNumber(top) + ']';
       body.replace(m.capturedStart(), m.capturedLength(), QString::fromLatin1(exact));
       const QByteArray n = QByteArray::number(pageObjects[i]);
-      table += n + " 1\n" + XrefEntry(offset());
+      table += n + " 1\n" + PdfXrefEntry(offset());
       update += n + " 0 obj" + body.toLatin1() + "endobj\n";
     }
   }
@@ -396,8 +295,8 @@ QString MakePdfUpdate(const TPdfSource& pdf, const QList<QSizeF>* pageSizesPt,
   if (info) {
     // The earlier information dictionary gives way to this one.
     const QByteArray object = QByteArray::number(size);
-    table += object + " 1\n" + XrefEntry(offset());
-    update += object + " 0 obj\n" + InfoDictionary(*info) + "\nendobj\n";
+    table += object + " 1\n" + PdfXrefEntry(offset());
+    update += object + " 0 obj\n" + PdfInfoDictionary(*info) + "\nendobj\n";
     infoReference = object + " 0 R";
     ++size;
   }
@@ -515,7 +414,7 @@ QString MergePdfParts(const QList<QIODevice*>& parts, const QList<int>& pagePart
   const auto writeEntries = [&](const std::vector<qint64>& partOffsets) {
     QByteArray text;
     for (const qint64 at : partOffsets) {
-      text += at >= 0 ? XrefEntry(at) : QByteArray("0000000000 65535 f \n");
+      text += at >= 0 ? PdfXrefEntry(at) : QByteArray("0000000000 65535 f \n");
       if (text.size() >= kWriteChunk) {
         if (entries.write(text) != text.size()) failed = true;
         text.clear();
@@ -620,18 +519,18 @@ QString MergePdfParts(const QList<QIODevice*>& parts, const QList<int>& pagePart
   write(tree + "] /Count " + QByteArray::number(pageParts.size()) + " >>\nendobj\n");
   const qint64 infoNumber = numbers;
   const qint64 infoAt = offset;
-  write(QByteArray::number(infoNumber) + " 0 obj\n" + InfoDictionary(info) + "\nendobj\n");
+  write(QByteArray::number(infoNumber) + " 0 obj\n" + PdfInfoDictionary(info) + "\nendobj\n");
 
   const qint64 xref = offset;
   write("xref\n0 " + QByteArray::number(infoNumber + 1) + "\n0000000000 65535 f \n" +
-        XrefEntry(offsets[1]) + XrefEntry(offsets[2]));
+        PdfXrefEntry(offsets[1]) + PdfXrefEntry(offsets[2]));
   if (!entries.seek(0)) failed = true;
   while (!failed && !entries.atEnd()) {
     const QByteArray chunk = entries.read(kWriteChunk);
     if (chunk.isEmpty()) failed = true;
     write(chunk);
   }
-  write(XrefEntry(infoAt));
+  write(PdfXrefEntry(infoAt));
   write("trailer\n<< /Size " + QByteArray::number(infoNumber + 1) + " /Root 1 0 R /Info " +
         QByteArray::number(infoNumber) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) +
         "\n%%EOF\n");

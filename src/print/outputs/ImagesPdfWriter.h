@@ -3,6 +3,9 @@
 // exact page sizes that such a PDF, or one that QPdfWriter made, carries.
 #pragma once
 
+#include "print/pdf/PdfObjectWriter.h"
+#include "print/pdf/PdfSyntax.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -16,12 +19,6 @@ class QPageLayout;
 
 namespace kp {
 
-struct TPdfDocumentInfo {
-  QString Author;
-  QString Creator;
-  QDateTime CreationDate;
-};
-
 class TImagesPdfWriter {
  public:
   // Writes the file header at once; the device must stay open until Finish.
@@ -34,18 +31,11 @@ class TImagesPdfWriter {
                   const QRectF& placement);
   // Writes the page tree, the document information and the cross-reference table. Error text.
   QString Finish();
-  int PageCount() const { return static_cast<int>(fPages.size()); }
+  int PageCount() const { return fOut.PageCount(); }
 
  private:
-  int BeginObject();
-  void Write(const QByteArray& bytes);
-
-  QIODevice& fDevice;
+  TPdfObjectWriter fOut;
   TPdfDocumentInfo fInfo;
-  qint64 fOffset = 0;
-  QList<qint64> fObjectOffsets;  // of object n at n - 1
-  QList<int> fPages;             // object numbers of the pages
-  bool fFailed = false;
 };
 
 // Gives a finished PDF with a cross-reference table the document information, as an update

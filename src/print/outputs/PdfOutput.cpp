@@ -11,9 +11,12 @@
 #include "print/outputs/OrderedWork.h"
 #include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputSupport.h"
+#include "print/pdf/PdfPage.h"
+#include "print/pdf/VectorPdfWriter.h"
 #include "print/settings/PrintSettings.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -21,7 +24,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryFile>
+#include <QThreadPool>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -39,11 +44,16 @@ namespace {
 
 // The vector writer's own failures carry this mark: the document is then made of pictures.
 const QString kPdfErrorMark = QStringLiteral("ePdfError");
+// A page that the recorded writer cannot make as it was painted: the document is then made by
+// Qt's writer.
+const QString kPdfRetryMark = QStringLiteral("ePdfRetry");
 
 // A PDF page side is at most 14,400 units (200 inches): readers refuse or crop a larger page.
 // QPdfWriter cannot scale a page by a user unit, and the common Linux readers would not honour
 // one, so a larger page is refused before anything is written.
 constexpr double kPdfMaxPageSidePt = 14400;
+
+std::atomic<TRecordedPdfJobs> gRecordedJobs{TRecordedPdfJobs::Small};
 
 TPdfDocumentInfo DocumentInfo() {
   return {ProgramUserName(), CreatorText(), QDateTime::currentDateTime()};
@@ -100,7 +110,8 @@ class TPdfRun : public IOpenOutputFile {
       haveFile = false;
       // The log line carries the output's mark and the file; the user gets the sentence.
       const QString error = CurrentExceptionMessage();
-      AddToLog(ErrorPrefix() + error + QStringLiteral("::fileName=") + currentPath, lmtError);
+      AddToLog(ErrorPrefix() + error + QStringLiteral("::fileName=") + currentPath,
+               error.contains(kPdfRetryMark) ? lmtInfo : lmtError);
       return error;
     }
     return {};
@@ -182,20 +193,71 @@ class TPdfRun : public IOpenOutputFile {
   QString targetPath;
 };
 
+// A run whose pages are made on the picture threads (TMade each, by TOrderedWork) and written
+// in page order by one writer of its own (TWriter) straight to the file's temporary file.
+template <class TBase, class TWriter, class TMade>
+class TOrderedPdfRun : public TBase {
+ public:
+  ~TOrderedPdfRun() override { DropFile(); }
+
+ protected:
+  // The arguments of the work: its threads and the pages it holds at most.
+  template <class... TWorkArgs>
+  explicit TOrderedPdfRun(TWorkArgs&&... workArgs) : work(std::forward<TWorkArgs>(workArgs)...) {}
+
+  // Takes the oldest page made and writes it.
+  virtual void WriteOldest() = 0;
+
+  void BeginFile() override {
+    file = this->OpenTarget();
+    writer = std::make_unique<TWriter>(file->Device(), DocumentInfo());
+  }
+
+  void FlushPages() override {
+    while (!work.Empty()) WriteOldest();
+  }
+
+  void WriteFile(const QString& /*finishedPath*/) override {
+    while (!work.Empty()) WriteOldest();
+    QString error = writer->Finish();
+    writer.reset();
+    if (error.isEmpty()) error = file->Commit();
+    file.reset();
+    if (!error.isEmpty()) throw TException(error);
+  }
+
+  void DropFile() override {
+    work.Drop();
+    writer.reset();
+    file.reset();
+  }
+
+  std::unique_ptr<TSafeFile> file;
+  std::unique_ptr<TWriter> writer;
+  // Last: it waits for its work before the writer and the file go.
+  TOrderedWork<TMade> work;
+};
+
+// A page's picture encoded on a picture thread, for the writer.
+struct TEncodedPage {
+  int Page = -1;
+  double WidthPt = 0;
+  double HeightPt = 0;
+  QRectF Placement;
+  QSize Pixels;
+  QByteArray Jpeg;
+  QString Error;
+};
+
 // Every page one JPEG picture of quality 100 over the printable area less the margins. The
 // pictures are painted and encoded on the picture threads and added in page order.
-class TImagesPdfRun : public TPdfRun {
+class TImagesPdfRun : public TOrderedPdfRun<TPdfRun, TImagesPdfWriter, TEncodedPage> {
  public:
-  ~TImagesPdfRun() override { DropFile(); }
+  TImagesPdfRun() : TOrderedPdfRun(PictureThreadCount(), 2 * PictureThreadCount()) {}
 
  protected:
   QString ErrorPrefix() const override {
     return QStringLiteral("printToPDF(as images)::error::error=");
-  }
-
-  void BeginFile() override {
-    file = OpenTarget();
-    writer = std::make_unique<TImagesPdfWriter>(file->Device(), DocumentInfo());
   }
 
   void AddPage(int index) override {
@@ -232,37 +294,7 @@ class TImagesPdfRun : public TPdfRun {
         index);
   }
 
-  void WriteFile(const QString& /*finishedPath*/) override {
-    while (!work.Empty()) WriteOldest();
-    QString error = writer->Finish();
-    writer.reset();
-    if (error.isEmpty()) error = file->Commit();
-    file.reset();
-    if (!error.isEmpty()) throw TException(error);
-  }
-
-  void FlushPages() override {
-    while (!work.Empty()) WriteOldest();
-  }
-
-  void DropFile() override {
-    work.Drop();
-    writer.reset();
-    file.reset();
-  }
-
- private:
-  struct TEncodedPage {
-    int Page = -1;
-    double WidthPt = 0;
-    double HeightPt = 0;
-    QRectF Placement;
-    QSize Pixels;
-    QByteArray Jpeg;
-    QString Error;
-  };
-
-  void WriteOldest() {
+  void WriteOldest() override {
     const TEncodedPage page = work.TakeOldest();
     if (job) job->PageDrawn(page.Page);
     if (!page.Error.isEmpty()) throw TException(page.Error);
@@ -270,11 +302,6 @@ class TImagesPdfRun : public TPdfRun {
         writer->AddPage(page.WidthPt, page.HeightPt, page.Jpeg, page.Pixels, page.Placement);
     if (!added.isEmpty()) throw TException(added);
   }
-
-  std::unique_ptr<TSafeFile> file;
-  std::unique_ptr<TImagesPdfWriter> writer;
-  // Last: it waits for its work before the writer and the file go.
-  TOrderedWork<TEncodedPage> work{PictureThreadCount(), 2 * PictureThreadCount()};
 };
 
 // Hands what is written on to another device that stays open when this one closes: QPdfWriter
@@ -359,17 +386,23 @@ QString PdfPageSizeRefusal(IOutputJob& job, const QList<int>& pages, bool asImag
   return {};
 }
 
+// A run of pages drawn as vectors (see TVectorPage): its log lines' mark, and each page's size
+// and scale made once for the pages of one settings.
+class TVectorRun : public TPdfRun {
+ protected:
+  QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
+  void BeginJob() override { vectorPages = {}; }
+
+  TVectorPages vectorPages;
+};
+
 // The pages drawn as vectors (see TVectorPage) by one writer, written straight to the file's
 // temporary file.
-class TVectorPdfRun : public TPdfRun {
+class TVectorPdfRun : public TVectorRun {
  public:
   ~TVectorPdfRun() override { DropFile(); }
 
  protected:
-  QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
-
-  void BeginJob() override { vectorPages = {}; }
-
   void BeginFile() override {
     file = OpenTarget();
     device = std::make_unique<TForwardingDevice>(file->Device());
@@ -438,7 +471,138 @@ class TVectorPdfRun : public TPdfRun {
   QPainter painter;
   bool pageBegun = false;
   QList<QSizeF> pageSizesPt;  // exact, of the pages begun
-  TVectorPages vectorPages;
+};
+
+// The threads that record vector PDF pages, kept for the process: a thread sets up its fonts
+// once, not for each document. They end while the application is still there (its post
+// routines), as the fonts they hold must.
+QThreadPool& RecordingPool() {
+  static std::mutex lock;
+  static QThreadPool* pool = nullptr;
+  std::lock_guard guard(lock);
+  if (!pool) {
+    pool = new QThreadPool;
+    pool->setExpiryTimeout(-1);
+    qAddPostRoutine([] {
+      std::lock_guard ending(lock);
+      delete std::exchange(pool, nullptr);
+    });
+  }
+  pool->setMaxThreadCount(PictureThreadCount());
+  return *pool;
+}
+
+// A job of fewer pages records them on its own thread, whose fonts are set up already.
+constexpr qsizetype kPagesRecordedOnTheJobsThread = 16;
+
+// A page recorded on a picture thread, for the writer.
+struct TRecordedPage {
+  int Page = -1;
+  TPdfPageRecord Record;
+  QString Picture;  // why the page is a picture
+};
+
+// The pages drawn as vectors (see TVectorPage) into recorded pages (TPdfPageDevice) on the
+// picture threads: prepared in order on the job's thread, painted and compressed on the
+// threads, written in page order by one writer straight to the file, its fonts once at the end.
+// A page that the recording cannot make as painted makes the run fail with kPdfRetryMark.
+class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter, TRecordedPage> {
+ public:
+  TRecordedPdfRun() : TOrderedPdfRun(RecordingPool(), 2 * PictureThreadCount()) {}
+
+ protected:
+  void AddPage(int index) override {
+    const TVectorPage& page = vectorPages.Of(*PageSettings(job->Page(index)));
+    // A page printed again (a copy) waits for its earlier painting: its labels are shared.
+    while (work.Holds(index)) WriteOldest();
+    std::shared_ptr<TPreparedPage> prepared =
+        job->PreparePage(index, labelsDrawn, static_cast<float>(page.Scale), 0, 0, true,
+                         QPointF(page.Resolution, page.Resolution));
+    // The pages of an earlier job are in the file already: a page the recording cannot make is
+    // then a picture in it.
+    const bool pictureForUnsupported = WentOn();
+    if (pages->size() < kPagesRecordedOnTheJobsThread) {
+      const TRecordedPage recorded =
+          Record(prepared.get(), index, page.SizePt, page.Resolution, pictureForUnsupported);
+      if (prepared) prepared->ReleaseLabels();
+      Write(recorded);
+      return;
+    }
+    while (work.Full()) WriteOldest();
+    work.Begin(
+        [prepared, index, sizePt = page.SizePt, resolution = page.Resolution,
+         pictureForUnsupported] {
+          TRecordedPage recorded =
+              Record(prepared.get(), index, sizePt, resolution, pictureForUnsupported);
+          // Each page is painted once here: its label copies go on this thread.
+          if (prepared) prepared->ReleaseLabels();
+          return recorded;
+        },
+        index);
+  }
+
+ private:
+  static TRecordedPage Record(const TPreparedPage* prepared, int index, const QSizeF& sizePt,
+                              int resolution, bool pictureForUnsupported) {
+    TRecordedPage recorded;
+    recorded.Page = index;
+    recorded.Record = RecordPage(prepared, sizePt, resolution);
+    if (!recorded.Record.Unsupported.isEmpty() && pictureForUnsupported) {
+      recorded.Picture = recorded.Record.Unsupported;
+      recorded.Record = PicturePage(prepared, sizePt, resolution);
+    }
+    return recorded;
+  }
+
+  static TPdfPageRecord RecordPage(const TPreparedPage* prepared, const QSizeF& sizePt,
+                                   int resolution) {
+    TPdfPageDevice device(sizePt, resolution);
+    QPainter painter;
+    if (painter.begin(&device)) {
+      if (prepared) prepared->Paint(painter);
+      painter.end();
+    }
+    return device.TakeRecord();
+  }
+
+  // The page painted as one picture of its resolution, white under the labels.
+  static TPdfPageRecord PicturePage(const TPreparedPage* prepared, const QSizeF& sizePt,
+                                    int resolution) {
+    const QSize pixels(static_cast<int>(std::lround(sizePt.width() * resolution / 72)),
+                       static_cast<int>(std::lround(sizePt.height() * resolution / 72)));
+    QImage picture(pixels, QImage::Format_RGB32);
+    picture.setDotsPerMeterX(static_cast<int>(std::lround(resolution / 0.0254)));
+    picture.setDotsPerMeterY(picture.dotsPerMeterX());
+    picture.fill(Qt::white);
+    {
+      QPainter painter(&picture);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setRenderHint(QPainter::TextAntialiasing);
+      if (prepared) prepared->Paint(painter);
+    }
+    TPdfPageDevice device(sizePt, resolution);
+    QPainter painter(&device);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), picture);
+    painter.end();
+    return device.TakeRecord();
+  }
+
+  void WriteOldest() override { Write(work.TakeOldest()); }
+
+  void Write(const TRecordedPage& page) {
+    if (job) job->PageDrawn(page.Page);
+    if (!page.Picture.isEmpty())
+      AddToLog(QStringLiteral("printToPDF::page %1 as a picture: it has %2")
+                   .arg(page.Page + 1)
+                   .arg(page.Picture),
+               lmtWarn);
+    if (!page.Record.Unsupported.isEmpty())
+      throw TException(
+          kPdfRetryMark +
+          QStringLiteral(": the page %1 has %2.").arg(page.Page + 1).arg(page.Record.Unsupported));
+    const QString added = writer->AddPage(page.Record);
+    if (!added.isEmpty()) throw TException(added);
+  }
 };
 
 // Counts the pages the parts of one document have painted, so that the job's thread can wait
@@ -641,16 +805,12 @@ constexpr int kPagesPerPartLoad = 3;
 // The pages drawn as vectors (see TVectorPage) on the picture threads: prepared in order on the
 // job's thread, each dealt to the part with the fewest pages waiting (each painted by a thread
 // of its own, in the order dealt), and merged into the document in page order at the end.
-class TPartsPdfRun : public TPdfRun {
+class TPartsPdfRun : public TVectorRun {
  public:
   explicit TPartsPdfRun(int partCount) : partCount(partCount) {}
   ~TPartsPdfRun() override { DropFile(); }
 
  protected:
-  QString ErrorPrefix() const override { return QStringLiteral("printToPDF::error::error="); }
-
-  void BeginJob() override { vectorPages = {}; }
-
   void BeginFile() override {
     file = OpenTarget();
     parts.clear();
@@ -752,10 +912,11 @@ class TPartsPdfRun : public TPdfRun {
   QList<QSizeF> pageSizesPt;  // exact, of the pages begun
   int resolution = 0;
   std::multiset<int> inFlight;  // the pages queued or being painted
-  TVectorPages vectorPages;
 };
 
 }  // namespace
+
+void UseRecordedPdfWriter(TRecordedPdfJobs jobs) { gRecordedJobs = jobs; }
 
 QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
                           QStringList& savedFilePathList) const {
@@ -791,21 +952,34 @@ QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
     job.OpenFile().reset();
     if (!errorText.isEmpty()) return errorText;
   }
+  // Pages that only the job's thread can draw (an external PDF's) take Qt's one writer.
+  const auto qtRun = [&]() -> std::unique_ptr<TPdfRun> {
+    const int partCount = std::min(
+        PictureThreadCountFor(static_cast<int>(pageNumberList.size()), kPagesPerAutomaticPart),
+        static_cast<int>(pageNumberList.size()));
+    if (job.CanPreparePages() && partCount > 1) return std::make_unique<TPartsPdfRun>(partCount);
+    return std::make_unique<TVectorPdfRun>();
+  };
   if (!run) {
-    // Pages that only the job's thread can draw (an external PDF's) take the one writer.
     if (asImages)
       run = std::make_unique<TImagesPdfRun>();
-    else if (const int partCount =
-                 std::min(PictureThreadCountFor(static_cast<int>(pageNumberList.size()),
-                                                kPagesPerAutomaticPart),
-                          static_cast<int>(pageNumberList.size()));
-             job.CanPreparePages() && partCount > 1)
-      run = std::make_unique<TPartsPdfRun>(partCount);
+    else if (const TRecordedPdfJobs recorded = gRecordedJobs;
+             job.CanPreparePages() && (recorded == TRecordedPdfJobs::All ||
+                                       (recorded == TRecordedPdfJobs::Small &&
+                                        pageNumberList.size() < kPagesRecordedOnTheJobsThread)))
+      run = std::make_unique<TRecordedPdfRun>();
     else
-      run = std::make_unique<TVectorPdfRun>();
+      run = qtRun();
   }
   const qsizetype savedBefore = savedFilePathList.size();
   errorText = run->Run(job, pageNumberList, savedFilePathList);
+  // A page the recorded writer cannot make: the whole document again by Qt's writer.
+  if (errorText.contains(kPdfRetryMark) && !run->WentOn()) {
+    AddToLog(QStringLiteral("Writing the PDF again through Qt's PDF writer: ") + errorText);
+    while (savedFilePathList.size() > savedBefore) savedFilePathList.removeLast();
+    run = qtRun();
+    errorText = run->Run(job, pageNumberList, savedFilePathList);
+  }
   // The vector writer's failure makes the document of pictures, unless an earlier job's pages
   // are in it already.
   if (!asImages && errorText.contains(kPdfErrorMark) && !run->WentOn()) {

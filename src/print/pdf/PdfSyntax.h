@@ -1,0 +1,29 @@
+// The pieces of PDF syntax that the PDF writers share: numbers, text strings, the document
+// information dictionary, cross-reference entries and Flate streams.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace kp {
+
+struct TPdfDocumentInfo {
+  QString Author;
+  QString Creator;
+  QDateTime CreationDate;
+};
+
+// A number with at most four decimals, without trailing zeros.
+QByteArray PdfNumber(double value);
+// Appends a number with at most three decimals: the content streams' coordinates.
+void AppendPdfNumber(QByteArray& out, double value);
+// A PDF text string: literal for printable ASCII, else UTF-16BE with its byte-order mark.
+QByteArray PdfTextString(const QString& text);
+QByteArray PdfInfoDictionary(const TPdfDocumentInfo& info);
+// One line of a cross-reference table: the offset of an object in use.
+QByteArray PdfXrefEntry(qint64 offset);
+// zlib data for a FlateDecode stream, of the level (1 fastest, 9 smallest).
+QByteArray PdfDeflate(const QByteArray& data, int level = 9);
+
+}  // namespace kp

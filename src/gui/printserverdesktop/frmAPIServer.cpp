@@ -164,7 +164,8 @@ void TfrmAPIServer::menuTrayPopup() {
 void TfrmAPIServer::menuMainFormClick() {
   // An open main window is closed first; the new one is made for the current user.
   const auto& open = AppContext().OpenMainWindow;
-  const QString error = open ? open() : QStringLiteral("The main window is not built yet.");
+  const QString error =
+      open ? open() : QStringLiteral("This program cannot open the label designer.");
   if (error.isEmpty()) return;
   AddToLog(error, lmtError);
   ShowQuestion(QString(), error, QString(), dbYes, 0, 0, dtError);

@@ -27,15 +27,16 @@ QString WriteJobCopy(const QString& fileName, const QByteArray& bytes) {
   QByteArray temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = target + ".tmp" + QByteArray::number(::getpid()) + '_' + QByteArray::number(attempt);
+    temporary =
+        target + ".tmp" + QByteArray::number(::getpid()) + '_' + QByteArray::number(attempt);
     fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return SystemErrorText(fileName, errno);
   qsizetype written = 0;
   while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + written,
-                              static_cast<std::size_t>(bytes.size() - written));
+    const ssize_t n =
+        ::write(fd, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     written += n;
@@ -171,8 +172,7 @@ void TPrintLogWriter::Disconnect() {
   preparedStatement_.clear();
 }
 
-std::vector<std::pair<std::uint64_t, QString>> TPrintLogWriter::Commit(
-    std::deque<TQueued>& rows) {
+std::vector<std::pair<std::uint64_t, QString>> TPrintLogWriter::Commit(std::deque<TQueued>& rows) {
   std::vector<std::pair<std::uint64_t, QString>> failed;
   // Consecutive rows of one file share a transaction.
   for (std::size_t begin = 0; begin < rows.size();) {

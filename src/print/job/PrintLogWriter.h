@@ -87,7 +87,7 @@ class TPrintLogWriter {
   std::uint64_t next_ = 1;      // the ticket of the next row
   std::uint64_t finished_ = 0;  // every ticket up to this one is committed or failed
   bool committing_ = false;
-  std::map<std::uint64_t, QString> failures_;  // failed tickets not yet waited for
+  std::map<std::uint64_t, QString> failures_;      // failed tickets not yet waited for
   std::map<std::uint64_t, QString> copyFailures_;  // tickets whose job copy failed
 
   // Only the committing caller touches the connection.

@@ -253,15 +253,15 @@ QString MakePdfUpdate(const TPdfSource& pdf, const QList<QSizeF>* pageSizesPt,
 
   if (pageSizesPt) {
     // The catalogue names the page tree, whose kids are the pages in order.
-    const QRegularExpression reference(QStringLiteral("(\\d+)\\s+0\\s+R"));
+    static const QRegularExpression reference(QStringLiteral("(\\d+)\\s+0\\s+R"));
+    static const QRegularExpression pagesEntry(QStringLiteral("/Pages\\s+(\\d+)\\s+0\\s+R"));
+    static const QRegularExpression kidsEntry(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]"));
     const QString catalog =
         QString::fromLatin1(ObjectBody(pdf, index, index.root.split(' ')[0].toInt()));
-    const QRegularExpressionMatch pages =
-        QRegularExpression(QStringLiteral("/Pages\\s+(\\d+)\\s+0\\s+R")).match(catalog);
+    const QRegularExpressionMatch pages = pagesEntry.match(catalog);
     if (!pages.hasMatch()) return QStringLiteral("The PDF has no page tree.");
     const QString tree = QString::fromLatin1(ObjectBody(pdf, index, pages.captured(1).toInt()));
-    const QRegularExpressionMatch kids =
-        QRegularExpression(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]")).match(tree);
+    const QRegularExpressionMatch kids = kidsEntry.match(tree);
     if (!kids.hasMatch()) return QStringLiteral("The PDF's page tree has no pages.");
     QList<int> pageObjects;
     for (auto it = reference.globalMatch(kids.captured(1)); it.hasNext();)

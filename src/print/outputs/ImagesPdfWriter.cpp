@@ -100,7 +100,7 @@ class TPdfFile : public TPdfSource {
   }
 
  private:
-  static constexpr qint64 kWindow = 1 << 18;
+  static constexpr qint64 kWindow = 1 << 16;
   QIODevice& fFile;
   const qint64 fSize;
   mutable QByteArray fWindow;
@@ -502,7 +502,7 @@ QString TPdfPartsMerge::Add(QIODevice& part, qint64 size, const std::vector<TPag
     chunkObjects.emplace_back(static_cast<std::size_t>(entry), chunk.size());
     chunk += QByteArray::number(number(n)) + " 0 obj" + Renumbered(dictionary, number);
     chunk.append(raw.constData() + streamAt, raw.size() - streamAt);
-    if (chunk.size() >= 4 * kWriteChunk) flush();
+    if (chunk.size() >= kWriteChunk) flush();
   }
   flush();
 

@@ -833,9 +833,11 @@ class TPdfPart {
   std::thread fThread;                          // last: it starts once the rest is made
 };
 
-// A part of a vector PDF sets up its own writer and fonts, on its first page, and Qt sets up a
-// thread's fonts under one lock of all threads: a part pays from about this many pages on.
-constexpr int kPagesPerAutomaticPart = 16;
+// A part of a vector PDF sets up its own writer and fonts (some 20 ms of CPU for the bench
+// label's), and its thread waits on Qt's one font lock of all threads with the others: a part
+// pays for itself from about this many pages on. Measured on 1,000 bench pages: 8 parts print
+// as soon as 15 with a tenth less CPU.
+constexpr int kPagesPerAutomaticPart = 125;
 
 // The pages a part holds at most, queued or being painted: enough that a part finds its next
 // page waiting, few enough that the prepared pages (and their labels) stay few.

@@ -74,8 +74,7 @@ class TBatchChecks {
       : read_(std::move(read)),
         builtIn_(builtIn),
         quantity_(quantity),
-        maxThreads_(static_cast<int>(
-            std::clamp(std::thread::hardware_concurrency(), 1U, 8U))) {}
+        maxThreads_(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 8U))) {}
   ~TBatchChecks() {
     {
       const std::lock_guard lock(lock_);
@@ -93,8 +92,7 @@ class TBatchChecks {
     changed_.wait(lock, [this] { return std::ssize(queue_) < 2 * maxThreads_; });
     queue_.push_back({static_cast<int>(results_.size()), std::move(array), keep});
     results_.push_back({nullptr, count, {}, keep});
-    if (std::ssize(threads_) < maxThreads_ && idle_ == 0)
-      threads_.emplace_back([this] { Work(); });
+    if (std::ssize(threads_) < maxThreads_ && idle_ == 0) threads_.emplace_back([this] { Work(); });
     lock.unlock();
     changed_.notify_all();
   }

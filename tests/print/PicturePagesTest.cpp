@@ -263,9 +263,9 @@ TEST_F(PicturePagesTest, AVectorPdfOfSheetsOfThreadsMatchesOneThreads) {
   }
 }
 
-// Without a chosen thread count, a vector PDF takes a part (a writer and its fonts) for each 16
+// Without a chosen thread count, a vector PDF takes a part (a writer and its fonts) for each 125
 // pages, up to one a core: a few pages are written by one writer.
-TEST_F(PicturePagesTest, AutomaticThreadsTakeAPartForEachSixteenPages) {
+TEST_F(PicturePagesTest, AutomaticThreadsTakeAPartForEach125Pages) {
   const TQtPdfWriterOnly qt;
   const QString location = SaveBarcodeLabel();
   const auto fontPrograms = [this](const QString& name) {
@@ -275,7 +275,7 @@ TEST_F(PicturePagesTest, AutomaticThreadsTakeAPartForEachSixteenPages) {
   const struct {
     int pages;
     int parts;
-  } cases[] = {{5, 1}, {40, std::min(3, QThread::idealThreadCount())}};
+  } cases[] = {{125, 1}, {126, std::min(2, QThread::idealThreadCount())}};
   for (const auto& c : cases) {
     TDataRecords records;
     AddRecords(records, location, c.pages);

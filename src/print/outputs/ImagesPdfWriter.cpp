@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -274,7 +275,8 @@ bool SetExactMediaBox(QByteArray& dictionary, const QSizeF& size) {
   if (open >= dictionary.size() || dictionary[open] != '[') return false;
   const qsizetype close = dictionary.indexOf(']', open);
   if (close < 0) return false;
-  const QList<QByteArray> words = dictionary.mid(open + 1, close - open - 1).simplified().split(' ');
+  const QList<QByteArray> words =
+      dictionary.mid(open + 1, close - open - 1).simplified().split(' ');
   if (words.size() != 4) return false;
   double box[4];
   for (int i = 0; i < 4; ++i) {
@@ -422,14 +424,37 @@ struct TPdfPartsMerge::TState {
   qint64 numbers = 3;
   QTemporaryFile entries;
   QString entriesError;
-  std::vector<int> pageObjects;  // of each page in the document's order; 0 until added
+  // The page tree's kids ("n 0 R ") of the pages 0 .. kidsWritten - 1 go to a file of their own
+  // in page order; the pages added after a page not added yet wait here, their object numbers
+  // by page.
+  QTemporaryFile kids;
+  int kidsWritten = 0;
+  std::map<int, int> waiting;
+  QByteArray kidsText;
+
+  // Takes the page's object in; the kids that follow on the ones written go on. Error text.
+  QString AddKid(int ordinal, int object) {
+    if (ordinal < 0) return QStringLiteral("A page of the PDF has no place in it.");
+    if (ordinal < kidsWritten || !waiting.emplace(ordinal, object).second)
+      return QStringLiteral("The page %1 of the PDF is there twice.").arg(ordinal + 1);
+    for (auto next = waiting.begin(); next != waiting.end() && next->first == kidsWritten;
+         next = waiting.erase(next), ++kidsWritten)
+      kidsText += QByteArray::number(next->second) + " 0 R ";
+    return kidsText.size() >= kWriteChunk ? WriteKids() : QString();
+  }
+  QString WriteKids() {
+    const bool written = kids.write(kidsText) == kidsText.size();
+    kidsText.clear();
+    return written ? QString()
+                   : QStringLiteral("The PDF could not be written: ") + kids.errorString();
+  }
 };
 
 TPdfPartsMerge::TPdfPartsMerge(QIODevice& out) : state_(std::make_unique<TState>(out)) {
   state_->Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-  if (!state_->entries.open())
-    state_->entriesError =
-        QStringLiteral("The PDF could not be written: ") + state_->entries.errorString();
+  for (QTemporaryFile* file : {&state_->entries, &state_->kids})
+    if (state_->entriesError.isEmpty() && !file->open())
+      state_->entriesError = QStringLiteral("The PDF could not be written: ") + file->errorString();
 }
 
 TPdfPartsMerge::~TPdfPartsMerge() = default;
@@ -514,13 +539,8 @@ QString TPdfPartsMerge::Add(QIODevice& part, qint64 size, const std::vector<TPag
   if (!s.entries.seek((first - 3) * 20) || s.entries.write(text) != text.size())
     s.entriesError = QStringLiteral("The PDF could not be written: ") + s.entries.errorString();
   for (qsizetype i = 0; i < pageObjects.size(); ++i) {
-    const int ordinal = pages[static_cast<std::size_t>(i)].Ordinal;
-    if (ordinal < 0) return QStringLiteral("A page of the PDF has no place in it.");
-    if (static_cast<std::size_t>(ordinal) >= s.pageObjects.size())
-      s.pageObjects.resize(static_cast<std::size_t>(ordinal) + 1, 0);
-    int& object = s.pageObjects[static_cast<std::size_t>(ordinal)];
-    if (object != 0) return QStringLiteral("The page %1 of the PDF is there twice.").arg(ordinal + 1);
-    object = number(pageObjects[i]);
+    error = s.AddKid(pages[static_cast<std::size_t>(i)].Ordinal, number(pageObjects[i]));
+    if (!error.isEmpty()) return error;
   }
   return {};
 }
@@ -529,25 +549,25 @@ QString TPdfPartsMerge::Finish(int pageCount, const TPdfDocumentInfo& info) {
   TState& s = *state_;
   std::lock_guard guard(s.lock);
   if (!s.entriesError.isEmpty()) return s.entriesError;
-  if (s.pageObjects.size() > static_cast<std::size_t>(pageCount))
-    return QStringLiteral("The PDF has more pages than %1.").arg(pageCount);
+  const int pages = std::max(s.kidsWritten, s.waiting.empty() ? 0 : s.waiting.rbegin()->first + 1);
+  if (pages > pageCount) return QStringLiteral("The PDF has more pages than %1.").arg(pageCount);
+  if (s.kidsWritten < pageCount)
+    return QStringLiteral("The page %1 of the PDF is missing.").arg(s.kidsWritten + 1);
+  if (QString error = s.WriteKids(); !error.isEmpty()) return error;
   const qint64 catalogAt = s.offset;
   s.Write("1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
   // The page tree: each page in its place, from the segment that drew it.
   const qint64 treeAt = s.offset;
-  QByteArray tree = "2 0 obj\n<< /Type /Pages /Kids [";
-  for (int g = 0; g < pageCount; ++g) {
-    const int object =
-        static_cast<std::size_t>(g) < s.pageObjects.size() ? s.pageObjects[static_cast<std::size_t>(g)] : 0;
-    if (object == 0) return QStringLiteral("The page %1 of the PDF is missing.").arg(g + 1);
-    if (g > 0) tree += ' ';
-    tree += QByteArray::number(object) + " 0 R";
-    if (tree.size() >= kWriteChunk) {
-      s.Write(tree);
-      tree.clear();
-    }
+  s.Write("2 0 obj\n<< /Type /Pages /Kids [");
+  if (!s.kids.seek(0))
+    return QStringLiteral("The PDF could not be written: ") + s.kids.errorString();
+  while (!s.failed && !s.kids.atEnd()) {
+    const QByteArray piece = s.kids.read(kWriteChunk);
+    if (piece.isEmpty())
+      return QStringLiteral("The PDF could not be written: ") + s.kids.errorString();
+    s.Write(piece);
   }
-  s.Write(tree + "] /Count " + QByteArray::number(pageCount) + " >>\nendobj\n");
+  s.Write("] /Count " + QByteArray::number(pageCount) + " >>\nendobj\n");
   const qint64 infoNumber = s.numbers;
   const qint64 infoAt = s.offset;
   s.Write(QByteArray::number(infoNumber) + " 0 obj\n" + PdfInfoDictionary(info) + "\nendobj\n");
@@ -561,7 +581,8 @@ QString TPdfPartsMerge::Finish(int pageCount, const TPdfDocumentInfo& info) {
     return QStringLiteral("The PDF could not be written: ") + s.entries.errorString();
   while (!s.failed && left > 0) {
     const QByteArray piece = s.entries.read(std::min<qint64>(left, kWriteChunk));
-    if (piece.isEmpty()) return QStringLiteral("The PDF could not be written: ") + s.entries.errorString();
+    if (piece.isEmpty())
+      return QStringLiteral("The PDF could not be written: ") + s.entries.errorString();
     left -= piece.size();
     s.Write(piece);
   }

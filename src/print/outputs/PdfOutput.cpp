@@ -658,8 +658,8 @@ class TPdfPart {
   };
 
   // The part's file lies in the document's folder; failures name the document.
-  TPdfPart(const QString& document, int resolution, TPartsProgress& progress,
-           TPdfPartsMerge& merge, int pagesPerSegment)
+  TPdfPart(const QString& document, int resolution, TPartsProgress& progress, TPdfPartsMerge& merge,
+           int pagesPerSegment)
       : fDocument(document),
         fResolution(resolution),
         fProgress(progress),
@@ -749,8 +749,7 @@ class TPdfPart {
       QString error = end ? EndSegment() : Paint(page);
       // The prepared page holds the page's labels: it goes before the page counts as painted.
       page.Prepared.reset();
-      if (!end && error.isEmpty() && std::ssize(fSegment) >= fPagesPerSegment)
-        error = EndSegment();
+      if (!end && error.isEmpty() && std::ssize(fSegment) >= fPagesPerSegment) error = EndSegment();
       {
         std::lock_guard lock(fLock);
         fBusy = false;
@@ -873,8 +872,8 @@ class TPartsPdfRun : public TVectorRun {
       // The document's resolution is its first page's.
       resolution = page.Resolution;
       for (int k = 0; k < partCount; ++k)
-        parts.push_back(std::make_unique<TPdfPart>(TargetPath(), resolution, partsProgress,
-                                                   *merge, pagesPerSegment));
+        parts.push_back(std::make_unique<TPdfPart>(TargetPath(), resolution, partsProgress, *merge,
+                                                   pagesPerSegment));
     }
     // A page printed again (a copy) waits for its earlier painting: its labels are shared.
     if (inFlight.count(index) > 0) ReleasePainted(true);

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/CoreObjects.h"
+#include "app/StartUp.h"
 #include "barcode/BarcodeContextRows.h"
 #include "designer/DesignerRows.h"
 #include "foundation/Conversions.h"
@@ -62,21 +63,11 @@ TTakeOut StartProgramJavaScriptEngine(TJavaScript::TStart start) {
 constexpr TValueRow<TJavaScript::TStart> kProgramJavaScriptEngineRow{"the JavaScript engine",
                                                                      &StartProgramJavaScriptEngine};
 
-// A run of the designer program for one command-line request that opens no window of its own
-// (a print, the list of labels, the last print time, the user guide): the services it may never
-// use (the default printer, the script engine) start when first asked for, not at start-up.
+// A one-shot run of the designer (StartUp.h): the services it may never use (the default
+// printer, the script engine) start when first asked for, not at start-up.
 bool IsOneShotRun(const TCoreBuild& build) {
-  if (&build.Profile != &kDesignerProfile) return false;
-  switch (build.Settings.StartParams.LaunchMode) {
-    case lmPrint:
-    case lmAllInOneFile:
-    case lmLabels:
-    case lmLastPrintTime:
-    case lmUserGuide:
-      return true;
-    default:
-      return false;
-  }
+  return &build.Profile == &kDesignerProfile &&
+         IsOneShotLaunchMode(build.Settings.StartParams.LaunchMode);
 }
 
 // Steps of a row with no arguments.

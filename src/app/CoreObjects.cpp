@@ -77,9 +77,11 @@ void TCoreObjects::FreeSettings() {
   Guarded(kSettingsRow.Name, [this] { base_.Free(kSettingsRow); });
 }
 
-void TCoreObjects::CreateLog(const QString& fileName) {
+void TCoreObjects::CreateLog(const QString& fileName, bool writerThread) {
   FreeLog();
-  base_.Make(kLogWriterRow, TLogSaver::Timing{}, fileName);
+  TLogSaver::Timing timing;
+  timing.writerThread = writerThread;
+  base_.Make(kLogWriterRow, timing, fileName);
 }
 
 void TCoreObjects::FreeLog() {

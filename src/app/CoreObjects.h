@@ -36,7 +36,8 @@ class TCoreObjects {
 
   // The first stage's objects; a second call frees the first ones and makes them anew.
   TAppSettings& CreateSettings();
-  void CreateLog(const QString& fileName);
+  // Without its own thread, the callers write the log's blocks (TLogSaver::Timing).
+  void CreateLog(const QString& fileName, bool writerThread = true);
 
   // Makes the core objects of the program the profile describes (after the first stage, whose
   // settings it needs). Leaves its result in Run.ExitCodeText: empty on success,

@@ -5,6 +5,7 @@
 #include "app/StartUp.h"
 #include "app/StopSignals.h"
 #include "foundation/Conversions.h"
+#include "foundation/Crypto.h"
 #include "foundation/LogSaver.h"
 #include "foundation/MemoryMetrics.h"
 #include "foundation/PrintServerUserInteraction.h"
@@ -19,6 +20,7 @@ namespace kp {
 
 int RunPrintServerProgram(int& argc, char** argv) {
   KeepFreedMemoryForReuse();
+  InitCryptoLibraryForProcess();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ProvideRuntimeFolder();
   QGuiApplication app(argc, argv);

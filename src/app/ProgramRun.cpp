@@ -9,6 +9,7 @@
 #include "foundation/ByteOrderMark.h"
 #include "foundation/CodePages.h"
 #include "foundation/Conversions.h"
+#include "foundation/Crypto.h"
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
 #include "foundation/LogSaver.h"
@@ -628,6 +629,8 @@ bool HandleProgramExit(TCoreObjects& objects, int& exitCode) {
 int RunProgram(int& argc, char** argv, const TUserInteractionFactory& makeUserInteraction) {
   std::set_terminate(OnTerminate);
   KeepFreedMemoryForReuse();
+  // The exit spares the crypto library's clean-up of its tables (about half a millisecond).
+  InitCryptoLibraryForProcess();
   // Without a display the program still prints: Qt draws off screen.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

@@ -53,26 +53,23 @@ QString Arguments() {
 
 QString Pad(const QString& caption) { return caption.leftJustified(25, u' '); }
 
-QString CpuName() {
+// The processor's model name (its vendor when it has none) and vendor, from the first processor
+// of /proc/cpuinfo: its first block is enough, and reading no further spares the kernel asking
+// every other processor for its clock.
+void CpuNameAndVendor(QString& name, QString& vendor) {
+  name.clear();
+  vendor.clear();
   QFile file(QStringLiteral("/proc/cpuinfo"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QString vendor;
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return;
   QString model;
-  for (const QByteArray& line : file.readAll().split('\n')) {
+  for (const QByteArray& line : file.read(4096).split('\n')) {
+    if (line.trimmed().isEmpty()) break;  // the end of the first processor's block
     const QString text = QString::fromUtf8(line);
     const QString value = text.section(u':', 1).trimmed();
     if (model.isEmpty() && text.startsWith(QLatin1String("model name"))) model = value;
     if (vendor.isEmpty() && text.startsWith(QLatin1String("vendor_id"))) vendor = value;
   }
-  return model.isEmpty() ? vendor : model;
-}
-
-QString CpuVendor() {
-  QFile file(QStringLiteral("/proc/cpuinfo"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  for (const QByteArray& line : file.readAll().split('\n'))
-    if (line.startsWith("vendor_id")) return QString::fromUtf8(line).section(u':', 1).trimmed();
-  return {};
+  name = model.isEmpty() ? vendor : model;
 }
 
 // Total and available physical memory in MiB, from /proc/meminfo; -1 when unknown.
@@ -126,6 +123,19 @@ QString MachineDataFolder(const QString& name) {
   return IncludeTrailingDelimiter(base) + name + u'/';
 }
 
+bool IsOneShotLaunchMode(TLaunchMode mode) {
+  switch (mode) {
+    case lmPrint:
+    case lmAllInOneFile:
+    case lmLabels:
+    case lmLastPrintTime:
+    case lmUserGuide:
+      return true;
+    default:
+      return false;
+  }
+}
+
 QString LanguageCodeOf(int langId) {
   const QString name = LCIDToLocaleName(langId);
   if (name.isEmpty()) return QString::number(langId);
@@ -167,7 +177,9 @@ QString InitLogFile(const TProgramStart& start, TCoreObjects& objects) {
     if (!error.isEmpty()) return error;
   }
   s.Locations.Folders.Log = IncludeTrailingDelimiter(folder);
-  objects.CreateLog(s.Locations.Folders.Log + QString::fromLatin1(start.LogFileName));
+  // A one-shot run writes its log lines itself: mostly all of them at its end.
+  const bool oneShot = &start == &kDesignerStart && IsOneShotLaunchMode(s.StartParams.LaunchMode);
+  objects.CreateLog(s.Locations.Folders.Log + QString::fromLatin1(start.LogFileName), !oneShot);
   return {};
 }
 
@@ -249,8 +261,11 @@ void LogSystemInfo(const TProgramStart& start) {
     };
     add("OS=", QSysInfo::prettyProductName(), true);
     add("Kernel=", QSysInfo::kernelVersion(), false);
-    add("CPU=", CpuName(), true);
-    add("CPU ID=", CpuVendor(), true);
+    QString cpuName;
+    QString cpuVendor;
+    CpuNameAndVendor(cpuName, cpuVendor);
+    add("CPU=", cpuName, true);
+    add("CPU ID=", cpuVendor, true);
     if (start.LogsScreen) add("Screen=", screen, false);
     add("Memory Total=", QString::number(total) + QStringLiteral(" MB"), false);
     add("Memory Free=", QString::number(available) + QStringLiteral(" MB"), false);

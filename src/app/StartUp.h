@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/RunState.h"
+#include "model/requests/LaunchMode.h"
 
 #include <QString>
 
@@ -21,6 +22,11 @@ QString InitResourceLocations(TRunState& run);
 void InitLanguage();
 // The start banner; the print server's leaves out the screen.
 void LogSystemInfo(const TProgramStart& start);
+
+// A command-line request of the designer that opens no window of its own (a print, the list of
+// labels, the last print time, the user guide): a run that ends soon after it starts, so that
+// what it may never use starts when first asked for and it waits for no helper thread.
+bool IsOneShotLaunchMode(TLaunchMode mode);
 
 // The per-machine data folder: /var/lib/<name> for root, the user's XDG data folder otherwise;
 // with a trailing '/'.

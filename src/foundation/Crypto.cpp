@@ -129,6 +129,10 @@ bool RC4Bytes(TRC4State& state, const TArrayB& data, TArrayB& result) {
 
 }  // namespace
 
+bool InitCryptoLibraryForProcess() {
+  return OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+}
+
 QString AESCryptStream(QIODevice& in, QIODevice& keyStream, QIODevice& out, bool decrypt,
                        bool randomIV) {
   if (!in.isReadable() || !keyStream.isReadable()) return kReadError;

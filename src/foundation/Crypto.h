@@ -23,6 +23,11 @@ using TArrayB = QByteArray;
 // Encrypts or decrypts the whole of `in` into `out` (counter mode: both are the same
 // operation). All three streams are first set to position 0. Returns an error text, empty on
 // success.
+// Sets the crypto library up for the whole process, before anything else uses it, without its
+// clean-up at exit (the memory goes with the process). False when it could not be set up; it is
+// then set up on first use as usual.
+bool InitCryptoLibraryForProcess();
+
 QString AESCryptStream(QIODevice& in, QIODevice& keyStream, QIODevice& out, bool decrypt,
                        bool randomIV);
 

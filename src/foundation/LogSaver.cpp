@@ -34,7 +34,10 @@ QString AddTimestamp(const QString& line) {
 
 TLogSaver::TLogSaver(Timing timing, std::function<quint32()> tickCount)
     : timing_(timing), tickCount_(tickCount ? std::move(tickCount) : SystemTickCount) {
-  saveLogThread_ = std::thread([this] { WriterLoop(); });
+  if (timing_.writerThread)
+    saveLogThread_ = std::thread([this] { WriterLoop(); });
+  else
+    lastBlockTickCount_ = lastSizeCheckTickCount_ = tickCount_();
 }
 
 TLogSaver::~TLogSaver() { Stop(); }
@@ -72,7 +75,7 @@ TResult TLogSaver::SaveLog(const QString& txt, int msgType) {
   const bool write = logDetails_ == ldAll || msgType == lmtError;
   const QString line = LevelTag(msgType) + txt;
 
-  std::lock_guard lock(stringSection_);
+  std::unique_lock lock(stringSection_);
   if (writerEnded_) {
     result.ErrS = QStringLiteral("Save to log thread is ended.");
     return result;
@@ -85,6 +88,14 @@ TResult TLogSaver::SaveLog(const QString& txt, int msgType) {
     ++lastMsgCount_;
     return result;
   }
+  QueueLine(line, now);
+  if (timing_.writerThread) return result;
+  lock.unlock();
+  WriteDueBlock(now);
+  return result;
+}
+
+void TLogSaver::QueueLine(const QString& line, quint32 now) {
   // A repeat summary goes out when a different text comes, or the same one after the window;
   // in the second case the count is kept, so later summaries count every repeat.
   if (lastMsgCount_ > 1)
@@ -97,7 +108,24 @@ TResult TLogSaver::SaveLog(const QString& txt, int msgType) {
     lastMsg_ = line;
     logStr_.append(AddTimestamp(line));
   }
-  return result;
+}
+
+void TLogSaver::WriteDueBlock(quint32 now) {
+  bool blockDue = false;
+  bool sizeCheckDue = false;
+  {
+    std::lock_guard lock(stringSection_);
+    if (now - lastBlockTickCount_ >= static_cast<quint32>(timing_.waitMs)) {
+      blockDue = true;
+      lastBlockTickCount_ = now;
+    }
+    if (now - lastSizeCheckTickCount_ > static_cast<quint32>(timing_.sizeCheckAfterMs)) {
+      sizeCheckDue = true;
+      lastSizeCheckTickCount_ = now;
+    }
+  }
+  if (blockDue) SaveLogToFile();
+  if (sizeCheckDue) RotateIfTooLarge();
 }
 
 void TLogSaver::WriterLoop() {
@@ -133,6 +161,7 @@ void TLogSaver::RotateIfTooLarge() {
 }
 
 void TLogSaver::SaveLogToFile() {
+  std::lock_guard order(writing_);
   QString fileName;
   QString key;
   QString text;
@@ -181,7 +210,10 @@ void TLogSaver::Stop() {
     stopRequested_ = true;
   }
   eventStopLogging_.notify_all();
-  if (saveLogThread_.joinable()) saveLogThread_.join();
+  if (saveLogThread_.joinable())
+    saveLogThread_.join();
+  else if (!timing_.writerThread)
+    SaveLogToFile();
   std::lock_guard lock(stringSection_);
   writerEnded_ = true;
 }

@@ -1,4 +1,5 @@
-// The process-wide log file: callers queue stamped lines, a writer thread appends them in blocks.
+// The process-wide log file: callers queue stamped lines, a writer thread appends them in blocks
+// (or, in a short run, the callers themselves).
 #pragma once
 
 #include "foundation/Result.h"
@@ -24,6 +25,10 @@ class TLogSaver {
     int waitMs = 10000;              // between two blocks
     int sizeCheckAfterMs = 600000;   // waited time after which the file size is checked
     quint32 repeatWindowMs = 60000;  // identical lines within this time are only counted
+    // Without the thread, the caller whose line finds a block due writes it (and checks the
+    // size when that is due), and Stop writes the last: a run that ends soon after it starts
+    // neither starts a thread nor waits at its end for one to wake.
+    bool writerThread = true;
   };
   static constexpr qint64 kDefaultMaxLogSize = 5242880;
 
@@ -51,6 +56,10 @@ class TLogSaver {
   void WriterLoop();
   void SaveLogToFile();
   void RotateIfTooLarge();
+  // Queues the line, after the summary of the repeats before it; stringSection_ is locked.
+  void QueueLine(const QString& line, quint32 now);
+  // Without the thread: the block and the size check that are due at now.
+  void WriteDueBlock(quint32 now);
 
   const Timing timing_;
   std::function<quint32()> tickCount_;
@@ -65,6 +74,10 @@ class TLogSaver {
   quint32 lastMsgTickCount_ = 0;
   int lastMsgCount_ = 0;
   bool writerEnded_ = false;
+  quint32 lastBlockTickCount_ = 0;  // without the thread: when the last block was due
+  quint32 lastSizeCheckTickCount_ = 0;
+
+  std::mutex writing_;  // one block at a time, in the order the blocks were taken
 
   std::mutex stopLock_;  // guards stopRequested_ for eventStopLogging_
   std::condition_variable eventStopLogging_;

@@ -155,6 +155,42 @@ TEST_F(LogSaverTest, LargeFileIsMovedToDatedName) {
   EXPECT_EQ(Texts(content), QStringList({"INFO  fresh"}));
 }
 
+// Without the thread, a block goes out with the first line logged once it is due, the size check
+// with the first line after its interval, and the rest at the stop, all from the callers.
+TEST_F(LogSaverTest, WithoutThreadTheCallersWriteTheDueBlocksAndStopTheLast) {
+  {
+    QFile big(path());
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(6 * 1024 * 1024, 'x'));
+  }
+  FakeClock clock;
+  TLogSaver::Timing timing{1000, 5000, 60000};
+  timing.writerThread = false;
+  TLogSaver log(timing, clock.Source());
+  log.SetLogFileName(path());
+  log.SaveLog("first", lmtInfo);
+  clock.now += 999;
+  log.SaveLog("second", lmtInfo);
+  EXPECT_EQ(ReadLogFile(path()).size(), 6 * 1024 * 1024) << "no block is due yet";
+  clock.now += 1;
+  log.SaveLog("third", lmtInfo);  // due: the block holds the line that found it due
+  EXPECT_EQ(Texts(ReadLogFile(path()).mid(6 * 1024 * 1024)),
+            QStringList({"INFO  first", "INFO  second", "INFO  third"}));
+  EXPECT_TRUE(QDir(dir.path()).entryList({"log.log_*.log"}, QDir::Files).isEmpty());
+  clock.now += 4001;
+  log.SaveLog("fourth", lmtInfo);  // the block goes to the large file, which is then moved
+  ASSERT_EQ(QDir(dir.path()).entryList({"log.log_*.log"}, QDir::Files).size(), 1);
+  EXPECT_FALSE(QFile::exists(path()));
+  log.SaveLog("fifth", lmtWarn);
+  log.SaveLog("fifth", lmtWarn);
+  log.SaveLog("sixth", lmtError);
+  EXPECT_FALSE(QFile::exists(path()));
+  log.Stop();
+  EXPECT_EQ(Texts(ReadLogFile(path())),
+            QStringList({"WARN  fifth", "WARN  fifth (1 duplicates)", "ERROR  sixth"}));
+  EXPECT_EQ(log.SaveLog("late", lmtInfo).ErrS, "Save to log thread is ended.");
+}
+
 TEST(GlobalLog, AddToLogWithoutWriterDoesNothing) {
   EXPECT_FALSE(AddToLog("nowhere", lmtError));
   QTemporaryDir dir;

@@ -21,4 +21,8 @@ class TPdfOutput : public IPrintOutput {
 enum class TRecordedPdfJobs { Small, All, None };
 void UseRecordedPdfWriter(TRecordedPdfJobs jobs);
 
+// The pages a painting thread of QPdfWriter's parts writes as one document before it is merged
+// into the PDF (512 by default); 0 gives the default back.
+void SetPdfPagesPerPartSegment(int pages);
+
 }  // namespace kp

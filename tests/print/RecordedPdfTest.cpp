@@ -6,6 +6,7 @@
 #include "print/outputs/PdfOutput.h"
 #include "print/pdf/PdfFont.h"
 #include "print/pdf/PdfPage.h"
+#include "render/TextDrawing.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -22,6 +23,8 @@
 #include <poppler-qt6.h>
 
 #include <optional>
+#include <set>
+#include <tuple>
 
 namespace kp {
 
@@ -351,6 +354,156 @@ TEST(RecordedPdfPageTest, UnsupportedPaintingMarksThePage) {
     if (c.supported) {
       EXPECT_FALSE(record.Content.isEmpty());
     }
+  }
+}
+
+// What a recorded page draws: each glyph placed (font name, glyph, position in hundredths of a
+// point) and the other operator lines (colours, clips, transformations), those once each.
+struct TPlacedPage {
+  std::multiset<std::tuple<QByteArray, unsigned, int, int>> glyphs;
+  std::set<QByteArray> others;
+  std::vector<std::map<unsigned, QString>> texts;
+};
+
+TPlacedPage Placed(const TPdfPageRecord& record) {
+  QByteArray packed = record.Content;
+  packed.prepend(QByteArray("\x00\x10\x00\x00", 4));  // the size qUncompress wants first
+  const QByteArray content = qUncompress(packed);
+  EXPECT_FALSE(content.isEmpty());
+  TPlacedPage page;
+  for (const TPdfFontUse& use : record.Fonts) page.texts.push_back(use.Texts);
+  const TPdfFont* font = nullptr;
+  QByteArray name;
+  double size = 0;
+  double x = 0;
+  double y = 0;
+  bool inText = false;
+  for (const QByteArray& line : content.split('\n')) {
+    if (line.startsWith("BT /F")) {
+      inText = true;
+      const QList<QByteArray> words = line.split(' ');
+      const qsizetype index = words[1].mid(2).toInt();
+      font = record.Fonts[static_cast<std::size_t>(index)].Font.get();
+      name = font->Name();
+      size = words[2].toDouble();
+      continue;
+    }
+    if (line == "ET") {
+      inText = false;
+      continue;
+    }
+    if (!inText) {
+      page.others.insert(line);
+      continue;
+    }
+    // "1 0 0 -1 x y Tm [<glyph> shift <glyph> ...] TJ", or a further "[...] TJ".
+    const qsizetype open = line.indexOf('[');
+    if (line.contains(" Tm")) {
+      const QList<QByteArray> words = line.left(line.indexOf(" Tm")).split(' ');
+      x = words[4].toDouble();
+      y = words[5].toDouble();
+    }
+    const QByteArray array = line.mid(open + 1, line.lastIndexOf(']') - open - 1);
+    for (qsizetype at = 0; at < array.size();) {
+      if (array[at] == '<') {
+        const qsizetype end = array.indexOf('>', at);
+        const unsigned glyph = array.mid(at + 1, end - at - 1).toUInt(nullptr, 16);
+        page.glyphs.emplace(name, glyph, static_cast<int>(std::lround(x * 100)),
+                            static_cast<int>(std::lround(y * 100)));
+        x += font->Width(glyph) * size / 1000;
+        at = end + 1;
+      } else if (array[at] == ' ') {
+        ++at;
+      } else {
+        qsizetype end = at;
+        while (end < array.size() && array[end] != '<' && array[end] != ' ') ++end;
+        x -= array.mid(at, end - at).toDouble() * size / 1000;
+        at = end;
+      }
+    }
+  }
+  return page;
+}
+
+// A line that the text drawing lays out once and hands over as glyph runs is written as the
+// painter's drawText of it: the same glyphs and texts at the same places, the same clip, and
+// the box that boundingRect gives.
+TEST(RecordedPdfPageTest, ShapedLinesAreWrittenAsTheirDrawnText) {
+  struct Case {
+    const char* name;
+    QString text;
+    Qt::Alignment alignment;
+    double width;
+  };
+  const Case cases[] = {
+      {"left", QStringLiteral("Kestrel 12345"), Qt::AlignLeft, 600},
+      {"centred", QStringLiteral("Price: 3.99"), Qt::AlignHCenter, 600},
+      {"right, tab and return", QStringLiteral("Right\tand\rturned"), Qt::AlignRight, 600},
+      {"ligatures", QStringLiteral("office affluent"), Qt::AlignLeft, 600},
+      {"fallback fonts", QStringLiteral("Grüße Ωμέγα مرحبا"), Qt::AlignHCenter, 600},
+      {"wider than its box", QStringLiteral("A line much wider than its box"), Qt::AlignRight,
+       80},
+      {"line break", QStringLiteral("two\nlines"), Qt::AlignLeft, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPdfPageDevice drawn(QSizeF(200, 100), 300);
+    TPdfPageDevice shaped(QSizeF(200, 100), 300);
+    const std::shared_ptr<const TTextFont> font =
+        ThreadTextFont(kOutputFont, TFontStyles(), 12, &shaped);
+    ASSERT_TRUE(font);
+    const QRectF line(40, 60, c.width, font->LineSpacing());
+    const int flags = static_cast<int>(c.alignment | Qt::AlignTop);
+    QPainter painter(&drawn);
+    painter.setPen(QColor(20, 40, 200));
+    painter.setFont(font->Font());
+    painter.drawText(line, flags, c.text);
+    const QRectF expectedBox = painter.boundingRect(line, flags, c.text);
+    painter.end();
+    painter.begin(&shaped);
+    painter.setPen(QColor(20, 40, 200));
+    painter.setFont(font->Font());
+    const QRectF box = DrawTextLine(painter, line, c.alignment, *font, c.text);
+    painter.end();
+    EXPECT_NEAR(box.left(), expectedBox.left(), 1e-6);
+    EXPECT_NEAR(box.top(), expectedBox.top(), 1e-6);
+    EXPECT_NEAR(box.width(), expectedBox.width(), 1e-6);
+    EXPECT_NEAR(box.height(), expectedBox.height(), 1e-6);
+    const TPdfPageRecord a = drawn.TakeRecord();
+    const TPdfPageRecord b = shaped.TakeRecord();
+    ASSERT_EQ(a.Unsupported, QString());
+    ASSERT_EQ(b.Unsupported, QString());
+    const TPlacedPage expected = Placed(a);
+    const TPlacedPage actual = Placed(b);
+    EXPECT_FALSE(actual.glyphs.empty());
+    EXPECT_EQ(actual.glyphs, expected.glyphs);
+    EXPECT_EQ(actual.others, expected.others);
+    EXPECT_EQ(actual.texts, expected.texts);
+  }
+  // Words and letters drawn from a point on their baseline (justified and letter-spaced lines).
+  for (const QString& text : {QStringLiteral("spread"), QStringLiteral("W"),
+                              QStringLiteral("fi Ωμέγα"), QStringLiteral("tab\there")}) {
+    SCOPED_TRACE(text.toStdString());
+    TPdfPageDevice drawn(QSizeF(200, 100), 300);
+    TPdfPageDevice shaped(QSizeF(200, 100), 300);
+    const std::shared_ptr<const TTextFont> font =
+        ThreadTextFont(kOutputFont, TFontStyles(), 12, &shaped);
+    ASSERT_TRUE(font);
+    const QPointF baseline(33.3, 71.7);
+    QPainter painter(&drawn);
+    painter.setFont(font->Font());
+    painter.drawText(baseline, text);
+    painter.end();
+    painter.begin(&shaped);
+    painter.setFont(font->Font());
+    DrawTextAt(painter, baseline, *font, text);
+    painter.end();
+    const TPlacedPage expected = Placed(drawn.TakeRecord());
+    const TPlacedPage actual = Placed(shaped.TakeRecord());
+    EXPECT_FALSE(actual.glyphs.empty());
+    EXPECT_EQ(actual.glyphs, expected.glyphs);
+    EXPECT_EQ(actual.others, expected.others);
+    EXPECT_EQ(actual.texts, expected.texts);
   }
 }
 

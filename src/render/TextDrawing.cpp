@@ -33,7 +33,7 @@ std::optional<QFont> MakeTextFont(const QString& family, TFontStyles style, doub
 namespace {
 
 // Widths kept per font before they are forgotten all at once.
-constexpr qsizetype kKeptWidths = 4096;
+constexpr qsizetype kKeptWidths = 256;
 // Fonts kept per thread likewise: a font size search makes many sizes of one font.
 constexpr std::size_t kKeptFonts = 256;
 
@@ -194,15 +194,16 @@ bool IsPlainLine(const QString& text) {
 }
 
 // The text laid out as one line from the layout's origin, as QPainter lays out a text it draws
-// (left to right; returns and tabs as blanks); false when it makes more lines than one.
-bool LayOutOneLine(QTextLayout& layout, const QString& text, const QFont& font) {
+// (returns and tabs as blanks); false when it makes more lines than one.
+bool LayOutOneLine(QTextLayout& layout, const QString& text, const QFont& font,
+                   Qt::LayoutDirection direction) {
   QString laid = text;
   for (QChar& c : laid)
     if (c == u'\r' || c == u'\t') c = u' ';
   layout.setText(laid);
   layout.setFont(font);
   QTextOption option;
-  option.setTextDirection(Qt::LeftToRight);
+  option.setTextDirection(direction);
   option.setAlignment(Qt::AlignLeft);
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
@@ -217,12 +218,14 @@ bool LayOutOneLine(QTextLayout& layout, const QString& text, const QFont& font) 
   return oneLine;
 }
 
-// The device that takes the painter's texts shaped, when the text can be laid out for it.
+// The device that takes the painter's texts shaped, when the text can be laid out for it: a
+// line of one line that runs left to right, by the painter's direction or by its own letters.
 TShapedTextDevice* ShapedDevice(QPainter& painter, const QString& text) {
   auto* shaped = dynamic_cast<TShapedTextDevice*>(painter.device());
-  if (shaped == nullptr || painter.layoutDirection() != Qt::LeftToRight || text.isEmpty() ||
-      !IsPlainLine(text))
-    return nullptr;
+  const Qt::LayoutDirection direction = painter.layoutDirection();
+  const bool leftToRight = direction == Qt::LeftToRight ||
+                           (direction == Qt::LayoutDirectionAuto && !text.isRightToLeft());
+  if (shaped == nullptr || !leftToRight || text.isEmpty() || !IsPlainLine(text)) return nullptr;
   return shaped;
 }
 
@@ -242,7 +245,7 @@ QRectF DrawTextLine(QPainter& painter, const QRectF& line, Qt::Alignment alignme
   const int flags = static_cast<int>(alignment | Qt::AlignTop);
   TShapedTextDevice* shaped = ShapedDevice(painter, text);
   QTextLayout layout;
-  if (shaped == nullptr || !LayOutOneLine(layout, text, font.DeviceFont())) {
+  if (shaped == nullptr || !LayOutOneLine(layout, text, font.DeviceFont(), painter.layoutDirection())) {
     painter.drawText(line, flags, text);
     return painter.boundingRect(line, flags, text);
   }
@@ -277,7 +280,7 @@ void DrawTextAt(QPainter& painter, const QPointF& baseline, const TTextFont& fon
   TShapedTextDevice* shaped =
       text.contains(u'\t') || text.contains(u'\r') ? nullptr : ShapedDevice(painter, text);
   QTextLayout layout;
-  if (shaped == nullptr || !LayOutOneLine(layout, text, font.DeviceFont())) {
+  if (shaped == nullptr || !LayOutOneLine(layout, text, font.DeviceFont(), painter.layoutDirection())) {
     painter.drawText(baseline, text);
     return;
   }

@@ -23,7 +23,9 @@
 #include <poppler-qt6.h>
 
 #include <optional>
+#include <algorithm>
 #include <set>
+#include <string>
 #include <tuple>
 
 namespace kp {
@@ -357,13 +359,39 @@ TEST(RecordedPdfPageTest, UnsupportedPaintingMarksThePage) {
   }
 }
 
-// What a recorded page draws: each glyph placed (font name, glyph, position in hundredths of a
-// point) and the other operator lines (colours, clips, transformations), those once each.
-struct TPlacedPage {
-  std::multiset<std::tuple<QByteArray, unsigned, int, int>> glyphs;
-  std::set<QByteArray> others;
-  std::vector<std::map<unsigned, QString>> texts;
+// What a recorded page draws: each glyph placed (font name, glyph, position in pixels), the
+// text of each glyph drawn, and the other operator lines (colours, clips, transformations), those
+// once each.
+struct TPlacedGlyph {
+  std::string font;
+  unsigned glyph;
+  double x;
+  double y;
+  bool operator<(const TPlacedGlyph& other) const {
+    return std::tie(font, glyph, x, y) < std::tie(other.font, other.glyph, other.x, other.y);
+  }
 };
+
+struct TPlacedPage {
+  std::vector<TPlacedGlyph> glyphs;  // sorted
+  std::set<std::string> others;
+  std::map<std::pair<std::string, unsigned>, QString> texts;
+};
+
+// The glyphs of the pages alike, each within the distance of its place on the other.
+void ExpectSamePlaces(const TPlacedPage& actual, const TPlacedPage& expected, double within) {
+  ASSERT_EQ(actual.glyphs.size(), expected.glyphs.size());
+  for (std::size_t k = 0; k < actual.glyphs.size(); ++k) {
+    const TPlacedGlyph& a = actual.glyphs[k];
+    const TPlacedGlyph& b = expected.glyphs[k];
+    EXPECT_EQ(a.font, b.font) << k;
+    EXPECT_EQ(a.glyph, b.glyph) << k;
+    EXPECT_NEAR(a.x, b.x, within) << a.font << ' ' << a.glyph;
+    EXPECT_NEAR(a.y, b.y, within) << a.font << ' ' << a.glyph;
+  }
+  EXPECT_EQ(actual.others, expected.others);
+  EXPECT_EQ(actual.texts, expected.texts);
+}
 
 TPlacedPage Placed(const TPdfPageRecord& record) {
   QByteArray packed = record.Content;
@@ -371,9 +399,9 @@ TPlacedPage Placed(const TPdfPageRecord& record) {
   const QByteArray content = qUncompress(packed);
   EXPECT_FALSE(content.isEmpty());
   TPlacedPage page;
-  for (const TPdfFontUse& use : record.Fonts) page.texts.push_back(use.Texts);
   const TPdfFont* font = nullptr;
-  QByteArray name;
+  const std::map<unsigned, QString>* texts = nullptr;
+  std::string name;
   double size = 0;
   double x = 0;
   double y = 0;
@@ -384,7 +412,8 @@ TPlacedPage Placed(const TPdfPageRecord& record) {
       const QList<QByteArray> words = line.split(' ');
       const qsizetype index = words[1].mid(2).toInt();
       font = record.Fonts[static_cast<std::size_t>(index)].Font.get();
-      name = font->Name();
+      texts = &record.Fonts[static_cast<std::size_t>(index)].Texts;
+      name = font->Name().toStdString();
       size = words[2].toDouble();
       continue;
     }
@@ -393,7 +422,7 @@ TPlacedPage Placed(const TPdfPageRecord& record) {
       continue;
     }
     if (!inText) {
-      page.others.insert(line);
+      page.others.insert(line.toStdString());
       continue;
     }
     // "1 0 0 -1 x y Tm [<glyph> shift <glyph> ...] TJ", or a further "[...] TJ".
@@ -408,8 +437,9 @@ TPlacedPage Placed(const TPdfPageRecord& record) {
       if (array[at] == '<') {
         const qsizetype end = array.indexOf('>', at);
         const unsigned glyph = array.mid(at + 1, end - at - 1).toUInt(nullptr, 16);
-        page.glyphs.emplace(name, glyph, static_cast<int>(std::lround(x * 100)),
-                            static_cast<int>(std::lround(y * 100)));
+        page.glyphs.push_back({name, glyph, x, y});
+        if (const auto found = texts->find(glyph); found != texts->end())
+          page.texts[{name, glyph}] = found->second;
         x += font->Width(glyph) * size / 1000;
         at = end + 1;
       } else if (array[at] == ' ') {
@@ -422,6 +452,7 @@ TPlacedPage Placed(const TPdfPageRecord& record) {
       }
     }
   }
+  std::sort(page.glyphs.begin(), page.glyphs.end());
   return page;
 }
 
@@ -429,24 +460,33 @@ TPlacedPage Placed(const TPdfPageRecord& record) {
 // painter's drawText of it: the same glyphs and texts at the same places, the same clip, and
 // the box that boundingRect gives.
 TEST(RecordedPdfPageTest, ShapedLinesAreWrittenAsTheirDrawnText) {
+  // Places alike but for the rounding of the numbers written, a thousandth of a point.
+  constexpr double kRounding = 0.02;
   struct Case {
     const char* name;
     QString text;
     Qt::Alignment alignment;
     double width;
+    double within = kRounding;
   };
   const Case cases[] = {
       {"left", QStringLiteral("Kestrel 12345"), Qt::AlignLeft, 600},
       {"centred", QStringLiteral("Price: 3.99"), Qt::AlignHCenter, 600},
       {"right, tab and return", QStringLiteral("Right\tand\rturned"), Qt::AlignRight, 600},
       {"ligatures", QStringLiteral("office affluent"), Qt::AlignLeft, 600},
-      {"fallback fonts", QStringLiteral("Grüße Ωμέγα مرحبا"), Qt::AlignHCenter, 600},
+      // The recording shaped a fallback font's piece alone and spread it to the painter's width:
+      // the painter's own places are within a pixel of those.
+      {"fallback fonts", QStringLiteral("Grüße Ωμέγα مرحبا"), Qt::AlignHCenter, 600, 1},
+      {"right to left", QStringLiteral("مرحبا Kestrel"), Qt::AlignLeft, 600, 1},
       {"wider than its box", QStringLiteral("A line much wider than its box"), Qt::AlignRight,
        80},
       {"line break", QStringLiteral("two\nlines"), Qt::AlignLeft, 600},
   };
+  // The program's painters take the direction of each text from its letters.
+  for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::LayoutDirectionAuto})
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(static_cast<int>(direction));
     TPdfPageDevice drawn(QSizeF(200, 100), 300);
     TPdfPageDevice shaped(QSizeF(200, 100), 300);
     const std::shared_ptr<const TTextFont> font =
@@ -455,12 +495,14 @@ TEST(RecordedPdfPageTest, ShapedLinesAreWrittenAsTheirDrawnText) {
     const QRectF line(40, 60, c.width, font->LineSpacing());
     const int flags = static_cast<int>(c.alignment | Qt::AlignTop);
     QPainter painter(&drawn);
+    painter.setLayoutDirection(direction);
     painter.setPen(QColor(20, 40, 200));
     painter.setFont(font->Font());
     painter.drawText(line, flags, c.text);
     const QRectF expectedBox = painter.boundingRect(line, flags, c.text);
     painter.end();
     painter.begin(&shaped);
+    painter.setLayoutDirection(direction);
     painter.setPen(QColor(20, 40, 200));
     painter.setFont(font->Font());
     const QRectF box = DrawTextLine(painter, line, c.alignment, *font, c.text);
@@ -473,17 +515,15 @@ TEST(RecordedPdfPageTest, ShapedLinesAreWrittenAsTheirDrawnText) {
     const TPdfPageRecord b = shaped.TakeRecord();
     ASSERT_EQ(a.Unsupported, QString());
     ASSERT_EQ(b.Unsupported, QString());
-    const TPlacedPage expected = Placed(a);
     const TPlacedPage actual = Placed(b);
     EXPECT_FALSE(actual.glyphs.empty());
-    EXPECT_EQ(actual.glyphs, expected.glyphs);
-    EXPECT_EQ(actual.others, expected.others);
-    EXPECT_EQ(actual.texts, expected.texts);
+    ExpectSamePlaces(actual, Placed(a), c.within);
   }
   // Words and letters drawn from a point on their baseline (justified and letter-spaced lines).
   for (const QString& text : {QStringLiteral("spread"), QStringLiteral("W"),
                               QStringLiteral("fi Ωμέγα"), QStringLiteral("tab\there")}) {
     SCOPED_TRACE(text.toStdString());
+    const Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
     TPdfPageDevice drawn(QSizeF(200, 100), 300);
     TPdfPageDevice shaped(QSizeF(200, 100), 300);
     const std::shared_ptr<const TTextFont> font =
@@ -491,19 +531,18 @@ TEST(RecordedPdfPageTest, ShapedLinesAreWrittenAsTheirDrawnText) {
     ASSERT_TRUE(font);
     const QPointF baseline(33.3, 71.7);
     QPainter painter(&drawn);
+    painter.setLayoutDirection(direction);
     painter.setFont(font->Font());
     painter.drawText(baseline, text);
     painter.end();
     painter.begin(&shaped);
+    painter.setLayoutDirection(direction);
     painter.setFont(font->Font());
     DrawTextAt(painter, baseline, *font, text);
     painter.end();
-    const TPlacedPage expected = Placed(drawn.TakeRecord());
     const TPlacedPage actual = Placed(shaped.TakeRecord());
     EXPECT_FALSE(actual.glyphs.empty());
-    EXPECT_EQ(actual.glyphs, expected.glyphs);
-    EXPECT_EQ(actual.others, expected.others);
-    EXPECT_EQ(actual.texts, expected.texts);
+    ExpectSamePlaces(actual, Placed(drawn.TakeRecord()), kRounding);
   }
 }
 

@@ -265,7 +265,7 @@ class TPdfPaintEngine : public QPaintEngine {
     const QList<QGlyphRun> runs = line.glyphRuns();
     std::vector<std::pair<std::size_t, QList<quint32>>> unmapped;
     for (const QGlyphRun& run : runs)
-      if (!AddRun(run, font, text, origin, line.ascent(), spread, unmapped)) return;
+      if (!AddRun(run, font, text, false, origin, line.ascent(), spread, unmapped)) return;
     // Ligatures and shaped forms: the characters that make each glyph, one character at a time.
     if (!unmapped.empty()) MapClusters(line, text, unmapped);
   }
@@ -277,7 +277,7 @@ class TPdfPaintEngine : public QPaintEngine {
     if (shaped.font.stretch() != 0 && shaped.font.stretch() != 100)
       return Unsupported(QStringLiteral("a stretched font"));
     std::vector<std::pair<std::size_t, QList<quint32>>> unmapped;
-    if (!AddRun(shaped.run, shaped.font, shaped.text, shaped.origin, 0, 1, unmapped)) return;
+    if (!AddRun(shaped.run, shaped.font, shaped.text, true, shaped.origin, 0, 1, unmapped)) return;
     if (!unmapped.empty()) MapClusters(shaped.line, shaped.text, unmapped);
   }
 
@@ -455,9 +455,10 @@ class TPdfPaintEngine : public QPaintEngine {
     }
   }
 
-  // The glyphs of a run with their font and texts; false when the page cannot be recorded.
-  bool AddRun(const QGlyphRun& run, const QFont& font, const QString& text, const QPointF& origin,
-              double ascent, double spread,
+  // The glyphs of a run with their font and texts (of the run's own piece, or of the whole line
+  // it is part of); false when the page cannot be recorded.
+  bool AddRun(const QGlyphRun& run, const QFont& font, const QString& text, bool wholeLine,
+              const QPointF& origin, double ascent, double spread,
               std::vector<std::pair<std::size_t, QList<quint32>>>& unmapped) {
     const QRawFont raw = run.rawFont();
     const std::shared_ptr<const TPdfFont> pdfFont = TPdfFont::Of(raw);
@@ -477,7 +478,7 @@ class TPdfPaintEngine : public QPaintEngine {
         Unsupported(QStringLiteral("a glyph whose outline cannot be read"));
         return false;
       }
-    MapTexts(raw, text, glyphs, use, unmapped, index);
+    MapTexts(raw, text, glyphs, wholeLine, use, unmapped, index);
     AppendGlyphs(origin, ascent, spread, run, *pdfFont, index);
     return true;
   }
@@ -489,16 +490,18 @@ class TPdfPaintEngine : public QPaintEngine {
     return record_.Fonts.size() - 1;
   }
 
-  // The text of each glyph that a character maps to by the font's own table.
+  // The text of each glyph that a character maps to by the font's own table; of the glyphs
+  // drawn only when the text is a whole line that other fonts draw pieces of.
   static void MapTexts(const QRawFont& raw, const QString& text, const QList<quint32>& glyphs,
-                       TPdfFontUse& use,
+                       bool drawnOnly, TPdfFontUse& use,
                        std::vector<std::pair<std::size_t, QList<quint32>>>& unmapped,
                        std::size_t index) {
     const QList<uint> codes = text.toUcs4();
     const QList<quint32> mapped = raw.glyphIndexesForString(text);
     if (mapped.size() == codes.size())
       for (qsizetype k = 0; k < codes.size(); ++k)
-        if (mapped[k] != 0 && use.Texts.count(mapped[k]) == 0) {
+        if (mapped[k] != 0 && use.Texts.count(mapped[k]) == 0 &&
+            (!drawnOnly || glyphs.contains(mapped[k]))) {
           const char32_t code = codes[k];
           use.Texts[mapped[k]] = QString::fromUcs4(&code, 1);
         }

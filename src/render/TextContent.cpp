@@ -69,8 +69,8 @@ void TTextContent::Layout(QPainter& graphics, const TDisplayText* text, QRectF& 
     if (!textFont) return;
     const QFont* font = &textFont->Font();
     const TTextLayout layout =
-        MakeTextLayout(s, textFont->LineSpacing(), e.GetTextRect(), e.LabelDpi().x(), text != nullptr, isMeasure,
-                       textAlignment, textVerticalAlignment);
+        MakeTextLayout(s, textFont->LineSpacing(), e.GetTextRect(), e.LabelDpi().x(),
+                       text != nullptr, isMeasure, textAlignment, textVerticalAlignment);
     const QBrush& brush = layout.brush;
     const double plainHeight = layout.plainHeight;
     realTextSize = QPointF(1, 1);

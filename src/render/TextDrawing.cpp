@@ -245,7 +245,8 @@ QRectF DrawTextLine(QPainter& painter, const QRectF& line, Qt::Alignment alignme
   const int flags = static_cast<int>(alignment | Qt::AlignTop);
   TShapedTextDevice* shaped = ShapedDevice(painter, text);
   QTextLayout layout;
-  if (shaped == nullptr || !LayOutOneLine(layout, text, font.DeviceFont(), painter.layoutDirection())) {
+  if (shaped == nullptr ||
+      !LayOutOneLine(layout, text, font.DeviceFont(), painter.layoutDirection())) {
     painter.drawText(line, flags, text);
     return painter.boundingRect(line, flags, text);
   }
@@ -280,7 +281,8 @@ void DrawTextAt(QPainter& painter, const QPointF& baseline, const TTextFont& fon
   TShapedTextDevice* shaped =
       text.contains(u'\t') || text.contains(u'\r') ? nullptr : ShapedDevice(painter, text);
   QTextLayout layout;
-  if (shaped == nullptr || !LayOutOneLine(layout, text, font.DeviceFont(), painter.layoutDirection())) {
+  if (shaped == nullptr ||
+      !LayOutOneLine(layout, text, font.DeviceFont(), painter.layoutDirection())) {
     painter.drawText(baseline, text);
     return;
   }

@@ -22,8 +22,8 @@
 
 #include <poppler-qt6.h>
 
-#include <optional>
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -267,23 +267,28 @@ TEST_F(RecordedPdfTest, EachFontIsWrittenOnceOnEveryThreadCount) {
   EXPECT_NEAR(sizes[0], sizes[1], 64);
 }
 
-// By default a job of a few pages is recorded, a larger one goes to QPdfWriter's parts.
-TEST_F(RecordedPdfTest, OnlyJobsOfAFewPagesAreRecordedByDefault) {
+// By default jobs of every size are recorded; Small sends the larger ones to QPdfWriter's parts.
+TEST_F(RecordedPdfTest, JobsOfEverySizeAreRecordedByDefault) {
   auto label = MakeSheetLabel(QStringLiteral("Sizes"), TSheet{.labelWidth = 60, .labelHeight = 30});
   AddText(*label, QStringLiteral("#formula#[Name]"), 3, 3, 50, 10);
   const QString location = SaveLabel(*label, QStringLiteral("Sizes"));
-  for (const int count : {1, 15, 16, 40}) {
-    QStringList names;
-    for (int k = 0; k < count; ++k) names << QStringLiteral("Name %1").arg(k);
-    TDataRecords records;
-    NameRecords(records, location, names);
-    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("sizes%1").arg(count));
-    QStringList saved;
-    ASSERT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
-    ASSERT_EQ(saved.size(), 1);
-    EXPECT_EQ(IsRecorded(saved[0]), count < 16) << count;
-    EXPECT_EQ(PdfInfo(saved[0], QStringLiteral("Pages")), QString::number(count));
-  }
+  for (const bool small : {false, true})
+    for (const int count : {1, 15, 16, 40}) {
+      SCOPED_TRACE(small);
+      std::optional<TRecordedPdfWriterFor> writer;
+      if (small) writer.emplace(TRecordedPdfJobs::Small);
+      QStringList names;
+      for (int k = 0; k < count; ++k) names << QStringLiteral("Name %1").arg(k);
+      TDataRecords records;
+      NameRecords(records, location, names);
+      auto job = MakeOutputJob(records, kBuiltInPrinterPDF,
+                               QStringLiteral("sizes%1%2").arg(count).arg(small ? "s" : ""));
+      QStringList saved;
+      ASSERT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
+      ASSERT_EQ(saved.size(), 1);
+      EXPECT_EQ(IsRecorded(saved[0]), !small || count < 16) << count;
+      EXPECT_EQ(PdfInfo(saved[0], QStringLiteral("Pages")), QString::number(count));
+    }
 }
 
 // Pages painted straight onto the recording device: what it cannot write marks the page.
@@ -478,47 +483,46 @@ TEST(RecordedPdfPageTest, ShapedLinesAreWrittenAsTheirDrawnText) {
       // the painter's own places are within a pixel of those.
       {"fallback fonts", QStringLiteral("Grüße Ωμέγα مرحبا"), Qt::AlignHCenter, 600, 1},
       {"right to left", QStringLiteral("مرحبا Kestrel"), Qt::AlignLeft, 600, 1},
-      {"wider than its box", QStringLiteral("A line much wider than its box"), Qt::AlignRight,
-       80},
+      {"wider than its box", QStringLiteral("A line much wider than its box"), Qt::AlignRight, 80},
       {"line break", QStringLiteral("two\nlines"), Qt::AlignLeft, 600},
   };
   // The program's painters take the direction of each text from its letters.
   for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::LayoutDirectionAuto})
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SCOPED_TRACE(static_cast<int>(direction));
-    TPdfPageDevice drawn(QSizeF(200, 100), 300);
-    TPdfPageDevice shaped(QSizeF(200, 100), 300);
-    const std::shared_ptr<const TTextFont> font =
-        ThreadTextFont(kOutputFont, TFontStyles(), 12, &shaped);
-    ASSERT_TRUE(font);
-    const QRectF line(40, 60, c.width, font->LineSpacing());
-    const int flags = static_cast<int>(c.alignment | Qt::AlignTop);
-    QPainter painter(&drawn);
-    painter.setLayoutDirection(direction);
-    painter.setPen(QColor(20, 40, 200));
-    painter.setFont(font->Font());
-    painter.drawText(line, flags, c.text);
-    const QRectF expectedBox = painter.boundingRect(line, flags, c.text);
-    painter.end();
-    painter.begin(&shaped);
-    painter.setLayoutDirection(direction);
-    painter.setPen(QColor(20, 40, 200));
-    painter.setFont(font->Font());
-    const QRectF box = DrawTextLine(painter, line, c.alignment, *font, c.text);
-    painter.end();
-    EXPECT_NEAR(box.left(), expectedBox.left(), 1e-6);
-    EXPECT_NEAR(box.top(), expectedBox.top(), 1e-6);
-    EXPECT_NEAR(box.width(), expectedBox.width(), 1e-6);
-    EXPECT_NEAR(box.height(), expectedBox.height(), 1e-6);
-    const TPdfPageRecord a = drawn.TakeRecord();
-    const TPdfPageRecord b = shaped.TakeRecord();
-    ASSERT_EQ(a.Unsupported, QString());
-    ASSERT_EQ(b.Unsupported, QString());
-    const TPlacedPage actual = Placed(b);
-    EXPECT_FALSE(actual.glyphs.empty());
-    ExpectSamePlaces(actual, Placed(a), c.within);
-  }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(static_cast<int>(direction));
+      TPdfPageDevice drawn(QSizeF(200, 100), 300);
+      TPdfPageDevice shaped(QSizeF(200, 100), 300);
+      const std::shared_ptr<const TTextFont> font =
+          ThreadTextFont(kOutputFont, TFontStyles(), 12, &shaped);
+      ASSERT_TRUE(font);
+      const QRectF line(40, 60, c.width, font->LineSpacing());
+      const int flags = static_cast<int>(c.alignment | Qt::AlignTop);
+      QPainter painter(&drawn);
+      painter.setLayoutDirection(direction);
+      painter.setPen(QColor(20, 40, 200));
+      painter.setFont(font->Font());
+      painter.drawText(line, flags, c.text);
+      const QRectF expectedBox = painter.boundingRect(line, flags, c.text);
+      painter.end();
+      painter.begin(&shaped);
+      painter.setLayoutDirection(direction);
+      painter.setPen(QColor(20, 40, 200));
+      painter.setFont(font->Font());
+      const QRectF box = DrawTextLine(painter, line, c.alignment, *font, c.text);
+      painter.end();
+      EXPECT_NEAR(box.left(), expectedBox.left(), 1e-6);
+      EXPECT_NEAR(box.top(), expectedBox.top(), 1e-6);
+      EXPECT_NEAR(box.width(), expectedBox.width(), 1e-6);
+      EXPECT_NEAR(box.height(), expectedBox.height(), 1e-6);
+      const TPdfPageRecord a = drawn.TakeRecord();
+      const TPdfPageRecord b = shaped.TakeRecord();
+      ASSERT_EQ(a.Unsupported, QString());
+      ASSERT_EQ(b.Unsupported, QString());
+      const TPlacedPage actual = Placed(b);
+      EXPECT_FALSE(actual.glyphs.empty());
+      ExpectSamePlaces(actual, Placed(a), c.within);
+    }
   // Words and letters drawn from a point on their baseline (justified and letter-spaced lines).
   for (const QString& text : {QStringLiteral("spread"), QStringLiteral("W"),
                               QStringLiteral("fi Ωμέγα"), QStringLiteral("tab\there")}) {

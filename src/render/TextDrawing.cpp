@@ -35,7 +35,7 @@ namespace {
 // Widths kept per font before they are forgotten all at once.
 constexpr qsizetype kKeptWidths = 256;
 // Fonts kept per thread likewise: a font size search makes many sizes of one font.
-constexpr std::size_t kKeptFonts = 256;
+constexpr std::size_t kKeptFonts = 64;
 
 QString WithoutTrailingSpace(const QString& text) {
   qsizetype end = text.size();
@@ -294,16 +294,6 @@ double AlignedStart(const QRectF& line, double width, Qt::Alignment alignment) {
   if (alignment == Qt::AlignHCenter) return line.center().x() - width / 2;
   if (alignment == Qt::AlignRight) return line.right() - width;
   return line.left();
-}
-
-double TextWidthWithBlanks(const QFontMetricsF& metrics, const QString& text) {
-  return metrics.horizontalAdvance(text);
-}
-
-double TextWidth(const QFontMetricsF& metrics, const QString& text) {
-  qsizetype end = text.size();
-  while (end > 0 && text[end - 1].isSpace()) --end;
-  return metrics.horizontalAdvance(text.left(end));
 }
 
 double TrailingOverhang(const QFontMetricsF& metrics, const QString& text) {

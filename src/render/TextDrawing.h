@@ -41,8 +41,9 @@ class TTextFont {
   const QFontMetricsF& Metrics() const { return metrics_; }
   double LineSpacing() const { return lineSpacing_; }
   double Ascent() const { return ascent_; }
-  // TextWidth and TextWidthWithBlanks of the metrics.
+  // The width of a text as laid out, trailing blanks left out.
   double Width(const QString& text) const;
+  // The width with the trailing blanks.
   double WidthWithBlanks(const QString& text) const;
 
  private:
@@ -99,10 +100,6 @@ void DrawTextAt(QPainter& painter, const QPointF& baseline, const TTextFont& fon
 // Where a run of the width starts on the line, by the horizontal alignment.
 double AlignedStart(const QRectF& line, double width, Qt::Alignment alignment);
 
-// Width of a text as laid out: trailing blanks do not count.
-double TextWidth(const QFontMetricsF& metrics, const QString& text);
-// Width with trailing blanks.
-double TextWidthWithBlanks(const QFontMetricsF& metrics, const QString& text);
 // What the glyph of the last character reaches beyond its advance (italic overhang).
 double TrailingOverhang(const QFontMetricsF& metrics, const QString& text);
 

@@ -24,8 +24,9 @@ struct TShapedRun {
 class TShapedTextDevice {
  public:
   virtual ~TShapedTextDevice() = default;
-  // The run that the next QPainter::drawGlyphRun on the device paints.
-  virtual void NextShapedRun(const TShapedRun& run) = 0;
+  // The run that the next QPainter::drawGlyphRun on the device paints; none (null) once it is
+  // painted, so that a run the painter left out is never taken for another text.
+  virtual void NextShapedRun(const TShapedRun* run) = 0;
 };
 
 }  // namespace kp

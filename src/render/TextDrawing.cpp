@@ -233,8 +233,10 @@ void DrawRuns(QPainter& painter, TShapedTextDevice& device, const QTextLayout& l
               const QFont& font, const QPointF& origin) {
   const QTextLine line = layout.lineAt(0);
   for (const QGlyphRun& run : line.glyphRuns()) {
-    device.NextShapedRun({line, layout.text(), font, run, origin});
+    const TShapedRun shaped{line, layout.text(), font, run, origin};
+    device.NextShapedRun(&shaped);
     painter.drawGlyphRun(origin, run);
+    device.NextShapedRun(nullptr);
   }
 }
 

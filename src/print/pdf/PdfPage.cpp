@@ -231,7 +231,7 @@ class TPdfPaintEngine : public QPaintEngine {
   }
 
   // The run the next text item paints, laid out by the text drawing.
-  void SetShapedRun(const TShapedRun& run) { shaped_ = &run; }
+  void SetShapedRun(const TShapedRun* run) { shaped_ = run; }
 
   void drawTextItem(const QPointF& origin, const QTextItem& item) override {
     if (const TShapedRun* shaped = std::exchange(shaped_, nullptr)) return DrawShaped(*shaped);
@@ -605,7 +605,7 @@ QPaintEngine* TPdfPageDevice::paintEngine() const { return engine_.get(); }
 
 TPdfPageRecord TPdfPageDevice::TakeRecord() { return engine_->Take(); }
 
-void TPdfPageDevice::NextShapedRun(const TShapedRun& run) { engine_->SetShapedRun(run); }
+void TPdfPageDevice::NextShapedRun(const TShapedRun* run) { engine_->SetShapedRun(run); }
 
 int TPdfPageDevice::metric(PaintDeviceMetric metric) const {
   switch (metric) {

@@ -57,7 +57,7 @@ class TPdfPageDevice : public QPaintDevice, public TShapedTextDevice {
   TPdfPageDevice& operator=(const TPdfPageDevice&) = delete;
 
   QPaintEngine* paintEngine() const override;
-  void NextShapedRun(const TShapedRun& run) override;
+  void NextShapedRun(const TShapedRun* run) override;
   // The page painted, once the painter has ended.
   TPdfPageRecord TakeRecord();
 

@@ -54,7 +54,7 @@ const QString kPdfRetryMark = QStringLiteral("ePdfRetry");
 // one, so a larger page is refused before anything is written.
 constexpr double kPdfMaxPageSidePt = 14400;
 
-std::atomic<TRecordedPdfJobs> gRecordedJobs{TRecordedPdfJobs::Small};
+std::atomic<TRecordedPdfJobs> gRecordedJobs{TRecordedPdfJobs::All};
 
 TPdfDocumentInfo DocumentInfo() {
   return {ProgramUserName(), CreatorText(), QDateTime::currentDateTime()};
@@ -517,7 +517,7 @@ struct TRecordedPage {
 // A page that the recording cannot make as painted makes the run fail with kPdfRetryMark.
 class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter, TRecordedPage> {
  public:
-  TRecordedPdfRun() : TOrderedPdfRun(RecordingPool(), 2 * PictureThreadCount()) {}
+  TRecordedPdfRun() : TOrderedPdfRun(RecordingPool(), 8 * PictureThreadCount()) {}
 
  protected:
   void AddPage(int index) override {

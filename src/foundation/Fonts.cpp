@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QSet>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,10 @@ QStringList privateOnlyFamilies;
 std::mutex defaultFamilyLock;
 QString defaultFamily;
 bool defaultFamilyChosen = false;
+
+std::atomic<unsigned> fontChoiceGeneration{0};
+
+void FontChoiceChanged() { fontChoiceGeneration.fetch_add(1, std::memory_order_release); }
 
 // "Family [Foundry]" as the database lists duplicates of a family.
 QString WithoutFoundry(const QString& family) {
@@ -183,8 +188,11 @@ static std::mutex installedCacheLock;
 static std::optional<QSet<QString>> installedCache;
 
 static void ForgetInstalledFamilies() {
-  std::lock_guard lock(installedCacheLock);
-  installedCache.reset();
+  {
+    std::lock_guard lock(installedCacheLock);
+    installedCache.reset();
+  }
+  FontChoiceChanged();
 }
 
 bool IsFontInstalled(const QString& familyName) {
@@ -213,10 +221,15 @@ QString ChooseDefaultFontName(const QStringList& installedFamilies) {
 QString GetDefaultFontName() { return ChooseDefaultFontName(InstalledFamilies()); }
 
 void SetDefaultFontFamily(const QString& familyName) {
-  std::lock_guard lock(defaultFamilyLock);
-  defaultFamily = familyName;
-  defaultFamilyChosen = true;
+  {
+    std::lock_guard lock(defaultFamilyLock);
+    defaultFamily = familyName;
+    defaultFamilyChosen = true;
+  }
+  FontChoiceChanged();
 }
+
+unsigned FontChoiceGeneration() { return fontChoiceGeneration.load(std::memory_order_acquire); }
 
 QString DefaultFontFamily() {
   std::lock_guard lock(defaultFamilyLock);

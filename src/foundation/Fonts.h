@@ -55,6 +55,10 @@ QString ChooseDefaultFontName(const QStringList& installedFamilies);
 void SetDefaultFontFamily(const QString& familyName);
 QString DefaultFontFamily();
 
+// A number that changes whenever CreateGPFont may make another font for the same request (the
+// default family or the private icon font changed): fonts kept for reuse are kept with it.
+unsigned FontChoiceGeneration();
+
 // The installed families in the font database's order, then "FontAwesome" when the private
 // icon font is loaded and the list does not hold it yet.
 QStringList GetInstalledFontNames();

@@ -9,12 +9,26 @@
 
 #include <QSet>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include <algorithm>
 #include <utility>
 
 namespace kp {
 
 namespace {
+
+// A batch the check read and keeps for the print.
+struct TPrintDataBatchesKept {
+  std::unique_ptr<TDataRecords> Records;
+  int Count = 0;
+};
 
 constexpr qint64 kBlockBytes = 1 << 16;
 constexpr int kUtf8 = 65001;
@@ -48,6 +62,123 @@ QSet<const TFieldProps*> BuiltInFields() {
   }
   return fields;
 }
+
+// The check of the batches cut from the file, read on threads of their own (started as the
+// batches come, a few at most) while the file is cut further: the errors are taken in file
+// order, as one read after the other gives them, and the batches to keep stay in order.
+class TBatchChecks {
+ public:
+  using TRead = std::function<QString(const QByteArray&, TDataRecords&)>;
+
+  TBatchChecks(TRead read, const QSet<const TFieldProps*>& builtIn, const TFieldProps* quantity)
+      : read_(std::move(read)),
+        builtIn_(builtIn),
+        quantity_(quantity),
+        maxThreads_(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1U, 8U))) {}
+  ~TBatchChecks() {
+    {
+      const std::lock_guard lock(lock_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  TBatchChecks(const TBatchChecks&) = delete;
+  TBatchChecks& operator=(const TBatchChecks&) = delete;
+
+  // Queues the next batch of the file; waits while many are queued.
+  void Add(QByteArray array, int count, bool keep) {
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [this] { return std::ssize(queue_) < 2 * maxThreads_; });
+    queue_.push_back({static_cast<int>(results_.size()), std::move(array), keep});
+    results_.push_back({nullptr, count, {}, keep});
+    if (std::ssize(threads_) < maxThreads_ && idle_ == 0) threads_.emplace_back([this] { Work(); });
+    lock.unlock();
+    changed_.notify_all();
+  }
+  // Whether a batch failed already: no more need be cut.
+  bool Failed() {
+    const std::lock_guard lock(lock_);
+    return firstFailed_ >= 0;
+  }
+  // Waits for every batch queued. The first failed batch's error and its place (else -1); the
+  // batches to keep, in order.
+  QString Finish(int& failedBatch, std::deque<TPrintDataBatchesKept>& kept) {
+    std::unique_lock lock(lock_);
+    changed_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
+    failedBatch = firstFailed_;
+    if (firstFailed_ >= 0) return results_[static_cast<std::size_t>(firstFailed_)].Error;
+    for (TResult& result : results_)
+      if (result.Keep) kept.push_back({std::move(result.Records), result.Count});
+    return {};
+  }
+
+ private:
+  struct TResult {
+    std::unique_ptr<TDataRecords> Records;
+    int Count = 0;
+    QString Error;
+    bool Keep = false;
+  };
+  struct TJob {
+    int Index = 0;
+    QByteArray Array;
+    bool Keep = false;
+  };
+
+  void Work() {
+    std::unique_lock lock(lock_);
+    for (;;) {
+      ++idle_;
+      changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      --idle_;
+      if (stop_) return;
+      TJob job = std::move(queue_.front());
+      queue_.pop_front();
+      // A batch after one that failed is not read: its error would not count.
+      const bool wanted = firstFailed_ < 0 || job.Index < firstFailed_;
+      ++busy_;
+      lock.unlock();
+      changed_.notify_all();
+      auto records = std::make_unique<TDataRecords>();
+      QString error;
+      if (wanted) {
+        error = read_(job.Array, *records);
+        if (error.isEmpty())
+          for (const auto& record : records->Items)
+            if (!HoldsOnlyDataFields(*record, builtIn_, quantity_)) {
+              error = QStringLiteral("a record names a built-in field");
+              break;
+            }
+      }
+      job.Array = {};
+      if (!job.Keep || !error.isEmpty()) records.reset();
+      lock.lock();
+      --busy_;
+      TResult& result = results_[static_cast<std::size_t>(job.Index)];
+      if (!error.isEmpty()) {
+        result.Error = error;
+        if (firstFailed_ < 0 || job.Index < firstFailed_) firstFailed_ = job.Index;
+      }
+      result.Records = std::move(records);
+      changed_.notify_all();
+    }
+  }
+
+  const TRead read_;
+  const QSet<const TFieldProps*>& builtIn_;
+  const TFieldProps* quantity_;
+  const int maxThreads_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<TJob> queue_;
+  std::deque<TResult> results_;  // of each batch queued, in file order
+  int firstFailed_ = -1;
+  int busy_ = 0;
+  int idle_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;  // last: they go first
+};
 
 }  // namespace
 
@@ -99,8 +230,9 @@ QString TPrintDataBatches::Open(const QString& path) {
   }
   if (!opened) return QStringLiteral("not a bare array of records");
 
-  // Each batch is read once now, so that data that does not read prints nothing. The first
-  // batches are kept for the print, read in file order as a whole read reads them.
+  // Each batch is read once now, so that data that does not read prints nothing: cut here in
+  // file order and read on threads. The first batches are kept for the print, read in file
+  // order as a whole read reads them.
   const QSet<const TFieldProps*> builtIn = BuiltInFields();
   const TFieldProps* quantity = AllFieldsMain() ? AllFieldsMain()->PrintQuantity : nullptr;
   std::deque<TBatch> kept;
@@ -108,26 +240,32 @@ QString TPrintDataBatches::Open(const QString& path) {
   qint64 resume = -1;  // where the first batch not kept begins
   total_ = 0;
   read_ = 0;
-  for (;;) {
-    if (kept.size() == static_cast<std::size_t>(kBatchesKept) && resume < 0)
-      resume = FilePosition();
-    QByteArray array;
-    int taken = 0;
-    QString error;
-    if (!TakeElements(batchRecords_, total_ == 0, array, taken, error)) return error;
-    if (taken == 0) break;
-    auto records = std::make_unique<TDataRecords>();
-    error = ReadArray(array, *records);
-    if (!error.isEmpty()) return error;
-    for (const auto& record : records->Items)
-      if (!HoldsOnlyDataFields(*record, builtIn, quantity))
-        return QStringLiteral("a record names a built-in field");
-    total_ += taken;
-    if (resume < 0) {
-      kept.push_back({std::move(records), taken, {}});
-      keptRecords += taken;
+  QString cutError;
+  int cutErrorBatch = -1;
+  {
+    TBatchChecks checks(&TPrintDataBatches::ReadArray, builtIn, quantity);
+    for (int batch = 0; !checks.Failed(); ++batch) {
+      if (batch == kBatchesKept && resume < 0) resume = FilePosition();
+      QByteArray array;
+      int taken = 0;
+      if (!TakeElements(batchRecords_, total_ == 0, array, taken, cutError)) {
+        cutErrorBatch = batch;
+        break;
+      }
+      if (taken == 0) break;
+      total_ += taken;
+      const bool keep = resume < 0;
+      if (keep) keptRecords += taken;
+      checks.Add(std::move(array), taken, keep);
+      if (ended_) break;
     }
-    if (ended_) break;
+    int failedBatch = -1;
+    std::deque<TPrintDataBatchesKept> checked;
+    const QString error = checks.Finish(failedBatch, checked);
+    if (failedBatch >= 0 && (cutErrorBatch < 0 || failedBatch < cutErrorBatch)) return error;
+    if (cutErrorBatch >= 0) return cutError;
+    for (TPrintDataBatchesKept& batch : checked)
+      kept.push_back({std::move(batch.Records), batch.Count, {}});
   }
   if (total_ == 0) return QStringLiteral("no records");
   while (FillBlock())

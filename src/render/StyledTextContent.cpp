@@ -17,23 +17,26 @@ namespace kp {
 
 namespace {
 
-// Fonts of one family and size, one per style (underline and strike-out are drawn as lines).
+// Fonts of one family and size for a device, one per style (underline and strike-out are drawn
+// as lines).
 class TFontCache {
  public:
-  TFontCache(const QString& family, double size) : family_(family), size_(size) {}
-  const QFont* Get(TFontStyles style) {
+  TFontCache(const QString& family, double size, const QPaintDevice* device)
+      : family_(family), size_(size), device_(device) {}
+  const TTextFont* Get(TFontStyles style) {
     style &= ~TFontStyles(fsUnderline | fsStrikeOut);
     const auto found = fonts_.find(style.toInt());
-    if (found != fonts_.end()) return found->second ? &*found->second : nullptr;
+    if (found != fonts_.end()) return found->second.get();
     auto& entry = fonts_[style.toInt()];
-    entry = MakeTextFont(family_, style, size_);
-    return entry ? &*entry : nullptr;
+    entry = ThreadTextFont(family_, style, size_, device_);
+    return entry.get();
   }
 
  private:
   QString family_;
   double size_;
-  std::map<int, std::optional<QFont>> fonts_;
+  const QPaintDevice* device_;
+  std::map<int, std::shared_ptr<const TTextFont>> fonts_;
 };
 
 // Solid brushes of one opacity, one per colour.
@@ -55,7 +58,7 @@ class TBrushCache {
 // One character of a letter-spaced run with the look of the run it came from.
 struct TSpacedChar {
   QChar c;
-  const QFont* font;
+  const TTextFont* font;
   TFontStyles style;
   TColor color;
   double width;
@@ -78,18 +81,17 @@ void TStyledTextContent::Layout(QPainter& graphics, const TDisplayText* text, QR
   try {
     const TLabelElement& s = *e.Source();
     const double size = fontSize == 0 ? e.FontSizeCalculated() : fontSize;
-    TFontCache fonts(s.FontName(), size);
+    TFontCache fonts(s.FontName(), size, graphics.device());
     TBrushCache brushes(s.TextOpacity());
-    const QFont* base = fonts.Get(s.FontStyle());
+    const TTextFont* base = fonts.Get(s.FontStyle());
     if (base == nullptr) return;
-    const QFontMetricsF baseMetrics(*base, graphics.device());
     const TTextLayout layoutValues =
-        MakeTextLayout(s, baseMetrics, e.GetTextRect(), e.LabelDpi().x(), text != nullptr,
+        MakeTextLayout(s, base->LineSpacing(), e.GetTextRect(), e.LabelDpi().x(), text != nullptr,
                        isMeasure, textAlignment, textVerticalAlignment);
     const QBrush& textBrush = layoutValues.brush;
     const double plainHeight = layoutValues.plainHeight;
     textVerticalAlignment = layoutValues.verticalAlignment;
-    const double sideMargin = baseMetrics.horizontalAdvance(QStringLiteral("A")) / 6;
+    const double sideMargin = base->WidthWithBlanks(QStringLiteral("A")) / 6;
     realTextSize = QPointF(1, 1);
     const QRectF layout = RectFromEdges(rect.left() + sideMargin, rect.top(),
                                         rect.right() - sideMargin, rect.bottom());
@@ -97,7 +99,7 @@ void TStyledTextContent::Layout(QPainter& graphics, const TDisplayText* text, QR
     graphics.save();
     saved = true;
     if (text == nullptr) {
-      DrawSingleString(graphics, layout, *base, textBrush, layoutValues, str);
+      DrawSingleString(graphics, layout, base->Font(), textBrush, layoutValues, str);
       graphics.restore();
       return;
     }
@@ -105,21 +107,17 @@ void TStyledTextContent::Layout(QPainter& graphics, const TDisplayText* text, QR
     const bool onArc = s.TextArcAngle() >= 1;
     const bool spaced = std::abs(s.TextCharSpacing()) > 0.01;
     const Qt::Alignment hAlign = HorizontalAlignmentFlag(layoutValues.alignment);
-    const auto metricsOf = [&graphics](const QFont& font) {
-      return QFontMetricsF(font, graphics.device());
-    };
 
     // Lays the text out from the area's top; draws unless measureOnly. The size used.
     const auto run = [&](const QRectF& area, bool measureOnly) -> QSizeF {
       const double spacing =
           s.TextCharSpacing() * (measureOnly ? GetScreenDPI() : PainterDpiX(graphics)) / 96;
       const auto partWidth = [&](const TRenderingTokenPart& part) {
-        const QFont* font = fonts.Get(part.Style());
+        const TTextFont* font = fonts.Get(part.Style());
         if (font == nullptr) return 0.0;
-        const QFontMetricsF metrics = metricsOf(*font);
-        if (!spaced) return TextWidthWithBlanks(metrics, part.Text);
+        if (!spaced) return font->WidthWithBlanks(part.Text);
         double width = 0;
-        for (const QChar c : part.Text) width += TextWidthWithBlanks(metrics, QString(c)) + spacing;
+        for (const QChar c : part.Text) width += font->WidthWithBlanks(QString(c)) + spacing;
         return width;
       };
       const auto tokenWidth = [&](const TRenderingToken& token) {
@@ -130,17 +128,16 @@ void TStyledTextContent::Layout(QPainter& graphics, const TDisplayText* text, QR
       // Draws a part's text at x on the line and returns its advance.
       const auto drawPart = [&](const TRenderingTokenPart& part, const QString& shown, double x,
                                 double top) {
-        const QFont* font = fonts.Get(part.Style());
+        const TTextFont* font = fonts.Get(part.Style());
         if (font == nullptr) return 0.0;
-        const QFontMetricsF metrics = metricsOf(*font);
-        const double advance = TextWidthWithBlanks(metrics, part.Text);
+        const double advance = font->WidthWithBlanks(part.Text);
         if (measureOnly) return advance;
-        graphics.setFont(*font);
+        graphics.setFont(font->Font());
         graphics.setPen(QPen(brushes.Get(part.Color()), 0));
-        graphics.drawText(QPointF(x, top + metrics.ascent()), shown);
-        DrawTextDecorations(
-            graphics, QRectF(x, top, TextWidthWithBlanks(metrics, shown), metrics.lineSpacing()),
-            part.Style(), brushes.Color(part.Color()));
+        DrawTextAt(graphics, QPointF(x, top + font->Ascent()), *font, shown);
+        DrawTextDecorations(graphics,
+                            QRectF(x, top, font->WidthWithBlanks(shown), font->LineSpacing()),
+                            part.Style(), brushes.Color(part.Color()));
         return advance;
       };
 
@@ -171,8 +168,8 @@ void TStyledTextContent::Layout(QPainter& graphics, const TDisplayText* text, QR
               std::vector<TArcGlyph> glyphs;
               for (std::size_t t = i; t < next; ++t)
                 for (const TRenderingTokenPart& part : tokens[t].Parts)
-                  if (const QFont* font = fonts.Get(part.Style()))
-                    for (const QChar c : part.Text) glyphs.push_back({QString(c), *font});
+                  if (const TTextFont* font = fonts.Get(part.Style()))
+                    for (const QChar c : part.Text) glyphs.push_back({QString(c), font->Font()});
               DrawGlyphsOnArc(graphics,
                               e.GetMaxTextRect().translated(e.GetBounds().topLeft() -
                                                             e.StoredBounds().topLeft()),
@@ -182,18 +179,17 @@ void TStyledTextContent::Layout(QPainter& graphics, const TDisplayText* text, QR
             std::vector<TSpacedChar> chars;
             for (std::size_t t = i; t < next; ++t)
               for (const TRenderingTokenPart& part : tokens[t].Parts) {
-                const QFont* font = fonts.Get(part.Style());
+                const TTextFont* font = fonts.Get(part.Style());
                 if (font == nullptr) continue;
-                const QFontMetricsF metrics = metricsOf(*font);
                 for (const QChar c : part.Text)
-                  chars.push_back({c, font, part.Style(), part.Color(),
-                                   TextWidthWithBlanks(metrics, QString(c))});
+                  chars.push_back(
+                      {c, font, part.Style(), part.Color(), font->WidthWithBlanks(QString(c))});
               }
             double runWidth = 0;
             for (const TSpacedChar& c : chars) runWidth += c.width;
             if (!chars.empty()) {
               runWidth += spacing * static_cast<double>(chars.size() - 1) +
-                          TrailingOverhang(metricsOf(*chars.back().font), QString(chars.back().c));
+                          TrailingOverhang(chars.back().font->Metrics(), QString(chars.back().c));
             }
             double x = AlignedStart(lineRect, runWidth, hAlign);
             if (measureOnly) {
@@ -203,9 +199,9 @@ void TStyledTextContent::Layout(QPainter& graphics, const TDisplayText* text, QR
               double stretchX = x;
               for (std::size_t k = 0; k < chars.size(); ++k) {
                 const TSpacedChar& c = chars[k];
-                graphics.setFont(*c.font);
+                graphics.setFont(c.font->Font());
                 graphics.setPen(QPen(brushes.Get(c.color), 0));
-                graphics.drawText(QPointF(x, y + metricsOf(*c.font).ascent()), QString(c.c));
+                DrawTextAt(graphics, QPointF(x, y + c.font->Ascent()), *c.font, QString(c.c));
                 const double end = x + c.width;
                 x = end + spacing;
                 const bool stretchEnds = k + 1 == chars.size() || chars[k + 1].style != c.style ||
@@ -226,9 +222,8 @@ void TStyledTextContent::Layout(QPainter& graphics, const TDisplayText* text, QR
               for (std::size_t k = 0; k < tokens[t].Parts.size(); ++k) {
                 const TRenderingTokenPart& part = tokens[t].Parts[k];
                 const bool trim = t + 1 == next && k + 1 == tokens[t].Parts.size();
-                if (const QFont* font = fonts.Get(part.Style()))
-                  w += TextWidthWithBlanks(metricsOf(*font),
-                                           trim ? WithoutTrailingBlanks(part.Text) : part.Text);
+                if (const TTextFont* font = fonts.Get(part.Style()))
+                  w += font->WidthWithBlanks(trim ? WithoutTrailingBlanks(part.Text) : part.Text);
               }
               widths.push_back(w);
               sum += w;
@@ -254,11 +249,9 @@ void TStyledTextContent::Layout(QPainter& graphics, const TDisplayText* text, QR
             while (lastToken > i && tokens[lastToken].PlainText().trimmed().isEmpty()) --lastToken;
             const TRenderingTokenPart& lastPart = tokens[lastToken].Parts.back();
             double trailing = 0;
-            if (const QFont* font = fonts.Get(lastPart.Style())) {
-              const QFontMetricsF metrics = metricsOf(*font);
-              trailing = TextWidthWithBlanks(metrics, lastPart.Text) -
-                         TextWidthWithBlanks(metrics, WithoutTrailingBlanks(lastPart.Text));
-            }
+            if (const TTextFont* font = fonts.Get(lastPart.Style()))
+              trailing = font->WidthWithBlanks(lastPart.Text) -
+                         font->WidthWithBlanks(WithoutTrailingBlanks(lastPart.Text));
             double x = AlignedStart(lineRect, width - trailing, hAlign);
             for (std::size_t t = i; t < next; ++t)
               for (const TRenderingTokenPart& part : tokens[t].Parts) {

@@ -24,11 +24,12 @@ QString Fixed1(double value) { return QString::number(value, 'f', 1); }
 
 // The letter-spaced width of a line: each character alone, the spacing between them, and what
 // the last glyph reaches beyond its advance.
-double SpacedWidth(const QFontMetricsF& metrics, const QString& line, double spacing) {
+double SpacedWidth(const TTextFont& font, const QString& line, double spacing) {
   if (line.isEmpty()) return 0;
   double width = 0;
-  for (const QChar c : line) width += TextWidthWithBlanks(metrics, QString(c));
-  return width + spacing * static_cast<double>(line.size() - 1) + TrailingOverhang(metrics, line);
+  for (const QChar c : line) width += font.WidthWithBlanks(QString(c));
+  return width + spacing * static_cast<double>(line.size() - 1) +
+         TrailingOverhang(font.Metrics(), line);
 }
 
 }  // namespace
@@ -63,12 +64,13 @@ void TTextContent::Layout(QPainter& graphics, const TDisplayText* text, QRectF& 
   try {
     const TLabelElement& s = *e.Source();
     const double size = fontSize == 0 ? e.FontSizeCalculated() : fontSize;
-    const std::optional<QFont> font = MakeTextFont(s.FontName(), s.FontStyle(), size);
-    if (!font) return;
-    const QFontMetricsF metrics(*font, graphics.device());
+    const std::shared_ptr<const TTextFont> textFont =
+        ThreadTextFont(s.FontName(), s.FontStyle(), size, graphics.device());
+    if (!textFont) return;
+    const QFont* font = &textFont->Font();
     const TTextLayout layout =
-        MakeTextLayout(s, metrics, e.GetTextRect(), e.LabelDpi().x(), text != nullptr, isMeasure,
-                       textAlignment, textVerticalAlignment);
+        MakeTextLayout(s, textFont->LineSpacing(), e.GetTextRect(), e.LabelDpi().x(),
+                       text != nullptr, isMeasure, textAlignment, textVerticalAlignment);
     const QBrush& brush = layout.brush;
     const double plainHeight = layout.plainHeight;
     realTextSize = QPointF(1, 1);
@@ -95,7 +97,7 @@ void TTextContent::Layout(QPainter& graphics, const TDisplayText* text, QRectF& 
         s.TextCharSpacing() * (isMeasure ? GetScreenDPI() : PainterDpiX(graphics)) / 96;
     const QColor decorationColor = MakeColor(OpacityToAlpha(s.TextOpacity()), s.FontColor1());
     const auto lineWidth = [&](const QString& line) {
-      return spaced ? SpacedWidth(metrics, line, spacing) : TextWidth(metrics, line);
+      return spaced ? SpacedWidth(*textFont, line, spacing) : textFont->Width(line);
     };
 
     double y = rect.top();
@@ -132,34 +134,32 @@ void TTextContent::Layout(QPainter& graphics, const TDisplayText* text, QRectF& 
           QRectF box = lineRect;
           double width = 0;
           if (spaced) {
-            width = SpacedWidth(metrics, line, spacing);
+            width = SpacedWidth(*textFont, line, spacing);
             double x = AlignedStart(lineRect, width, hAlign);
             box = QRectF(x, lineRect.top(), width, plainHeight);
             if (!isMeasure)
               for (const QChar c : line) {
-                graphics.drawText(QPointF(x, lineRect.top() + metrics.ascent()), QString(c));
-                x += TextWidthWithBlanks(metrics, QString(c)) + spacing;
+                DrawTextAt(graphics, QPointF(x, lineRect.top() + textFont->Ascent()), *textFont,
+                           QString(c));
+                x += textFont->WidthWithBlanks(QString(c)) + spacing;
               }
           } else if (justifyLine) {
             const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
             double sum = 0;
-            for (const QString& part : parts) sum += TextWidth(metrics, part);
+            for (const QString& part : parts) sum += textFont->Width(part);
             const double gap =
                 parts.size() > 1 ? (lineRect.width() - sum) / static_cast<double>(parts.size() - 1)
                                  : 0;
             double x = lineRect.left();
             for (const QString& part : parts) {
-              graphics.drawText(QPointF(x, lineRect.top() + metrics.ascent()), part);
-              x += TextWidth(metrics, part) + gap;
+              DrawTextAt(graphics, QPointF(x, lineRect.top() + textFont->Ascent()), *textFont,
+                         part);
+              x += textFont->Width(part) + gap;
             }
             width = lineRect.width();
           } else {
-            width = TextWidth(metrics, line);
-            if (!isMeasure) {
-              const int flags = static_cast<int>(hAlign | Qt::AlignTop);
-              graphics.drawText(lineRect, flags, line);
-              box = graphics.boundingRect(lineRect, flags, line);
-            }
+            width = textFont->Width(line);
+            if (!isMeasure) box = DrawTextLine(graphics, lineRect, hAlign, *textFont, line);
           }
           if (isMeasure) widest = std::max(widest, width + lineIndent);
           if (!isMeasure)
@@ -239,7 +239,8 @@ void TTextContent::Measure(bool useTextToShow) {
                 : s.FontAutoSizeType() == 1 ? s.FontAutoSize_MaxSize()
                                             : 0;
     if (lo > hi) hi = lo;
-    const std::optional<QFont> font = MakeTextFont(s.FontName(), s.FontStyle(), hi);
+    const std::shared_ptr<const TTextFont> font =
+        ThreadTextFont(s.FontName(), s.FontStyle(), hi, surface.Painter().device());
     if (!font) {
       e.SetFontSizeCalculated(0);
     } else if (r.width() > 0 && r.height() > 0) {
@@ -252,12 +253,11 @@ void TTextContent::Measure(bool useTextToShow) {
               static_cast<int>(displayText.Items(i).join(QStringLiteral("\r\n")).trimmed().size());
           if (length > 0) letters = std::min(letters, length);
         }
-        const QFontMetricsF metrics(*font, surface.Painter().device());
         const QString sample(letters, u'A');
-        double width = metrics.horizontalAdvance(sample);
+        double width = font->WidthWithBlanks(sample);
         if (std::abs(s.TextCharSpacing()) > 0.01)
           width += s.TextCharSpacing() * dpi.x() / screenDpi * (letters - 1);
-        const double height = metrics.lineSpacing();
+        const double height = font->LineSpacing();
         if (width > r.width() || height > r.height())
           hi = std::max(lo, hi * std::min(r.width() / width, r.height() / height));
       } catch (...) {

@@ -3,13 +3,17 @@
 #include "foundation/Fonts.h"
 #include "foundation/Geometry.h"
 #include "render/GraphicsHelpers.h"
+#include "render/ShapedTextDevice.h"
 #include "template/LabelElement.h"
 
 #include <QCoreApplication>
 #include <QPaintDevice>
+#include <QTextLayout>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,6 +28,82 @@ std::optional<QFont> MakeTextFont(const QString& family, TFontStyles style, doub
     font->setStyleStrategy(QFont::PreferAntialias);
   }
   return font;
+}
+
+namespace {
+
+// Widths kept per font before they are forgotten all at once.
+constexpr qsizetype kKeptWidths = 256;
+// Fonts kept per thread likewise: a font size search makes many sizes of one font.
+constexpr std::size_t kKeptFonts = 64;
+
+QString WithoutTrailingSpace(const QString& text) {
+  qsizetype end = text.size();
+  while (end > 0 && text[end - 1].isSpace()) --end;
+  return end == text.size() ? text : text.left(end);
+}
+
+int DeviceDpi(const QPaintDevice* device) { return device ? device->logicalDpiY() : 0; }
+
+// A thread's text fonts by family, style, size and device resolution, for one font choice. A
+// thread that ends after the application (the main thread's at exit) leaves them: their font
+// engines are gone with the application.
+class TThreadTextFonts {
+ public:
+  using TKey = std::tuple<QString, int, double, int>;
+  ~TThreadTextFonts() {
+    if (QCoreApplication::instance() == nullptr) static_cast<void>(fonts_.release());
+  }
+  std::shared_ptr<const TTextFont> Of(const QString& family, TFontStyles style, double size,
+                                      const QPaintDevice* device) {
+    const unsigned generation = FontChoiceGeneration();
+    if (generation != generation_ || fonts_->size() >= kKeptFonts) {
+      fonts_->clear();
+      generation_ = generation;
+    }
+    style &= ~TFontStyles(fsUnderline | fsStrikeOut);
+    TKey key(family, static_cast<int>(style.toInt()), size, DeviceDpi(device));
+    const auto found = fonts_->find(key);
+    if (found != fonts_->end()) return found->second;
+    const std::optional<QFont> font = MakeTextFont(family, style, size);
+    if (!font) return nullptr;
+    auto made = std::make_shared<const TTextFont>(*font, device);
+    fonts_->emplace(std::move(key), made);
+    return made;
+  }
+
+ private:
+  unsigned generation_ = 0;
+  std::unique_ptr<std::map<TKey, std::shared_ptr<const TTextFont>>> fonts_ =
+      std::make_unique<std::map<TKey, std::shared_ptr<const TTextFont>>>();
+};
+
+}  // namespace
+
+TTextFont::TTextFont(const QFont& font, const QPaintDevice* device)
+    : font_(font),
+      deviceFont_(device ? QFont(font, device) : font),
+      metrics_(font, device),
+      lineSpacing_(metrics_.lineSpacing()),
+      ascent_(metrics_.ascent()) {}
+
+double TTextFont::WidthWithBlanks(const QString& text) const {
+  const auto found = widths_.constFind(text);
+  if (found != widths_.cend()) return *found;
+  if (widths_.size() >= kKeptWidths) widths_.clear();
+  const double width = metrics_.horizontalAdvance(text);
+  widths_.insert(text, width);
+  return width;
+}
+
+double TTextFont::Width(const QString& text) const {
+  return WidthWithBlanks(WithoutTrailingSpace(text));
+}
+
+std::shared_ptr<const TTextFont> ThreadTextFont(const QString& family, TFontStyles style,
+                                                double pointSize, const QPaintDevice* device) {
+  thread_local TThreadTextFonts fonts;
+  return fonts.Of(family, style, pointSize, device);
 }
 
 Qt::Alignment HorizontalAlignmentFlag(TAlignment alignment) {
@@ -66,7 +146,7 @@ QBrush MakeTextBrush(const TLabelElement& source, const QRectF& textRect) {
   }
 }
 
-TTextLayout MakeTextLayout(const TLabelElement& source, const QFontMetricsF& baseMetrics,
+TTextLayout MakeTextLayout(const TLabelElement& source, double baseLineSpacing,
                            const QRectF& textRect, double indentDpi, bool elementText,
                            bool isMeasure, TAlignment alignment,
                            TVerticalAlignment verticalAlignment) {
@@ -83,7 +163,7 @@ TTextLayout MakeTextLayout(const TLabelElement& source, const QFontMetricsF& bas
     layout.justify = false;
     layout.alignment = taLeftJustify;
   }
-  layout.plainHeight = baseMetrics.lineSpacing();
+  layout.plainHeight = baseLineSpacing;
   layout.lineHeight = layout.plainHeight * source.TextLineSpacing();
   layout.indent = MmToPixels(source.TextParagraphIndent(), indentDpi);
   layout.paragraphGap = layout.plainHeight * source.TextParagraphSpacing();
@@ -101,20 +181,121 @@ void DrawSingleString(QPainter& painter, const QRectF& rect, const QFont& font, 
                    text);
 }
 
+namespace {
+
+// Whether QPainter::drawText lays the text out as one line of itself: no line breaks, no
+// variants of several lengths.
+bool IsPlainLine(const QString& text) {
+  for (const QChar c : text)
+    if (c == u'\n' || c == QChar(0x9c) || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator)
+      return false;
+  return true;
+}
+
+// The text laid out as one line from the layout's origin, as QPainter lays out a text it draws
+// (returns and tabs as blanks); false when it makes more lines than one.
+bool LayOutOneLine(QTextLayout& layout, const QString& text, const QFont& font,
+                   Qt::LayoutDirection direction) {
+  QString laid = text;
+  for (QChar& c : laid)
+    if (c == u'\r' || c == u'\t') c = u' ';
+  layout.setText(laid);
+  layout.setFont(font);
+  QTextOption option;
+  option.setTextDirection(direction);
+  option.setAlignment(Qt::AlignLeft);
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) {
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+  }
+  const bool oneLine = line.isValid() && !layout.createLine().isValid();
+  layout.endLayout();
+  return oneLine;
+}
+
+// The device that takes the painter's texts shaped, when the text can be laid out for it: a
+// line of one line that runs left to right, by the painter's direction or by its own letters.
+TShapedTextDevice* ShapedDevice(QPainter& painter, const QString& text) {
+  auto* shaped = dynamic_cast<TShapedTextDevice*>(painter.device());
+  const Qt::LayoutDirection direction = painter.layoutDirection();
+  const bool leftToRight = direction == Qt::LeftToRight ||
+                           (direction == Qt::LayoutDirectionAuto && !text.isRightToLeft());
+  if (shaped == nullptr || !leftToRight || text.isEmpty() || !IsPlainLine(text)) return nullptr;
+  return shaped;
+}
+
+void DrawRuns(QPainter& painter, TShapedTextDevice& device, const QTextLayout& layout,
+              const QFont& font, const QPointF& origin) {
+  const QTextLine line = layout.lineAt(0);
+  for (const QGlyphRun& run : line.glyphRuns()) {
+    const TShapedRun shaped{line, layout.text(), font, run, origin};
+    device.NextShapedRun(&shaped);
+    painter.drawGlyphRun(origin, run);
+    device.NextShapedRun(nullptr);
+  }
+}
+
+}  // namespace
+
+QRectF DrawTextLine(QPainter& painter, const QRectF& line, Qt::Alignment alignment,
+                    const TTextFont& font, const QString& text) {
+  const int flags = static_cast<int>(alignment | Qt::AlignTop);
+  TShapedTextDevice* shaped = ShapedDevice(painter, text);
+  QTextLayout layout;
+  if (shaped == nullptr ||
+      !LayOutOneLine(layout, text, font.DeviceFont(), painter.layoutDirection())) {
+    painter.drawText(line, flags, text);
+    return painter.boundingRect(line, flags, text);
+  }
+  // Placed as QPainter::drawText places one line: its box by the natural width, its glyphs by
+  // the advance, clipped to the line when the box leaves it.
+  const QTextLine textLine = layout.lineAt(0);
+  const double width = textLine.naturalTextWidth();
+  const double height = textLine.ascent() + textLine.descent();
+  double boundsOffset = 0;
+  double drawOffset = 0;
+  if (alignment & Qt::AlignRight) {
+    boundsOffset = line.width() - width;
+    drawOffset = line.width() - textLine.horizontalAdvance();
+  } else if (alignment & Qt::AlignHCenter) {
+    boundsOffset = (line.width() - width) / 2;
+    drawOffset = (line.width() - textLine.horizontalAdvance()) / 2;
+  }
+  const QRectF bounds(line.x() + boundsOffset, line.y(), width, height);
+  const bool clipped = !line.contains(bounds);
+  if (clipped) {
+    painter.save();
+    painter.setClipRect(line, Qt::IntersectClip);
+  }
+  DrawRuns(painter, *shaped, layout, font.DeviceFont(), QPointF(line.x() + drawOffset, line.y()));
+  if (clipped) painter.restore();
+  return bounds;
+}
+
+void DrawTextAt(QPainter& painter, const QPointF& baseline, const TTextFont& font,
+                const QString& text) {
+  // Tabs and returns are blanks in a line only.
+  TShapedTextDevice* shaped =
+      text.contains(u'\t') || text.contains(u'\r') ? nullptr : ShapedDevice(painter, text);
+  QTextLayout layout;
+  if (shaped == nullptr ||
+      !LayOutOneLine(layout, text, font.DeviceFont(), painter.layoutDirection())) {
+    painter.drawText(baseline, text);
+    return;
+  }
+  DrawRuns(painter, *shaped, layout, font.DeviceFont(),
+           baseline - QPointF(0, layout.lineAt(0).ascent()));
+}
+
 double AlignedStart(const QRectF& line, double width, Qt::Alignment alignment) {
   if (alignment == Qt::AlignHCenter) return line.center().x() - width / 2;
   if (alignment == Qt::AlignRight) return line.right() - width;
   return line.left();
-}
-
-double TextWidthWithBlanks(const QFontMetricsF& metrics, const QString& text) {
-  return metrics.horizontalAdvance(text);
-}
-
-double TextWidth(const QFontMetricsF& metrics, const QString& text) {
-  qsizetype end = text.size();
-  while (end > 0 && text[end - 1].isSpace()) --end;
-  return metrics.horizontalAdvance(text.left(end));
 }
 
 double TrailingOverhang(const QFontMetricsF& metrics, const QString& text) {

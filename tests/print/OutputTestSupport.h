@@ -31,7 +31,7 @@ inline const QString kOutputFont = QStringLiteral("Liberation Sans");
 // with None); then the default again.
 struct TRecordedPdfWriterFor {
   explicit TRecordedPdfWriterFor(TRecordedPdfJobs jobs) { UseRecordedPdfWriter(jobs); }
-  ~TRecordedPdfWriterFor() { UseRecordedPdfWriter(TRecordedPdfJobs::Small); }
+  ~TRecordedPdfWriterFor() { UseRecordedPdfWriter(TRecordedPdfJobs::All); }
   TRecordedPdfWriterFor(const TRecordedPdfWriterFor&) = delete;
   TRecordedPdfWriterFor& operator=(const TRecordedPdfWriterFor&) = delete;
 };

@@ -1,5 +1,6 @@
-// PDF parts that QPdfWriter made, merged into one document: parts larger than the merge's read
-// window, with objects across its edges, keep every page whole and in its place.
+// PDF segments that QPdfWriter made, merged into one document from several threads: segments
+// larger than the merge's read window, with objects across its edges, keep every page whole and
+// in its place.
 
 #include "print/outputs/ImagesPdfWriter.h"
 
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace kp {
 namespace {
@@ -50,23 +53,40 @@ QByteArray Part(const QList<int>& pages) {
   return bytes;
 }
 
-TEST(PdfPartsMergeTest, PartsLargerThanTheReadWindowKeepEveryPageWhole) {
-  // Pages 1 and 3 in the first part, 2, 4 and 5 in the second: each part several windows long.
+constexpr double kSidePt = 100 * 72 / 25.4;
+
+std::vector<TPdfPartsMerge::TPage> Places(const QList<int>& pages) {
+  std::vector<TPdfPartsMerge::TPage> places;
+  for (const int page : pages) places.push_back({page, QSizeF(kSidePt, kSidePt)});
+  return places;
+}
+
+TEST(PdfPartsMergeTest, SegmentsAddedFromThreadsKeepEveryPageWholeAndInItsPlace) {
+  // Pages 1 and 3 in the first segment, 2, 4 and 5 in the second: each several read windows
+  // long. The second lies in the first bytes of its file, over an older, longer segment.
   QByteArray first = Part({0, 2});
   QByteArray second = Part({1, 3, 4});
-  // Larger than the merge's read window of 1 MiB.
   ASSERT_GT(first.size(), 1 << 20);
   ASSERT_GT(second.size(), 2 << 20);
+  const qsizetype secondSize = second.size();
+  QByteArray secondFile = second + Part({7, 8, 9}).repeated(2);
   QBuffer a(&first);
-  QBuffer b(&second);
+  QBuffer b(&secondFile);
   a.open(QIODevice::ReadOnly);
   b.open(QIODevice::ReadOnly);
-  const QList<int> pageParts = {0, 1, 0, 1, 1};
-  const QList<QSizeF> sizes(5, QSizeF(100 * 72 / 25.4, 100 * 72 / 25.4));
   QByteArray merged;
   QBuffer out(&merged);
   out.open(QIODevice::WriteOnly);
-  ASSERT_EQ(MergePdfParts({&a, &b}, pageParts, sizes, {"Author", "Creator", {}}, out), QString());
+  {
+    TPdfPartsMerge merge(out);
+    QString errors[2];
+    std::thread other([&] { errors[1] = merge.Add(b, secondSize, Places({1, 3, 4})); });
+    errors[0] = merge.Add(a, -1, Places({0, 2}));
+    other.join();
+    ASSERT_EQ(errors[0], QString());
+    ASSERT_EQ(errors[1], QString());
+    ASSERT_EQ(merge.Finish(5, {"Author", "Creator", {}}), QString());
+  }
   out.close();
 
   const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::loadFromData(merged);
@@ -74,13 +94,44 @@ TEST(PdfPartsMergeTest, PartsLargerThanTheReadWindowKeepEveryPageWhole) {
                                                       Poppler::Document::loadFromData(second)};
   ASSERT_TRUE(pdf && parts[0] && parts[1]);
   ASSERT_EQ(pdf->numPages(), 5);
+  EXPECT_EQ(pdf->info(QStringLiteral("Author")), QStringLiteral("Author"));
+  const int pagePart[] = {0, 1, 0, 1, 1};
   const int partPage[] = {0, 0, 1, 1, 2};
   for (int p = 0; p < 5; ++p) {
     const std::unique_ptr<Poppler::Page> page = pdf->page(p);
     EXPECT_EQ(page->text(QRectF()).simplified(), QStringLiteral("Page %1").arg(p + 1));
-    // The picture is the page's own, as its part shows it.
-    const std::unique_ptr<Poppler::Page> own = parts[pageParts[p]]->page(partPage[p]);
+    EXPECT_NEAR(page->pageSizeF().width(), kSidePt, 0.01);
+    // The picture is the page's own, as its segment shows it.
+    const std::unique_ptr<Poppler::Page> own = parts[pagePart[p]]->page(partPage[p]);
     EXPECT_TRUE(page->renderToImage(36, 36) == own->renderToImage(36, 36)) << "page " << p + 1;
+  }
+}
+
+// A page added twice or never is the merge's error, not a document with a page lost.
+TEST(PdfPartsMergeTest, APageTwiceOrMissingIsAnError) {
+  QByteArray bytes = Part({0});
+  QBuffer part(&bytes);
+  part.open(QIODevice::ReadOnly);
+  struct Case {
+    QList<QList<int>> segments;
+    int pages;
+    const char* error;  // of the last Add, else of Finish
+  };
+  const Case cases[] = {
+      {{{0}, {0}}, 1, "The page 1 of the PDF is there twice."},
+      {{{1}}, 2, "The page 1 of the PDF is missing."},
+      {{{0, 1}}, 2, "A part of the PDF has 1 pages, not 2."},
+      {{{2}}, 2, "The PDF has more pages than 2."},
+  };
+  for (const Case& c : cases) {
+    QByteArray merged;
+    QBuffer out(&merged);
+    out.open(QIODevice::WriteOnly);
+    TPdfPartsMerge merge(out);
+    QString error;
+    for (const QList<int>& segment : c.segments) error = merge.Add(part, -1, Places(segment));
+    if (error.isEmpty()) error = merge.Finish(c.pages, {});
+    EXPECT_EQ(error, QString::fromLatin1(c.error)) << c.error;
   }
 }
 

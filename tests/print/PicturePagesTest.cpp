@@ -186,7 +186,8 @@ TEST_F(PicturePagesTest, AVectorPdfOfThreadsMatchesOneThreads) {
 }
 
 // Many more pages than the parts hold at once: the job's thread waits for room, and each page
-// of the document is still its own record's, in page order.
+// of the document is still its own record's, in page order; also when each part merges its
+// pages a few at a time, its segments added out of page order.
 TEST_F(PicturePagesTest, AVectorPdfOfManyPagesOnFewThreadsKeepsPageOrder) {
   const QString location = SaveBarcodeLabel();
   TDataRecords records;
@@ -195,15 +196,22 @@ TEST_F(PicturePagesTest, AVectorPdfOfManyPagesOnFewThreadsKeepsPageOrder) {
       PrintVectorPdf(records, QStringLiteral("one.pdf"), 1);
   const std::unique_ptr<Poppler::Document> three =
       PrintVectorPdf(records, QStringLiteral("three.pdf"), 3);
-  ASSERT_TRUE(one && three);
-  ASSERT_EQ(three->numPages(), 40);
-  EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 2);
-  for (int i = 0; i < 40; ++i) {
-    const QString text = three->page(i)->text(QRectF());
-    EXPECT_EQ(text, one->page(i)->text(QRectF())) << i;
-    // The price is the record's alone ("Article 1" is in "Article 10").
-    EXPECT_TRUE(text.contains(QStringLiteral("Price: ") + QString::number(1 + i * 0.25, 'f', 2)))
-        << i;
+  SetPdfPagesPerPartSegment(4);
+  const std::unique_ptr<Poppler::Document> segments =
+      PrintVectorPdf(records, QStringLiteral("segments.pdf"), 3);
+  SetPdfPagesPerPartSegment(0);
+  ASSERT_TRUE(one && three && segments);
+  EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 3);
+  for (Poppler::Document* pdf : {three.get(), segments.get()}) {
+    ASSERT_EQ(pdf->numPages(), 40);
+    for (int i = 0; i < 40; ++i) {
+      const QString text = pdf->page(i)->text(QRectF());
+      EXPECT_EQ(text, one->page(i)->text(QRectF())) << i;
+      EXPECT_EQ(pdf->page(i)->pageSizeF(), one->page(i)->pageSizeF()) << i;
+      // The price is the record's alone ("Article 1" is in "Article 10").
+      EXPECT_TRUE(text.contains(QStringLiteral("Price: ") + QString::number(1 + i * 0.25, 'f', 2)))
+          << i;
+    }
   }
 }
 
@@ -255,9 +263,9 @@ TEST_F(PicturePagesTest, AVectorPdfOfSheetsOfThreadsMatchesOneThreads) {
   }
 }
 
-// Without a chosen thread count, a vector PDF takes a part (a writer and its fonts) for each 16
+// Without a chosen thread count, a vector PDF takes a part (a writer and its fonts) for each 125
 // pages, up to one a core: a few pages are written by one writer.
-TEST_F(PicturePagesTest, AutomaticThreadsTakeAPartForEachSixteenPages) {
+TEST_F(PicturePagesTest, AutomaticThreadsTakeAPartForEach125Pages) {
   const TQtPdfWriterOnly qt;
   const QString location = SaveBarcodeLabel();
   const auto fontPrograms = [this](const QString& name) {
@@ -267,7 +275,7 @@ TEST_F(PicturePagesTest, AutomaticThreadsTakeAPartForEachSixteenPages) {
   const struct {
     int pages;
     int parts;
-  } cases[] = {{5, 1}, {40, std::min(3, QThread::idealThreadCount())}};
+  } cases[] = {{125, 1}, {126, std::min(2, QThread::idealThreadCount())}};
   for (const auto& c : cases) {
     TDataRecords records;
     AddRecords(records, location, c.pages);

@@ -6,6 +6,7 @@
 #include "print/outputs/PdfOutput.h"
 #include "print/pdf/PdfFont.h"
 #include "print/pdf/PdfPage.h"
+#include "render/TextDrawing.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -21,7 +22,11 @@
 
 #include <poppler-qt6.h>
 
+#include <algorithm>
 #include <optional>
+#include <set>
+#include <string>
+#include <tuple>
 
 namespace kp {
 
@@ -262,23 +267,28 @@ TEST_F(RecordedPdfTest, EachFontIsWrittenOnceOnEveryThreadCount) {
   EXPECT_NEAR(sizes[0], sizes[1], 64);
 }
 
-// By default a job of a few pages is recorded, a larger one goes to QPdfWriter's parts.
-TEST_F(RecordedPdfTest, OnlyJobsOfAFewPagesAreRecordedByDefault) {
+// By default jobs of every size are recorded; Small sends the larger ones to QPdfWriter's parts.
+TEST_F(RecordedPdfTest, JobsOfEverySizeAreRecordedByDefault) {
   auto label = MakeSheetLabel(QStringLiteral("Sizes"), TSheet{.labelWidth = 60, .labelHeight = 30});
   AddText(*label, QStringLiteral("#formula#[Name]"), 3, 3, 50, 10);
   const QString location = SaveLabel(*label, QStringLiteral("Sizes"));
-  for (const int count : {1, 15, 16, 40}) {
-    QStringList names;
-    for (int k = 0; k < count; ++k) names << QStringLiteral("Name %1").arg(k);
-    TDataRecords records;
-    NameRecords(records, location, names);
-    auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("sizes%1").arg(count));
-    QStringList saved;
-    ASSERT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
-    ASSERT_EQ(saved.size(), 1);
-    EXPECT_EQ(IsRecorded(saved[0]), count < 16) << count;
-    EXPECT_EQ(PdfInfo(saved[0], QStringLiteral("Pages")), QString::number(count));
-  }
+  for (const bool small : {false, true})
+    for (const int count : {1, 15, 16, 40}) {
+      SCOPED_TRACE(small);
+      std::optional<TRecordedPdfWriterFor> writer;
+      if (small) writer.emplace(TRecordedPdfJobs::Small);
+      QStringList names;
+      for (int k = 0; k < count; ++k) names << QStringLiteral("Name %1").arg(k);
+      TDataRecords records;
+      NameRecords(records, location, names);
+      auto job = MakeOutputJob(records, kBuiltInPrinterPDF,
+                               QStringLiteral("sizes%1%2").arg(count).arg(small ? "s" : ""));
+      QStringList saved;
+      ASSERT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
+      ASSERT_EQ(saved.size(), 1);
+      EXPECT_EQ(IsRecorded(saved[0]), !small || count < 16) << count;
+      EXPECT_EQ(PdfInfo(saved[0], QStringLiteral("Pages")), QString::number(count));
+    }
 }
 
 // Pages painted straight onto the recording device: what it cannot write marks the page.
@@ -351,6 +361,192 @@ TEST(RecordedPdfPageTest, UnsupportedPaintingMarksThePage) {
     if (c.supported) {
       EXPECT_FALSE(record.Content.isEmpty());
     }
+  }
+}
+
+// What a recorded page draws: each glyph placed (font name, glyph, position in pixels), the
+// text of each glyph drawn, and the other operator lines (colours, clips, transformations), those
+// once each.
+struct TPlacedGlyph {
+  std::string font;
+  unsigned glyph;
+  double x;
+  double y;
+  bool operator<(const TPlacedGlyph& other) const {
+    return std::tie(font, glyph, x, y) < std::tie(other.font, other.glyph, other.x, other.y);
+  }
+};
+
+struct TPlacedPage {
+  std::vector<TPlacedGlyph> glyphs;  // sorted
+  std::set<std::string> others;
+  std::map<std::pair<std::string, unsigned>, QString> texts;
+};
+
+// The glyphs of the pages alike, each within the distance of its place on the other.
+void ExpectSamePlaces(const TPlacedPage& actual, const TPlacedPage& expected, double within) {
+  ASSERT_EQ(actual.glyphs.size(), expected.glyphs.size());
+  for (std::size_t k = 0; k < actual.glyphs.size(); ++k) {
+    const TPlacedGlyph& a = actual.glyphs[k];
+    const TPlacedGlyph& b = expected.glyphs[k];
+    EXPECT_EQ(a.font, b.font) << k;
+    EXPECT_EQ(a.glyph, b.glyph) << k;
+    EXPECT_NEAR(a.x, b.x, within) << a.font << ' ' << a.glyph;
+    EXPECT_NEAR(a.y, b.y, within) << a.font << ' ' << a.glyph;
+  }
+  EXPECT_EQ(actual.others, expected.others);
+  EXPECT_EQ(actual.texts, expected.texts);
+}
+
+TPlacedPage Placed(const TPdfPageRecord& record) {
+  QByteArray packed = record.Content;
+  packed.prepend(QByteArray("\x00\x10\x00\x00", 4));  // the size qUncompress wants first
+  const QByteArray content = qUncompress(packed);
+  EXPECT_FALSE(content.isEmpty());
+  TPlacedPage page;
+  const TPdfFont* font = nullptr;
+  const std::map<unsigned, QString>* texts = nullptr;
+  std::string name;
+  double size = 0;
+  double x = 0;
+  double y = 0;
+  bool inText = false;
+  for (const QByteArray& line : content.split('\n')) {
+    if (line.startsWith("BT /F")) {
+      inText = true;
+      const QList<QByteArray> words = line.split(' ');
+      const qsizetype index = words[1].mid(2).toInt();
+      font = record.Fonts[static_cast<std::size_t>(index)].Font.get();
+      texts = &record.Fonts[static_cast<std::size_t>(index)].Texts;
+      name = font->Name().toStdString();
+      size = words[2].toDouble();
+      continue;
+    }
+    if (line == "ET") {
+      inText = false;
+      continue;
+    }
+    if (!inText) {
+      page.others.insert(line.toStdString());
+      continue;
+    }
+    // "1 0 0 -1 x y Tm [<glyph> shift <glyph> ...] TJ", or a further "[...] TJ".
+    const qsizetype open = line.indexOf('[');
+    if (line.contains(" Tm")) {
+      const QList<QByteArray> words = line.left(line.indexOf(" Tm")).split(' ');
+      x = words[4].toDouble();
+      y = words[5].toDouble();
+    }
+    const QByteArray array = line.mid(open + 1, line.lastIndexOf(']') - open - 1);
+    for (qsizetype at = 0; at < array.size();) {
+      if (array[at] == '<') {
+        const qsizetype end = array.indexOf('>', at);
+        const unsigned glyph = array.mid(at + 1, end - at - 1).toUInt(nullptr, 16);
+        page.glyphs.push_back({name, glyph, x, y});
+        if (const auto found = texts->find(glyph); found != texts->end())
+          page.texts[{name, glyph}] = found->second;
+        x += font->Width(glyph) * size / 1000;
+        at = end + 1;
+      } else if (array[at] == ' ') {
+        ++at;
+      } else {
+        qsizetype end = at;
+        while (end < array.size() && array[end] != '<' && array[end] != ' ') ++end;
+        x -= array.mid(at, end - at).toDouble() * size / 1000;
+        at = end;
+      }
+    }
+  }
+  std::sort(page.glyphs.begin(), page.glyphs.end());
+  return page;
+}
+
+// A line that the text drawing lays out once and hands over as glyph runs is written as the
+// painter's drawText of it: the same glyphs and texts at the same places, the same clip, and
+// the box that boundingRect gives.
+TEST(RecordedPdfPageTest, ShapedLinesAreWrittenAsTheirDrawnText) {
+  // Places alike but for the rounding of the numbers written, a thousandth of a point.
+  constexpr double kRounding = 0.02;
+  struct Case {
+    const char* name;
+    QString text;
+    Qt::Alignment alignment;
+    double width;
+    double within = kRounding;
+  };
+  const Case cases[] = {
+      {"left", QStringLiteral("Kestrel 12345"), Qt::AlignLeft, 600},
+      {"centred", QStringLiteral("Price: 3.99"), Qt::AlignHCenter, 600},
+      {"right, tab and return", QStringLiteral("Right\tand\rturned"), Qt::AlignRight, 600},
+      {"ligatures", QStringLiteral("office affluent"), Qt::AlignLeft, 600},
+      // The recording shaped a fallback font's piece alone and spread it to the painter's width:
+      // the painter's own places are within a pixel of those.
+      {"fallback fonts", QStringLiteral("Grüße Ωμέγα مرحبا"), Qt::AlignHCenter, 600, 1},
+      {"right to left", QStringLiteral("مرحبا Kestrel"), Qt::AlignLeft, 600, 1},
+      {"wider than its box", QStringLiteral("A line much wider than its box"), Qt::AlignRight, 80},
+      {"line break", QStringLiteral("two\nlines"), Qt::AlignLeft, 600},
+  };
+  // The program's painters take the direction of each text from its letters.
+  for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::LayoutDirectionAuto})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(static_cast<int>(direction));
+      TPdfPageDevice drawn(QSizeF(200, 100), 300);
+      TPdfPageDevice shaped(QSizeF(200, 100), 300);
+      const std::shared_ptr<const TTextFont> font =
+          ThreadTextFont(kOutputFont, TFontStyles(), 12, &shaped);
+      ASSERT_TRUE(font);
+      const QRectF line(40, 60, c.width, font->LineSpacing());
+      const int flags = static_cast<int>(c.alignment | Qt::AlignTop);
+      QPainter painter(&drawn);
+      painter.setLayoutDirection(direction);
+      painter.setPen(QColor(20, 40, 200));
+      painter.setFont(font->Font());
+      painter.drawText(line, flags, c.text);
+      const QRectF expectedBox = painter.boundingRect(line, flags, c.text);
+      painter.end();
+      painter.begin(&shaped);
+      painter.setLayoutDirection(direction);
+      painter.setPen(QColor(20, 40, 200));
+      painter.setFont(font->Font());
+      const QRectF box = DrawTextLine(painter, line, c.alignment, *font, c.text);
+      painter.end();
+      EXPECT_NEAR(box.left(), expectedBox.left(), 1e-6);
+      EXPECT_NEAR(box.top(), expectedBox.top(), 1e-6);
+      EXPECT_NEAR(box.width(), expectedBox.width(), 1e-6);
+      EXPECT_NEAR(box.height(), expectedBox.height(), 1e-6);
+      const TPdfPageRecord a = drawn.TakeRecord();
+      const TPdfPageRecord b = shaped.TakeRecord();
+      ASSERT_EQ(a.Unsupported, QString());
+      ASSERT_EQ(b.Unsupported, QString());
+      const TPlacedPage actual = Placed(b);
+      EXPECT_FALSE(actual.glyphs.empty());
+      ExpectSamePlaces(actual, Placed(a), c.within);
+    }
+  // Words and letters drawn from a point on their baseline (justified and letter-spaced lines).
+  for (const QString& text : {QStringLiteral("spread"), QStringLiteral("W"),
+                              QStringLiteral("fi Ωμέγα"), QStringLiteral("tab\there")}) {
+    SCOPED_TRACE(text.toStdString());
+    const Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
+    TPdfPageDevice drawn(QSizeF(200, 100), 300);
+    TPdfPageDevice shaped(QSizeF(200, 100), 300);
+    const std::shared_ptr<const TTextFont> font =
+        ThreadTextFont(kOutputFont, TFontStyles(), 12, &shaped);
+    ASSERT_TRUE(font);
+    const QPointF baseline(33.3, 71.7);
+    QPainter painter(&drawn);
+    painter.setLayoutDirection(direction);
+    painter.setFont(font->Font());
+    painter.drawText(baseline, text);
+    painter.end();
+    painter.begin(&shaped);
+    painter.setLayoutDirection(direction);
+    painter.setFont(font->Font());
+    DrawTextAt(painter, baseline, *font, text);
+    painter.end();
+    const TPlacedPage actual = Placed(shaped.TakeRecord());
+    EXPECT_FALSE(actual.glyphs.empty());
+    ExpectSamePlaces(actual, Placed(drawn.TakeRecord()), kRounding);
   }
 }
 

@@ -94,5 +94,45 @@ TEST_F(PrintDataBatchesTest, AFileCutShortAfterItsCheckGivesAnError) {
   EXPECT_EQ(batches.ReadNext(read), error);
 }
 
+// The batches are checked side by side, yet the error is the first fault's in file order, as a
+// read of one batch after the other finds it.
+TEST_F(PrintDataBatchesTest, TheCheckGivesTheFirstFaultOfTheFile) {
+  const int batch = 2;
+  const int count = batch * (TPrintDataBatches::kBatchesKept + 20);
+  const QByteArray builtIn = R"({"Name": "B", "LabelLocation": "other.ktpl"})";
+  const QByteArray notObject = "5";
+  const QString builtInError = QStringLiteral("a record names a built-in field");
+  const QString notObjectError = QStringLiteral("an element is not an object");
+  struct Case {
+    int first;  // the record replaced by the first fault, from 0
+    QByteArray firstFault;
+    int second;
+    QByteArray secondFault;
+    QString error;
+  };
+  const Case cases[] = {
+      {5, builtIn, 40, notObject, builtInError},
+      {5, notObject, 40, builtIn, notObjectError},
+      {33, builtIn, 34, notObject, builtInError},
+      {1, builtIn, 2, notObject, builtInError},
+  };
+  for (const Case& c : cases) {
+    QList<QByteArray> elements;
+    for (int i = 0; i < count; ++i)
+      elements << QStringLiteral(R"({"Name": "R%1"})").arg(i + 1).toUtf8();
+    elements[c.first] = c.firstFault;
+    elements[c.second] = c.secondFault;
+    TPrintDataBatches batches(batch);
+    EXPECT_EQ(batches.Open(Save("[" + elements.join(",\n") + "]")), c.error) << c.first;
+  }
+  // A sound file after a faulty one reads whole.
+  TPrintDataBatches batches(batch);
+  ASSERT_EQ(batches.Open(Save(Records(count))), QString());
+  TDataRecords read;
+  while (!batches.AtEnd()) ASSERT_EQ(batches.ReadNext(read), QString());
+  EXPECT_EQ(Texts(read).size(), count);
+  EXPECT_TRUE(Texts(read).last().startsWith(QStringLiteral("R%1|").arg(count)));
+}
+
 }  // namespace
 }  // namespace kp

@@ -2,6 +2,8 @@
 
 #include "render/TextDrawing.h"
 
+#include <thread>
+
 namespace kp {
 namespace {
 
@@ -162,6 +164,59 @@ TEST_F(TextDrawingTest, UnderlineRunsUnderTheGlyphs) {
   for (int x = ink.left(); x <= ink.right(); ++x)
     if (IsColor(image, x, row, Qt::black, 100)) ++run;
   EXPECT_GT(run, plain.width() * 0.9);
+}
+
+// Every painting thread keeps fonts of its own: labels drawn on eight threads at once, and again
+// with the fonts kept, are drawn as on one thread.
+TEST_F(TextDrawingTest, LabelsDrawnOnEightThreadsAtOnceAreDrawnAsOnOne) {
+  const double dpi = 300;
+  const auto makeLabel = [this] {
+    auto label = MakeLabel(100, 60);
+    TextElement(*label, "Kestrelpad prints labels on every core", 60, 20, 14);
+    TVisualLabelElement* right = TextElement(*label, "Price 3.99 Grüße Ωμέγα", 80, 10, 9);
+    right->Source()->SetTextAlignment(taRightJustify);
+    right->Source()->SetFontStyle(fsBold);
+    TVisualLabelElement* fitted = TextElement(*label, "Fits its box by its size", 30, 8);
+    fitted->Source()->SetFontAutoSize(true);
+    fitted->Source()->SetFontAutoSizeType(1);
+    fitted->Source()->SetFontAutoSize_MinSize(4);
+    fitted->Source()->SetFontAutoSize_MaxSize(60);
+    return label;
+  };
+  auto single = makeLabel();
+  const QImage expected = Draw(*single, dpi);
+  constexpr int kThreads = 8;
+  std::vector<std::unique_ptr<TVisualLabel>> labels;
+  for (int k = 0; k < kThreads; ++k) labels.push_back(makeLabel());
+  std::vector<QImage> first(kThreads);
+  std::vector<QImage> again(kThreads);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k)
+    threads.emplace_back([&, k] {
+      first[k] = Draw(*labels[k], dpi);
+      again[k] = Draw(*labels[k], dpi);
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int k = 0; k < kThreads; ++k) {
+    EXPECT_TRUE(first[k] == expected) << "thread " << k;
+    EXPECT_TRUE(again[k] == expected) << "thread " << k;
+  }
+}
+
+// A thread's kept font is made again when the font choice changes: a missing family follows the
+// new default family.
+TEST_F(TextDrawingTest, KeptFontsFollowTheDefaultFamily) {
+  const QString missing = QStringLiteral("No Such Family Kp");
+  const std::shared_ptr<const TTextFont> before = ThreadTextFont(missing, {}, 10, nullptr);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->Font().family(), kTestFont);
+  SetDefaultFontFamily(QStringLiteral("DejaVu Sans Mono"));
+  const std::shared_ptr<const TTextFont> after = ThreadTextFont(missing, {}, 10, nullptr);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->Font().family(), QStringLiteral("DejaVu Sans Mono"));
+  // Widths are those of the new font: a fixed pitch makes "ii" as wide as "WW".
+  EXPECT_DOUBLE_EQ(after->Width(QStringLiteral("ii")), after->Width(QStringLiteral("WW")));
+  EXPECT_LT(before->Width(QStringLiteral("ii")), before->Width(QStringLiteral("WW")));
 }
 
 TEST_F(TextDrawingTest, LetterSpacingWidensTheLine) {

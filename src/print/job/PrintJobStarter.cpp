@@ -26,6 +26,8 @@
 
 #include <poppler-qt6.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -213,6 +215,9 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
       break;
     }
     if (job.PrintPages.empty()) break;  // nothing more could be placed
+    // The allocator keeps what a job freed for the pages after it (KeepFreedMemoryForReuse),
+    // on every thread's heap: given back once a job, a long print's memory stays that of one.
+    malloc_trim(0);
   }
   job.GoesOnInNextJob = false;
   job.ContinuesEarlierJob = false;

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace kp {
 
@@ -78,25 +81,29 @@ class TPdfBytes : public TPdfSource {
 
 // Reads a window of the file at a time: the objects of a merged part are read one after the
 // other, most of them small, and a seek and a read each would cost two system calls an object.
+// The PDF is the file's first size bytes, or the whole file.
 class TPdfFile : public TPdfSource {
  public:
-  explicit TPdfFile(QIODevice& file) : fFile(file) {}
-  qint64 Size() const override { return fFile.size(); }
+  explicit TPdfFile(QIODevice& file, qint64 size = -1)
+      : fFile(file), fSize(size >= 0 ? size : file.size()) {}
+  qint64 Size() const override { return fSize; }
   QByteArray Read(qint64 at, qint64 length) const override {
+    length = std::min(length, fSize - at);
     if (at < 0 || length <= 0) return {};
     if (at < fWindowStart || at + length > fWindowStart + fWindow.size()) {
-      // A window that ends before the file does holds the whole range asked for.
+      // A window that ends before the PDF does holds the whole range asked for.
       fWindow.clear();
       fWindowStart = at;
       if (!fFile.seek(at)) return {};
-      fWindow = fFile.read(std::max(length, kWindow));
+      fWindow = fFile.read(std::min(std::max(length, kWindow), fSize - at));
     }
     return fWindow.mid(at - fWindowStart, length);
   }
 
  private:
-  static constexpr qint64 kWindow = 1 << 20;
+  static constexpr qint64 kWindow = 1 << 16;
   QIODevice& fFile;
+  const qint64 fSize;
   mutable QByteArray fWindow;
   mutable qint64 fWindowStart = 0;
 };
@@ -239,6 +246,52 @@ QByteArray ObjectBody(const TPdfSource& pdf, const TPdfIndex& index, int n) {
   return {};
 }
 
+// The kids of a PDF's page tree in order, and the tree's object; error text.
+QString PageObjects(const TPdfSource& pdf, const TPdfIndex& index, int& tree, QList<int>& pages) {
+  static const QRegularExpression treeReference(QStringLiteral("/Pages\\s+(\\d+)\\s+0\\s+R"));
+  static const QRegularExpression kidsArray(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]"));
+  static const QRegularExpression reference(QStringLiteral("(\\d+)\\s+0\\s+R"));
+  const QString catalog =
+      QString::fromLatin1(ObjectBody(pdf, index, index.root.split(' ')[0].toInt()));
+  const QRegularExpressionMatch pagesMatch = treeReference.match(catalog);
+  if (!pagesMatch.hasMatch()) return QStringLiteral("The PDF has no page tree.");
+  tree = pagesMatch.captured(1).toInt();
+  const QString body = QString::fromLatin1(ObjectBody(pdf, index, tree));
+  const QRegularExpressionMatch kids = kidsArray.match(body);
+  if (!kids.hasMatch()) return QStringLiteral("The PDF's page tree has no pages.");
+  for (auto it = reference.globalMatch(kids.captured(1)); it.hasNext();)
+    pages << it.next().captured(1).toInt();
+  return {};
+}
+
+// Gives a page dictionary's media box the exact size, keeping its top-left corner: QPdfWriter
+// places the drawing from the rounded page's top edge. False when it has no media box.
+bool SetExactMediaBox(QByteArray& dictionary, const QSizeF& size) {
+  const QByteArray key = "/MediaBox";
+  const qsizetype at = dictionary.indexOf(key);
+  if (at < 0) return false;
+  qsizetype open = at + key.size();
+  while (open < dictionary.size() && IsPdfSpace(dictionary[open])) ++open;
+  if (open >= dictionary.size() || dictionary[open] != '[') return false;
+  const qsizetype close = dictionary.indexOf(']', open);
+  if (close < 0) return false;
+  const QList<QByteArray> words =
+      dictionary.mid(open + 1, close - open - 1).simplified().split(' ');
+  if (words.size() != 4) return false;
+  double box[4];
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    box[i] = words[i].toDouble(&ok);
+    if (!ok) return false;
+  }
+  const double left = box[0];
+  const double top = box[3];
+  const QByteArray exact = "/MediaBox [" + PdfNumber(left) + ' ' + PdfNumber(top - size.height()) +
+                           ' ' + PdfNumber(left + size.width()) + ' ' + PdfNumber(top) + ']';
+  dictionary.replace(at, close + 1 - at, exact);
+  return true;
+}
+
 // The update that gives the pages their exact sizes (when sizes are given) and the document the
 // information (when given), to be appended to the PDF as it is. Error text.
 QString MakePdfUpdate(const TPdfSource& pdf, const QList<QSizeF>* pageSizesPt,
@@ -252,41 +305,21 @@ QString MakePdfUpdate(const TPdfSource& pdf, const QList<QSizeF>* pageSizesPt,
   QByteArray table;
 
   if (pageSizesPt) {
-    // The catalogue names the page tree, whose kids are the pages in order.
-    static const QRegularExpression reference(QStringLiteral("(\\d+)\\s+0\\s+R"));
-    static const QRegularExpression pagesEntry(QStringLiteral("/Pages\\s+(\\d+)\\s+0\\s+R"));
-    static const QRegularExpression kidsEntry(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]"));
-    const QString catalog =
-        QString::fromLatin1(ObjectBody(pdf, index, index.root.split(' ')[0].toInt()));
-    const QRegularExpressionMatch pages = pagesEntry.match(catalog);
-    if (!pages.hasMatch()) return QStringLiteral("The PDF has no page tree.");
-    const QString tree = QString::fromLatin1(ObjectBody(pdf, index, pages.captured(1).toInt()));
-    const QRegularExpressionMatch kids = kidsEntry.match(tree);
-    if (!kids.hasMatch()) return QStringLiteral("The PDF's page tree has no pages.");
+    int tree = 0;
     QList<int> pageObjects;
-    for (auto it = reference.globalMatch(kids.captured(1)); it.hasNext();)
-      pageObjects << it.next().captured(1).toInt();
+    error = PageObjects(pdf, index, tree, pageObjects);
+    if (!error.isEmpty()) return error;
     if (pageObjects.size() != pageSizesPt->size())
       return QStringLiteral("The PDF has %1 pages, not %2.")
           .arg(pageObjects.size())
           .arg(pageSizesPt->size());
-
-    static const QRegularExpression box(QStringLiteral(
-        "/MediaBox\\s*\\[\\s*([-+.\\d]+)\\s+([-+.\\d]+)\\s+([-+.\\d]+)\\s+([-+.\\d]+)\\s*\\]"));
     for (qsizetype i = 0; i < pageObjects.size(); ++i) {
-      QString body = QString::fromLatin1(ObjectBody(pdf, index, pageObjects[i]));
-      const QRegularExpressionMatch m = box.match(body);
-      if (!m.hasMatch()) return QStringLiteral("A page of the PDF has no media box.");
-      const double left = m.captured(1).toDouble();
-      const double top = m.captured(4).toDouble();
-      const QSizeF& size = (*pageSizesPt)[i];
-      const QByteArray exact = "/MediaBox [" + PdfNumber(left) + ' ' +
-                               PdfNumber(top - size.height()) + ' ' +
-                               PdfNumber(left + size.width()) + ' ' + PdfNumber(top) + ']';
-      body.replace(m.capturedStart(), m.capturedLength(), QString::fromLatin1(exact));
+      QByteArray body = ObjectBody(pdf, index, pageObjects[i]);
+      if (!SetExactMediaBox(body, (*pageSizesPt)[i]))
+        return QStringLiteral("A page of the PDF has no media box.");
       const QByteArray n = QByteArray::number(pageObjects[i]);
       table += n + " 1\n" + PdfXrefEntry(offset());
-      update += n + " 0 obj" + body.toLatin1() + "endobj\n";
+      update += n + " 0 obj" + body + "endobj\n";
     }
   }
 
@@ -325,24 +358,6 @@ QString SetPdfPageSizes(QByteArray& pdf, const QList<QSizeF>& pageSizesPt) {
 }
 
 namespace {
-
-// The kids of a PDF's page tree in order, and the tree's object; error text.
-QString PageObjects(const TPdfSource& pdf, const TPdfIndex& index, int& tree, QList<int>& pages) {
-  static const QRegularExpression treeReference(QStringLiteral("/Pages\\s+(\\d+)\\s+0\\s+R"));
-  static const QRegularExpression kidsArray(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]"));
-  static const QRegularExpression reference(QStringLiteral("(\\d+)\\s+0\\s+R"));
-  const QString catalog =
-      QString::fromLatin1(ObjectBody(pdf, index, index.root.split(' ')[0].toInt()));
-  const QRegularExpressionMatch pagesMatch = treeReference.match(catalog);
-  if (!pagesMatch.hasMatch()) return QStringLiteral("The PDF has no page tree.");
-  tree = pagesMatch.captured(1).toInt();
-  const QString body = QString::fromLatin1(ObjectBody(pdf, index, tree));
-  const QRegularExpressionMatch kids = kidsArray.match(body);
-  if (!kids.hasMatch()) return QStringLiteral("The PDF's page tree has no pages.");
-  for (auto it = reference.globalMatch(kids.captured(1)); it.hasNext();)
-    pages << it.next().captured(1).toInt();
-  return {};
-}
 
 // The object's dictionary part (before a stream) with its references ("n g R", not followed by
 // a letter) numbered anew; scanned by hand, as it runs for every object of a merged document.
@@ -391,150 +406,192 @@ QByteArray Renumbered(const QByteArray& head, const std::function<int(int)>& num
 
 }  // namespace
 
-QString MergePdfParts(const QList<QIODevice*>& parts, const QList<int>& pageParts,
-                      const QList<QSizeF>& pageSizesPt, const TPdfDocumentInfo& info,
-                      QIODevice& out) {
-  if (pageParts.size() != pageSizesPt.size())
-    return QStringLiteral("The pages' sizes do not match the pages.");
-  qint64 offset = 0;
-  bool failed = false;
-  const auto write = [&](const QByteArray& bytes) {
+struct TPdfPartsMerge::TState {
+  explicit TState(QIODevice& device) : out(device) {}
+
+  // Appends to the output; a failed write stays the output's failure.
+  void Write(const QByteArray& bytes) {
     if (!failed && out.write(bytes) != bytes.size()) failed = true;
     offset += bytes.size();
-  };
-  write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-  // 1 is the catalogue, 2 the page tree; each part's objects follow under numbers of their own.
-  // The cross-reference entries of a part's numbers go to a file of their own once the part is
-  // written, so that a document of a million pages keeps no table of all its objects.
-  std::vector<qint64> offsets(3, -1);
-  qint64 numbers = 3;  // the object numbers given so far
+  }
+
+  QIODevice& out;
+  std::mutex lock;
+  qint64 offset = 0;
+  bool failed = false;
+  // 1 is the catalogue, 2 the page tree; each segment's objects follow under numbers of their
+  // own, their cross-reference entries at their place in the entries' file.
+  qint64 numbers = 3;
   QTemporaryFile entries;
-  if (!entries.open())
-    return QStringLiteral("The PDF could not be written: ") + entries.errorString();
-  const auto writeEntries = [&](const std::vector<qint64>& partOffsets) {
-    QByteArray text;
-    for (const qint64 at : partOffsets) {
-      text += at >= 0 ? PdfXrefEntry(at) : QByteArray("0000000000 65535 f \n");
-      if (text.size() >= kWriteChunk) {
-        if (entries.write(text) != text.size()) failed = true;
-        text.clear();
-      }
-    }
-    if (entries.write(text) != text.size()) failed = true;
+  QString entriesError;
+  // The page tree's kids ("n 0 R ") of the pages 0 .. kidsWritten - 1 go to a file of their own
+  // in page order; the pages added after a page not added yet wait here, their object numbers
+  // by page.
+  QTemporaryFile kids;
+  int kidsWritten = 0;
+  std::map<int, int> waiting;
+  QByteArray kidsText;
+
+  // Takes the page's object in; the kids that follow on the ones written go on. Error text.
+  QString AddKid(int ordinal, int object) {
+    if (ordinal < 0) return QStringLiteral("A page of the PDF has no place in it.");
+    if (ordinal < kidsWritten || !waiting.emplace(ordinal, object).second)
+      return QStringLiteral("The page %1 of the PDF is there twice.").arg(ordinal + 1);
+    for (auto next = waiting.begin(); next != waiting.end() && next->first == kidsWritten;
+         next = waiting.erase(next), ++kidsWritten)
+      kidsText += QByteArray::number(next->second) + " 0 R ";
+    return kidsText.size() >= kWriteChunk ? WriteKids() : QString();
+  }
+  QString WriteKids() {
+    const bool written = kids.write(kidsText) == kidsText.size();
+    kidsText.clear();
+    return written ? QString()
+                   : QStringLiteral("The PDF could not be written: ") + kids.errorString();
+  }
+};
+
+TPdfPartsMerge::TPdfPartsMerge(QIODevice& out) : state_(std::make_unique<TState>(out)) {
+  state_->Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  for (QTemporaryFile* file : {&state_->entries, &state_->kids})
+    if (state_->entriesError.isEmpty() && !file->open())
+      state_->entriesError = QStringLiteral("The PDF could not be written: ") + file->errorString();
+}
+
+TPdfPartsMerge::~TPdfPartsMerge() = default;
+
+QString TPdfPartsMerge::Add(QIODevice& part, qint64 size, const std::vector<TPage>& pages) {
+  if (pages.empty()) return {};
+  TState& s = *state_;
+  const TPdfFile pdf(part, size);
+  TPdfIndex index;
+  QString error = ReadIndex(pdf, index);
+  int tree = 0;
+  QList<int> pageObjects;
+  if (error.isEmpty()) error = PageObjects(pdf, index, tree, pageObjects);
+  if (!error.isEmpty()) return error;
+  if (pageObjects.size() != static_cast<qsizetype>(pages.size()))
+    return QStringLiteral("A part of the PDF has %1 pages, not %2.")
+        .arg(pageObjects.size())
+        .arg(pages.size());
+  const int root = index.root.split(' ')[0].toInt();
+  const int infoObject = index.info.isEmpty() ? -1 : index.info.split(' ')[0].toInt();
+  // The segment's numbers first .. first + its table's size - 1; its own 0 is no object.
+  qint64 first = 0;
+  {
+    std::lock_guard guard(s.lock);
+    first = s.numbers;
+    s.numbers += static_cast<qint64>(index.offsets.size());
+  }
+  const int base = static_cast<int>(first) - 1;
+  const auto number = [&](int n) { return n == tree ? 2 : base + n; };
+  QHash<int, qsizetype> pageOfObject;  // page object → its place in pages
+  for (qsizetype i = 0; i < pageObjects.size(); ++i) pageOfObject.insert(pageObjects[i], i);
+  // Each object runs to the next one, or to the cross-reference table.
+  std::vector<std::pair<qint64, int>> starts;
+  for (std::size_t n = 0; n < index.offsets.size(); ++n)
+    if (index.offsets[n] >= 0) starts.emplace_back(index.offsets[n], static_cast<int>(n));
+  std::sort(starts.begin(), starts.end());
+  const qint64 tableAt = index.previous.toLongLong();
+
+  // The objects are renumbered here and written a chunk at a time: a chunk's place in the
+  // output is known once it is written, beside other segments' chunks.
+  std::vector<qint64> offsets(index.offsets.size(), -1);
+  QByteArray chunk;
+  std::vector<std::pair<std::size_t, qint64>> chunkObjects;  // entry, offset in the chunk
+  const auto flush = [&] {
+    if (chunk.isEmpty()) return;
+    std::lock_guard guard(s.lock);
+    const qint64 at = s.offset;
+    s.Write(chunk);
+    for (const auto& [entry, inChunk] : chunkObjects) offsets[entry] = at + inChunk;
+    chunk.clear();
+    chunkObjects.clear();
   };
-  std::vector<QList<int>> partPages(static_cast<std::size_t>(parts.size()));
-  std::vector<int> bases(static_cast<std::size_t>(parts.size()), 0);
-  std::vector<int> partPageSeen(static_cast<std::size_t>(parts.size()), 0);
-  // The global index of each part's pages, in the part's order.
-  std::vector<std::vector<int>> globalPages(static_cast<std::size_t>(parts.size()));
-  for (qsizetype g = 0; g < pageParts.size(); ++g) {
-    const int part = pageParts[g];
-    if (part < 0 || part >= parts.size()) return QStringLiteral("A page names no part.");
-    globalPages[static_cast<std::size_t>(part)].push_back(static_cast<int>(g));
+  const QString unreadable = QStringLiteral("An object of a part of the PDF cannot be read.");
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const auto [at, n] = starts[i];
+    if (n == root || n == tree || n == infoObject) continue;
+    const qint64 end = i + 1 < starts.size() ? starts[i + 1].first : tableAt;
+    if (end <= at) return unreadable;
+    const QByteArray raw = pdf.Read(at, end - at);
+    const QByteArray head = QByteArray::number(n) + " 0 obj";
+    if (!raw.startsWith(head)) return unreadable;
+    qsizetype streamAt = raw.indexOf("stream", head.size());
+    if (streamAt < 0) streamAt = raw.size();
+    QByteArray dictionary = raw.mid(head.size(), streamAt - head.size());
+    if (const auto page = pageOfObject.constFind(n); page != pageOfObject.cend())
+      if (!SetExactMediaBox(dictionary, pages[static_cast<std::size_t>(*page)].SizePt))
+        return QStringLiteral("A page of the PDF has no media box.");
+    const qint64 entry = number(n) - first;
+    if (entry < 0 || entry >= static_cast<qint64>(offsets.size())) return unreadable;
+    chunkObjects.emplace_back(static_cast<std::size_t>(entry), chunk.size());
+    chunk += QByteArray::number(number(n)) + " 0 obj" + Renumbered(dictionary, number);
+    chunk.append(raw.constData() + streamAt, raw.size() - streamAt);
+    if (chunk.size() >= kWriteChunk) flush();
   }
-  static const QRegularExpression box(QStringLiteral(
-      "/MediaBox\\s*\\[\\s*([-+.\\d]+)\\s+([-+.\\d]+)\\s+([-+.\\d]+)\\s+([-+.\\d]+)\\s*\\]"));
+  flush();
 
-  for (qsizetype k = 0; k < parts.size(); ++k) {
-    const std::size_t kk = static_cast<std::size_t>(k);
-    if (globalPages[kk].empty()) continue;
-    const TPdfFile pdf(*parts[k]);
-    TPdfIndex index;
-    QString error = ReadIndex(pdf, index);
-    int tree = 0;
-    if (error.isEmpty()) error = PageObjects(pdf, index, tree, partPages[kk]);
+  QByteArray text;
+  text.reserve(static_cast<qsizetype>(offsets.size()) * 20);
+  for (const qint64 at : offsets)
+    text += at >= 0 ? PdfXrefEntry(at) : QByteArray("0000000000 65535 f \n");
+  std::lock_guard guard(s.lock);
+  if (!s.entries.seek((first - 3) * 20) || s.entries.write(text) != text.size())
+    s.entriesError = QStringLiteral("The PDF could not be written: ") + s.entries.errorString();
+  for (qsizetype i = 0; i < pageObjects.size(); ++i) {
+    error = s.AddKid(pages[static_cast<std::size_t>(i)].Ordinal, number(pageObjects[i]));
     if (!error.isEmpty()) return error;
-    if (partPages[kk].size() != static_cast<qsizetype>(globalPages[kk].size()))
-      return QStringLiteral("A part of the PDF has %1 pages, not %2.")
-          .arg(partPages[kk].size())
-          .arg(globalPages[kk].size());
-    const int root = index.root.split(' ')[0].toInt();
-    const int infoObject = index.info.isEmpty() ? -1 : index.info.split(' ')[0].toInt();
-    const int base = static_cast<int>(numbers) - 1;
-    bases[kk] = base;
-    const auto number = [&](int n) { return n == tree ? 2 : base + n; };
-    // Each object runs to the next one, or to the cross-reference table.
-    std::vector<std::pair<qint64, int>> starts;
-    for (std::size_t n = 0; n < index.offsets.size(); ++n)
-      if (index.offsets[n] >= 0) starts.emplace_back(index.offsets[n], static_cast<int>(n));
-    std::sort(starts.begin(), starts.end());
-    const qint64 tableAt = index.previous.toLongLong();
-    // The part's numbers base + 1 .. base + its objects' count; its own 0 is no object.
-    std::vector<qint64> partOffsets(index.offsets.size(), -1);
-    QHash<int, int> pageOfObject;  // page object → its global page
-    for (qsizetype i = 0; i < partPages[kk].size(); ++i)
-      pageOfObject.insert(partPages[kk][i], globalPages[kk][static_cast<std::size_t>(i)]);
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-      const auto [at, n] = starts[i];
-      if (n == root || n == tree || n == infoObject) continue;
-      const qint64 end = i + 1 < starts.size() ? starts[i + 1].first : tableAt;
-      if (end <= at) return QStringLiteral("An object of a part of the PDF cannot be read.");
-      const QByteArray raw = pdf.Read(at, end - at);
-      const QByteArray head = QByteArray::number(n) + " 0 obj";
-      if (!raw.startsWith(head))
-        return QStringLiteral("An object of a part of the PDF cannot be read.");
-      qsizetype streamAt = raw.indexOf("stream", head.size());
-      if (streamAt < 0) streamAt = raw.size();
-      QByteArray dictionary = raw.mid(head.size(), streamAt - head.size());
-      if (pageOfObject.contains(n)) {
-        QString text = QString::fromLatin1(dictionary);
-        const QRegularExpressionMatch m = box.match(text);
-        if (!m.hasMatch()) return QStringLiteral("A page of the PDF has no media box.");
-        const double left = m.captured(1).toDouble();
-        const double top = m.captured(4).toDouble();
-        const QSizeF& size = pageSizesPt[pageOfObject.value(n)];
-        const QByteArray exact = "/MediaBox [" + PdfNumber(left) + ' ' +
-                                 PdfNumber(top - size.height()) + ' ' +
-                                 PdfNumber(left + size.width()) + ' ' + PdfNumber(top) + ']';
-        text.replace(m.capturedStart(), m.capturedLength(), QString::fromLatin1(exact));
-        dictionary = text.toLatin1();
-      }
-      const qint64 entry = number(n) - numbers;
-      if (entry < 0 || entry >= static_cast<qint64>(partOffsets.size()))
-        return QStringLiteral("An object of a part of the PDF cannot be read.");
-      partOffsets[static_cast<std::size_t>(entry)] = offset;
-      write(QByteArray::number(number(n)) + " 0 obj" + Renumbered(dictionary, number));
-      write(QByteArray::fromRawData(raw.constData() + streamAt, raw.size() - streamAt));
-      if (failed) break;
-    }
-    writeEntries(partOffsets);
-    numbers += static_cast<qint64>(partOffsets.size());
   }
+  return {};
+}
 
-  offsets[1] = offset;
-  write("1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
-  // The page tree: each page in its place, from the part that drew it.
-  offsets[2] = offset;
-  QByteArray tree = "2 0 obj\n<< /Type /Pages /Kids [";
-  for (qsizetype g = 0; g < pageParts.size(); ++g) {
-    const std::size_t part = static_cast<std::size_t>(pageParts[g]);
-    const int n = partPages[part][partPageSeen[part]++];
-    if (g > 0) tree += ' ';
-    tree += QByteArray::number(bases[part] + n) + " 0 R";
-    if (tree.size() >= kWriteChunk) {
-      write(tree);
-      tree.clear();
-    }
+QString TPdfPartsMerge::Finish(int pageCount, const TPdfDocumentInfo& info) {
+  TState& s = *state_;
+  std::lock_guard guard(s.lock);
+  if (!s.entriesError.isEmpty()) return s.entriesError;
+  const int pages = std::max(s.kidsWritten, s.waiting.empty() ? 0 : s.waiting.rbegin()->first + 1);
+  if (pages > pageCount) return QStringLiteral("The PDF has more pages than %1.").arg(pageCount);
+  if (s.kidsWritten < pageCount)
+    return QStringLiteral("The page %1 of the PDF is missing.").arg(s.kidsWritten + 1);
+  if (QString error = s.WriteKids(); !error.isEmpty()) return error;
+  const qint64 catalogAt = s.offset;
+  s.Write("1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+  // The page tree: each page in its place, from the segment that drew it.
+  const qint64 treeAt = s.offset;
+  s.Write("2 0 obj\n<< /Type /Pages /Kids [");
+  if (!s.kids.seek(0))
+    return QStringLiteral("The PDF could not be written: ") + s.kids.errorString();
+  while (!s.failed && !s.kids.atEnd()) {
+    const QByteArray piece = s.kids.read(kWriteChunk);
+    if (piece.isEmpty())
+      return QStringLiteral("The PDF could not be written: ") + s.kids.errorString();
+    s.Write(piece);
   }
-  write(tree + "] /Count " + QByteArray::number(pageParts.size()) + " >>\nendobj\n");
-  const qint64 infoNumber = numbers;
-  const qint64 infoAt = offset;
-  write(QByteArray::number(infoNumber) + " 0 obj\n" + PdfInfoDictionary(info) + "\nendobj\n");
+  s.Write("] /Count " + QByteArray::number(pageCount) + " >>\nendobj\n");
+  const qint64 infoNumber = s.numbers;
+  const qint64 infoAt = s.offset;
+  s.Write(QByteArray::number(infoNumber) + " 0 obj\n" + PdfInfoDictionary(info) + "\nendobj\n");
 
-  const qint64 xref = offset;
-  write("xref\n0 " + QByteArray::number(infoNumber + 1) + "\n0000000000 65535 f \n" +
-        PdfXrefEntry(offsets[1]) + PdfXrefEntry(offsets[2]));
-  if (!entries.seek(0)) failed = true;
-  while (!failed && !entries.atEnd()) {
-    const QByteArray chunk = entries.read(kWriteChunk);
-    if (chunk.isEmpty()) failed = true;
-    write(chunk);
+  const qint64 xref = s.offset;
+  s.Write("xref\n0 " + QByteArray::number(infoNumber + 1) + "\n0000000000 65535 f \n" +
+          PdfXrefEntry(catalogAt) + PdfXrefEntry(treeAt));
+  // Every number from 3 on has its entry: each segment wrote all of its own.
+  qint64 left = (s.numbers - 3) * 20;
+  if (s.entries.size() != left || !s.entries.seek(0))
+    return QStringLiteral("The PDF could not be written: ") + s.entries.errorString();
+  while (!s.failed && left > 0) {
+    const QByteArray piece = s.entries.read(std::min<qint64>(left, kWriteChunk));
+    if (piece.isEmpty())
+      return QStringLiteral("The PDF could not be written: ") + s.entries.errorString();
+    left -= piece.size();
+    s.Write(piece);
   }
-  write(PdfXrefEntry(infoAt));
-  write("trailer\n<< /Size " + QByteArray::number(infoNumber + 1) + " /Root 1 0 R /Info " +
-        QByteArray::number(infoNumber) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) +
-        "\n%%EOF\n");
-  return failed ? QStringLiteral("The PDF could not be written: ") + out.errorString() : QString();
+  s.Write(PdfXrefEntry(infoAt));
+  s.Write("trailer\n<< /Size " + QByteArray::number(infoNumber + 1) + " /Root 1 0 R /Info " +
+          QByteArray::number(infoNumber) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) +
+          "\n%%EOF\n");
+  return s.failed ? QStringLiteral("The PDF could not be written: ") + s.out.errorString()
+                  : QString();
 }
 
 QString MakePdfFileUpdate(QIODevice& pdf, const QList<QSizeF>* pageSizesPt,

@@ -14,6 +14,9 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class QIODevice;
 class QPageLayout;
 
@@ -54,13 +57,36 @@ QString SetPdfPageSizes(QByteArray& pdf, const QList<QSizeF>& pageSizesPt);
 QString MakePdfFileUpdate(QIODevice& pdf, const QList<QSizeF>* pageSizesPt,
                           const TPdfDocumentInfo* info, QByteArray& update);
 
-// One PDF of the pages of several PDFs that QPdfWriter made (the parts, readable and seekable):
-// page g is the next page of part pageParts[g], and has the exact size pageSizesPt[g]. The
-// parts' objects are numbered anew; the document gets the information. Written to out. Error
-// text.
-QString MergePdfParts(const QList<QIODevice*>& parts, const QList<int>& pageParts,
-                      const QList<QSizeF>& pageSizesPt, const TPdfDocumentInfo& info,
-                      QIODevice& out);
+// One PDF of the pages of PDFs that QPdfWriter made (segments, each a whole document), added
+// in any order, from any thread: each segment's objects are numbered anew and written to the
+// output as it comes; the page tree puts the pages in their document order at the end. What it
+// keeps a page is its object's number; the cross-reference entries go to a file of their own.
+class TPdfPartsMerge {
+ public:
+  // A page of a segment: its place in the document (from 0) and its exact size in points.
+  struct TPage {
+    int Ordinal = -1;
+    QSizeF SizePt;
+  };
+
+  // Writes the file header to out, which stays open until Finish.
+  explicit TPdfPartsMerge(QIODevice& out);
+  ~TPdfPartsMerge();
+  TPdfPartsMerge(const TPdfPartsMerge&) = delete;
+  TPdfPartsMerge& operator=(const TPdfPartsMerge&) = delete;
+
+  // Adds the segment in the first size bytes of part (readable and seekable; all of it when
+  // size is negative), whose i-th page is pages[i]. A failed write of the output is Finish's
+  // error. Error text.
+  QString Add(QIODevice& part, qint64 size, const std::vector<TPage>& pages);
+  // Writes the catalogue, the page tree of pages 0 .. pageCount - 1 (each added once), the
+  // document information and the cross-reference table. Error text.
+  QString Finish(int pageCount, const TPdfDocumentInfo& info);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
 
 // The exact size in points of a page of the layout, turned as the layout is; QPageLayout's own
 // point sizes are whole points.

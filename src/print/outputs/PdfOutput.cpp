@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -53,7 +54,7 @@ const QString kPdfRetryMark = QStringLiteral("ePdfRetry");
 // one, so a larger page is refused before anything is written.
 constexpr double kPdfMaxPageSidePt = 14400;
 
-std::atomic<TRecordedPdfJobs> gRecordedJobs{TRecordedPdfJobs::Small};
+std::atomic<TRecordedPdfJobs> gRecordedJobs{TRecordedPdfJobs::All};
 
 TPdfDocumentInfo DocumentInfo() {
   return {ProgramUserName(), CreatorText(), QDateTime::currentDateTime()};
@@ -310,12 +311,20 @@ class TForwardingDevice : public QIODevice {
  public:
   explicit TForwardingDevice(QIODevice& target) : fTarget(target) { open(QIODevice::WriteOnly); }
 
+  // The bytes handed on so far, also once the writer has closed the device.
+  qint64 Written() const { return fWritten; }
+
  protected:
   qint64 readData(char* /*data*/, qint64 /*maxSize*/) override { return -1; }
-  qint64 writeData(const char* data, qint64 size) override { return fTarget.write(data, size); }
+  qint64 writeData(const char* data, qint64 size) override {
+    const qint64 written = fTarget.write(data, size);
+    if (written > 0) fWritten += written;
+    return written;
+  }
 
  private:
   QIODevice& fTarget;
+  qint64 fWritten = 0;
 };
 
 // A page drawn as vectors at the picture resolution, on a page of whole millimetres (exactly so:
@@ -508,7 +517,7 @@ struct TRecordedPage {
 // A page that the recording cannot make as painted makes the run fail with kPdfRetryMark.
 class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter, TRecordedPage> {
  public:
-  TRecordedPdfRun() : TOrderedPdfRun(RecordingPool(), 2 * PictureThreadCount()) {}
+  TRecordedPdfRun() : TOrderedPdfRun(RecordingPool(), 8 * PictureThreadCount()) {}
 
  protected:
   void AddPage(int index) override {
@@ -633,19 +642,29 @@ class TPartsProgress {
 };
 
 // One thread's share of a vector PDF: the pages given to it, painted in the order given by a
-// writer of its own into a temporary file beside the document's. The writer lives on the
-// part's thread; the pages are prepared on the job's thread.
+// writer of its own into a temporary file beside the document's. Every so many pages the part
+// ends its writer's document (a segment) and adds it to the merge, on its own thread, and
+// begins the next one over the same file: the writer's tables of its pages, and the file, stay
+// small, and no merge waits for the end of the print. The writer lives on the part's thread;
+// the pages are prepared on the job's thread.
 class TPdfPart {
  public:
   struct TPage {
     int Index = -1;
+    int Ordinal = -1;  // its place in the document
     QPageSize Size;
+    QSizeF SizePt;  // exact
     std::unique_ptr<TPreparedPage> Prepared;
   };
 
   // The part's file lies in the document's folder; failures name the document.
-  TPdfPart(const QString& document, int resolution, TPartsProgress& progress)
-      : fDocument(document), fResolution(resolution), fProgress(progress) {
+  TPdfPart(const QString& document, int resolution, TPartsProgress& progress, TPdfPartsMerge& merge,
+           int pagesPerSegment)
+      : fDocument(document),
+        fResolution(resolution),
+        fProgress(progress),
+        fMerge(merge),
+        fPagesPerSegment(pagesPerSegment) {
     fFile.setFileTemplate(QFileInfo(document).absolutePath() +
                           QStringLiteral("/.kp-part-XXXXXX.pdf"));
     if (!fFile.open()) fError = WriteError(fFile.errorString());
@@ -685,11 +704,18 @@ class TPdfPart {
     if (wait) fChanged.wait(lock, [this] { return fQueue.empty() && !fBusy; });
     return std::exchange(fPainted, {});
   }
-  // Ends the document once its pages are painted. Error text.
-  QString End() {
-    std::unique_lock lock(fLock);
-    fEnd = true;
+  // Ends the last segment once its pages are painted and adds it to the merge; the parts of a
+  // document end side by side: each is asked first, then waited for.
+  void BeginEnd() {
+    {
+      std::lock_guard lock(fLock);
+      fEnd = true;
+    }
     fChanged.notify_all();
+  }
+  // Error text.
+  QString WaitEnded() {
+    std::unique_lock lock(fLock);
     fChanged.wait(lock, [this] { return fEnded; });
     return fError;
   }
@@ -697,7 +723,6 @@ class TPdfPart {
     std::lock_guard lock(fLock);
     return fError;
   }
-  QIODevice& File() { return fFile; }
 
  private:
   // The message of a part that could not be written, as the document's own file gives it.
@@ -721,9 +746,10 @@ class TPdfPart {
           end = true;
         }
       }
-      const QString error = end ? EndDocument() : Paint(page);
+      QString error = end ? EndSegment() : Paint(page);
       // The prepared page holds the page's labels: it goes before the page counts as painted.
       page.Prepared.reset();
+      if (!end && error.isEmpty() && std::ssize(fSegment) >= fPagesPerSegment) error = EndSegment();
       {
         std::lock_guard lock(fLock);
         fBusy = false;
@@ -744,6 +770,8 @@ class TPdfPart {
   QString Paint(const TPage& page) {
     if (!Error().isEmpty()) return {};
     if (!fWriter) {
+      // A segment is written from the file's start, over the one before it.
+      if (!fFile.seek(0)) return WriteError(fFile.errorString());
       fDevice = std::make_unique<TForwardingDevice>(fFile);
       fWriter = std::make_unique<QPdfWriter>(fDevice.get());
       fWriter->setCreator(CreatorText());
@@ -762,21 +790,30 @@ class TPdfPart {
       // Each page is painted once here: its label copies go on this thread.
       page.Prepared->ReleaseLabels();
     }
+    fSegment.push_back({page.Ordinal, page.SizePt});
     return {};
   }
 
-  QString EndDocument() {
+  // Ends the writer's document and adds it to the merge. Error text.
+  QString EndSegment() {
+    if (!Error().isEmpty() || !fWriter) return {};
     const bool ended = !fPainter.isActive() || fPainter.end();
     fWriter.reset();
+    const qint64 size = fDevice->Written();
     fDevice.reset();
     if (!fFile.flush() || fFile.error() != QFileDevice::NoError)
       return WriteError(fFile.errorString());
-    return ended ? QString() : kPdfErrorMark + QStringLiteral(": the PDF could not be ended.");
+    if (!ended) return kPdfErrorMark + QStringLiteral(": the PDF could not be ended.");
+    const QString merged = fMerge.Add(fFile, size, fSegment);
+    fSegment.clear();
+    return merged.isEmpty() ? QString() : kPdfErrorMark + QStringLiteral(": ") + merged;
   }
 
   const QString fDocument;
   const int fResolution;
   TPartsProgress& fProgress;
+  TPdfPartsMerge& fMerge;
+  const int fPagesPerSegment;
   QTemporaryFile fFile;
   mutable std::mutex fLock;
   std::condition_variable fChanged;
@@ -791,20 +828,29 @@ class TPdfPart {
   std::unique_ptr<TForwardingDevice> fDevice;
   std::unique_ptr<QPdfWriter> fWriter;
   QPainter fPainter;
-  std::thread fThread;  // last: it starts once the rest is made
+  std::vector<TPdfPartsMerge::TPage> fSegment;  // the pages of the writer's document
+  std::thread fThread;                          // last: it starts once the rest is made
 };
 
-// A part of a vector PDF sets up its own writer and fonts, on its first page, and Qt sets up a
-// thread's fonts under one lock of all threads: a part pays from about this many pages on.
-constexpr int kPagesPerAutomaticPart = 16;
+// A part of a vector PDF sets up its own writer and fonts (some 20 ms of CPU for the bench
+// label's), and its thread waits on Qt's one font lock of all threads with the others: a part
+// pays for itself from about this many pages on. Measured on 1,000 bench pages: 8 parts print
+// as soon as 15 with a tenth less CPU.
+constexpr int kPagesPerAutomaticPart = 125;
 
 // The pages a part holds at most, queued or being painted: enough that a part finds its next
 // page waiting, few enough that the prepared pages (and their labels) stay few.
 constexpr int kPagesPerPartLoad = 3;
 
+// The pages of a part's segment: each segment sets its writer and fonts up again and carries
+// its own font subsets, some kilobytes, against some 2 kB a page.
+constexpr int kPagesPerSegment = 512;
+std::atomic<int> gPagesPerSegment{kPagesPerSegment};
+
 // The pages drawn as vectors (see TVectorPage) on the picture threads: prepared in order on the
 // job's thread, each dealt to the part with the fewest pages waiting (each painted by a thread
-// of its own, in the order dealt), and merged into the document in page order at the end.
+// of its own, in the order dealt), its segments merged into the document as they end, the page
+// tree in page order at the end.
 class TPartsPdfRun : public TVectorRun {
  public:
   explicit TPartsPdfRun(int partCount) : partCount(partCount) {}
@@ -812,10 +858,11 @@ class TPartsPdfRun : public TVectorRun {
 
  protected:
   void BeginFile() override {
+    DropFile();
     file = OpenTarget();
-    parts.clear();
-    pageParts.clear();
-    pageSizesPt.clear();
+    merge = std::make_unique<TPdfPartsMerge>(file->Device());
+    pagesBegun = 0;
+    lastPart = -1;
     resolution = 0;
   }
 
@@ -825,18 +872,20 @@ class TPartsPdfRun : public TVectorRun {
       // The document's resolution is its first page's.
       resolution = page.Resolution;
       for (int k = 0; k < partCount; ++k)
-        parts.push_back(std::make_unique<TPdfPart>(TargetPath(), resolution, partsProgress));
+        parts.push_back(std::make_unique<TPdfPart>(TargetPath(), resolution, partsProgress, *merge,
+                                                   pagesPerSegment));
     }
     // A page printed again (a copy) waits for its earlier painting: its labels are shared.
     if (inFlight.count(index) > 0) ReleasePainted(true);
     TPdfPart::TPage queued;
     queued.Index = index;
+    queued.Ordinal = pagesBegun++;
     queued.Size = page.Size;
+    queued.SizePt = page.SizePt;
     queued.Prepared = job->PreparePage(index, labelsDrawn, static_cast<float>(page.Scale), 0, 0,
                                        true, QPointF(resolution, resolution));
     const int part = FreestPart();
-    pageParts << part;
-    pageSizesPt << page.SizePt;
+    lastPart = part;
     inFlight.insert(index);
     parts[static_cast<std::size_t>(part)]->Add(std::move(queued));
     ReleasePainted(false);
@@ -846,15 +895,16 @@ class TPartsPdfRun : public TVectorRun {
 
   void WriteFile(const QString& /*finishedPath*/) override {
     ReleasePainted(true);
-    QList<QIODevice*> files;
+    for (const auto& part : parts) part->BeginEnd();
+    QString error;
     for (const auto& part : parts) {
-      const QString error = part->End();
-      if (!error.isEmpty()) throw TException(error);
-      files << &part->File();
+      const QString ended = part->WaitEnded();
+      if (error.isEmpty()) error = ended;
     }
-    const QString merged =
-        MergePdfParts(files, pageParts, pageSizesPt, DocumentInfo(), file->Device());
+    if (!error.isEmpty()) throw TException(error);
     parts.clear();
+    const QString merged = merge->Finish(pagesBegun, DocumentInfo());
+    merge.reset();
     // A write that failed (a full disk) is the file's error, whose reason Commit gives.
     const QString committed = file->Commit();
     file.reset();
@@ -865,6 +915,7 @@ class TPartsPdfRun : public TVectorRun {
   void DropFile() override {
     parts.clear();
     inFlight.clear();
+    merge.reset();
     file.reset();
   }
 
@@ -886,7 +937,7 @@ class TPartsPdfRun : public TVectorRun {
   // the one after the last dealt to: each part has a page of the first ones.
   int FreestPart() {
     const int count = static_cast<int>(parts.size());
-    const int after = pageParts.isEmpty() ? count - 1 : pageParts.back();
+    const int after = lastPart < 0 ? count - 1 : lastPart;
     for (;;) {
       const std::uint64_t seen = partsProgress.Count();
       int freest = -1;
@@ -905,11 +956,13 @@ class TPartsPdfRun : public TVectorRun {
   }
 
   const int partCount;
+  const int pagesPerSegment = gPagesPerSegment;
   TPartsProgress partsProgress;  // before the parts, which raise it
   std::unique_ptr<TSafeFile> file;
+  std::unique_ptr<TPdfPartsMerge> merge;  // before the parts, which add to it
   std::vector<std::unique_ptr<TPdfPart>> parts;
-  QList<int> pageParts;       // the part of each page begun
-  QList<QSizeF> pageSizesPt;  // exact, of the pages begun
+  int pagesBegun = 0;  // of the file
+  int lastPart = -1;   // the part dealt the last page to
   int resolution = 0;
   std::multiset<int> inFlight;  // the pages queued or being painted
 };
@@ -917,6 +970,10 @@ class TPartsPdfRun : public TVectorRun {
 }  // namespace
 
 void UseRecordedPdfWriter(TRecordedPdfJobs jobs) { gRecordedJobs = jobs; }
+
+void SetPdfPagesPerPartSegment(int pages) {
+  gPagesPerSegment = pages > 0 ? pages : kPagesPerSegment;
+}
 
 QString TPdfOutput::Print(IOutputJob& job, const QList<int>& pageNumberList,
                           QStringList& savedFilePathList) const {

@@ -15,10 +15,13 @@ class TPdfOutput : public IPrintOutput {
 };
 
 // Which vector PDFs go to the recording writer first, the others straight to QPdfWriter. By
-// default the jobs of a few pages (a REST print's): their fonts set up once per process. Larger
-// jobs lay every text out twice on the recording threads, which wait on Qt's one font lock of all
-// threads, so QPdfWriter's parts are sooner there. All and None compare the two.
+// default all of them: the recording takes the texts as the text drawing shaped them, its fonts
+// set up once per process. Small (the jobs of a few pages only) and None compare the writers.
 enum class TRecordedPdfJobs { Small, All, None };
 void UseRecordedPdfWriter(TRecordedPdfJobs jobs);
+
+// The pages a painting thread of QPdfWriter's parts writes as one document before it is merged
+// into the PDF (512 by default); 0 gives the default back.
+void SetPdfPagesPerPartSegment(int pages);
 
 }  // namespace kp

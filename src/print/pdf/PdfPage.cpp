@@ -230,7 +230,11 @@ class TPdfPaintEngine : public QPaintEngine {
     content_ += "cm /Im" + QByteArray::number(index) + " Do\nQ\n";
   }
 
+  // The run the next text item paints, laid out by the text drawing.
+  void SetShapedRun(const TShapedRun* run) { shaped_ = run; }
+
   void drawTextItem(const QPointF& origin, const QTextItem& item) override {
+    if (const TShapedRun* shaped = std::exchange(shaped_, nullptr)) return DrawShaped(*shaped);
     if (Skipped() || pen_.style() == Qt::NoPen) return;
     if (!IsSolid(pen_.brush())) return Unsupported(QStringLiteral("a text pen other than solid"));
     const QString text = item.text();
@@ -260,23 +264,21 @@ class TPdfPaintEngine : public QPaintEngine {
     const double spread = natural > 0 ? item.width() / natural : 1;
     const QList<QGlyphRun> runs = line.glyphRuns();
     std::vector<std::pair<std::size_t, QList<quint32>>> unmapped;
-    for (const QGlyphRun& run : runs) {
-      const QRawFont raw = run.rawFont();
-      const std::shared_ptr<const TPdfFont> pdfFont = TPdfFont::Of(raw);
-      if (!pdfFont) return Unsupported(QStringLiteral("a font that is no TrueType font"));
-      if (pdfFont->MakesUpStyleOf(font))
-        return Unsupported(QStringLiteral("a font style made up by the font engine"));
-      const std::size_t index = FontIndex(pdfFont);
-      TPdfFontUse& use = record_.Fonts[index];
-      const QList<quint32> glyphs = run.glyphIndexes();
-      for (const quint32 glyph : glyphs)
-        if (!pdfFont->AddGlyph(glyph, use.Glyphs))
-          return Unsupported(QStringLiteral("a glyph whose outline cannot be read"));
-      MapTexts(raw, text, glyphs, use, unmapped, index);
-      AppendGlyphs(origin, line.ascent(), spread, run, *pdfFont, index);
-    }
+    for (const QGlyphRun& run : runs)
+      if (!AddRun(run, font, text, false, origin, line.ascent(), spread, unmapped)) return;
     // Ligatures and shaped forms: the characters that make each glyph, one character at a time.
     if (!unmapped.empty()) MapClusters(line, text, unmapped);
+  }
+
+  // A run as the painter would have drawn it: glyphs and positions from its layout.
+  void DrawShaped(const TShapedRun& shaped) {
+    if (Skipped() || pen_.style() == Qt::NoPen) return;
+    if (!IsSolid(pen_.brush())) return Unsupported(QStringLiteral("a text pen other than solid"));
+    if (shaped.font.stretch() != 0 && shaped.font.stretch() != 100)
+      return Unsupported(QStringLiteral("a stretched font"));
+    std::vector<std::pair<std::size_t, QList<quint32>>> unmapped;
+    if (!AddRun(shaped.run, shaped.font, shaped.text, true, shaped.origin, 0, 1, unmapped)) return;
+    if (!unmapped.empty()) MapClusters(shaped.line, shaped.text, unmapped);
   }
 
   TPdfPageRecord Take() {
@@ -453,6 +455,34 @@ class TPdfPaintEngine : public QPaintEngine {
     }
   }
 
+  // The glyphs of a run with their font and texts (of the run's own piece, or of the whole line
+  // it is part of); false when the page cannot be recorded.
+  bool AddRun(const QGlyphRun& run, const QFont& font, const QString& text, bool wholeLine,
+              const QPointF& origin, double ascent, double spread,
+              std::vector<std::pair<std::size_t, QList<quint32>>>& unmapped) {
+    const QRawFont raw = run.rawFont();
+    const std::shared_ptr<const TPdfFont> pdfFont = TPdfFont::Of(raw);
+    if (!pdfFont) {
+      Unsupported(QStringLiteral("a font that is no TrueType font"));
+      return false;
+    }
+    if (pdfFont->MakesUpStyleOf(font)) {
+      Unsupported(QStringLiteral("a font style made up by the font engine"));
+      return false;
+    }
+    const std::size_t index = FontIndex(pdfFont);
+    TPdfFontUse& use = record_.Fonts[index];
+    const QList<quint32> glyphs = run.glyphIndexes();
+    for (const quint32 glyph : glyphs)
+      if (!pdfFont->AddGlyph(glyph, use.Glyphs)) {
+        Unsupported(QStringLiteral("a glyph whose outline cannot be read"));
+        return false;
+      }
+    MapTexts(raw, text, glyphs, wholeLine, use, unmapped, index);
+    AppendGlyphs(origin, ascent, spread, run, *pdfFont, index);
+    return true;
+  }
+
   std::size_t FontIndex(const std::shared_ptr<const TPdfFont>& font) {
     for (std::size_t k = 0; k < record_.Fonts.size(); ++k)
       if (record_.Fonts[k].Font == font) return k;
@@ -460,16 +490,18 @@ class TPdfPaintEngine : public QPaintEngine {
     return record_.Fonts.size() - 1;
   }
 
-  // The text of each glyph that a character maps to by the font's own table.
+  // The text of each glyph that a character maps to by the font's own table; of the glyphs
+  // drawn only when the text is a whole line that other fonts draw pieces of.
   static void MapTexts(const QRawFont& raw, const QString& text, const QList<quint32>& glyphs,
-                       TPdfFontUse& use,
+                       bool drawnOnly, TPdfFontUse& use,
                        std::vector<std::pair<std::size_t, QList<quint32>>>& unmapped,
                        std::size_t index) {
     const QList<uint> codes = text.toUcs4();
     const QList<quint32> mapped = raw.glyphIndexesForString(text);
     if (mapped.size() == codes.size())
       for (qsizetype k = 0; k < codes.size(); ++k)
-        if (mapped[k] != 0 && use.Texts.count(mapped[k]) == 0) {
+        if (mapped[k] != 0 && use.Texts.count(mapped[k]) == 0 &&
+            (!drawnOnly || glyphs.contains(mapped[k]))) {
           const char32_t code = codes[k];
           use.Texts[mapped[k]] = QString::fromUcs4(&code, 1);
         }
@@ -559,6 +591,7 @@ class TPdfPaintEngine : public QPaintEngine {
   bool clipEnabled_ = false;
   std::vector<QPainterPath> clips_;
   std::map<std::pair<int, int>, int> gStates_;  // fill and stroke alphas to their number
+  const TShapedRun* shaped_ = nullptr;
 };
 
 TPdfPageDevice::TPdfPageDevice(const QSizeF& sizePt, int resolution)
@@ -571,6 +604,8 @@ TPdfPageDevice::~TPdfPageDevice() = default;
 QPaintEngine* TPdfPageDevice::paintEngine() const { return engine_.get(); }
 
 TPdfPageRecord TPdfPageDevice::TakeRecord() { return engine_->Take(); }
+
+void TPdfPageDevice::NextShapedRun(const TShapedRun* run) { engine_->SetShapedRun(run); }
 
 int TPdfPageDevice::metric(PaintDeviceMetric metric) const {
   switch (metric) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "print/pdf/PdfFont.h"
+#include "render/ShapedTextDevice.h"
 
 #include <QByteArray>
 #include <QPaintDevice>
@@ -46,7 +47,7 @@ struct TPdfPageRecord {
   QString Unsupported;                                   // why another writer must make the page
 };
 
-class TPdfPageDevice : public QPaintDevice {
+class TPdfPageDevice : public QPaintDevice, public TShapedTextDevice {
  public:
   // A page of sizePt points drawn in pixels of the resolution (per inch), from its top-left
   // corner.
@@ -56,6 +57,7 @@ class TPdfPageDevice : public QPaintDevice {
   TPdfPageDevice& operator=(const TPdfPageDevice&) = delete;
 
   QPaintEngine* paintEngine() const override;
+  void NextShapedRun(const TShapedRun* run) override;
   // The page painted, once the painter has ended.
   TPdfPageRecord TakeRecord();
 

@@ -7,6 +7,7 @@
 #include "model/settings/FolderMacros.h"
 #include "model/users/User.h"
 #include "print/job/PrintLogDatabase.h"
+#include "print/job/PrintLogWriter.h"
 #include "print/job/PrintResult.h"
 
 #include <QDateTime>
@@ -231,6 +232,9 @@ TEST_F(PrintLogDatabaseTest, DeferredRowsAreOnTheDiskOnceWaitedFor) {
   }
   EXPECT_EQ(deferred.Wait(), QString());
   EXPECT_EQ(Column(QStringLiteral("PrintJobs_Error")), (QStringList{"", "second"}));
+  // The rows' job copies are written by the wait, before it returns.
+  for (const QString& location : Column(QStringLiteral("PrintJobs_JobLocation")))
+    EXPECT_TRUE(QFileInfo::exists(ExpandFolderMacros(location))) << location.toStdString();
   EXPECT_EQ(SettleDeferredPrintLogRecords(), QString());  // none on this thread now
 
   // A database made anew under the same name takes the next rows, not the file it replaced.
@@ -253,6 +257,35 @@ TEST_F(PrintLogDatabaseTest, DeferredRowsAreOnTheDiskOnceWaitedFor) {
               QStringLiteral("The print could not be recorded in the print history: ") + error);
   }
   EXPECT_TRUE(AddPrintLogRecord(QString(), job.get()).contains(QStringLiteral("no such table")));
+}
+
+TEST_F(PrintLogDatabaseTest, JobCopyThatCannotBeWrittenIsTheWaitersAndLeavesTheRow) {
+  ASSERT_EQ(CreatePrintLogDatabase(), QString());
+  const QString missing = HistoryFolder() + QStringLiteral("gone/job.kpjb");
+  const QString written = HistoryFolder() + QStringLiteral("job.kpjb");
+  TPrintLogWriter& writer = TPrintLogWriter::Instance();
+  const auto add = [&](const QString& copy, const QString& error) {
+    TPrintLogRow row{GetPrintLogDatabaseFileName(),
+                     QStringLiteral("INSERT INTO PrintJobs (PrintJobs_Error) VALUES (:Error);"),
+                     {{":Error", error}},
+                     copy,
+                     QByteArrayLiteral("job bytes")};
+    return writer.Add(std::move(row));
+  };
+  const std::uint64_t failing = add(missing, QStringLiteral("first"));
+  const std::uint64_t fine = add(written, QStringLiteral("second"));
+  QString copyError;
+  EXPECT_EQ(writer.Wait(fine, &copyError), QString());
+  EXPECT_EQ(copyError, QString());
+  EXPECT_EQ(writer.Wait(failing, &copyError), QString());
+  EXPECT_EQ(copyError,
+            QStringLiteral("The file \"%1\" could not be written: No such file or directory")
+                .arg(missing));
+  EXPECT_EQ(Column(QStringLiteral("PrintJobs_Error")), (QStringList{"first", "second"}));
+  QFile copy(written);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), QByteArrayLiteral("job bytes"));
+  EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 }  // namespace

@@ -41,6 +41,35 @@ TEST(PrintedFileInfoListTest, TheListStaysBounded) {
   EXPECT_EQ(list.GetPrintedFileNameByID(list.GetPrintedFileIDByIndex(last)), QStringLiteral("/b"));
 }
 
+TEST(PrintedFileInfoListTest, PathsOfSeveralFoldersStayWithTheirIdentifiersAsEntriesGo) {
+  TPrintedFileInfoList list(5);
+  const QString paths[] = {QStringLiteral("/out/a.pdf"),
+                           QStringLiteral("/out/b.pdf"),
+                           QStringLiteral("/other/\u00E9t\u00E9.pdf"),
+                           QStringLiteral("no-folder.pdf"),
+                           QStringLiteral("/out/"),
+                           QStringLiteral("/out/a.pdf"),
+                           QStringLiteral("/out/c d.pdf"),
+                           QStringLiteral("/x/y/z.pdf")};
+  std::vector<QString> ids;
+  for (const QString& path : paths) ids.push_back(list.RegisterPrintedFile(path));
+  // The first three were dropped for the bound; the rest find their own paths.
+  const auto expectKept = [&](std::size_t from) {
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      EXPECT_EQ(list.GetPrintedFileNameByID(ids[i]), i < from ? QString() : paths[i]) << i;
+  };
+  expectKept(3);
+  list.DeleteOlderThan(1);
+  expectKept(3);
+  ids.push_back(list.RegisterPrintedFile(QStringLiteral("/out/last.pdf")));
+  EXPECT_EQ(list.GetPrintedFileNameByID(ids.back()), QStringLiteral("/out/last.pdf"));
+  EXPECT_EQ(list.GetPrintedFileNameByID(ids[3]), QString());
+  EXPECT_EQ(list.GetPrintedFileNameByID(ids[4]), paths[4]);
+  list.DeleteOlderThan(-1);
+  for (const QString& id : ids) EXPECT_EQ(list.GetPrintedFileNameByID(id), QString());
+  EXPECT_EQ(list.GetPrintedFileNameByID(list.RegisterPrintedFile(paths[2])), paths[2]);
+}
+
 TEST(PrintedFileInfoListTest, ARegistrationGivesNoOtherClientsFileWhileOldOnesAreDropped) {
   // So small a list that every registration drops the oldest entry.
   TPrintedFileInfoList list(4);

@@ -27,11 +27,6 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace kp {
@@ -186,7 +181,7 @@ TPrintJobRow MakeRow(const TPrintObject& job, const QString& jobError, const QSt
 
 TPrintLogRow WriterRow(const QString& fileName, const std::vector<TColumn>& columns,
                        const TPrintJobRow& row) {
-  TPrintLogRow written{fileName, InsertPrintJobStatement(columns), {}};
+  TPrintLogRow written{fileName, InsertPrintJobStatement(columns), {}, {}, {}};
   const QString* values[] = {&row.userName,    &row.sysUserName,   &row.compName,
                              &row.dateTime,    &row.printerName,   &row.labelName,
                              &row.jobLocation, &row.printQuantity, &row.error};
@@ -198,40 +193,6 @@ TPrintLogRow WriterRow(const QString& fileName, const std::vector<TColumn>& colu
                                 size == kNotCut ? *values[i] : values[i]->left(size));
   }
   return written;
-}
-
-QString SystemErrorText(const QString& fileName, int error) {
-  return QStringLiteral("The file \"%1\" could not be written: %2")
-      .arg(fileName, QString::fromLocal8Bit(std::strerror(error)));
-}
-
-// The job copy: a temporary file beside it renamed into place, not synced, since nothing of a
-// print waits for the copy to last through a power failure. Error text.
-QString WriteJobCopy(const QString& fileName, const QByteArray& bytes) {
-  const QByteArray target = QFile::encodeName(fileName);
-  QByteArray temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temporary = target + ".tmp" + QByteArray::number(::getpid()) + '_' + QByteArray::number(attempt);
-    fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return SystemErrorText(fileName, errno);
-  qsizetype written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + written,
-                              static_cast<std::size_t>(bytes.size() - written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += n;
-  }
-  const int writeError = written == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
-  const bool closed = ::close(fd) == 0;
-  int error = writeError != 0 ? writeError : (closed ? 0 : errno);
-  if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) error = errno;
-  if (error == 0) return {};
-  ::unlink(temporary.constData());
-  return SystemErrorText(fileName, error);
 }
 
 thread_local TDeferredPrintLogRecords* deferredRecords = nullptr;
@@ -298,15 +259,17 @@ QString AddPrintLogRecord(const QString& jobError, const TPrintObject* printObje
       const TProgramLock lock(ProgramCriticalSection());
       if (!QFileInfo::exists(fileName)) return {};
       const QString jobCopy = JobCopyFileName(*printObject, PrintHistoryFolder());
-      // The row is written without its copy too; the copy's failure is still the caller's to
-      // know.
+      row = WriterRow(fileName, columns, MakeRow(*printObject, jobError, jobCopy));
+      // The copy's bytes are made here, from the job; the file is written with the row, off
+      // the print's thread. The row is written without its copy too; the copy's failure is
+      // still the caller's to know.
       try {
-        copyError = WriteJobCopy(jobCopy, TPrintJobFile::FileBytes(*printObject, true));
+        row.copyBytes = TPrintJobFile::FileBytes(*printObject, true);
+        row.copyFile = jobCopy;
       } catch (...) {
         copyError = CurrentExceptionMessage();
+        AddToLog(copyError, lmtError);
       }
-      if (!copyError.isEmpty()) AddToLog(copyError, lmtError);
-      row = WriterRow(fileName, columns, MakeRow(*printObject, jobError, jobCopy));
     }
     const std::uint64_t ticket = TPrintLogWriter::Instance().Add(std::move(row));
     if (deferredRecords) {
@@ -314,7 +277,9 @@ QString AddPrintLogRecord(const QString& jobError, const TPrintObject* printObje
       if (deferredRecords->copyError_.isEmpty()) deferredRecords->copyError_ = copyError;
       return {};
     }
-    const QString error = TPrintLogWriter::Instance().Wait(ticket);
+    QString written;
+    const QString error = TPrintLogWriter::Instance().Wait(ticket, &written);
+    if (copyError.isEmpty()) copyError = written;
     return error.isEmpty() ? copyError : error;
   } catch (...) {
     return CurrentExceptionMessage();
@@ -324,8 +289,10 @@ QString AddPrintLogRecord(const QString& jobError, const TPrintObject* printObje
 QString TDeferredPrintLogRecords::Wait() {
   QString error;
   for (const std::uint64_t ticket : tickets_) {
-    const QString rowError = TPrintLogWriter::Instance().Wait(ticket);
+    QString copyError;
+    const QString rowError = TPrintLogWriter::Instance().Wait(ticket, &copyError);
     if (error.isEmpty()) error = rowError;
+    if (copyError_.isEmpty()) copyError_ = copyError;
   }
   tickets_.clear();
   if (error.isEmpty()) error = copyError_;

@@ -26,7 +26,8 @@ QString CreatePrintLogDatabase();
 // Records the job when the user settings ask for it and the database exists: writes the job
 // copy "<label names>__printlog_<time>.kpjb" beside the database (renamed into place, not synced:
 // the row is what must survive) and adds the job's row with its error text (also when the copy
-// could not be written). Returns once the row is on the disk, unless a TDeferPrintLogRecords
+// could not be written). The copy is written with the row, by the caller that commits it.
+// Returns once the copy is written and the row is on the disk, unless a TDeferPrintLogRecords
 // lives on the thread. Error text: the row's, else the copy's.
 QString AddPrintLogRecord(const QString& jobError, const TPrintObject* printObject);
 

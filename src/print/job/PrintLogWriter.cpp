@@ -1,10 +1,56 @@
 #include "print/job/PrintLogWriter.h"
 
+#include "foundation/LogSaver.h"
+
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace kp {
+
+namespace {
+
+QString SystemErrorText(const QString& fileName, int error) {
+  return QStringLiteral("The file \"%1\" could not be written: %2")
+      .arg(fileName, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// The job copy: a temporary file beside it renamed into place, not synced, since nothing of a
+// print waits for the copy to last through a power failure. Error text.
+QString WriteJobCopy(const QString& fileName, const QByteArray& bytes) {
+  const QByteArray target = QFile::encodeName(fileName);
+  QByteArray temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary =
+        target + ".tmp" + QByteArray::number(::getpid()) + '_' + QByteArray::number(attempt);
+    fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return SystemErrorText(fileName, errno);
+  qsizetype written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n =
+        ::write(fd, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += n;
+  }
+  const int writeError = written == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
+  const bool closed = ::close(fd) == 0;
+  int error = writeError != 0 ? writeError : (closed ? 0 : errno);
+  if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) error = errno;
+  if (error == 0) return {};
+  ::unlink(temporary.constData());
+  return SystemErrorText(fileName, error);
+}
+
+}  // namespace
 
 TPrintLogWriter& TPrintLogWriter::Instance() {
   static TPrintLogWriter writer;
@@ -36,13 +82,15 @@ void TPrintLogWriter::CommitQueued(std::unique_lock<std::mutex>& hold) {
   std::deque<TQueued> group;
   group.swap(queue_);
   hold.unlock();
+  const auto copiesFailed = WriteCopies(group);
   const auto failed = Commit(group);
   hold.lock();
+  for (const auto& [ticket, error] : copiesFailed) copyFailures_[ticket] = error;
   for (const auto& [ticket, error] : failed) failures_[ticket] = error;
   if (!group.empty()) finished_ = group.back().ticket;
 }
 
-QString TPrintLogWriter::Wait(std::uint64_t ticket) {
+QString TPrintLogWriter::Wait(std::uint64_t ticket, QString* copyError) {
   std::unique_lock<std::mutex> hold(lock_);
   while (finished_ < ticket) {
     if (committing_) {
@@ -53,6 +101,11 @@ QString TPrintLogWriter::Wait(std::uint64_t ticket) {
     committing_ = true;
     CommitQueued(hold);
     EndCommitting(hold);
+  }
+  const auto copyFailure = copyFailures_.find(ticket);
+  if (copyFailure != copyFailures_.end()) {
+    if (copyError) *copyError = copyFailure->second;
+    copyFailures_.erase(copyFailure);
   }
   const auto failure = failures_.find(ticket);
   if (failure == failures_.end()) return {};
@@ -119,8 +172,7 @@ void TPrintLogWriter::Disconnect() {
   preparedStatement_.clear();
 }
 
-std::vector<std::pair<std::uint64_t, QString>> TPrintLogWriter::Commit(
-    std::deque<TQueued>& rows) {
+std::vector<std::pair<std::uint64_t, QString>> TPrintLogWriter::Commit(std::deque<TQueued>& rows) {
   std::vector<std::pair<std::uint64_t, QString>> failed;
   // Consecutive rows of one file share a transaction.
   for (std::size_t begin = 0; begin < rows.size();) {
@@ -144,6 +196,21 @@ std::vector<std::pair<std::uint64_t, QString>> TPrintLogWriter::Commit(
         failed.emplace_back(rows[i].ticket, own.isEmpty() ? error : own);
     }
     begin = end;
+  }
+  return failed;
+}
+
+std::vector<std::pair<std::uint64_t, QString>> TPrintLogWriter::WriteCopies(
+    std::deque<TQueued>& rows) {
+  std::vector<std::pair<std::uint64_t, QString>> failed;
+  for (TQueued& queued : rows) {
+    TPrintLogRow& row = queued.row;
+    if (row.copyFile.isEmpty()) continue;
+    const QString error = WriteJobCopy(row.copyFile, row.copyBytes);
+    row.copyBytes = QByteArray();  // not kept while the group commits
+    if (error.isEmpty()) continue;
+    AddToLog(error, lmtError);
+    failed.emplace_back(queued.ticket, error);
   }
   return failed;
 }

@@ -1,5 +1,6 @@
 // The print history's one connection of the process: rows are queued and committed in groups,
-// so that a print does not wait for the disk while the row of the print before it is committed.
+// so that a print does not wait for the disk while the row of the print before it is committed;
+// the job copy of a row is written by the committing caller too, just before the row.
 #pragma once
 
 #include "foundation/SqliteDatabase.h"
@@ -20,11 +21,14 @@
 
 namespace kp {
 
-// One row for the database file: the insert statement and its named values (":Name").
+// One row for the database file: the insert statement and its named values (":Name"), and the
+// job copy written before it (none when copyFile is empty).
 struct TPrintLogRow {
   QString fileName;
   QString insertStatement;
   std::vector<std::pair<QByteArray, QString>> values;
+  QString copyFile;
+  QByteArray copyBytes;
 };
 
 // Group commit without a thread of its own: a caller that waits for its row and finds no commit
@@ -46,8 +50,10 @@ class TPrintLogWriter {
   // committed only by a waiting caller.
   std::uint64_t Add(TPrintLogRow row);
   // Returns once the ticket's row is committed, or failed: its error text. A file that is gone
-  // by then takes no row and gives no error, as one that was missing before the print.
-  QString Wait(std::uint64_t ticket);
+  // by then takes no row and gives no error, as one that was missing before the print. The job
+  // copy's error (also logged), when asked for, goes to copyError; the row is written without
+  // its copy too.
+  QString Wait(std::uint64_t ticket, QString* copyError = nullptr);
   // After every queued row, runs the work alone on a connection to the file, which must exist.
   // Its error text.
   QString RunAlone(const QString& fileName, const std::function<QString(TSqliteDatabase&)>& work);
@@ -66,6 +72,8 @@ class TPrintLogWriter {
   void CommitQueued(std::unique_lock<std::mutex>& hold);
   // Commits the rows; the failed tickets with their errors.
   std::vector<std::pair<std::uint64_t, QString>> Commit(std::deque<TQueued>& rows);
+  // Writes the rows' job copies; the failed tickets with their errors.
+  static std::vector<std::pair<std::uint64_t, QString>> WriteCopies(std::deque<TQueued>& rows);
   // One row into the open transaction. Error text.
   QString Insert(const TPrintLogRow& row);
   // The connection to the file, reopened when it names another file or the file was replaced.
@@ -73,13 +81,14 @@ class TPrintLogWriter {
   QString Connect(const QString& fileName, bool& found);
   void Disconnect();
 
-  std::mutex lock_;  // guards queue_, next_, finished_, committing_ and failures_
+  std::mutex lock_;  // guards queue_, next_, finished_, committing_, failures_, copyFailures_
   std::condition_variable changed_;
   std::deque<TQueued> queue_;
   std::uint64_t next_ = 1;      // the ticket of the next row
   std::uint64_t finished_ = 0;  // every ticket up to this one is committed or failed
   bool committing_ = false;
-  std::map<std::uint64_t, QString> failures_;  // failed tickets not yet waited for
+  std::map<std::uint64_t, QString> failures_;      // failed tickets not yet waited for
+  std::map<std::uint64_t, QString> copyFailures_;  // tickets whose job copy failed
 
   // Only the committing caller touches the connection.
   TSqliteDatabase db_;

@@ -20,19 +20,32 @@ QString TPrintedFileInfoList::NewId(TDateTime time) {
   return IdText(time, random);
 }
 
+void TPrintedFileInfoList::DropFrontLocked(std::size_t count) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < count; ++i) bytes += entries_[i].nameLength;
+  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(count));
+  names_.erase(names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(bytes));
+}
+
 const TPrintedFileInfoList::TEntry& TPrintedFileInfoList::AddLocked(const QString& fileName) {
   const TDateTime now = NowDateTime();
   const TDateTime limit = now - kKeepDays;
-  entries_.erase(entries_.begin(),
-                 std::find_if(entries_.begin(), entries_.end(),
-                              [limit](const TEntry& entry) { return entry.dt >= limit; }));
+  DropFrontLocked(static_cast<std::size_t>(
+      std::find_if(entries_.begin(), entries_.end(),
+                   [limit](const TEntry& entry) { return entry.dt >= limit; }) -
+      entries_.begin()));
   if (maxEntries_ > 0 && entries_.size() >= maxEntries_)
-    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(
-                                                            entries_.size() - maxEntries_ + 1));
+    DropFrontLocked(entries_.size() - maxEntries_ + 1);
+  const QByteArray path = fileName.toUtf8();
+  const qsizetype split = path.lastIndexOf('/') + 1;
   TEntry entry;
   entry.dt = now;
   QRandomGenerator::system()->fillRange(entry.random.data(), entry.random.size());
-  entry.filePath = fileName.toUtf8();
+  const QByteArrayView folder(path.constData(), split);
+  entry.folder = !entries_.empty() && entries_.back().folder == folder ? entries_.back().folder
+                                                                       : folder.toByteArray();
+  entry.nameLength = static_cast<quint32>(path.size() - split);
+  names_.insert(names_.end(), path.constData() + split, path.constData() + path.size());
   entries_.push_back(std::move(entry));
   return entries_.back();
 }
@@ -68,16 +81,36 @@ QString TPrintedFileInfoList::GetPrintedFileNameByID(const QString& id) const {
     if (!ok) return {};
   }
   const std::lock_guard<std::mutex> hold(lock_);
-  for (const TEntry& entry : entries_)
-    if (entry.random == random && IdText(entry.dt, entry.random) == id)
-      return QString::fromUtf8(entry.filePath);
+  auto name = names_.begin();
+  for (const TEntry& entry : entries_) {
+    const auto end = name + static_cast<std::ptrdiff_t>(entry.nameLength);
+    if (entry.random == random && IdText(entry.dt, entry.random) == id) {
+      QByteArray path = entry.folder;
+      path.reserve(path.size() + entry.nameLength);
+      for (auto byte = name; byte != end; ++byte) path.append(*byte);
+      return QString::fromUtf8(path);
+    }
+    name = end;
+  }
   return {};
 }
 
 void TPrintedFileInfoList::DeleteOlderThan(int days) {
   const TDateTime limit = NowDateTime() - days;
   const std::lock_guard<std::mutex> hold(lock_);
-  std::erase_if(entries_, [limit](const TEntry& entry) { return entry.dt < limit; });
+  std::deque<TEntry> kept;
+  std::deque<char> keptNames;
+  auto name = names_.begin();
+  for (TEntry& entry : entries_) {
+    const auto end = name + static_cast<std::ptrdiff_t>(entry.nameLength);
+    if (entry.dt >= limit) {
+      keptNames.insert(keptNames.end(), name, end);
+      kept.push_back(std::move(entry));
+    }
+    name = end;
+  }
+  entries_.swap(kept);
+  names_.swap(keptNames);
 }
 
 }  // namespace kp

@@ -42,19 +42,24 @@ class TPrintedFileInfoList {
 
  private:
   // A server keeps an entry a request for days: the identifier is kept as its time and random
-  // number, the path as UTF-8.
+  // number, the path as its UTF-8 folder, shared with the entry before it when that has the same
+  // one, and its file name in names_.
   struct TEntry {
     TDateTime dt = 0;  // local time of registration
     std::array<quint32, 4> random{};
-    QByteArray filePath;
+    QByteArray folder;       // up to and with the last '/'
+    quint32 nameLength = 0;  // the next bytes of names_ after those of the entries before
   };
   static QString IdText(TDateTime time, const std::array<quint32, 4>& random);
   // Drops the old entries and appends one; the caller holds lock_.
   const TEntry& AddLocked(const QString& fileName);
+  // Drops that many entries from the front; the caller holds lock_.
+  void DropFrontLocked(std::size_t count);
 
   const std::size_t maxEntries_;
-  mutable std::mutex lock_;  // guards entries_
+  mutable std::mutex lock_;     // guards entries_ and names_
   std::deque<TEntry> entries_;  // in the order of registration: the old ones at the front
+  std::deque<char> names_;      // the file names of entries_, one after the other
 };
 
 }  // namespace kp

@@ -14,6 +14,7 @@
 #include "print/job/PrintResult.h"
 #include "printserver/api/APIRoutes.h"
 #include "printserver/http/HttpSecurity.h"
+#include "printserver/http/HttpText.h"
 #include "printserver/triggers/TriggerRunner.h"
 
 #include <QDateTime>
@@ -179,7 +180,7 @@ void TTCPHttpThrd::Execute() {
   try {
     THttpRequestReader reader(*sock_, kApiLimits);
     if (!reader.ReadRequestLine(request_)) return;
-    const QString sent = CodePageToUnicode(request_.target.toLatin1(), kAnsiCodePage);
+    const QString sent = HttpBytesToText(request_.target.toLatin1(), kAnsiCodePage);
     // The path is decoded here, the query's values once by the parameter record: a value keeps
     // what a doubled decoding would turn into another character ("%2541" is "%41", not "A").
     const qsizetype question = sent.indexOf(u'?');
@@ -329,7 +330,7 @@ QString TTCPHttpThrd::ProcessHttpRequest(const QString& method, const QString& u
             case THttpBodyRead::Read:
               break;
           }
-          body = CodePageToUnicode(bytes, Encoding);
+          body = HttpBytesToText(bytes, Encoding);
         }
         if (TriggerConfig->LogInputData) {
           QString logged = body;
@@ -428,7 +429,7 @@ QString TTCPHttpThrd::SendAnswer(const QString& Answer, const QString& AnswerTyp
     answerWriter_(Answer, kind.status >= 400);
     return {};
   }
-  const QByteArray body = UnicodeToCodePage(Answer, Encoding);
+  const QByteArray body = HttpTextToBytes(Answer, Encoding);
   if (kind.logLevel >= 0)
     LogStep(QStringLiteral("::answer: ") + Answer, static_cast<TLogMsgType>(kind.logLevel));
   const QString type = ContentType.isEmpty() && kind.contentType

@@ -2,6 +2,7 @@
 
 #include "foundation/CodePages.h"
 #include "foundation/TcpSocket.h"
+#include "printserver/http/HttpText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -125,7 +126,7 @@ bool THttpRequestReader::ReadHeaders(
       error = QStringLiteral("readHeaders::error=") + SocketErrorText();
       return false;
     }
-    const QString header = CodePageToUnicode(line, kAnsiCodePage);
+    const QString header = HttpBytesToText(line, kAnsiCodePage);
     if (trace) trace(QStringLiteral("readHeaders::header="), &header);
     if (header.isEmpty()) break;
     if (count > limits_.maxHeaderLines) {

@@ -5,7 +5,7 @@
 //   kp_print_bench [--records N] [--output vector|pictures|png] [--keep FOLDER] [--threads N]
 //                  [--documents D]  # the records printed D times, a document each: CPU a document
 //                  [--qt-pdf]       # vector PDFs through QPdfWriter only, as before our writer
-//                  [--recorded-pdf] # every vector PDF through our recording writer
+//                  [--recorded-pdf] # every vector PDF through our recording writer (the default)
 //   kp_print_bench --records-only [--records N]  # the memory the records take, nothing printed
 //   kp_print_bench --write-label FILE.ktpl       # the label, for the command line
 //   kp_print_bench --write-data FILE.json [--records N]  # the records as a JSON array
@@ -254,9 +254,9 @@ int Run(int argc, char** argv, const TOptions& options, const TOutput* output) {
   settings.InitDefaultLocations();
   settings.UserSettings.FirstRun = false;
   settings.UserSettings.PicturePrintThreads = options.threads;
-  UseRecordedPdfWriter(options.qtPdf         ? TRecordedPdfJobs::None
-                       : options.recordedPdf ? TRecordedPdfJobs::All
-                                             : TRecordedPdfJobs::Small);
+  // Without either option the program's own choice.
+  if (options.qtPdf) UseRecordedPdfWriter(TRecordedPdfJobs::None);
+  if (options.recordedPdf) UseRecordedPdfWriter(TRecordedPdfJobs::All);
   objects.Fields();
   objects.PrinterList();
   objects.DrawParamsCache();

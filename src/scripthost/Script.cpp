@@ -9,7 +9,6 @@
 #include "scripthost/ScriptLog.h"
 #include "scripthost/ScriptTemplate.h"
 
-#include <QDateTime>
 #include <QFile>
 
 namespace kp {
@@ -90,7 +89,7 @@ QString TScript::Run(const QString& script, bool useScriptFromAFile, const QStri
   ScriptContext = aScriptContext;
   TimeLimitMs = ScriptTimeLimitMs(aIsTestMode);
   HeapLimitBytes = ScriptHeapLimitBytes();
-  RunStartedMs = QDateTime::currentMSecsSinceEpoch();
+  RunStartedMs = NowMs();
 
   try {
     QString text = script;

@@ -2,9 +2,9 @@
 
 #include "foundation/UserInteraction.h"
 
-#include <QDateTime>
 
 #include <atomic>
+#include <chrono>
 
 namespace kp {
 
@@ -32,7 +32,13 @@ qint64 TestRunTimeLimitMs() { return testRunTimeLimitMs.load(); }
 
 bool TScriptRunState::TimeLimitExceeded() const {
   if (AllScriptsStopping()) return true;
-  return TimeLimitMs > 0 && QDateTime::currentMSecsSinceEpoch() - RunStartedMs > TimeLimitMs;
+  return TimeLimitMs > 0 && NowMs() - RunStartedMs > TimeLimitMs;
+}
+
+qint64 TScriptRunState::NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 QString TScriptRunState::TimeLimitText() const {

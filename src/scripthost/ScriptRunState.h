@@ -36,6 +36,8 @@ class TScriptRunState {
   // Whether the user asked to cancel (test runs only: Shift+F5 held, or a progress window's
   // Cancel or the script designer's Stop).
   bool CancelRequested() const;
+  // Milliseconds on the monotonic clock, which a change of the system time leaves alone.
+  static qint64 NowMs();
 
   QString WriteResult;
   QString LogResult;
@@ -43,7 +45,7 @@ class TScriptRunState {
   bool IsTestMode = false;
   TScriptContext ScriptContext;
   qint64 TimeLimitMs = 0;     // 0: none
-  qint64 RunStartedMs = 0;    // the run's start, ms since the epoch
+  qint64 RunStartedMs = 0;    // the run's start, NowMs()
   qint64 HeapLimitBytes = 0;  // 0: none
 
  protected:

@@ -349,7 +349,7 @@ TEST_F(JavaScriptTest, TimeLimitStopsAnEndlessLoop) {
        {"while (true) {}", "try { for (;;) {} } catch (e) {} kestrelpad.write(1)",
         "for (;;) { kestrelpad.checkForInterrupt(); }"}) {
     engine.TimeLimitMs = 300;
-    engine.RunStartedMs = QDateTime::currentMSecsSinceEpoch();
+    engine.RunStartedMs = TScriptRunState::NowMs();
     QElapsedTimer timer;
     timer.start();
     QString error;

@@ -4,6 +4,7 @@
 // (XvfbProgramTest) gives them a data folder.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -178,8 +179,11 @@ inline TXvfbRun RunScriptUnderXvfb(const QString& folder, const QString& script,
   for (auto it = variables.begin(); it != variables.end(); ++it) env.insert(it.key(), it.value());
   process.setProcessEnvironment(env);
   process.setWorkingDirectory(folder);
+  // Tests run side by side: each starts its search for a free display at a number of its own,
+  // so that two do not pick the same free number at once.
+  const QString firstDisplay = QString::number(200 + QCoreApplication::applicationPid() % 20000);
   process.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QStringLiteral("-s"),
+                {QStringLiteral("-a"), QStringLiteral("-n"), firstDisplay, QStringLiteral("-s"),
                  QStringLiteral("-screen 0 1600x1000x24"), QStringLiteral("sh"), file.fileName()});
   if (!process.waitForFinished(90000)) {
     process.kill();

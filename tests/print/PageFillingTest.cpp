@@ -110,6 +110,50 @@ TEST_F(PageFillingTest, RowsFirstAndColumnsFirst) {
 
 // A template of the job is its whole location: two labels of one name in two folders are two
 // templates, and each record prints on its own label.
+// The counting values of a long job are written on several threads: each label has those of
+// its place in the job, page and design.
+TEST_F(PageFillingTest, CountingValuesOfALongJob) {
+  const QString location =
+      SaveSheetLabel(QStringLiteral("Long"), TSheet{.across = 3, .down = 2, .designs = 2});
+  TDataRecords records;
+  AddRecord(records, location, QStringLiteral("1600,1501"));
+  auto job = MakeJob(records);
+  const int total = 3101;
+  ASSERT_EQ(job->TotalLabels, total);
+  ASSERT_EQ(job->PrintPages.size(), 517u);
+  const TAllFieldsMain& f = *AllFieldsMain();
+  const auto value = [](const TPlacedLabel& label, const TFieldProps* field) {
+    return label.Record()->GetValue(field).toString().toInt();
+  };
+  int n = 0;
+  int perDesign[2] = {0, 0};
+  for (const auto& page : job->PrintPages) {
+    const int onPage = page->LabelCount();
+    for (int i = 0; i < onPage; ++i) {
+      const TPlacedLabel& label = page->Labels[static_cast<std::size_t>(i)];
+      ++n;
+      const int d = label.DesignIndex();
+      const int designTotal = d == 0 ? 1600 : 1501;
+      ++perDesign[d];
+      const std::pair<const TFieldProps*, int> expected[] = {
+          {f.LabelCounter, n},
+          {f.TotalLabels, total},
+          {f.LabelCounterDec, total - n + 1},
+          {f.TotalLabelsPerDesign, designTotal},
+          {f.LabelCounterPerDesign, perDesign[d]},
+          {f.LabelCounterPerDesignDec, designTotal - perDesign[d] + 1},
+          {f.TotalLabelsPerPage, onPage},
+          {f.LabelCounterPerPage, i + 1},
+          {f.LabelCounterPerPageDec, onPage - i},
+      };
+      for (const auto& [field, number] : expected)
+        ASSERT_EQ(value(label, field), number) << "label " << n << " " << field->FieldName.toStdString();
+    }
+  }
+  EXPECT_EQ(n, total);
+  EXPECT_EQ(job->PrintPages.back()->LabelCount(), total % 6);
+}
+
 TEST_F(PageFillingTest, LabelsOfOneNameInTwoFoldersAreTwoTemplates) {
   const QString narrow = SaveSheetLabel(QStringLiteral("a/Box"), TSheet{.labelWidth = 30});
   const QString wide = SaveSheetLabel(QStringLiteral("b/Box"), TSheet{.labelWidth = 50});

@@ -150,6 +150,12 @@ QString RecordsNotPrintedText(const TPrintObject& job) {
   return parts.join(u' ');
 }
 
+// The next job names its pages past the paths of this one's.
+void KeepPagePaths(TPrintObject& job) {
+  for (const auto& page : job.PrintPages)
+    if (!page->PrintToFilePath.isEmpty()) job.EarlierPagePaths.insert(page->PrintToFilePath);
+}
+
 // Prints the filled job; a job that reached its page limit with records left is filled again
 // with those and printed as a next job of the same settings (a next spool job; a file output
 // goes on in the same file), until every record is printed or a job fails. The page range
@@ -184,9 +190,21 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
       job.FirstPage = first;
       job.LastPage = last;
       job.IsPrintingOfPagesRange = range;
-      appendEntries(job.Print());
-      // A job whose row a server answers for later still stops the print here when it failed.
-      if (job.GoesOnInNextJob) AddPrintLogError(result, SettleDeferredPrintLogRecords());
+      if (job.GoesOnInNextJob) {
+        // The job's pages go while its history row and job copy are written.
+        TDeferredPrintLogRecords rows;
+        {
+          const TDeferPrintLogRecords deferral(rows);
+          appendEntries(job.Print());
+        }
+        KeepPagePaths(job);
+        job.PrintPages.clear();
+        AddPrintLogError(result, rows.Wait());
+        // A job whose row a server answers for later still stops the print here when it failed.
+        AddPrintLogError(result, SettleDeferredPrintLogRecords());
+      } else {
+        appendEntries(job.Print());
+      }
       if (!result.IsOK()) break;
     }
     if (!job.GoesOnInNextJob) {
@@ -197,8 +215,7 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
     // The next job names its files past those of the jobs before it.
     for (const TPrintJobResult& entry : result.PrintJobs)
       if (entry.StartTime != 0) job.EarlierOutputFiles = entry.SavedFilePathList;
-    for (const auto& page : job.PrintPages)
-      if (!page->PrintToFilePath.isEmpty()) job.EarlierPagePaths.insert(page->PrintToFilePath);
+    KeepPagePaths(job);
     AddToLog(QStringLiteral("The print goes on in a next job: %1 records are left.")
                  .arg(job.RecordsLeft),
              lmtInfo);

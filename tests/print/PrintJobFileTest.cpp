@@ -462,7 +462,8 @@ TEST_F(PrintJobFileTest, PagesWrittenOnThreadsGiveTheBytesOfOneThread) {
   for (const auto& page : job->PrintPages)
     for (TPlacedLabel& label : page->Labels) label.Release();
   const QByteArray one = TPrintJobFile::FileBytes(*job, false, 1);
-  for (const int threads : {2, 3, 4, 0}) EXPECT_EQ(TPrintJobFile::FileBytes(*job, false, threads), one) << threads;
+  for (const int threads : {2, 3, 4, 0})
+    EXPECT_EQ(TPrintJobFile::FileBytes(*job, false, threads), one) << threads;
   const Json pages = pageTexts(one);
   ASSERT_EQ(pages.size(), 250u);
   EXPECT_EQ(pages[0]["labels"][0]["elements"][0]["data"], "label 1");

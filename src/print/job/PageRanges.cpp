@@ -16,9 +16,10 @@ std::size_t PageRangeCount(std::size_t count, std::size_t minPerRange, int threa
   return std::clamp<std::size_t>(most, 1, static_cast<std::size_t>(threads));
 }
 
-void ForEachPageRange(std::size_t count, std::size_t minPerRange,
-                      const std::function<void(std::size_t range, std::size_t begin, std::size_t end)>& work,
-                      int threadCount) {
+void ForEachPageRange(
+    std::size_t count, std::size_t minPerRange,
+    const std::function<void(std::size_t range, std::size_t begin, std::size_t end)>& work,
+    int threadCount) {
   const std::size_t ranges = PageRangeCount(count, minPerRange, threadCount);
   if (ranges <= 1) {
     if (count > 0) work(0, 0, count);

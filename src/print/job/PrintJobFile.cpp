@@ -344,8 +344,7 @@ QByteArray TPrintJobFile::FileBytes(const TPrintObject& job, bool reuseMasterTex
         return std::any_of(page->Labels.begin(), page->Labels.end(),
                            [](const TPlacedLabel& label) { return label.CopyMadeWhenAsked(); });
       });
-  const std::size_t ranges =
-      onThreads ? PageRangeCount(count, kPagesPerTextRange, threadCount) : 1;
+  const std::size_t ranges = onThreads ? PageRangeCount(count, kPagesPerTextRange, threadCount) : 1;
   std::vector<std::string> pageTexts(ranges);
   ForEachPageRange(
       count, kPagesPerTextRange,

@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
+#include <system_error>
 
 namespace kp {
 
@@ -191,15 +193,21 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
       job.LastPage = last;
       job.IsPrintingOfPagesRange = range;
       if (job.GoesOnInNextJob) {
-        // The job's pages go while its history row and job copy are written.
+        // The job's pages go while another thread writes its history row and job copy.
         TDeferredPrintLogRecords rows;
         {
           const TDeferPrintLogRecords deferral(rows);
           appendEntries(job.Print());
         }
+        std::future<QString> written;
+        try {
+          written = std::async(std::launch::async, [&rows] { return rows.Wait(); });
+        } catch (const std::system_error&) {
+          // No thread to write on: the rows are written after the pages went.
+        }
         KeepPagePaths(job);
         job.PrintPages.clear();
-        AddPrintLogError(result, rows.Wait());
+        AddPrintLogError(result, written.valid() ? written.get() : rows.Wait());
         // A job whose row a server answers for later still stops the print here when it failed.
         AddPrintLogError(result, SettleDeferredPrintLogRecords());
       } else {

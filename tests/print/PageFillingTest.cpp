@@ -110,9 +110,9 @@ TEST_F(PageFillingTest, RowsFirstAndColumnsFirst) {
 
 // A template of the job is its whole location: two labels of one name in two folders are two
 // templates, and each record prints on its own label.
-// A long job's label records are made, and its counting values written, on several threads:
-// each label shows its own record, with the values of its place in the job, record, page and
-// design, its copies those of the label they repeat.
+// A long job's counting values are written on several threads: each label shows its own record,
+// with the values of its place in the job, record, page and design, its copies those of the
+// label they repeat.
 TEST_F(PageFillingTest, RecordsAndCountingValuesOfALongJob) {
   const QString location =
       SaveSheetLabel(QStringLiteral("Long"), TSheet{.across = 3, .down = 2, .designs = 2});

@@ -53,8 +53,6 @@ constexpr int kMaxPrintedDesigns = 1000;
 constexpr std::size_t kCommonValues = 6;
 // The least pages whose counting values a thread of its own writes.
 constexpr std::size_t kPagesPerCountingRange = 256;
-// The least placed labels whose records a thread of its own makes.
-constexpr std::size_t kLabelsPerRecordRange = 128;
 const QString kPathFormulaErrorMark = QStringLiteral("<ErrorToGetPathFromFormula>");
 
 // Whether the file name's own extension names the output's format (given with its dot): in
@@ -140,14 +138,8 @@ TResult TPageFiller::Run() {
       FillPdfJob();
     else
       FillLabelJob();
-    MakePendingRecords();
   } catch (...) {
     result_.ErrS = CurrentExceptionMessage();
-    try {
-      MakePendingRecords();  // the labels placed before the stop
-    } catch (...) {
-      pendingRecords_.clear();
-    }
   }
   Finish();
   if (measuring_) return MeasureSerialCopies();
@@ -184,8 +176,6 @@ void TPageFiller::FillPdfJob() {
 }
 
 void TPageFiller::FillLabelJob() {
-  // One template: a record is placed once, and changes no more once placed.
-  deferRecords_ = job_.PrintTemplates.size() == 1;
   if (job_.ReadyLabelTemplate && job_.ReadyLabelTemplate->TemplateType() == ttMeta)
     job_.GroupByLabelTemplate = job_.ReadyLabelTemplate->MetaLabelStructure().GroupByTemplate();
   if (!job_.GroupByLabelTemplate) {
@@ -270,7 +260,6 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
   }
   groupValue_ = value;
   // The group may take another printer: the labels' common values are made anew.
-  MakePendingRecords();
   commonValues_.clear();
   TPrintSettings& ps = GetPrintSettingsForPrint(t);
   if (setTemplatePrinter_) {
@@ -394,7 +383,6 @@ bool TPageFiller::FillsInBatches() const {
 
 bool TPageFiller::ReadNextBatch(const TVisualLabel& t, const QString& path, int& index) {
   if (!job_.PrintDataBatches || job_.PrintDataBatches->AtEnd() || full_ || stopped_) return false;
-  MakePendingRecords();
   // Every record of the batch is placed (FillsInBatches): their labels hold copies of them.
   QSet<const void*> released;
   released.reserve(job_.PrintData->Items.size());
@@ -468,7 +456,6 @@ void TPageFiller::PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex
   const int columnBefore = column_, rowBefore = row_;
   const int totalBefore = job_.TotalLabels;
   const int recordsBefore = dataRecordCounter_;
-  const std::size_t pendingBefore = pendingRecords_.size();
   std::vector<int> printedBefore;
   for (const TVisualDesign* design : *t.VisualDesigns)
     printedBefore.push_back(design->DesignPrintedCount);
@@ -487,7 +474,6 @@ void TPageFiller::PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex
     return;
   }
   ++job_.RecordsLeft;
-  pendingRecords_.resize(pendingBefore);
   while (job_.PrintPages.size() > pagesBefore) {
     const QString& named = job_.PrintPages.back()->PrintToFilePath;
     auto it = pathUses_.find(named);
@@ -608,12 +594,11 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
       ++job_.TotalLabels;
       ++recordLabelNumber_;
       ++t.VisualDesigns->Items(designIndex)->DesignPrintedCount;
-      placed = &page_->AddToLabelsAsCopy(&t, designIndex, deferRecords_ ? nullptr : &record,
-                                         recordIndex, &CommonValues(t, designIndex));
+      placed = &page_->AddToLabelsAsCopy(&t, designIndex, &record, recordIndex,
+                                         &CommonValues(t, designIndex));
     } else {
-      // A copy shows what the label before it shows.
       std::unique_ptr<TDataRec> shown;
-      if (const TDataRec* before = deferRecords_ ? nullptr : previous->Record()) {
+      if (const TDataRec* before = previous->Record()) {
         shown = std::make_unique<TDataRec>();
         shown->Assign(before);
       }
@@ -622,16 +607,9 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
       placed = &page_->Labels.back();
     }
     previous = placed;
-    const int totalRecords = fields_ ? job_.TotalRecordCount() : 0;
-    if (deferRecords_) {
-      pendingRecords_.push_back({page_, page_->Labels.size() - 1, &record,
-                                 &CommonValues(t, designIndex), job_.TotalLabels,
-                                 record.TotalLabelsPerRecord, recordLabelNumber_, totalRecords,
-                                 dataRecordCounter_});
-      continue;
-    }
     TDataRec* DR = placed->Record();
     if (fields_ && DR) {
+      const int totalRecords = job_.TotalRecordCount();
       SetNumber(DR, fields_->LabelCounter, job_.TotalLabels);
       SetNumber(DR, fields_->TotalLabelsPerRecord, record.TotalLabelsPerRecord);
       SetNumber(DR, fields_->LabelCounterPerRecord, recordLabelNumber_);
@@ -642,35 +620,6 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
       SetNumber(DR, fields_->DataRecordCounterDec, totalRecords - dataRecordCounter_ + 1);
     }
   }
-}
-
-void TPageFiller::MakePendingRecords() {
-  if (pendingRecords_.empty()) return;
-  ForEachPageRange(pendingRecords_.size(), kLabelsPerRecordRange,
-                   [this](std::size_t range, std::size_t begin, std::size_t end) {
-                     QHash<qint64, QVariant> own;
-                     QHash<qint64, QVariant>& numbers = range == 0 ? numberValues_ : own;
-                     for (std::size_t i = begin; i < end; ++i) {
-                       const TPendingRecord& p = pendingRecords_[i];
-                       std::unique_ptr<TDataRec> DR = TPrintPage::LabelRecord(*p.Shown, *p.Common);
-                       if (fields_) {
-                         const auto set = [&](TFieldProps* field, qint64 value) {
-                           SetNumber(numbers, DR.get(), field, value);
-                         };
-                         set(fields_->LabelCounter, p.LabelCounter);
-                         set(fields_->TotalLabelsPerRecord, p.TotalLabelsPerRecord);
-                         set(fields_->LabelCounterPerRecord, p.LabelCounterPerRecord);
-                         set(fields_->LabelCounterPerRecordDec,
-                             p.TotalLabelsPerRecord - p.LabelCounterPerRecord + 1);
-                         set(fields_->TotalDataRecords, p.TotalRecords);
-                         set(fields_->DataRecordCounter, p.DataRecordCounter);
-                         set(fields_->DataRecordCounterDec,
-                             p.TotalRecords - p.DataRecordCounter + 1);
-                       }
-                       p.Page->Labels[p.Label].GiveRecord(std::move(DR));
-                     }
-                   });
-  pendingRecords_.clear();
 }
 
 void TPageFiller::SetNumber(TDataRec* DR, TFieldProps* field, qint64 value) {

@@ -56,8 +56,6 @@ class TPageFiller {
   // for the path; index goes back to the batch's first record. False when none is left.
   bool ReadNextBatch(const TVisualLabel& t, const QString& path, int& index);
   bool CheckLimits();
-  // Makes the records of the labels placed without one (pendingRecords_), on several threads.
-  void MakePendingRecords();
   // Sets the field of the record to the number's text, one text shared by every record given
   // that number (numberValues_): a job's labels hold many counting values alike.
   void SetNumber(TDataRec* DR, TFieldProps* field, qint64 value);
@@ -142,22 +140,6 @@ class TPageFiller {
     std::unique_ptr<TDataRec> Values;
   };
   std::vector<TCommonValues> commonValues_;
-  // With one template, a placed label's record (a copy of the record it shows, the common
-  // values and its counting values) is made after the label is placed, for many labels at once:
-  // before the records or the common values it copies change or go.
-  bool deferRecords_ = false;
-  struct TPendingRecord {
-    TPrintPage* Page;
-    std::size_t Label;
-    const TDataRec* Shown;
-    const TDataRec* Common;
-    int LabelCounter;
-    int TotalLabelsPerRecord;
-    int LabelCounterPerRecord;
-    int TotalRecords;
-    int DataRecordCounter;
-  };
-  std::vector<TPendingRecord> pendingRecords_;
   QHash<QString, int> nextNumber_;
   QHash<qint64, QVariant> numberValues_;
 };

@@ -58,14 +58,6 @@ TVisualDesign* TPlacedLabel::SourceDesign() const {
   return owner->VisualDesigns->Items(d);
 }
 
-void TPlacedLabel::GiveRecord(std::unique_ptr<TDataRec> record) {
-  if (label_) {
-    label_->AdoptDynamicData(std::move(record));
-    return;
-  }
-  record_ = std::move(record);
-}
-
 void TPlacedLabel::Release() {
   if (!lazy_ || !label_) return;
   shown_ = std::make_unique<std::vector<TShownElement>>(TPrintJobFile::ShownElements(*label_));

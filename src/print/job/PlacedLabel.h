@@ -39,8 +39,6 @@ class TPlacedLabel {
   int PrintedCount() const;
   // The template's visual design that the label shows (a ready label's own without a template).
   TVisualDesign* SourceDesign() const;
-  // The record of a label placed without one, before its copy is made.
-  void GiveRecord(std::unique_ptr<TDataRec> record);
   // Drops the copy of a label placed by page filling, keeping the elements' shown values.
   void Release();
   // What the elements showed when the copy was let go; null before.

@@ -30,10 +30,6 @@ class TPrintPage {
   TPlacedLabel& AddToLabelsAsCopy(TVisualLabel* visualLabel, int designIndex,
                                   const TDataRec* dynamicData, int indexInPrintData,
                                   const TDataRec* commonValues = nullptr);
-  // The record of a label placed for dynamicData: a copy of it with the common values (see
-  // AddToLabelsAsCopy), with room for the job's counting values.
-  static std::unique_ptr<TDataRec> LabelRecord(const TDataRec& dynamicData,
-                                               const TDataRec& commonValues);
   // The rectangle of a position, in device pixels. A page of a print job file is corrected for
   // the printer the job prints on now: its physical offsets, and its resolution against the
   // file's.

@@ -290,6 +290,33 @@ TEST_F(PrintOperationTest, APrintTheHistoryCannotHoldIsNotOk) {
   EXPECT_TRUE(QDir(disk.Folder()).entryList({QStringLiteral("*.kpjb")}, QDir::Files).isEmpty());
 }
 
+// A job that goes on in a next one is written to the history while the next one is filled: a
+// row that cannot be written still ends the print before the next job prints.
+TEST_F(PrintOperationTest, AContinuedJobTheHistoryCannotHoldEndsThePrint) {
+  test::TFullDisk disk(dir.path() + QStringLiteral("/history"));
+  if (!disk.IsMounted()) GTEST_SKIP() << disk.Reason().toStdString();
+  settings->Locations.Folders.PrintHistory = disk.Folder() + u'/';
+  ASSERT_EQ(CreatePrintLogDatabase(), QString());
+  ASSERT_TRUE(disk.Fill());
+  const QString location = SaveNameLabel(QStringLiteral("Unrecorded"));
+  const QString file = out + QStringLiteral("unrecorded.pdf");
+  Json body = {{"label", location.toStdString()},
+               {"printer", "printToPdf"},
+               {"outputFile", file.toStdString()},
+               {"enableUI", false}};
+  Json data = Json::array();
+  for (int i = 1; i <= TPrintObject::kMaxPagesPerJob + 3; ++i)
+    data.push_back({{"Name", QStringLiteral("R%1").arg(i).toStdString()}, {"PrintQuantity", "1"}});
+  body["printData"] = {{"source", "ready"}, {"data", data}};
+  const TPrintResult result = PrintRequest(QString::fromStdString(body.dump()));
+  EXPECT_FALSE(result.IsOK());
+  EXPECT_TRUE(result.ErrS().startsWith(
+      QStringLiteral("The print could not be recorded in the print history: ")))
+      << result.ErrS().toStdString();
+  EXPECT_EQ(result.PrintJobs.size(), 1u);
+  EXPECT_EQ(PdfPagesMm(file).size(), std::size_t(TPrintObject::kMaxPagesPerJob));
+}
+
 // A print past the page limit of a job goes on in a next job of the same settings, into the same
 // file; each job is recorded, and the page range counts the pages of both.
 TEST_F(PrintOperationTest, APrintPastThePageLimitOfAJobGoesOn) {

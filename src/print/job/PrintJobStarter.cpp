@@ -1,5 +1,6 @@
 #include "print/job/PrintJobStarter.h"
 
+#include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
 #include "foundation/HttpClient.h"
 #include "foundation/LangConst.h"
@@ -22,7 +23,9 @@
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 #include "printdata/PrintDataBatches.h"
+#include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
+#include "template/Design.h"
 
 #include <poppler-qt6.h>
 
@@ -152,6 +155,37 @@ QString RecordsNotPrintedText(const TPrintObject& job) {
   return parts.join(u' ');
 }
 
+// A job's history rows, written on a thread of their own while the print goes on.
+struct TJobHistoryRows {
+  TDeferredPrintLogRecords Rows;
+  std::future<QString> Written;
+
+  void WriteOnAnotherThread() {
+    try {
+      Written = std::async(std::launch::async, [this] { return Rows.Wait(); });
+    } catch (const std::system_error&) {
+      // No thread to write on: Wait writes them.
+    }
+  }
+  // The rows' error (TDeferredPrintLogRecords::Wait) once they are written.
+  QString Wait() { return Written.valid() ? Written.get() : Rows.Wait(); }
+};
+
+// Whether filling the job's pages again touches nothing but the job: no counter takes its start
+// from the saved numbers (which filling reserves), no design runs a script before it prints or
+// counts its copies by serial number, and no progress is shown.
+bool FillingStaysInTheJob(const TPrintObject& job) {
+  if (job.CounterPool.HasCounterWithSavedStartNumber()) return false;
+  if (job.EnableUI && UserInteraction().MayAsk()) return false;
+  for (const auto& t : job.PrintTemplates) {
+    if (t->IsThereElementForCopiesPerSerialNumberFeature()) return false;
+    for (const TVisualDesign* design : *t->VisualDesigns)
+      if (!StripContentTypeMarker(design->Source->OnBeforePrintScript()).trimmed().isEmpty())
+        return false;
+  }
+  return true;
+}
+
 // The next job names its pages past the paths of this one's.
 void KeepPagePaths(TPrintObject& job) {
   for (const auto& page : job.PrintPages)
@@ -180,6 +214,15 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
       result.ErrMsgType = part.ErrMsgType;
     }
   };
+  // The history rows of the job before the one being filled, while they are written.
+  std::unique_ptr<TJobHistoryRows> history;
+  const auto settleHistory = [&] {
+    if (!history) return;
+    AddPrintLogError(result, history->Wait());
+    // A job whose row a server answers for later still stops the print here when it failed.
+    AddPrintLogError(result, SettleDeferredPrintLogRecords());
+    history.reset();
+  };
   for (;;) {
     const int pages = static_cast<int>(job.PrintPages.size());
     const bool more =
@@ -193,23 +236,17 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
       job.LastPage = last;
       job.IsPrintingOfPagesRange = range;
       if (job.GoesOnInNextJob) {
-        // The job's pages go while another thread writes its history row and job copy.
-        TDeferredPrintLogRecords rows;
+        history = std::make_unique<TJobHistoryRows>();
         {
-          const TDeferPrintLogRecords deferral(rows);
+          const TDeferPrintLogRecords deferral(history->Rows);
           appendEntries(job.Print());
         }
-        std::future<QString> written;
-        try {
-          written = std::async(std::launch::async, [&rows] { return rows.Wait(); });
-        } catch (const std::system_error&) {
-          // No thread to write on: the rows are written after the pages went.
-        }
+        // Another thread writes the job's history row and job copy while its pages go (and
+        // while the next job is filled, when that changes nothing outside the job).
+        history->WriteOnAnotherThread();
         KeepPagePaths(job);
         job.PrintPages.clear();
-        AddPrintLogError(result, written.valid() ? written.get() : rows.Wait());
-        // A job whose row a server answers for later still stops the print here when it failed.
-        AddPrintLogError(result, SettleDeferredPrintLogRecords());
+        if (!result.IsOK() || !FillingStaysInTheJob(job)) settleHistory();
       } else {
         appendEntries(job.Print());
       }
@@ -235,6 +272,9 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
     } catch (...) {
       filled.ErrS = CurrentExceptionMessage();
     }
+    // A job that the history does not hold ends the print before the next job.
+    settleHistory();
+    if (!result.IsOK()) break;
     if (!filled.ErrS.isEmpty()) {
       result.NonPrintJobError = filled.ErrS;
       break;

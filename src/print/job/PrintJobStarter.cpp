@@ -272,6 +272,9 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
     } catch (...) {
       filled.ErrS = CurrentExceptionMessage();
     }
+    // The allocator keeps what a job freed for the pages after it (KeepFreedMemoryForReuse),
+    // on every thread's heap: given back once a job, a long print's memory stays that of one.
+    if (filled.ErrS.isEmpty() && !job.PrintPages.empty()) malloc_trim(0);
     // A job that the history does not hold ends the print before the next job.
     settleHistory();
     if (!result.IsOK()) break;
@@ -280,9 +283,6 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
       break;
     }
     if (job.PrintPages.empty()) break;  // nothing more could be placed
-    // The allocator keeps what a job freed for the pages after it (KeepFreedMemoryForReuse),
-    // on every thread's heap: given back once a job, a long print's memory stays that of one.
-    malloc_trim(0);
   }
   job.GoesOnInNextJob = false;
   job.ContinuesEarlierJob = false;

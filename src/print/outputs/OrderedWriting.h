@@ -50,7 +50,7 @@ class TOrderedWriting {
     state_->MaxQueued = std::clamp(maxQueued, 1, state_->MaxPending);
     // Woken with room for some work at once, not for every result.
     state_->Slack = std::max(state_->MaxPending / 8, 1);
-    state_->QueueSlack = std::max(state_->MaxQueued / 2, 1);
+    state_->QueueSlack = std::max(state_->MaxQueued / 4, 1);
     state_->Slots.resize(static_cast<std::size_t>(state_->MaxPending));
     state_->Garbage.resize(static_cast<std::size_t>(state_->ThreadCount));
     state_->Make = std::move(make);

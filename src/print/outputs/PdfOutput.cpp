@@ -510,7 +510,7 @@ constexpr qsizetype kPagesRecordedOnTheJobsThread = 16;
 // its next page waiting; and the pages begun and not written yet: a record is small, and a page
 // held up (its thread preempted on a busy machine) holds the writing up while the others record
 // on until that many pages wait.
-constexpr int kPagesQueuedPerThread = 4;
+constexpr int kPagesQueuedPerThread = 16;
 constexpr int kPagesPendingPerThread = 64;
 
 // A page recorded on a picture thread, for the writer.

@@ -206,6 +206,39 @@ TEST_F(RecordedPdfTest, LabelsTheRecordingCannotWriteComeFromQt) {
                   .contains(QStringLiteral("Kestrel")));
 }
 
+// A page the recording cannot make late in a job recorded on threads: the whole document again
+// from Qt's writer, every page in its place, no file left behind of the recording.
+TEST_F(RecordedPdfTest, APageTheRecordingCannotMakeOnThreadsSendsTheWholeDocumentToQt) {
+  auto plain = MakeSheetLabel(QStringLiteral("Plain"), TSheet{.labelWidth = 60, .labelHeight = 30});
+  AddText(*plain, QStringLiteral("#formula#[Name]"), 3, 3, 50, 10);
+  auto gradient =
+      MakeSheetLabel(QStringLiteral("Shaded"), TSheet{.labelWidth = 60, .labelHeight = 30});
+  AddText(*gradient, QStringLiteral("#formula#[Name]"), 3, 3, 50, 10);
+  TLabelElement* fill = AddFill(*gradient, 0xFF0000, 5, 15, 50, 10);
+  fill->SetBrushType(ebtGradientLinear);
+  fill->SetBrushColor2(0x0000FF);
+  QStringList first;
+  for (int k = 0; k < 30; ++k) first << QStringLiteral("Plain%1").arg(k);
+  TDataRecords records;
+  NameRecords(records, SaveLabel(*plain, QStringLiteral("Plain")), first);
+  NameRecords(records, SaveLabel(*gradient, QStringLiteral("Shaded")),
+              {QStringLiteral("ShadedA"), QStringLiteral("ShadedB")});
+  settings->UserSettings.PicturePrintThreads = 4;
+  auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("late"));
+  QStringList saved;
+  ASSERT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_FALSE(IsRecorded(saved[0]));
+  EXPECT_EQ(PdfInfo(saved[0], QStringLiteral("Pages")), "32");
+  const QStringList pages =
+      Poppler(QStringLiteral("pdftotext"), {saved[0], QStringLiteral("-")}).split(u'\f');
+  ASSERT_GE(pages.size(), 32);
+  for (int k = 0; k < 32; ++k)
+    EXPECT_EQ(pages[k].trimmed(), k < 30 ? first[k] : k == 30 ? "ShadedA" : "ShadedB") << k;
+  EXPECT_EQ(QDir(QFileInfo(saved[0]).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(),
+            1);
+}
+
 // A document an earlier job began cannot be made again: a page the recording cannot make is a
 // picture in it.
 TEST_F(RecordedPdfTest, APageTheRecordingCannotMakeInALaterJobIsAPicture) {

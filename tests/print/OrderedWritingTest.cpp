@@ -166,6 +166,26 @@ TEST_F(OrderedWritingTest, ADropLeavesNoWorkRunning) {
   EXPECT_EQ(taken, values);
 }
 
+// Work whose beginning thread, between two of its pages, runs other work on the same pool (a
+// print inside a print): the threads waiting for the first work go back to the pool, and the
+// other work is done.
+TEST_F(OrderedWritingTest, WorkBegunMeanwhileOnTheSamePoolIsDone) {
+  pool.setMaxThreadCount(2);
+  auto outer = Work(8);
+  Take(outer->Begin(0, 0));
+  Take(outer->Begin(1, 1));
+  Take(outer->WaitWritten(1));
+  auto inner = Work(4);
+  for (int k = 100; k < 120; ++k) Take(inner->Begin(k, k));
+  Take(inner->Finish());
+  Take(outer->Begin(2, 2));
+  Take(outer->Finish());
+  std::vector<int> expected{0, 1};
+  for (int k = 100; k < 120; ++k) expected.push_back(k);
+  expected.push_back(2);
+  EXPECT_EQ(taken, expected);
+}
+
 }  // namespace
 
 }  // namespace kp

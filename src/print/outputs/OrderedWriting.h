@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,9 @@ struct TWrittenWork {
 
 template <class TIn, class TOut>
 class TOrderedWriting {
+  // How long a thread waits for work before it goes back to its pool.
+  static constexpr std::chrono::milliseconds kIdleWait{50};
+
  public:
   // make runs on a pool thread and must not keep in; write runs on one thread at a time, the
   // results in the order begun, and its error stops the writing.
@@ -53,6 +57,8 @@ class TOrderedWriting {
     state_->QueueSlack = std::max(state_->MaxQueued / 4, 1);
     state_->Slots.resize(static_cast<std::size_t>(state_->MaxPending));
     state_->Garbage.resize(static_cast<std::size_t>(state_->ThreadCount));
+    for (int worker = state_->ThreadCount - 1; worker >= 0; --worker)
+      state_->FreeWorkers.push_back(worker);
     state_->Make = std::move(make);
     state_->Write = std::move(write);
   }
@@ -75,8 +81,10 @@ class TOrderedWriting {
       if (s.Idle > s.Waking) {
         ++s.Waking;
         wake = true;
-      } else if (s.Loops < s.ThreadCount) {
-        startWorker = s.Loops++;
+      } else if (!s.FreeWorkers.empty()) {
+        startWorker = s.FreeWorkers.back();
+        s.FreeWorkers.pop_back();
+        ++s.Loops;
       }
     }
     const std::vector<TWrittenWork>& taken = TakeWrittenLocked();
@@ -157,8 +165,9 @@ class TOrderedWriting {
     int MaxQueued = 1;
     int Slack = 1;
     int QueueSlack = 1;
-    int Loops = 0;  // running or started
-    int Idle = 0;   // loops waiting for work
+    int Loops = 0;                 // running or started
+    std::vector<int> FreeWorkers;  // the numbers of no loop
+    int Idle = 0;                  // loops waiting for work
     int Waking = 0;
     // The counts the beginning thread waits for; none when WakeAtPending is negative.
     int WakeAtPending = -1;
@@ -209,13 +218,15 @@ class TOrderedWriting {
     return taken_;
   }
 
+  // A thread's work until the work ends, or until it waited a while for work: a thread of a
+  // shared pool is not kept from other work (a print that this one's job thread runs meanwhile).
   static void Loop(TState& s, int worker) {
     std::unique_lock lock(s.Lock);
     std::vector<TOut>& ownGarbage = s.Garbage[static_cast<std::size_t>(worker)];
     std::vector<TOut> garbage;
     for (;;) {
       garbage.swap(ownGarbage);
-      if (s.Stop || (s.Ending && s.Queue.empty()) || s.Queue.empty()) {
+      if (s.Stop || s.Queue.empty()) {
         if (!garbage.empty()) {
           lock.unlock();
           garbage.clear();
@@ -224,9 +235,10 @@ class TOrderedWriting {
         }
         if (s.Stop || s.Ending) break;
         ++s.Idle;
-        s.WorkChanged.wait(lock);
+        const bool woken = s.WorkChanged.wait_for(lock, kIdleWait) == std::cv_status::no_timeout;
         --s.Idle;
-        if (s.Waking > 0) --s.Waking;
+        if (s.Waking > 0 && woken) --s.Waking;
+        if (!woken && s.Queue.empty() && ownGarbage.empty()) break;
         continue;
       }
       TItem item = std::move(s.Queue.front());
@@ -251,6 +263,7 @@ class TOrderedWriting {
       if (!s.Writing) WriteReady(s, lock);
     }
     --s.Loops;
+    s.FreeWorkers.push_back(worker);
     s.WrittenMoved.notify_all();
   }
 

@@ -196,9 +196,9 @@ class TPdfRun : public IOpenOutputFile {
   QString targetPath;
 };
 
-// A run whose pages are made on the picture threads (TMade each, by TOrderedWork) and written
-// in page order by one writer of its own (TWriter) straight to the file's temporary file.
-template <class TBase, class TWriter, class TMade>
+// A run whose pages are made on the picture threads (by TWork) and written in page order by one
+// writer of its own (TWriter) straight to the file's temporary file.
+template <class TBase, class TWriter, class TWork>
 class TOrderedPdfRun : public TBase {
  public:
   ~TOrderedPdfRun() override { DropFile(); }
@@ -208,20 +208,18 @@ class TOrderedPdfRun : public TBase {
   template <class... TWorkArgs>
   explicit TOrderedPdfRun(TWorkArgs&&... workArgs) : work(std::forward<TWorkArgs>(workArgs)...) {}
 
-  // Takes the oldest page made and writes it.
-  virtual void WriteOldest() = 0;
+  // Writes every page begun, in order.
+  virtual void WriteBegun() = 0;
 
   void BeginFile() override {
     file = this->OpenTarget();
     writer = std::make_unique<TWriter>(file->Device(), DocumentInfo());
   }
 
-  void FlushPages() override {
-    while (!work.Empty()) WriteOldest();
-  }
+  void FlushPages() override { WriteBegun(); }
 
   void WriteFile(const QString& /*finishedPath*/) override {
-    while (!work.Empty()) WriteOldest();
+    WriteBegun();
     QString error = writer->Finish();
     writer.reset();
     if (error.isEmpty()) error = file->Commit();
@@ -238,7 +236,7 @@ class TOrderedPdfRun : public TBase {
   std::unique_ptr<TSafeFile> file;
   std::unique_ptr<TWriter> writer;
   // Last: it waits for its work before the writer and the file go.
-  TOrderedWork<TMade> work;
+  TWork work;
 };
 
 // A page's picture encoded on a picture thread, for the writer.
@@ -254,7 +252,7 @@ struct TEncodedPage {
 
 // Every page one JPEG picture of quality 100 over the printable area less the margins. The
 // pictures are painted and encoded on the picture threads and added in page order.
-class TImagesPdfRun : public TOrderedPdfRun<TPdfRun, TImagesPdfWriter, TEncodedPage> {
+class TImagesPdfRun : public TOrderedPdfRun<TPdfRun, TImagesPdfWriter, TOrderedWork<TEncodedPage>> {
  public:
   TImagesPdfRun() : TOrderedPdfRun(PictureThreadCount(), 2 * PictureThreadCount()) {}
 
@@ -297,7 +295,11 @@ class TImagesPdfRun : public TOrderedPdfRun<TPdfRun, TImagesPdfWriter, TEncodedP
         index);
   }
 
-  void WriteOldest() override {
+  void WriteBegun() override {
+    while (!work.Empty()) WriteOldest();
+  }
+
+  void WriteOldest() {
     const TEncodedPage page = work.TakeOldest();
     if (job) job->PageDrawn(page.Page);
     if (!page.Error.isEmpty()) throw TException(page.Error);
@@ -513,6 +515,15 @@ constexpr qsizetype kPagesRecordedOnTheJobsThread = 16;
 constexpr int kPagesQueuedPerThread = 16;
 constexpr int kPagesPendingPerThread = 64;
 
+// A page prepared for its recording on a picture thread.
+struct TRecordedInput {
+  int Index = -1;
+  QSizeF SizePt;
+  int Resolution = 72;
+  bool PictureForUnsupported = false;
+  std::shared_ptr<TPreparedPage> Prepared;
+};
+
 // A page recorded on a picture thread, for the writer.
 struct TRecordedPage {
   int Page = -1;
@@ -525,10 +536,11 @@ struct TRecordedPage {
 // threads, written in page order straight to the file by the thread that finishes the page
 // next due (so the job's thread only prepares), its fonts once at the end. A page that the
 // recording cannot make as painted makes the run fail with kPdfRetryMark.
-class TRecordedPdfRun : public TVectorRun {
+class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter,
+                                              TOrderedWriting<TRecordedInput, TRecordedPage>> {
  public:
   TRecordedPdfRun()
-      : work(
+      : TOrderedPdfRun(
             RecordingPool(), PictureThreadCount(), kPagesQueuedPerThread * PictureThreadCount(),
             kPagesPendingPerThread * PictureThreadCount(),
             [](TRecordedInput& input) {
@@ -539,14 +551,8 @@ class TRecordedPdfRun : public TVectorRun {
               return recorded;
             },
             [this](TRecordedPage& page) { return Write(page); }) {}
-  ~TRecordedPdfRun() override { DropFile(); }
 
  protected:
-  void BeginFile() override {
-    file = OpenTarget();
-    writer = std::make_unique<TVectorPdfWriter>(file->Device(), DocumentInfo());
-  }
-
   void AddPage(int index) override {
     const TVectorPage& page = vectorPages.Of(*PageSettings(job->Page(index)));
     // A page printed again (a copy) waits for its earlier painting: its labels are shared.
@@ -571,33 +577,9 @@ class TRecordedPdfRun : public TVectorRun {
     Written(work.Begin(std::move(input), index));
   }
 
-  void FlushPages() override { Written(work.Finish()); }
-
-  void WriteFile(const QString& /*finishedPath*/) override {
-    Written(work.Finish());
-    QString error = writer->Finish();
-    writer.reset();
-    if (error.isEmpty()) error = file->Commit();
-    file.reset();
-    if (!error.isEmpty()) throw TException(error);
-  }
-
-  void DropFile() override {
-    work.Drop();
-    writer.reset();
-    file.reset();
-  }
+  void WriteBegun() override { Written(work.Finish()); }
 
  private:
-  // A page prepared for its recording.
-  struct TRecordedInput {
-    int Index = -1;
-    QSizeF SizePt;
-    int Resolution = 72;
-    bool PictureForUnsupported = false;
-    std::shared_ptr<TPreparedPage> Prepared;
-  };
-
   static TRecordedPage Record(const TPreparedPage* prepared, int index, const QSizeF& sizePt,
                               int resolution, bool pictureForUnsupported) {
     TRecordedPage recorded;
@@ -669,11 +651,6 @@ class TRecordedPdfRun : public TVectorRun {
       if (!page.Error.isEmpty()) throw TException(page.Error);
     }
   }
-
-  std::unique_ptr<TSafeFile> file;
-  std::unique_ptr<TVectorPdfWriter> writer;
-  // Last: it waits for its work before the writer and the file go.
-  TOrderedWriting<TRecordedInput, TRecordedPage> work;
 };
 
 // Counts the pages the parts of one document have painted, so that the job's thread can wait

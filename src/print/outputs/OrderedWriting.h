@@ -237,7 +237,9 @@ class TOrderedWriting {
         ++s.Idle;
         const bool woken = s.WorkChanged.wait_for(lock, kIdleWait) == std::cv_status::no_timeout;
         --s.Idle;
+        // A wake-up meant for a loop that timed out meanwhile wakes no other.
         if (s.Waking > 0 && woken) --s.Waking;
+        s.Waking = std::min(s.Waking, s.Idle);
         if (!woken && s.Queue.empty() && ownGarbage.empty()) break;
         continue;
       }
@@ -303,7 +305,11 @@ class TOrderedWriting {
           s.Garbage[static_cast<std::size_t>(slot.Worker)].push_back(std::move(*slot.Out));
       due.clear();
       s.NextWrite += std::ssize(written);
-      if (!written.empty() && !written.back().Error.isEmpty()) s.Failed = true;
+      if (!written.empty() && !written.back().Error.isEmpty()) {
+        // Nothing after the failure is written: the work queued is not made either.
+        s.Failed = true;
+        s.Queue.clear();
+      }
       for (TWrittenWork& page : written) s.Written.push_back(std::move(page));
       written.clear();
       if (Waiting(s) && !s.Notified && HasRoom(s)) {

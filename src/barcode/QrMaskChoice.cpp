@@ -2,6 +2,7 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -19,6 +20,15 @@ constexpr int kMinSize = 21;   // version 1
 constexpr int kMaxSize = 177;  // version 40
 constexpr int kMasks = 8;
 constexpr int kMaskShift = 8;  // option_3 holds mask + 1 from this bit; 0 lets libzint choose
+
+// Set bits of a word; inline, where std::popcount calls a library routine on CPUs without the
+// instruction (the baseline of the distribution's builds).
+inline int CountBits(std::uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555u);
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((v * 0x0101010101010101u) >> 56);
+}
 
 // A row or column of up to W * 64 modules, bit x for module x; bits past the symbol are 0.
 template <int W>
@@ -65,7 +75,7 @@ struct TBits {
   }
   int Count() const {
     int n = 0;
-    for (int i = 0; i < W; ++i) n += std::popcount(w[i]);
+    for (int i = 0; i < W; ++i) n += CountBits(w[i]);
     return n;
   }
   bool Get(int x) const { return (w[x >> 6] >> (x & 63)) & 1; }
@@ -146,13 +156,17 @@ std::vector<int> AlignmentCentres(int version) {
   return centres;
 }
 
+// The rows or the columns of a symbol.
+template <int W>
+using TLines = std::array<TBits<W>, static_cast<size_t>(W) * 64>;
+
 // What a version's symbols share: which modules each mask inverts (the data modules only),
 // by rows and by columns, and where the format bits lie.
 template <int W>
 struct TLayout {
   int size = 0;
-  std::array<std::vector<TBits<W>>, kMasks> maskRows;
-  std::array<std::vector<TBits<W>>, kMasks> maskColumns;
+  std::array<TLines<W>, kMasks> maskRows{};
+  std::array<TLines<W>, kMasks> maskColumns{};
   std::vector<TFormatModule> format;
 
   explicit TLayout(int version) : size(17 + 4 * version), format(FormatModules(size)) {
@@ -189,8 +203,6 @@ struct TLayout {
     for (int mask = 0; mask < kMasks; ++mask) {
       auto& rows = maskRows[static_cast<size_t>(mask)];
       auto& columns = maskColumns[static_cast<size_t>(mask)];
-      rows.assign(static_cast<size_t>(size), TBits<W>{});
-      columns.assign(static_cast<size_t>(size), TBits<W>{});
       for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
           if (!function[static_cast<size_t>(y * size + x)] && MaskInverts(mask, y, x)) {
@@ -233,8 +245,7 @@ int LinePenalty(const TBits<W>& line, const TBits<W>& firstNMinus1) {
 
 // libzint 2.11's penalty of one masked symbol.
 template <int W>
-int SymbolPenalty(const std::vector<TBits<W>>& rows, const std::vector<TBits<W>>& columns,
-                  int size) {
+int SymbolPenalty(const TLines<W>& rows, const TLines<W>& columns, int size) {
   const TBits<W> firstNMinus1 = TBits<W>::First(size - 1);
   int penalty = 0;
   int dark = 0;
@@ -261,8 +272,8 @@ int SymbolPenalty(const std::vector<TBits<W>>& rows, const std::vector<TBits<W>>
 // format bits light; and the error correction bits and mask its format information holds.
 template <int W>
 struct TUnmasked {
-  std::vector<TBits<W>> rows;
-  std::vector<TBits<W>> columns;
+  TLines<W> rows{};
+  TLines<W> columns{};
   int eccBits = 0;  // the format data's level bits, shifted into place
   int mask = 0;
 };
@@ -273,22 +284,19 @@ int Version(const zint_symbol& symbol) {
   return (size - 17) / 4;
 }
 
-bool Module(const zint_symbol& symbol, int y, int x) {
-  return (symbol.encoded_data[y][x >> 3] >> (x & 7)) & 1;
-}
-
 template <int W>
 std::optional<TUnmasked<W>> Unmask(const zint_symbol& symbol, const TLayout<W>& layout) {
   const int size = layout.size;
   TUnmasked<W> result;
-  result.rows.assign(static_cast<size_t>(size), TBits<W>{});
-  result.columns.assign(static_cast<size_t>(size), TBits<W>{});
+  // libzint keeps a row's modules as bits, module x in bit x % 8 of byte x / 8.
   for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      if (Module(symbol, y, x)) {
-        result.rows[static_cast<size_t>(y)].Set(x);
-        result.columns[static_cast<size_t>(x)].Set(y);
-      }
+    TBits<W>& row = result.rows[static_cast<size_t>(y)];
+    const unsigned char* bytes = symbol.encoded_data[y];
+    for (int x = 0; x < size; x += 8) row.w[x >> 6] |= std::uint64_t{bytes[x >> 3]} << (x & 63);
+    row = row & TBits<W>::First(size);
+    for (int i = 0; i < W; ++i) {
+      for (std::uint64_t v = row.w[i]; v != 0; v &= v - 1)
+        result.columns[static_cast<size_t>(i * 64 + std::countr_zero(v))].Set(y);
     }
   }
   // Both copies of the format information must hold one valid word: the first lies around the
@@ -323,13 +331,11 @@ std::optional<TUnmasked<W>> Unmask(const zint_symbol& symbol, const TLayout<W>& 
 
 // The symbol masked with mask: into rows and columns.
 template <int W>
-void Masked(const TUnmasked<W>& unmasked, const TLayout<W>& layout, int mask,
-            std::vector<TBits<W>>& rows, std::vector<TBits<W>>& columns) {
+void Masked(const TUnmasked<W>& unmasked, const TLayout<W>& layout, int mask, TLines<W>& rows,
+            TLines<W>& columns) {
   const int size = layout.size;
   const auto& maskRows = layout.maskRows[static_cast<size_t>(mask)];
   const auto& maskColumns = layout.maskColumns[static_cast<size_t>(mask)];
-  rows.resize(static_cast<size_t>(size));
-  columns.resize(static_cast<size_t>(size));
   for (int i = 0; i < size; ++i) {
     rows[static_cast<size_t>(i)] =
         unmasked.rows[static_cast<size_t>(i)] ^ maskRows[static_cast<size_t>(i)];
@@ -351,8 +357,8 @@ std::optional<std::array<int, 8>> PenaltiesOf(const zint_symbol& symbol, int ver
   const std::optional<TUnmasked<W>> unmasked = Unmask(symbol, layout);
   if (!unmasked) return std::nullopt;
   std::array<int, 8> penalties{};
-  std::vector<TBits<W>> rows;
-  std::vector<TBits<W>> columns;
+  TLines<W> rows;
+  TLines<W> columns;
   for (int mask = 0; mask < kMasks; ++mask) {
     Masked(*unmasked, layout, mask, rows, columns);
     penalties[static_cast<size_t>(mask)] = SymbolPenalty(rows, columns, layout.size);
@@ -365,8 +371,8 @@ std::optional<int> RemaskOf(zint_symbol& symbol, int version) {
   const TLayout<W>& layout = LayoutOf<W>(version);
   const std::optional<TUnmasked<W>> unmasked = Unmask(symbol, layout);
   if (!unmasked) return std::nullopt;
-  std::vector<TBits<W>> rows;
-  std::vector<TBits<W>> columns;
+  TLines<W> rows;
+  TLines<W> columns;
   int best = 0;
   int bestPenalty = 0;
   for (int mask = 0; mask < kMasks; ++mask) {

@@ -17,8 +17,8 @@ std::vector<std::string> Codes(bool longer) {
   for (int i = 0; i < 1000; ++i) {
     std::string number = std::to_string(i);
     number.insert(0, 5 - number.size(), '0');
-    codes.push_back(longer ? "https://labels.example.org/item?id=" + number + "&lot=" +
-                                 std::to_string(i * 7) + "&site=warehouse-north"
+    codes.push_back(longer ? "https://labels.example.org/item?id=" + number +
+                                 "&lot=" + std::to_string(i * 7) + "&site=warehouse-north"
                            : "KP-" + number + "-" + std::to_string(i * 7));
   }
   return codes;

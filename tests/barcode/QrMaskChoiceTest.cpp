@@ -30,6 +30,8 @@ struct TCase {
   int angle = 0;
   bool isVector = true;
   int symbology = BARCODE_QRCODE;
+  int outputOptions = BARCODE_BOX;
+  int borderWidth = 1;
 };
 
 std::string Describe(const TCase& c) {
@@ -37,7 +39,8 @@ std::string Describe(const TCase& c) {
          "\" mode " + std::to_string(c.inputMode) + " ecc " + std::to_string(c.eccLevel) +
          " version " + std::to_string(c.version) + " option 3 " + std::to_string(c.option3) +
          " eci " + std::to_string(c.eci) + " angle " + std::to_string(c.angle) +
-         (c.isVector ? " vector" : " raster") + " symbology " + std::to_string(c.symbology);
+         (c.isVector ? " vector" : " raster") + " symbology " + std::to_string(c.symbology) +
+         " output options " + std::to_string(c.outputOptions);
 }
 
 TSymbol Prepared(const TCase& c) {
@@ -49,8 +52,8 @@ TSymbol Prepared(const TCase& c) {
   s->option_3 = c.option3;
   s->eci = c.eci;
   s->scale = 1.5f;
-  s->border_width = 1;
-  s->output_options = BARCODE_BOX;
+  s->border_width = c.borderWidth;
+  s->output_options = c.outputOptions;
   return s;
 }
 
@@ -101,7 +104,16 @@ bool ExpectEqualToLibzint(const TCase& c) {
       }
       EXPECT_TRUE(ra == nullptr && rb == nullptr) << "rectangle counts differ";
       EXPECT_EQ(a->strings == nullptr, b->strings == nullptr);
-      EXPECT_EQ(a->circles == nullptr, b->circles == nullptr);
+      int circles = 0;
+      const zint_vector_circle* ca = a->circles;
+      const zint_vector_circle* cb = b->circles;
+      for (; ca && cb; ca = ca->next, cb = cb->next, ++circles) {
+        EXPECT_EQ(ca->x, cb->x) << "circle " << circles;
+        EXPECT_EQ(ca->y, cb->y) << "circle " << circles;
+        EXPECT_EQ(ca->diameter, cb->diameter) << "circle " << circles;
+        EXPECT_EQ(ca->colour, cb->colour) << "circle " << circles;
+      }
+      EXPECT_TRUE(ca == nullptr && cb == nullptr) << "circle counts differ";
       EXPECT_EQ(a->hexagons == nullptr, b->hexagons == nullptr);
     }
   } else {
@@ -145,6 +157,18 @@ TEST(QrMaskChoiceTest, EqualsLibzintAcrossModesLevelsVersionsAndRotations) {
       {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", UNICODE_MODE, 0, 0, 0, 7},
       {"[01]09501101530003[17]250101[10]ABC123", GS1_MODE},
       {"[01]09501101530003[21]12345678901234567890", GS1_MODE, 4},
+      // As labels print them: bytes as they come, GS1 unchecked, fast encoding, and the
+      // options the element drawing sets.
+      {"KP-00001-7", DATA_MODE},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e 12345",
+       DATA_MODE | FAST_MODE},
+      {"[01]09501101530003[10]AB(C)", GS1_MODE | GS1NOCHECK_MODE},
+      {"[01]09501101530003[10]ABC", GS1_MODE | GS1NOCHECK_MODE, 0, 0, 0, 0, 0, true, BARCODE_QRCODE,
+       GS1_GS_SEPARATOR | BARCODE_BIND, 0},
+      {"[01]09501101530003", GS1_MODE, 0, 0, 0, 26},
+      {"KP-00001-7", DATA_MODE, 0, 0, 0, 0, 0, true, BARCODE_QRCODE, BARCODE_DOTTY_MODE, 0},
+      {"KP-00001-7", DATA_MODE, 2, 0, 0, 0, 0, true, BARCODE_QRCODE, 0, 0},
   };
   for (int level = 1; level <= 4; ++level) {
     cases.push_back({"level test 1234567890", UNICODE_MODE, level});

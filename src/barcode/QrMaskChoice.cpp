@@ -415,14 +415,21 @@ bool TQrMaskChoice::Takes(const zint_symbol& symbol) {
 int TQrMaskChoice::EncodeQrCode(zint_symbol& symbol, const unsigned char* data, int length,
                                 int angle, bool isVector, bool* usedFastPath) {
   if (usedFastPath) *usedFastPath = false;
-  if (!Takes(symbol)) return LibzintEncode(symbol, data, length, angle, isVector);
-  // Encoded with mask 0 given, which skips libzint's own scoring of all eight.
+  // libzint adds the modules of an encoding to those left in the symbol: a symbol holding an
+  // encoding not cleared since is libzint's alone, whatever comes of it.
+  const bool clean = symbol.rows == 0 && symbol.width == 0;
+  if (!Takes(symbol) || !clean) return LibzintEncode(symbol, data, length, angle, isVector);
+  // Encoded with mask 0 given, which skips libzint's own scoring of all eight. The mask takes
+  // no part before the modules are placed: failures and warnings are those of libzint's path.
   const int option3 = symbol.option_3;
   symbol.option_3 = option3 | (1 << kMaskShift);
   const int encoded = ZBarcode_Encode(&symbol, data, length);
   symbol.option_3 = option3;
-  if (encoded >= ZINT_ERROR || !Remask(symbol))
+  if (encoded >= ZINT_ERROR) return encoded;
+  if (!Remask(symbol)) {
+    ZBarcode_Clear(&symbol);
     return LibzintEncode(symbol, data, length, angle, isVector);
+  }
   if (usedFastPath) *usedFastPath = true;
   const int drawn =
       isVector ? ZBarcode_Buffer_Vector(&symbol, angle) : ZBarcode_Buffer(&symbol, angle);

@@ -17,8 +17,9 @@ class TQrMaskChoice {
 
   // Encodes the data as libzint's ZBarcode_Encode_and_Buffer_Vector (isVector) or
   // ZBarcode_Encode_and_Buffer does, with the same result code, modules, error text and output.
-  // A symbol Takes refuses, and any symbol whose modules are not the QR Code matrix expected
-  // here, are encoded by libzint's own path. usedFastPath, when given, says which way it went.
+  // A symbol Takes refuses, a symbol still holding an earlier encoding (libzint adds to it),
+  // and any symbol whose modules are not the QR Code matrix expected here are encoded by
+  // libzint's own path. usedFastPath, when given, says whether the mask was chosen here.
   static int EncodeQrCode(zint_symbol& symbol, const unsigned char* data, int length, int angle,
                           bool isVector, bool* usedFastPath = nullptr);
 

@@ -57,13 +57,19 @@ TSymbol Prepared(const TCase& c) {
   return s;
 }
 
-// Encodes the case both ways and expects every output libzint leaves to be equal: the result,
+// Encodes the case both ways (after an encoding of earlier data, when given, left in both
+// symbols) and expects every output libzint leaves to be equal: the result,
 // the error text, the modules and row heights, the settings, and the drawing (every vector
 // rectangle, or every raster pixel). Returns whether the fast path took it.
-bool ExpectEqualToLibzint(const TCase& c) {
+bool ExpectEqualToLibzint(const TCase& c, const std::string& earlier = std::string()) {
   SCOPED_TRACE(Describe(c));
   const TSymbol reference = Prepared(c);
   const TSymbol fast = Prepared(c);
+  if (!earlier.empty()) {
+    for (zint_symbol* s : {reference.get(), fast.get()})
+      ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(earlier.data()),
+                      static_cast<int>(earlier.size()));
+  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(c.data.data());
   const int length = static_cast<int>(c.data.size());
   const int expected =
@@ -246,6 +252,9 @@ TEST(QrMaskChoiceTest, OtherSymbolsAndGivenMasksAndErrorsAreLibzintsOwn) {
       {"", UNICODE_MODE},
   };
   for (const TCase& c : failures) EXPECT_FALSE(ExpectEqualToLibzint(c)) << Describe(c);
+
+  // A symbol not cleared since its last encoding.
+  EXPECT_FALSE(ExpectEqualToLibzint({"KP-00001-7"}, "earlier data"));
 }
 
 TEST(QrMaskChoiceTest, ModulesThatAreNoQrCodeAreLeftAlone) {

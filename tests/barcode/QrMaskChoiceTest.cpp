@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kp {
@@ -57,6 +58,15 @@ TSymbol Prepared(const TCase& c) {
   return s;
 }
 
+// Each element of two libzint lists alike by the fields fieldsOf picks, and both as long.
+template <typename TElement, typename TFields>
+void ExpectEqualLists(const TElement* a, const TElement* b, const char* what, TFields fieldsOf) {
+  int index = 0;
+  for (; a && b; a = a->next, b = b->next, ++index)
+    EXPECT_TRUE(fieldsOf(*a) == fieldsOf(*b)) << what << " " << index;
+  EXPECT_TRUE(a == nullptr && b == nullptr) << "the counts of each " << what << " differ";
+}
+
 // Encodes the case both ways (after an encoding of earlier data, when given, left in both
 // symbols) and expects every output libzint leaves to be equal: the result,
 // the error text, the modules and row heights, the settings, and the drawing (every vector
@@ -98,29 +108,19 @@ bool ExpectEqualToLibzint(const TCase& c, const std::string& earlier = std::stri
     if (a && b) {
       EXPECT_EQ(a->width, b->width);
       EXPECT_EQ(a->height, b->height);
-      int rectangles = 0;
-      const zint_vector_rect* ra = a->rectangles;
-      const zint_vector_rect* rb = b->rectangles;
-      for (; ra && rb; ra = ra->next, rb = rb->next, ++rectangles) {
-        EXPECT_EQ(ra->x, rb->x) << "rectangle " << rectangles;
-        EXPECT_EQ(ra->y, rb->y) << "rectangle " << rectangles;
-        EXPECT_EQ(ra->width, rb->width) << "rectangle " << rectangles;
-        EXPECT_EQ(ra->height, rb->height) << "rectangle " << rectangles;
-        EXPECT_EQ(ra->colour, rb->colour) << "rectangle " << rectangles;
-      }
-      EXPECT_TRUE(ra == nullptr && rb == nullptr) << "rectangle counts differ";
-      EXPECT_EQ(a->strings == nullptr, b->strings == nullptr);
-      int circles = 0;
-      const zint_vector_circle* ca = a->circles;
-      const zint_vector_circle* cb = b->circles;
-      for (; ca && cb; ca = ca->next, cb = cb->next, ++circles) {
-        EXPECT_EQ(ca->x, cb->x) << "circle " << circles;
-        EXPECT_EQ(ca->y, cb->y) << "circle " << circles;
-        EXPECT_EQ(ca->diameter, cb->diameter) << "circle " << circles;
-        EXPECT_EQ(ca->colour, cb->colour) << "circle " << circles;
-      }
-      EXPECT_TRUE(ca == nullptr && cb == nullptr) << "circle counts differ";
-      EXPECT_EQ(a->hexagons == nullptr, b->hexagons == nullptr);
+      ExpectEqualLists(a->rectangles, b->rectangles, "rectangle", [](const zint_vector_rect& r) {
+        return std::tuple(r.x, r.y, r.width, r.height, r.colour);
+      });
+      ExpectEqualLists(a->circles, b->circles, "circle", [](const zint_vector_circle& c) {
+        return std::tuple(c.x, c.y, c.diameter, c.width, c.colour);
+      });
+      ExpectEqualLists(a->hexagons, b->hexagons, "hexagon", [](const zint_vector_hexagon& h) {
+        return std::tuple(h.x, h.y, h.diameter, h.rotation);
+      });
+      ExpectEqualLists(a->strings, b->strings, "text", [](const zint_vector_string& t) {
+        return std::tuple(t.x, t.y, t.fsize, t.width, t.halign,
+                          std::string(reinterpret_cast<const char*>(t.text)));
+      });
     }
   } else {
     EXPECT_EQ(fast->bitmap_width, reference->bitmap_width);

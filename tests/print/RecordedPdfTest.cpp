@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace kp {
 
@@ -60,6 +61,24 @@ class RecordedPdfTest : public OutputTest {
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString())
         << program.toStdString();
     return QString::fromUtf8(process.readAllStandardOutput());
+  }
+
+  // A label of a bound text and a gradient the recording cannot make, saved; its location.
+  QString SaveShadedLabel(const QString& name) {
+    auto label = MakeSheetLabel(name, TSheet{.labelWidth = 60, .labelHeight = 30});
+    AddText(*label, QStringLiteral("#formula#[Name]"), 3, 3, 50, 10);
+    TLabelElement* fill = AddFill(*label, 0xFF0000, 5, 15, 50, 10);
+    fill->SetBrushType(ebtGradientLinear);
+    fill->SetBrushColor2(0x0000FF);
+    return SaveLabel(*label, name);
+  }
+
+  // Two labels saved, of a bound text, the second with a gradient the recording cannot make.
+  std::pair<QString, QString> PlainAndShadedLabels() {
+    auto plain =
+        MakeSheetLabel(QStringLiteral("Plain"), TSheet{.labelWidth = 60, .labelHeight = 30});
+    AddText(*plain, QStringLiteral("#formula#[Name]"), 3, 3, 50, 10);
+    return {SaveLabel(*plain, QStringLiteral("Plain")), SaveShadedLabel(QStringLiteral("Shaded"))};
   }
 
   // The recording writer's files are PDF 1.5, QPdfWriter's 1.4.
@@ -192,13 +211,7 @@ TEST_F(RecordedPdfTest, LabelsGiveQtsTextAndPictures) {
 }
 
 TEST_F(RecordedPdfTest, LabelsTheRecordingCannotWriteComeFromQt) {
-  auto label =
-      MakeSheetLabel(QStringLiteral("Gradient"), TSheet{.labelWidth = 60, .labelHeight = 30});
-  AddText(*label, QStringLiteral("#formula#[Name]"), 3, 3, 50, 10);
-  TLabelElement* fill = AddFill(*label, 0xFF0000, 5, 15, 50, 10);
-  fill->SetBrushType(ebtGradientLinear);
-  fill->SetBrushColor2(0x0000FF);
-  const QString location = SaveLabel(*label, QStringLiteral("Gradient"));
+  const QString location = SaveShadedLabel(QStringLiteral("Gradient"));
   const QString file =
       Print(location, {QStringLiteral("Kestrel")}, QStringLiteral("gradient"), true);
   EXPECT_FALSE(IsRecorded(file));
@@ -206,20 +219,38 @@ TEST_F(RecordedPdfTest, LabelsTheRecordingCannotWriteComeFromQt) {
                   .contains(QStringLiteral("Kestrel")));
 }
 
+// A page the recording cannot make late in a job recorded on threads: the whole document again
+// from Qt's writer, every page in its place, no file left behind of the recording.
+TEST_F(RecordedPdfTest, APageTheRecordingCannotMakeOnThreadsSendsTheWholeDocumentToQt) {
+  const auto [plain, shaded] = PlainAndShadedLabels();
+  QStringList first;
+  for (int k = 0; k < 30; ++k) first << QStringLiteral("Plain%1").arg(k);
+  TDataRecords records;
+  NameRecords(records, plain, first);
+  NameRecords(records, shaded, {QStringLiteral("ShadedA"), QStringLiteral("ShadedB")});
+  settings->UserSettings.PicturePrintThreads = 4;
+  auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("late"));
+  QStringList saved;
+  ASSERT_EQ(job->PrintPagesTo(printPDF, AllPages(*job), saved), QString());
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_FALSE(IsRecorded(saved[0]));
+  EXPECT_EQ(PdfInfo(saved[0], QStringLiteral("Pages")), "32");
+  const QStringList pages =
+      Poppler(QStringLiteral("pdftotext"), {saved[0], QStringLiteral("-")}).split(u'\f');
+  ASSERT_GE(pages.size(), 32);
+  for (int k = 0; k < 32; ++k)
+    EXPECT_EQ(pages[k].trimmed(), k < 30 ? first[k] : k == 30 ? "ShadedA" : "ShadedB") << k;
+  EXPECT_EQ(QDir(QFileInfo(saved[0]).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(),
+            1);
+}
+
 // A document an earlier job began cannot be made again: a page the recording cannot make is a
 // picture in it.
 TEST_F(RecordedPdfTest, APageTheRecordingCannotMakeInALaterJobIsAPicture) {
-  auto plain = MakeSheetLabel(QStringLiteral("Plain"), TSheet{.labelWidth = 60, .labelHeight = 30});
-  AddText(*plain, QStringLiteral("#formula#[Name]"), 3, 3, 50, 10);
-  auto gradient =
-      MakeSheetLabel(QStringLiteral("Shaded"), TSheet{.labelWidth = 60, .labelHeight = 30});
-  AddText(*gradient, QStringLiteral("#formula#[Name]"), 3, 3, 50, 10);
-  TLabelElement* fill = AddFill(*gradient, 0xFF0000, 5, 15, 50, 10);
-  fill->SetBrushType(ebtGradientLinear);
-  fill->SetBrushColor2(0x0000FF);
+  const auto [plain, shaded] = PlainAndShadedLabels();
   TDataRecords records;
-  NameRecords(records, SaveLabel(*plain, QStringLiteral("Plain")), {QStringLiteral("First")});
-  NameRecords(records, SaveLabel(*gradient, QStringLiteral("Shaded")), {QStringLiteral("Second")});
+  NameRecords(records, plain, {QStringLiteral("First")});
+  NameRecords(records, shaded, {QStringLiteral("Second")});
   auto job = MakeOutputJob(records, kBuiltInPrinterPDF, QStringLiteral("went-on"));
   ASSERT_EQ(job->PrintPages.size(), 2u);
   QStringList saved;

@@ -9,6 +9,7 @@
 #include "print/job/PrintObject.h"
 #include "print/outputs/ImagesPdfWriter.h"
 #include "print/outputs/OrderedWork.h"
+#include "print/outputs/OrderedWriting.h"
 #include "print/outputs/OutputJob.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/pdf/PdfPage.h"
@@ -92,9 +93,9 @@ class TPdfRun : public IOpenOutputFile {
           labelsDrawn = 0;
           BeginFile();
           haveFile = true;
+          caption = TPrintObject::GetSaveAsFileMessage(QStringLiteral("PDF:")) +
+                    QStringLiteral("\n\r") + currentPath;
         }
-        const QString caption = TPrintObject::GetSaveAsFileMessage(QStringLiteral("PDF:")) +
-                                QStringLiteral("\n\r") + currentPath;
         progress.ShowPage(caption, QStringLiteral("\r\n"), index, begun, caption);
         if (ProgressCancelRequested()) {
           DropFile();
@@ -190,13 +191,14 @@ class TPdfRun : public IOpenOutputFile {
   bool haveFile = false;
   bool wentOn = false;
   bool simulated = false;
-  QString source;  // the pages' path of the open file
+  QString source;   // the pages' path of the open file
+  QString caption;  // the progress's, of the open file
   QString targetPath;
 };
 
-// A run whose pages are made on the picture threads (TMade each, by TOrderedWork) and written
-// in page order by one writer of its own (TWriter) straight to the file's temporary file.
-template <class TBase, class TWriter, class TMade>
+// A run whose pages are made on the picture threads (by TWork) and written in page order by one
+// writer of its own (TWriter) straight to the file's temporary file.
+template <class TBase, class TWriter, class TWork>
 class TOrderedPdfRun : public TBase {
  public:
   ~TOrderedPdfRun() override { DropFile(); }
@@ -206,20 +208,18 @@ class TOrderedPdfRun : public TBase {
   template <class... TWorkArgs>
   explicit TOrderedPdfRun(TWorkArgs&&... workArgs) : work(std::forward<TWorkArgs>(workArgs)...) {}
 
-  // Takes the oldest page made and writes it.
-  virtual void WriteOldest() = 0;
+  // Writes every page begun, in order.
+  virtual void WriteBegun() = 0;
 
   void BeginFile() override {
     file = this->OpenTarget();
     writer = std::make_unique<TWriter>(file->Device(), DocumentInfo());
   }
 
-  void FlushPages() override {
-    while (!work.Empty()) WriteOldest();
-  }
+  void FlushPages() override { WriteBegun(); }
 
   void WriteFile(const QString& /*finishedPath*/) override {
-    while (!work.Empty()) WriteOldest();
+    WriteBegun();
     QString error = writer->Finish();
     writer.reset();
     if (error.isEmpty()) error = file->Commit();
@@ -236,7 +236,7 @@ class TOrderedPdfRun : public TBase {
   std::unique_ptr<TSafeFile> file;
   std::unique_ptr<TWriter> writer;
   // Last: it waits for its work before the writer and the file go.
-  TOrderedWork<TMade> work;
+  TWork work;
 };
 
 // A page's picture encoded on a picture thread, for the writer.
@@ -252,7 +252,7 @@ struct TEncodedPage {
 
 // Every page one JPEG picture of quality 100 over the printable area less the margins. The
 // pictures are painted and encoded on the picture threads and added in page order.
-class TImagesPdfRun : public TOrderedPdfRun<TPdfRun, TImagesPdfWriter, TEncodedPage> {
+class TImagesPdfRun : public TOrderedPdfRun<TPdfRun, TImagesPdfWriter, TOrderedWork<TEncodedPage>> {
  public:
   TImagesPdfRun() : TOrderedPdfRun(PictureThreadCount(), 2 * PictureThreadCount()) {}
 
@@ -295,7 +295,11 @@ class TImagesPdfRun : public TOrderedPdfRun<TPdfRun, TImagesPdfWriter, TEncodedP
         index);
   }
 
-  void WriteOldest() override {
+  void WriteBegun() override {
+    while (!work.Empty()) WriteOldest();
+  }
+
+  void WriteOldest() {
     const TEncodedPage page = work.TakeOldest();
     if (job) job->PageDrawn(page.Page);
     if (!page.Error.isEmpty()) throw TException(page.Error);
@@ -504,6 +508,22 @@ QThreadPool& RecordingPool() {
 // A job of fewer pages records them on its own thread, whose fonts are set up already.
 constexpr qsizetype kPagesRecordedOnTheJobsThread = 16;
 
+// The prepared pages waiting for a picture thread, a thread's share: enough that a thread finds
+// its next page waiting; and the pages begun and not written yet: a record is small, and a page
+// held up (its thread preempted on a busy machine) holds the writing up while the others record
+// on until that many pages wait.
+constexpr int kPagesQueuedPerThread = 16;
+constexpr int kPagesPendingPerThread = 64;
+
+// A page prepared for its recording on a picture thread.
+struct TRecordedInput {
+  int Index = -1;
+  QSizeF SizePt;
+  int Resolution = 72;
+  bool PictureForUnsupported = false;
+  std::shared_ptr<TPreparedPage> Prepared;
+};
+
 // A page recorded on a picture thread, for the writer.
 struct TRecordedPage {
   int Page = -1;
@@ -513,42 +533,51 @@ struct TRecordedPage {
 
 // The pages drawn as vectors (see TVectorPage) into recorded pages (TPdfPageDevice) on the
 // picture threads: prepared in order on the job's thread, painted and compressed on the
-// threads, written in page order by one writer straight to the file, its fonts once at the end.
-// A page that the recording cannot make as painted makes the run fail with kPdfRetryMark.
-class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter, TRecordedPage> {
+// threads, written in page order straight to the file by the thread that finishes the page
+// next due (so the job's thread only prepares), its fonts once at the end. A page that the
+// recording cannot make as painted makes the run fail with kPdfRetryMark.
+class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter,
+                                              TOrderedWriting<TRecordedInput, TRecordedPage>> {
  public:
-  TRecordedPdfRun() : TOrderedPdfRun(RecordingPool(), 8 * PictureThreadCount()) {}
+  TRecordedPdfRun()
+      : TOrderedPdfRun(
+            RecordingPool(), PictureThreadCount(), kPagesQueuedPerThread * PictureThreadCount(),
+            kPagesPendingPerThread * PictureThreadCount(),
+            [](TRecordedInput& input) {
+              TRecordedPage recorded = Record(input.Prepared.get(), input.Index, input.SizePt,
+                                              input.Resolution, input.PictureForUnsupported);
+              // Each page is painted once here: its label copies go on this thread.
+              if (input.Prepared) input.Prepared->ReleaseLabels();
+              return recorded;
+            },
+            [this](TRecordedPage& page) { return Write(page); }) {}
 
  protected:
   void AddPage(int index) override {
     const TVectorPage& page = vectorPages.Of(*PageSettings(job->Page(index)));
     // A page printed again (a copy) waits for its earlier painting: its labels are shared.
-    while (work.Holds(index)) WriteOldest();
-    std::shared_ptr<TPreparedPage> prepared =
-        job->PreparePage(index, labelsDrawn, static_cast<float>(page.Scale), 0, 0, true,
-                         QPointF(page.Resolution, page.Resolution));
+    if (work.Holds(index)) Written(work.WaitWritten(index));
+    TRecordedInput input;
+    input.Index = index;
+    input.SizePt = page.SizePt;
+    input.Resolution = page.Resolution;
+    input.Prepared = job->PreparePage(index, labelsDrawn, static_cast<float>(page.Scale), 0, 0,
+                                      true, QPointF(page.Resolution, page.Resolution));
     // The pages of an earlier job are in the file already: a page the recording cannot make is
     // then a picture in it.
-    const bool pictureForUnsupported = WentOn();
+    input.PictureForUnsupported = WentOn();
     if (pages->size() < kPagesRecordedOnTheJobsThread) {
-      const TRecordedPage recorded =
-          Record(prepared.get(), index, page.SizePt, page.Resolution, pictureForUnsupported);
-      if (prepared) prepared->ReleaseLabels();
-      Write(recorded);
+      TRecordedPage recorded = Record(input.Prepared.get(), index, input.SizePt, input.Resolution,
+                                      input.PictureForUnsupported);
+      if (input.Prepared) input.Prepared->ReleaseLabels();
+      const TWrittenWork written = Write(recorded);
+      Written({written});
       return;
     }
-    while (work.Full()) WriteOldest();
-    work.Begin(
-        [prepared, index, sizePt = page.SizePt, resolution = page.Resolution,
-         pictureForUnsupported] {
-          TRecordedPage recorded =
-              Record(prepared.get(), index, sizePt, resolution, pictureForUnsupported);
-          // Each page is painted once here: its label copies go on this thread.
-          if (prepared) prepared->ReleaseLabels();
-          return recorded;
-        },
-        index);
+    Written(work.Begin(std::move(input), index));
   }
+
+  void WriteBegun() override { Written(work.Finish()); }
 
  private:
   static TRecordedPage Record(const TPreparedPage* prepared, int index, const QSizeF& sizePt,
@@ -596,21 +625,31 @@ class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter, TRec
     return device.TakeRecord();
   }
 
-  void WriteOldest() override { Write(work.TakeOldest()); }
-
-  void Write(const TRecordedPage& page) {
-    if (job) job->PageDrawn(page.Page);
-    if (!page.Picture.isEmpty())
-      AddToLog(QStringLiteral("printToPDF::page %1 as a picture: it has %2")
-                   .arg(page.Page + 1)
-                   .arg(page.Picture),
-               lmtWarn);
+  // Writes the page to the file, on whichever thread holds the writing: nothing of the job.
+  TWrittenWork Write(const TRecordedPage& page) {
+    TWrittenWork written;
+    written.Key = page.Page;
+    written.Note = page.Picture;
     if (!page.Record.Unsupported.isEmpty())
-      throw TException(
+      written.Error =
           kPdfRetryMark +
-          QStringLiteral(": the page %1 has %2.").arg(page.Page + 1).arg(page.Record.Unsupported));
-    const QString added = writer->AddPage(page.Record);
-    if (!added.isEmpty()) throw TException(added);
+          QStringLiteral(": the page %1 has %2.").arg(page.Page + 1).arg(page.Record.Unsupported);
+    else
+      written.Error = writer->AddPage(page.Record);
+    return written;
+  }
+
+  // The pages written, in order, on the job's thread: drawn, noted, or the run's failure.
+  void Written(const std::vector<TWrittenWork>& writtenPages) {
+    for (const TWrittenWork& page : writtenPages) {
+      if (job) job->PageDrawn(page.Key);
+      if (!page.Note.isEmpty())
+        AddToLog(QStringLiteral("printToPDF::page %1 as a picture: it has %2")
+                     .arg(page.Key + 1)
+                     .arg(page.Note),
+                 lmtWarn);
+      if (!page.Error.isEmpty()) throw TException(page.Error);
+    }
   }
 };
 

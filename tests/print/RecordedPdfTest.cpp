@@ -364,6 +364,43 @@ TEST(RecordedPdfPageTest, UnsupportedPaintingMarksThePage) {
   }
 }
 
+// The content stream of a page, inflated.
+QByteArray ContentOf(const TPdfPageRecord& record) {
+  QByteArray packed = record.Content;
+  packed.prepend(QByteArray("\x00\x10\x00\x00", 4));  // the size qUncompress wants first
+  return qUncompress(packed);
+}
+
+// Pages recorded one after another on a thread share its buffer, pages alive at once do not:
+// each page's stream is what it painted, whatever was recorded before or beside it.
+TEST(RecordedPdfPageTest, EachPageHoldsWhatItPaintedOnly) {
+  const auto paint = [](TPdfPageDevice& device, int bars, const QString& text) {
+    QPainter painter(&device);
+    painter.setBrush(Qt::black);
+    painter.setPen(Qt::NoPen);
+    for (int k = 0; k < bars; ++k) painter.drawRect(QRectF(k * 0.5, 10, 0.25, 40));
+    painter.setPen(Qt::blue);
+    painter.drawText(QPointF(20, 40), text);
+  };
+  const auto record = [&](int bars, const QString& text) {
+    TPdfPageDevice device(QSizeF(200, 100), 300);
+    paint(device, bars, text);
+    return ContentOf(device.TakeRecord());
+  };
+  const QByteArray small = record(3, QStringLiteral("Small"));
+  const QByteArray large = record(2000, QStringLiteral("Large"));
+  ASSERT_FALSE(small.isEmpty());
+  ASSERT_GT(large.size(), 10 * small.size());
+  EXPECT_EQ(record(3, QStringLiteral("Small")), small);
+  EXPECT_EQ(record(2000, QStringLiteral("Large")), large);
+  TPdfPageDevice first(QSizeF(200, 100), 300);
+  TPdfPageDevice second(QSizeF(200, 100), 300);
+  paint(first, 3, QStringLiteral("Small"));
+  paint(second, 2000, QStringLiteral("Large"));
+  EXPECT_EQ(ContentOf(second.TakeRecord()), large);
+  EXPECT_EQ(ContentOf(first.TakeRecord()), small);
+}
+
 // What a recorded page draws: each glyph placed (font name, glyph, position in pixels), the
 // text of each glyph drawn, and the other operator lines (colours, clips, transformations), those
 // once each.

@@ -157,9 +157,10 @@ void TTextContent::Layout(QPainter& graphics, const TDisplayText* text, QRectF& 
               x += textFont->Width(part) + gap;
             }
             width = lineRect.width();
-          } else {
+          } else if (isMeasure) {
             width = textFont->Width(line);
-            if (!isMeasure) box = DrawTextLine(graphics, lineRect, hAlign, *textFont, line);
+          } else {
+            box = DrawTextLine(graphics, lineRect, hAlign, *textFont, line);
           }
           if (isMeasure) widest = std::max(widest, width + lineIndent);
           if (!isMeasure)

@@ -23,6 +23,7 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -399,6 +400,66 @@ TEST(RecordedPdfPageTest, EachPageHoldsWhatItPaintedOnly) {
   paint(second, 2000, QStringLiteral("Large"));
   EXPECT_EQ(ContentOf(second.TakeRecord()), large);
   EXPECT_EQ(ContentOf(first.TakeRecord()), small);
+}
+
+// Rectangles (a barcode's bars, a filled box) are written as the path of the same rectangles
+// is: the same operators to the byte, for every pen, brush and transformation.
+TEST(RecordedPdfPageTest, RectanglesAreWrittenAsTheirPath) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const QList<QRectF> rects = {QRectF(273.067, 76.535, 13, 56.693),
+                               QRectF(0.1, 0.2, 0.3, 0.7),
+                               QRectF(50, 40, -20, -10),
+                               QRectF(5, 5, 0, 0),
+                               QRectF(nan, 1, 2, 3),
+                               QRectF(10, 10, 0, 30),
+                               QRectF(1e9 / 3, 2e-4, 1.0 / 3, 2.0 / 3)};
+  QPen cosmetic(Qt::darkGreen, 0);
+  cosmetic.setCosmetic(true);
+  QLinearGradient gradient(0, 0, 100, 0);
+  gradient.setColorAt(0, Qt::red);
+  gradient.setColorAt(1, Qt::blue);
+  const struct {
+    const char* name;
+    QPen pen;
+    QBrush brush;
+    QTransform transform;
+    QList<QRectF> rects;
+  } cases[] = {
+      {"filled bars", Qt::NoPen, QColor(Qt::black), {}, rects},
+      {"filled and stroked, turned", QPen(Qt::red, 2), QColor(0, 0, 255, 128),
+       QTransform().rotate(30).translate(3.3, 7.7), rects},
+      {"cosmetic pen, scaled", cosmetic, Qt::NoBrush, QTransform::fromScale(2.5, 1.5), rects},
+      {"nothing drawn", Qt::NoPen, QColor(Qt::black), {}, {QRectF(5, 5, 0, 0)}},
+      {"gradient", Qt::NoPen, QBrush(gradient), {}, {QRectF(5, 5, 0, 0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto record = [&](bool asPath) {
+      TPdfPageDevice device(QSizeF(200, 100), 300);
+      QPainter painter(&device);
+      painter.setPen(c.pen);
+      painter.setBrush(c.brush);
+      painter.setTransform(c.transform);
+      painter.setClipRect(QRectF(1, 1, 500, 300));
+      if (asPath) {
+        QPainterPath path;
+        for (const QRectF& rect : c.rects) path.addRect(rect);
+        painter.drawPath(path);
+      } else {
+        painter.drawRects(c.rects.constData(), static_cast<int>(c.rects.size()));
+      }
+      painter.end();
+      return device.TakeRecord();
+    };
+    const TPdfPageRecord rectangles = record(false);
+    const TPdfPageRecord path = record(true);
+    EXPECT_EQ(rectangles.Unsupported, path.Unsupported);
+    EXPECT_EQ(ContentOf(rectangles), ContentOf(path));
+    if (c.rects.size() > 1) {
+      EXPECT_TRUE(ContentOf(rectangles).contains(c.pen.isCosmetic() ? " l\n" : " re\n"));
+    }
+    EXPECT_EQ(rectangles.ExtGStates, path.ExtGStates);
+  }
 }
 
 // What a recorded page draws: each glyph placed (font name, glyph, position in pixels), the

@@ -12,6 +12,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -188,41 +189,34 @@ class TPdfPaintEngine : public QPaintEngine {
   }
 
   void drawPath(const QPainterPath& path) override {
-    if (Skipped()) return;
-    const bool fill = brush_.style() != Qt::NoBrush;
-    const bool stroke = pen_.style() != Qt::NoPen;
-    if (fill && !IsSolid(brush_)) return Unsupported(QStringLiteral("a brush other than solid"));
-    if (stroke && !IsSolid(pen_.brush()))
-      return Unsupported(QStringLiteral("a pen other than solid"));
-    if (path.isEmpty()) return;
-    const char* fillOperator = path.fillRule() == Qt::OddEvenFill ? "f*\n" : "f\n";
-    if (fill && stroke && !pen_.isCosmetic()) {
-      Begin(true);
-      SetAlpha(Alpha(brush_.color()), Alpha(pen_.color()));
-      SetColor(brush_.color(), "rg\n");
-      SetStroke();
-      AppendPath(path, nullptr);
-      content_ += path.fillRule() == Qt::OddEvenFill ? "B*\n" : "B\n";
-      content_ += "Q\n";
-      return;
-    }
-    if (fill) {
-      Begin(true);
-      SetAlpha(Alpha(brush_.color()), 255);
-      SetColor(brush_.color(), "rg\n");
-      AppendPath(path, nullptr);
-      content_ += fillOperator;
-      content_ += "Q\n";
-    }
-    if (stroke) {
-      // A cosmetic pen keeps its width on the device: its path is mapped, not the drawing.
-      const bool cosmetic = pen_.isCosmetic();
-      Begin(!cosmetic);
-      SetAlpha(255, Alpha(pen_.color()));
-      SetStroke();
-      AppendPath(path, cosmetic ? &transform_ : nullptr);
-      content_ += "S\nQ\n";
-    }
+    DrawShape(path.isEmpty(), path.fillRule(),
+              [&](const QTransform* map) { AppendPath(path, map); });
+  }
+
+  // The rectangles as a path of QPainterPath::addRect would draw them, written without one.
+  void drawRects(const QRectF* rects, int count) override {
+    const auto added = [](const QRectF& rect) {
+      const auto valid = [](double c) { return std::isfinite(c) && std::abs(c) < 1e128; };
+      return valid(rect.x()) && valid(rect.y()) && valid(rect.width()) && valid(rect.height()) &&
+             !rect.isNull();
+    };
+    const bool empty = std::none_of(rects, rects + std::max(count, 0), added);
+    DrawShape(empty, Qt::OddEvenFill, [&](const QTransform* map) {
+      if (map) {
+        QPainterPath path;
+        for (int k = 0; k < count; ++k) path.addRect(rects[k]);
+        return AppendPath(path, map);
+      }
+      for (int k = 0; k < count; ++k) {
+        const QRectF& rect = rects[k];
+        if (!added(rect)) continue;
+        // The sizes as the path's corners give them, to the last bit.
+        const double right = rect.x() + rect.width();
+        const double bottom = rect.y() + rect.height();
+        AppendNumbers({rect.x(), rect.y(), right - rect.x(), bottom - rect.y()});
+        content_ += "re\n";
+      }
+    });
   }
 
   void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
@@ -237,12 +231,6 @@ class TPdfPaintEngine : public QPaintEngine {
     }
     path.closeSubpath();
     path.setFillRule(mode == OddEvenMode ? Qt::OddEvenFill : Qt::WindingFill);
-    drawPath(path);
-  }
-
-  void drawRects(const QRectF* rects, int count) override {
-    QPainterPath path;
-    for (int k = 0; k < count; ++k) path.addRect(rects[k]);
     drawPath(path);
   }
 
@@ -441,6 +429,47 @@ class TPdfPaintEngine : public QPaintEngine {
       content_ += "] ";
       AppendNumbers({pen_.dashOffset() * unit});
       content_ += "d\n";
+    }
+  }
+
+  // A shape filled and stroked with the brush and pen; append writes its operators, mapped by
+  // the transformation given when there is one.
+  template <typename TAppend>
+  void DrawShape(bool empty, Qt::FillRule fillRule, const TAppend& append) {
+    if (Skipped()) return;
+    const bool fill = brush_.style() != Qt::NoBrush;
+    const bool stroke = pen_.style() != Qt::NoPen;
+    if (fill && !IsSolid(brush_)) return Unsupported(QStringLiteral("a brush other than solid"));
+    if (stroke && !IsSolid(pen_.brush()))
+      return Unsupported(QStringLiteral("a pen other than solid"));
+    if (empty) return;
+    const char* fillOperator = fillRule == Qt::OddEvenFill ? "f*\n" : "f\n";
+    if (fill && stroke && !pen_.isCosmetic()) {
+      Begin(true);
+      SetAlpha(Alpha(brush_.color()), Alpha(pen_.color()));
+      SetColor(brush_.color(), "rg\n");
+      SetStroke();
+      append(nullptr);
+      content_ += fillRule == Qt::OddEvenFill ? "B*\n" : "B\n";
+      content_ += "Q\n";
+      return;
+    }
+    if (fill) {
+      Begin(true);
+      SetAlpha(Alpha(brush_.color()), 255);
+      SetColor(brush_.color(), "rg\n");
+      append(nullptr);
+      content_ += fillOperator;
+      content_ += "Q\n";
+    }
+    if (stroke) {
+      // A cosmetic pen keeps its width on the device: its path is mapped, not the drawing.
+      const bool cosmetic = pen_.isCosmetic();
+      Begin(!cosmetic);
+      SetAlpha(255, Alpha(pen_.color()));
+      SetStroke();
+      append(cosmetic ? &transform_ : nullptr);
+      content_ += "S\nQ\n";
     }
   }
 

@@ -1,5 +1,6 @@
 #include "barcode/ZintBarcode.h"
 
+#include "barcode/QrMaskChoice.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Fonts.h"
 
@@ -127,8 +128,8 @@ void TZintBarcode::EncodeNow(bool isVector) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data_.constData());
   const int length = static_cast<int>(data_.size());
   const int angle = static_cast<int>(rotation_) * 90;
-  const int result = isVector ? ZBarcode_Encode_and_Buffer_Vector(s, bytes, length, angle)
-                              : ZBarcode_Encode_and_Buffer(s, bytes, length, angle);
+  // QR Codes choose their mask on bit rows; every other symbol is libzint's alone.
+  const int result = TQrMaskChoice::EncodeQrCode(*s, bytes, length, angle, isVector);
   if (result >= ZINT_ERROR) throw TException(QString::fromUtf8(s->errtxt));
 }
 

@@ -96,6 +96,12 @@ bool RemoveLeftTemporaryFile(int folder, const QByteArray& name) {
   return removed;
 }
 
+// Unnamed files are named through /proc, which a container may lack.
+bool UnnamedFilesCanBeLinked() {
+  static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+  return linkable;
+}
+
 QByteArray RandomSuffix() {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -168,36 +174,26 @@ QString TSafeFile::Open() {
   fTargetName = QFile::encodeName(target.fileName());
   fFolderFd = ::open(fFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fFolderFd < 0) return cannotWrite(errno);
-  // A new name of our own, hidden beside the target; O_EXCL and O_NOFOLLOW keep anything that
-  // has the name already out of the way, and what a killed writer left there goes first.
   const mode_t createMode = fOptions.mode.value_or(keepMode ? 0600 : 0666);
-  for (int attempt = 0; attempt < kFoundTemporaryNames + 100 && fFd < 0; ++attempt) {
-    const bool found = attempt < kFoundTemporaryNames;
-    const QByteArray name = found ? FoundTemporaryName(fTargetName, attempt)
-                                  : '.' + fTargetName + ".kptmp-" + RandomSuffix();
-    fFd = ::openat(fFolderFd, name.constData(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
-    if (fFd < 0 && errno == EEXIST && found) {
-      // A writer that still lives keeps its name: the next one is tried.
-      if (!RemoveLeftTemporaryFile(fFolderFd, name)) continue;
-      fFd = ::openat(fFolderFd, name.constData(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
-    }
+  // An unnamed file (O_TMPFILE) where the file system makes one: it takes the target's name in
+  // one step at the commit, and a killed writer leaves nothing behind. What one that had a name
+  // left goes first, as below.
+  if (UnnamedFilesCanBeLinked()) {
+    for (int index = 0; index < kFoundTemporaryNames; ++index)
+      if (RemoveLeftTemporaryFile(fFolderFd, FoundTemporaryName(fTargetName, index))) break;
+    fFd = OpenUnnamedFile(fFolderFd, ".", createMode);
+    // The descriptor names the file at the commit, after Sync closed the first.
     if (fFd >= 0) {
-      // Held while the file lives; a file that lost its name meanwhile (taken for one left
-      // behind) is dropped and another is made.
-      struct stat made {};
-      if (::flock(fFd, LOCK_EX) != 0 || ::fstat(fFd, &made) != 0 || made.st_nlink == 0) {
+      fLockFd = ::fcntl(fFd, F_DUPFD_CLOEXEC, 0);
+      if (fLockFd < 0) {
         ::close(fFd);
         fFd = -1;
-        continue;
       }
-      // The lock stays with this second descriptor after the first is closed by Sync.
-      fLockFd = ::fcntl(fFd, F_DUPFD_CLOEXEC, 0);
-      fTempName = name;
     }
-    if (fFd < 0 && errno != EEXIST) break;
+    fUnnamed = fFd >= 0;
   }
+  // Otherwise a new name of our own, hidden beside the target.
+  if (fFd < 0) NameTemporaryFile(createMode);
   if (fFd < 0) return cannotWrite(errno);
   // Folders that keep no permission bits (FAT) refuse this; the file then has the folder's.
   if (keepMode) ::fchmod(fFd, replaced.st_mode & 07777);
@@ -217,8 +213,58 @@ QIODevice& TSafeFile::Device() {
   return *fDevice;
 }
 
+bool TSafeFile::NameTemporaryFile(mode_t createMode) {
+  // The lock comes before the name: nobody may take the named file for one left behind.
+  if (fUnnamed && ::flock(fLockFd, LOCK_EX) != 0) return false;
+  // O_EXCL and O_NOFOLLOW keep anything that has the name already out of the way (as linkat
+  // does), and what a killed writer left there goes first.
+  const auto place = [&](const QByteArray& name) {
+    if (fUnnamed) return LinkUnnamedFile(fLockFd, fFolderFd, name.constData()) == 0 ? fLockFd : -1;
+    return ::openat(fFolderFd, name.constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+  };
+  for (int attempt = 0; attempt < kFoundTemporaryNames + 100; ++attempt) {
+    const bool found = attempt < kFoundTemporaryNames;
+    const QByteArray name = found ? FoundTemporaryName(fTargetName, attempt)
+                                  : '.' + fTargetName + ".kptmp-" + RandomSuffix();
+    int fd = place(name);
+    if (fd < 0 && errno == EEXIST && found) {
+      // A writer that still lives keeps its name: the next one is tried.
+      if (!RemoveLeftTemporaryFile(fFolderFd, name)) continue;
+      fd = place(name);
+    }
+    if (fd >= 0 && fUnnamed) {
+      fUnnamed = false;
+      fTempName = name;
+      return true;
+    }
+    if (fd >= 0) {
+      // Held while the file lives; a file that lost its name meanwhile (taken for one left
+      // behind) is dropped and another is made.
+      struct stat made {};
+      if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0) {
+        ::close(fd);
+        continue;
+      }
+      fFd = fd;
+      // The lock stays with this second descriptor after the first is closed by Sync.
+      fLockFd = ::fcntl(fFd, F_DUPFD_CLOEXEC, 0);
+      fTempName = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 QString TSafeFile::TemporaryFileName() {
   Q_ASSERT(fFolderFd >= 0);
+  // A library that writes to a path needs a file that has one.
+  if (fUnnamed && !NameTemporaryFile(0)) {
+    fReason = SystemText(errno);
+    fSystemError = errno;
+    return {};
+  }
   fPathHandedOut = true;
   return QFile::decodeName(fFolder + '/' + fTempName);
 }
@@ -271,10 +317,17 @@ QString TSafeFile::Commit() {
   if (fFolderFd < 0) return QStringLiteral("The file \"%1\" is not open.").arg(fFileName);
   const QString error = Sync();
   if (!error.isEmpty()) return error;
-  const int placed =
-      fOptions.createOnly
-          ? ::linkat(fFolderFd, fTempName.constData(), fFolderFd, fTargetName.constData(), 0)
-          : ::renameat(fFolderFd, fTempName.constData(), fFolderFd, fTargetName.constData());
+  int placed = -1;
+  if (fUnnamed) {
+    // Named at once where the name is free; a taken one is replaced through a temporary name.
+    placed = LinkUnnamedFile(fLockFd, fFolderFd, fTargetName.constData());
+    if (placed != 0 && errno == EEXIST && !fOptions.createOnly && NameTemporaryFile(0))
+      placed = ::renameat(fFolderFd, fTempName.constData(), fFolderFd, fTargetName.constData());
+  } else {
+    placed = fOptions.createOnly
+                 ? ::linkat(fFolderFd, fTempName.constData(), fFolderFd, fTargetName.constData(), 0)
+                 : ::renameat(fFolderFd, fTempName.constData(), fFolderFd, fTargetName.constData());
+  }
   if (placed != 0) return FailureOfSystem(errno);
   // A linked file keeps its temporary name too, which Cancel removes.
   if (!fOptions.createOnly) fTempName.clear();
@@ -294,6 +347,7 @@ void TSafeFile::Cancel() {
   fFolderFd = -1;
   fPathHandedOut = false;
   fSynced = false;
+  fUnnamed = false;
 }
 
 QString TSafeFile::Refuse(const QString& sentence, const QString& reason, int error) {
@@ -328,6 +382,19 @@ QString WriteFileSafely(const QString& fileName,
   if (error.isEmpty()) error = writer(file.TemporaryFileName());
   // A file that is not committed is removed with the TSafeFile.
   return error.isEmpty() ? file.Commit() : error;
+}
+
+int OpenUnnamedFile(int folderFd, const char* folder, mode_t mode) {
+  if (!UnnamedFilesCanBeLinked()) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return ::openat(folderFd, folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+int LinkUnnamedFile(int fd, int folderFd, const char* name) {
+  const QByteArray handle = "/proc/self/fd/" + QByteArray::number(fd);
+  return ::linkat(AT_FDCWD, handle.constData(), folderFd, name, AT_SYMLINK_FOLLOW);
 }
 
 QString ForceFolder(const QString& folder) {

@@ -36,8 +36,10 @@ struct TSafeFileOptions {
 // One file written as a whole: the content goes to a temporary file in the target's folder,
 // which takes the target's place only when every byte of it is on the disk. Until then the
 // target keeps its old content; a file that is not committed is dropped. The folder must exist.
-// The temporary file is ".<name>.kptmp" (or with a number 1 to 9 added when that is taken):
-// one that a killed writer left is removed by the next write of the name.
+// The temporary file has no name where the file system allows it (O_TMPFILE): it is linked
+// under the target's name at the commit, or, when that is taken, renamed over it. Otherwise,
+// and once its path is asked for, it is ".<name>.kptmp" (or with a number 1 to 9 added when
+// that is taken): one that a killed writer left is removed by the next write of the name.
 class TSafeFile {
  public:
   explicit TSafeFile(QString fileName, TSafeFileOptions options = {});
@@ -70,6 +72,9 @@ class TSafeFile {
   QString Refuse(const QString& sentence, const QString& reason, int error);
   QString Failure(const QString& reason, int error = 0);
   QString FailureOfSystem(int error);
+  // Gives the temporary file its name beside the target: the unnamed one is linked there,
+  // otherwise a new file is made with the mode. Whether it has one; errno says why not.
+  bool NameTemporaryFile(mode_t createMode);
 
   QString fFileName;
   TSafeFileOptions fOptions;
@@ -85,6 +90,7 @@ class TSafeFile {
   mode_t fModeBits = 0;
   bool fPathHandedOut = false;
   bool fSynced = false;
+  bool fUnnamed = false;  // the temporary file has no name yet; fLockFd names it
   std::unique_ptr<QFile> fDevice;
 };
 
@@ -97,6 +103,13 @@ QString WriteFileSafely(const QString& fileName, const QByteArray& content,
 QString WriteFileSafely(const QString& fileName,
                         const std::function<QString(const QString& temporaryFileName)>& writer,
                         const TSafeFileOptions& options = {});
+
+// A file without a name (O_TMPFILE) in the folder (a path, relative to folderFd), for writing;
+// -1 with errno where the file system or a missing /proc does not allow one. LinkUnnamedFile
+// gives it the name in the folder of folderFd, as linkat(2) does (EEXIST when that is taken):
+// 0, or -1 with errno.
+int OpenUnnamedFile(int folderFd, const char* folder, mode_t mode);
+int LinkUnnamedFile(int fd, int folderFd, const char* name);
 
 // Creates the folder with every missing parent. The system's error text, empty on success
 // (also when the folder exists already).

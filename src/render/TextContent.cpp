@@ -81,18 +81,24 @@ void TTextContent::Layout(QPainter& graphics, const TDisplayText* text, QRectF& 
                          : QStringLiteral("debug::drawtextgdiplus::DPI="),
                rect, !isMeasure);
 
-    graphics.save();
-    saved = true;
+    const bool onArc = s.TextArcAngle() >= 1;
+    const bool spaced = std::abs(s.TextCharSpacing()) > 0.01;
+    // Measuring plain lines draws nothing: the painter's state is left as it is.
+    const bool paints = !isMeasure || text == nullptr || onArc || spaced || layout.justify;
+    if (paints) {
+      graphics.save();
+      saved = true;
+    }
     if (text == nullptr) {
       DrawSingleString(graphics, rect, *font, brush, layout, str);
       graphics.restore();
       return;
     }
-    graphics.setFont(*font);
-    graphics.setPen(QPen(brush, 0));
+    if (paints) {
+      graphics.setFont(*font);
+      graphics.setPen(QPen(brush, 0));
+    }
 
-    const bool onArc = s.TextArcAngle() >= 1;
-    const bool spaced = std::abs(s.TextCharSpacing()) > 0.01;
     const double spacing =
         s.TextCharSpacing() * (isMeasure ? GetScreenDPI() : PainterDpiX(graphics)) / 96;
     const QColor decorationColor = MakeColor(OpacityToAlpha(s.TextOpacity()), s.FontColor1());
@@ -157,9 +163,10 @@ void TTextContent::Layout(QPainter& graphics, const TDisplayText* text, QRectF& 
               x += textFont->Width(part) + gap;
             }
             width = lineRect.width();
-          } else {
+          } else if (isMeasure) {
             width = textFont->Width(line);
-            if (!isMeasure) box = DrawTextLine(graphics, lineRect, hAlign, *textFont, line);
+          } else {
+            box = DrawTextLine(graphics, lineRect, hAlign, *textFont, line);
           }
           if (isMeasure) widest = std::max(widest, width + lineIndent);
           if (!isMeasure)
@@ -172,7 +179,7 @@ void TTextContent::Layout(QPainter& graphics, const TDisplayText* text, QRectF& 
       }
       if (p < paragraphs - 1) y += layout.paragraphGap;
     }
-    graphics.restore();
+    if (saved) graphics.restore();
     saved = false;
 
     if (isMeasure) {

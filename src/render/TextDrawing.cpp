@@ -34,7 +34,8 @@ namespace {
 
 // Widths kept per font before they are forgotten all at once.
 constexpr qsizetype kKeptWidths = 256;
-// Fonts kept per thread likewise: a font size search makes many sizes of one font.
+// Fonts made lately per thread, and as many before them: a font size search makes many sizes of
+// one font, which must not push out the fonts that every label draws with.
 constexpr std::size_t kKeptFonts = 64;
 
 QString WithoutTrailingSpace(const QString& text) {
@@ -51,31 +52,43 @@ int DeviceDpi(const QPaintDevice* device) { return device ? device->logicalDpiY(
 class TThreadTextFonts {
  public:
   using TKey = std::tuple<QString, int, double, int>;
+  using TFonts = std::map<TKey, std::shared_ptr<const TTextFont>>;
   ~TThreadTextFonts() {
-    if (QCoreApplication::instance() == nullptr) static_cast<void>(fonts_.release());
+    if (QCoreApplication::instance() != nullptr) return;
+    static_cast<void>(fonts_.release());
+    static_cast<void>(older_.release());
   }
   std::shared_ptr<const TTextFont> Of(const QString& family, TFontStyles style, double size,
                                       const QPaintDevice* device) {
     const unsigned generation = FontChoiceGeneration();
-    if (generation != generation_ || fonts_->size() >= kKeptFonts) {
+    if (generation != generation_) {
       fonts_->clear();
+      older_->clear();
       generation_ = generation;
     }
     style &= ~TFontStyles(fsUnderline | fsStrikeOut);
     TKey key(family, static_cast<int>(style.toInt()), size, DeviceDpi(device));
-    const auto found = fonts_->find(key);
-    if (found != fonts_->end()) return found->second;
-    const std::optional<QFont> font = MakeTextFont(family, style, size);
-    if (!font) return nullptr;
-    auto made = std::make_shared<const TTextFont>(*font, device);
-    fonts_->emplace(std::move(key), made);
-    return made;
+    if (const auto found = fonts_->find(key); found != fonts_->end()) return found->second;
+    std::shared_ptr<const TTextFont> font;
+    if (const auto found = older_->find(key); found != older_->end()) {
+      font = found->second;
+    } else {
+      const std::optional<QFont> made = MakeTextFont(family, style, size);
+      if (!made) return nullptr;
+      font = std::make_shared<const TTextFont>(*made, device);
+    }
+    if (fonts_->size() >= kKeptFonts) {
+      std::swap(fonts_, older_);
+      fonts_->clear();
+    }
+    fonts_->emplace(std::move(key), font);
+    return font;
   }
 
  private:
   unsigned generation_ = 0;
-  std::unique_ptr<std::map<TKey, std::shared_ptr<const TTextFont>>> fonts_ =
-      std::make_unique<std::map<TKey, std::shared_ptr<const TTextFont>>>();
+  std::unique_ptr<TFonts> fonts_ = std::make_unique<TFonts>();
+  std::unique_ptr<TFonts> older_ = std::make_unique<TFonts>();
 };
 
 }  // namespace

@@ -198,26 +198,43 @@ TEST_F(SafeFileTest, AnotherUsersLinkIsNotFollowed) {
 // name removes it. One whose writer still lives (it holds the file's lock) stays.
 TEST_F(SafeFileTest, TheNextWriteRemovesWhatAKilledWriterLeft) {
   const QString file = dir.path() + QStringLiteral("/out.pdf");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    TSafeFile left(file);
-    if (!left.Open().isEmpty()) ::_exit(1);
-    ::kill(::getpid(), SIGKILL);
+  // A writer killed before its commit: one that handed out its path leaves its named file, one
+  // that did not leaves nothing.
+  for (const bool named : {false, true}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TSafeFile left(file);
+      if (!left.Open().isEmpty()) ::_exit(1);
+      if (named && left.TemporaryFileName().isEmpty()) ::_exit(1);
+      ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(Files(dir.path()),
+              named ? QStringList{QStringLiteral(".out.pdf.kptmp")} : QStringList());
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(Files(dir.path()), QStringList{QStringLiteral(".out.pdf.kptmp")});
 
   TSafeFile living(file);
   ASSERT_EQ(living.Open(), QString());
-  EXPECT_EQ(Files(dir.path()), QStringList{QStringLiteral(".out.pdf.kptmp")});
+  EXPECT_EQ(Files(dir.path()), QStringList());
   EXPECT_EQ(WriteFileSafely(file, "second"), QString());
-  EXPECT_EQ(Files(dir.path()), (QStringList{QStringLiteral(".out.pdf.kptmp"), "out.pdf"}));
+  EXPECT_EQ(Files(dir.path()), QStringList{QStringLiteral("out.pdf")});
+  // A name taken meanwhile is replaced, as by a rename.
   living.Device().write("first");
   EXPECT_EQ(living.Commit(), QString());
   EXPECT_EQ(ReadAll(file), "first");
+  EXPECT_EQ(Files(dir.path()), QStringList{QStringLiteral("out.pdf")});
+
+  // A writer that hands out its path keeps its name locked: a write beside it takes another.
+  TSafeFile withPath(file);
+  ASSERT_EQ(withPath.Open(), QString());
+  ASSERT_EQ(withPath.TemporaryFileName(), dir.path() + QStringLiteral("/.out.pdf.kptmp"));
+  EXPECT_EQ(WriteFileSafely(file, "beside"), QString());
+  Write(withPath.TemporaryFileName(), "by path");
+  EXPECT_EQ(withPath.Commit(), QString());
+  EXPECT_EQ(ReadAll(file), "by path");
   EXPECT_EQ(Files(dir.path()), QStringList{QStringLiteral("out.pdf")});
 }
 

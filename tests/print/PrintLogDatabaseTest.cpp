@@ -288,6 +288,36 @@ TEST_F(PrintLogDatabaseTest, JobCopyThatCannotBeWrittenIsTheWaitersAndLeavesTheR
   EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
+// A copy takes its name whole, a free one or one that a file has already, and leaves no
+// temporary file beside it.
+TEST_F(PrintLogDatabaseTest, AJobCopyTakesItsNameWhetherFreeOrTaken) {
+  ASSERT_EQ(CreatePrintLogDatabase(), QString());
+  const QString free = HistoryFolder() + QStringLiteral("free.kpjb");
+  const QString taken = HistoryFolder() + QStringLiteral("taken.kpjb");
+  {
+    QFile old(taken);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older and longer copy");
+  }
+  TPrintLogWriter& writer = TPrintLogWriter::Instance();
+  for (const QString& copy : {free, taken}) {
+    TPrintLogRow row{GetPrintLogDatabaseFileName(),
+                     QStringLiteral("INSERT INTO PrintJobs (PrintJobs_Error) VALUES (:Error);"),
+                     {{":Error", copy}},
+                     copy,
+                     QByteArrayLiteral("job bytes")};
+    QString copyError;
+    EXPECT_EQ(writer.Wait(writer.Add(std::move(row)), &copyError), QString());
+    EXPECT_EQ(copyError, QString());
+    QFile written(copy);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArrayLiteral("job bytes"));
+  }
+  EXPECT_EQ(JobCopies(), (QStringList{"free.kpjb", "taken.kpjb"}));
+  EXPECT_EQ(QDir(HistoryFolder()).entryList({QStringLiteral("*.tmp*")}, QDir::Files | QDir::Hidden),
+            QStringList());
+}
+
 }  // namespace
 
 }  // namespace kp

@@ -23,6 +23,7 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -392,6 +393,103 @@ TEST(RecordedPdfPageTest, UnsupportedPaintingMarksThePage) {
     if (c.supported) {
       EXPECT_FALSE(record.Content.isEmpty());
     }
+  }
+}
+
+// The content stream of a page, inflated.
+QByteArray ContentOf(const TPdfPageRecord& record) {
+  QByteArray packed = record.Content;
+  packed.prepend(QByteArray("\x00\x10\x00\x00", 4));  // the size qUncompress wants first
+  return qUncompress(packed);
+}
+
+// Pages recorded one after another on a thread share its buffer, pages alive at once do not:
+// each page's stream is what it painted, whatever was recorded before or beside it.
+TEST(RecordedPdfPageTest, EachPageHoldsWhatItPaintedOnly) {
+  const auto paint = [](TPdfPageDevice& device, int bars, const QString& text) {
+    QPainter painter(&device);
+    painter.setBrush(Qt::black);
+    painter.setPen(Qt::NoPen);
+    for (int k = 0; k < bars; ++k) painter.drawRect(QRectF(k * 0.5, 10, 0.25, 40));
+    painter.setPen(Qt::blue);
+    painter.drawText(QPointF(20, 40), text);
+  };
+  const auto record = [&](int bars, const QString& text) {
+    TPdfPageDevice device(QSizeF(200, 100), 300);
+    paint(device, bars, text);
+    return ContentOf(device.TakeRecord());
+  };
+  const QByteArray small = record(3, QStringLiteral("Small"));
+  const QByteArray large = record(2000, QStringLiteral("Large"));
+  ASSERT_FALSE(small.isEmpty());
+  ASSERT_GT(large.size(), 10 * small.size());
+  EXPECT_EQ(record(3, QStringLiteral("Small")), small);
+  EXPECT_EQ(record(2000, QStringLiteral("Large")), large);
+  TPdfPageDevice first(QSizeF(200, 100), 300);
+  TPdfPageDevice second(QSizeF(200, 100), 300);
+  paint(first, 3, QStringLiteral("Small"));
+  paint(second, 2000, QStringLiteral("Large"));
+  EXPECT_EQ(ContentOf(second.TakeRecord()), large);
+  EXPECT_EQ(ContentOf(first.TakeRecord()), small);
+}
+
+// Rectangles (a barcode's bars, a filled box) are written as the path of the same rectangles
+// is: the same operators to the byte, for every pen, brush and transformation.
+TEST(RecordedPdfPageTest, RectanglesAreWrittenAsTheirPath) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const QList<QRectF> rects = {QRectF(273.067, 76.535, 13, 56.693),
+                               QRectF(0.1, 0.2, 0.3, 0.7),
+                               QRectF(50, 40, -20, -10),
+                               QRectF(5, 5, 0, 0),
+                               QRectF(nan, 1, 2, 3),
+                               QRectF(10, 10, 0, 30),
+                               QRectF(1e9 / 3, 2e-4, 1.0 / 3, 2.0 / 3)};
+  QPen cosmetic(Qt::darkGreen, 0);
+  cosmetic.setCosmetic(true);
+  QLinearGradient gradient(0, 0, 100, 0);
+  gradient.setColorAt(0, Qt::red);
+  gradient.setColorAt(1, Qt::blue);
+  const struct {
+    const char* name;
+    QPen pen;
+    QBrush brush;
+    QTransform transform;
+    QList<QRectF> rects;
+  } cases[] = {
+      {"filled bars", Qt::NoPen, QColor(Qt::black), {}, rects},
+      {"filled and stroked, turned", QPen(Qt::red, 2), QColor(0, 0, 255, 128),
+       QTransform().rotate(30).translate(3.3, 7.7), rects},
+      {"cosmetic pen, scaled", cosmetic, Qt::NoBrush, QTransform::fromScale(2.5, 1.5), rects},
+      {"nothing drawn", Qt::NoPen, QColor(Qt::black), {}, {QRectF(5, 5, 0, 0)}},
+      {"gradient", Qt::NoPen, QBrush(gradient), {}, {QRectF(5, 5, 0, 0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto record = [&](bool asPath) {
+      TPdfPageDevice device(QSizeF(200, 100), 300);
+      QPainter painter(&device);
+      painter.setPen(c.pen);
+      painter.setBrush(c.brush);
+      painter.setTransform(c.transform);
+      painter.setClipRect(QRectF(1, 1, 500, 300));
+      if (asPath) {
+        QPainterPath path;
+        for (const QRectF& rect : c.rects) path.addRect(rect);
+        painter.drawPath(path);
+      } else {
+        painter.drawRects(c.rects.constData(), static_cast<int>(c.rects.size()));
+      }
+      painter.end();
+      return device.TakeRecord();
+    };
+    const TPdfPageRecord rectangles = record(false);
+    const TPdfPageRecord path = record(true);
+    EXPECT_EQ(rectangles.Unsupported, path.Unsupported);
+    EXPECT_EQ(ContentOf(rectangles), ContentOf(path));
+    if (c.rects.size() > 1) {
+      EXPECT_TRUE(ContentOf(rectangles).contains(c.pen.isCosmetic() ? " l\n" : " re\n"));
+    }
+    EXPECT_EQ(rectangles.ExtGStates, path.ExtGStates);
   }
 }
 

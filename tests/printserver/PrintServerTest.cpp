@@ -265,9 +265,9 @@ TEST_F(PrintServerTest, SigkillDuringAStreamOfPrintsLosesNoAnsweredPrint) {
   EXPECT_EQ(Stop(), 0) << Output().toStdString();
 }
 
-// A print killed while it writes leaves its hidden temporary file beside the output; the next
-// print to that file removes it.
-TEST_F(PrintServerTest, TheNextPrintToAFileRemovesWhatAKilledPrintLeftBesideIt) {
+// A print killed while it writes its output leaves nothing beside it (the file it writes has no
+// name until it is whole), and the next print to that file writes it as the only one there.
+TEST_F(PrintServerTest, AKilledPrintLeavesNothingBesideItsFile) {
   const quint16 port = StartServing();
   ASSERT_FALSE(HasFailure());
   const QString folder = dir.path() + QStringLiteral("/out");
@@ -280,22 +280,33 @@ TEST_F(PrintServerTest, TheNextPrintToAFileRemovesWhatAKilledPrintLeftBesideIt) 
   const int connection = test::ConnectLoopback(port);
   ASSERT_GE(connection, 0);
   ASSERT_TRUE(test::SendAll(connection, PrintRequest(output, records).toStdString()));
-  const auto hidden = [&] {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".kptmp"));
+  // The server holds a file of the output's folder open while it writes.
+  const QString descriptors = QStringLiteral("/proc/%1/fd").arg(process.processId());
+  const auto writing = [&] {
+    const QByteArray inFolder = QFile::encodeName(folder) + '/';
+    for (const QString& fd :
+         QDir(descriptors).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+      char target[4096];
+      const ssize_t n = ::readlink(QFile::encodeName(descriptors + u'/' + fd).constData(), target,
+                                   sizeof(target));
+      if (n > 0 && QByteArray(target, n).startsWith(inFolder)) return true;
+    }
+    return false;
   };
+  const auto files = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
   QElapsedTimer timer;
   timer.start();
-  while (hidden().isEmpty() && timer.elapsed() < 60000) QThread::msleep(2);
-  ASSERT_FALSE(hidden().isEmpty()) << Output().toStdString();
+  while (!writing() && timer.elapsed() < 60000) QThread::msleep(2);
+  ASSERT_TRUE(writing()) << Output().toStdString();
   process.kill();
   ASSERT_TRUE(process.waitForFinished());
   ::close(connection);
-  ASSERT_FALSE(hidden().isEmpty());
+  EXPECT_EQ(files(), QStringList());
 
   ASSERT_NO_FATAL_FAILURE(Start({}, QIODevice::Append));
   ASSERT_TRUE(WaitForAnswer(port)) << Output().toStdString();
   EXPECT_EQ(Status(port, PrintRequest(output)), 200);
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
+  EXPECT_EQ(files(), QStringList{"out.pdf"});
   EXPECT_EQ(Stop(), 0) << Output().toStdString();
 }
 

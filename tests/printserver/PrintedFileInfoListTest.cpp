@@ -1,6 +1,7 @@
 // The printed files of a REST API server: identifiers, look-up and the bound on the list.
 #include "printserver/api/PrintedFileInfoList.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -28,6 +29,29 @@ TEST(PrintedFileInfoListTest, IdentifiersAreRandomAndFindTheirFile) {
   EXPECT_EQ(list.GetPrintedFileNameByID(id.toLower()), QString());
   EXPECT_EQ(list.GetPrintedFileIDByIndex(-1), QString());
   EXPECT_EQ(list.GetPrintedFileIDByIndex(1000), QString());
+}
+
+// The time part is the local time as QDateTime writes it, at the edges of days, years and
+// seconds too.
+TEST(PrintedFileInfoListTest, AnIdentifierStartsWithItsLocalTime) {
+  const struct {
+    QDate date;
+    QTime time;
+  } cases[] = {
+      {QDate(2026, 12, 20), QTime(1, 40, 5)},   {QDate(2024, 2, 29), QTime(23, 59, 59, 999)},
+      {QDate(1999, 12, 31), QTime(0, 0, 0)},    {QDate(2000, 1, 1), QTime(12, 0, 0, 500)},
+      {QDate(9999, 12, 31), QTime(23, 59, 59)}, {QDate(1000, 1, 1), QTime(0, 0, 1)},
+  };
+  for (const auto& c : cases) {
+    const TDateTime time = EncodeDateTime(c.date, c.time);
+    const QString id = TPrintedFileInfoList::NewId(time);
+    EXPECT_EQ(id.left(16),
+              DateTimeToQDateTime(time).toString(QStringLiteral("yyyyMMdd_hhmmss")) + u'_')
+        << id.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}_[0-9A-F]{32}$")).match(id).hasMatch())
+        << id.toStdString();
+  }
 }
 
 TEST(PrintedFileInfoListTest, TheListStaysBounded) {

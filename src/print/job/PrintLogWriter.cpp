@@ -1,6 +1,7 @@
 #include "print/job/PrintLogWriter.h"
 
 #include "foundation/LogSaver.h"
+#include "foundation/SafeFile.h"
 
 #include <QFile>
 
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -20,12 +22,42 @@ QString SystemErrorText(const QString& fileName, int error) {
       .arg(fileName, QString::fromLocal8Bit(std::strerror(error)));
 }
 
-// The job copy: a temporary file beside it renamed into place, not synced, since nothing of a
-// print waits for the copy to last through a power failure. Error text.
+// Writes the bytes to the descriptor; 0 or the errno of the write that failed.
+int WriteAll(int fd, const QByteArray& bytes) {
+  qsizetype written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n =
+        ::write(fd, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return errno != 0 && n < 0 ? errno : EIO;
+    written += n;
+  }
+  return 0;
+}
+
+// The job copy, not synced, since nothing of a print waits for the copy to last through a power
+// failure: an unnamed file linked under its name where the file system makes one and the name
+// is free, otherwise a temporary file beside it renamed into place. Error text.
 QString WriteJobCopy(const QString& fileName, const QByteArray& bytes) {
   const QByteArray target = QFile::encodeName(fileName);
+  const qsizetype slash = target.lastIndexOf('/');
+  const QByteArray folder =
+      slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
+  errno = 0;
+  int fd = OpenUnnamedFile(AT_FDCWD, folder.constData(), 0666);
+  if (fd >= 0) {
+    int error = WriteAll(fd, bytes);
+    if (error == 0 && LinkUnnamedFile(fd, AT_FDCWD, target.constData()) == 0) {
+      error = ::close(fd) == 0 ? 0 : errno;
+      return error == 0 ? QString() : SystemErrorText(fileName, error);
+    }
+    if (error == 0) error = errno;
+    ::close(fd);
+    // A name that is taken is replaced as below; other failures are the copy's.
+    if (error != EEXIST) return SystemErrorText(fileName, error);
+  }
   QByteArray temporary;
-  int fd = -1;
+  fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     temporary =
         target + ".tmp" + QByteArray::number(::getpid()) + '_' + QByteArray::number(attempt);
@@ -33,15 +65,7 @@ QString WriteJobCopy(const QString& fileName, const QByteArray& bytes) {
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return SystemErrorText(fileName, errno);
-  qsizetype written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n =
-        ::write(fd, bytes.constData() + written, static_cast<std::size_t>(bytes.size() - written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += n;
-  }
-  const int writeError = written == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
+  const int writeError = WriteAll(fd, bytes);
   const bool closed = ::close(fd) == 0;
   int error = writeError != 0 ? writeError : (closed ? 0 : errno);
   if (error == 0 && ::rename(temporary.constData(), target.constData()) != 0) error = errno;

@@ -12,10 +12,13 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <list>
 #include <mutex>
+#include <string>
 
 namespace kp {
 
@@ -24,7 +27,7 @@ namespace {
 // A re-shaped text may differ from what the painter laid out by a rounding of its advances, a
 // pixel, no more.
 constexpr double kTextWidthTolerance = 1.05;
-// The zlib level of the page streams: their size for their time.
+// The compression level of the page streams: their size for their time.
 constexpr int kStreamLevel = 4;
 
 // The pictures made lately, by the picture and the part of it drawn: a label's logo is drawn on
@@ -99,6 +102,49 @@ bool IsSolid(const QBrush& brush) { return brush.style() == Qt::SolidPattern; }
 
 }  // namespace
 
+// A content stream as it is written, its text in a buffer that each thread keeps from page to
+// page (but for a page of unusual size): a page's many small pieces go without reallocation.
+class TPdfContent {
+ public:
+  TPdfContent() { text_.swap(Kept()); }
+  ~TPdfContent() {
+    if (text_.capacity() > kKeptCapacity) return;
+    text_.clear();
+    Kept().swap(text_);
+  }
+  TPdfContent(const TPdfContent&) = delete;
+  TPdfContent& operator=(const TPdfContent&) = delete;
+
+  void Clear() { text_.clear(); }
+  const std::string& Text() const { return text_; }
+  TPdfContent& operator+=(const char* piece) {
+    text_.append(piece);
+    return *this;
+  }
+  TPdfContent& operator+=(char c) {
+    text_.push_back(c);
+    return *this;
+  }
+  void Append(const char* piece, std::size_t size) { text_.append(piece, size); }
+  void Number(double value) {
+    char buffer[kPdfNumberChars];
+    text_.append(buffer, static_cast<std::size_t>(WritePdfNumber(buffer, value) - buffer));
+  }
+  void Integer(std::size_t value) {
+    char buffer[24];
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    text_.append(buffer, static_cast<std::size_t>(end - buffer));
+  }
+
+ private:
+  static constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+  static std::string& Kept() {
+    thread_local std::string kept;
+    return kept;
+  }
+  std::string text_;
+};
+
 class TPdfPaintEngine : public QPaintEngine {
  public:
   TPdfPaintEngine(const QSizeF& sizePt, int resolution)
@@ -108,7 +154,7 @@ class TPdfPaintEngine : public QPaintEngine {
 
   bool begin(QPaintDevice* device) override {
     device_ = device;
-    content_.clear();
+    content_.Clear();
     // Pixels from the top-left corner; PDF's units are points from the bottom-left one.
     const double scale = 72.0 / resolution_;
     AppendNumbers({scale, 0, 0, -scale, 0, record_.SizePt.height()});
@@ -143,41 +189,34 @@ class TPdfPaintEngine : public QPaintEngine {
   }
 
   void drawPath(const QPainterPath& path) override {
-    if (Skipped()) return;
-    const bool fill = brush_.style() != Qt::NoBrush;
-    const bool stroke = pen_.style() != Qt::NoPen;
-    if (fill && !IsSolid(brush_)) return Unsupported(QStringLiteral("a brush other than solid"));
-    if (stroke && !IsSolid(pen_.brush()))
-      return Unsupported(QStringLiteral("a pen other than solid"));
-    if (path.isEmpty()) return;
-    const char* fillOperator = path.fillRule() == Qt::OddEvenFill ? "f*\n" : "f\n";
-    if (fill && stroke && !pen_.isCosmetic()) {
-      Begin(true);
-      SetAlpha(Alpha(brush_.color()), Alpha(pen_.color()));
-      SetColor(brush_.color(), "rg\n");
-      SetStroke();
-      AppendPath(path, nullptr);
-      content_ += path.fillRule() == Qt::OddEvenFill ? "B*\n" : "B\n";
-      content_ += "Q\n";
-      return;
-    }
-    if (fill) {
-      Begin(true);
-      SetAlpha(Alpha(brush_.color()), 255);
-      SetColor(brush_.color(), "rg\n");
-      AppendPath(path, nullptr);
-      content_ += fillOperator;
-      content_ += "Q\n";
-    }
-    if (stroke) {
-      // A cosmetic pen keeps its width on the device: its path is mapped, not the drawing.
-      const bool cosmetic = pen_.isCosmetic();
-      Begin(!cosmetic);
-      SetAlpha(255, Alpha(pen_.color()));
-      SetStroke();
-      AppendPath(path, cosmetic ? &transform_ : nullptr);
-      content_ += "S\nQ\n";
-    }
+    DrawShape(path.isEmpty(), path.fillRule(),
+              [&](const QTransform* map) { AppendPath(path, map); });
+  }
+
+  // The rectangles as a path of QPainterPath::addRect would draw them, written without one.
+  void drawRects(const QRectF* rects, int count) override {
+    const auto added = [](const QRectF& rect) {
+      const auto valid = [](double c) { return std::isfinite(c) && std::abs(c) < 1e128; };
+      return valid(rect.x()) && valid(rect.y()) && valid(rect.width()) && valid(rect.height()) &&
+             !rect.isNull();
+    };
+    const bool empty = std::none_of(rects, rects + std::max(count, 0), added);
+    DrawShape(empty, Qt::OddEvenFill, [&](const QTransform* map) {
+      if (map) {
+        QPainterPath path;
+        for (int k = 0; k < count; ++k) path.addRect(rects[k]);
+        return AppendPath(path, map);
+      }
+      for (int k = 0; k < count; ++k) {
+        const QRectF& rect = rects[k];
+        if (!added(rect)) continue;
+        // The sizes as the path's corners give them, to the last bit.
+        const double right = rect.x() + rect.width();
+        const double bottom = rect.y() + rect.height();
+        AppendNumbers({rect.x(), rect.y(), right - rect.x(), bottom - rect.y()});
+        content_ += "re\n";
+      }
+    });
   }
 
   void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
@@ -192,12 +231,6 @@ class TPdfPaintEngine : public QPaintEngine {
     }
     path.closeSubpath();
     path.setFillRule(mode == OddEvenMode ? Qt::OddEvenFill : Qt::WindingFill);
-    drawPath(path);
-  }
-
-  void drawRects(const QRectF* rects, int count) override {
-    QPainterPath path;
-    for (int k = 0; k < count; ++k) path.addRect(rects[k]);
     drawPath(path);
   }
 
@@ -227,7 +260,9 @@ class TPdfPaintEngine : public QPaintEngine {
     Begin(true);
     SetAlpha(static_cast<int>(std::lround(opacity_ * 255)), 255);
     AppendNumbers({rect.width(), 0, 0, -rect.height(), rect.left(), rect.bottom()});
-    content_ += "cm /Im" + QByteArray::number(index) + " Do\nQ\n";
+    content_ += "cm /Im";
+    content_.Integer(index);
+    content_ += " Do\nQ\n";
   }
 
   // The run the next text item paints, laid out by the text drawing.
@@ -282,7 +317,7 @@ class TPdfPaintEngine : public QPaintEngine {
   }
 
   TPdfPageRecord Take() {
-    record_.Content = PdfDeflate(content_, kStreamLevel);
+    record_.Content = PdfDeflate(content_.Text().data(), content_.Text().size(), kStreamLevel);
     for (const auto& [alphas, number] : gStates_) {
       record_.ExtGStates += "/GS" + QByteArray::number(number) + " << /ca ";
       AppendNumber(record_.ExtGStates, alphas.first / 255.0);
@@ -302,7 +337,7 @@ class TPdfPaintEngine : public QPaintEngine {
   static void AppendNumber(QByteArray& out, double value) { AppendPdfNumber(out, value); }
   void AppendNumbers(std::initializer_list<double> values) {
     for (const double value : values) {
-      AppendPdfNumber(content_, value);
+      content_.Number(value);
       content_ += ' ';
     }
   }
@@ -346,7 +381,9 @@ class TPdfPaintEngine : public QPaintEngine {
     const auto key = std::make_pair(std::clamp(fill, 0, 255), std::clamp(stroke, 0, 255));
     auto it = gStates_.find(key);
     if (it == gStates_.end()) it = gStates_.emplace(key, static_cast<int>(gStates_.size())).first;
-    content_ += "/GS" + QByteArray::number(it->second) + " gs\n";
+    content_ += "/GS";
+    content_.Integer(static_cast<std::size_t>(it->second));
+    content_ += " gs\n";
   }
 
   void SetColor(const QColor& color, const char* op) {
@@ -395,34 +432,79 @@ class TPdfPaintEngine : public QPaintEngine {
     }
   }
 
+  // A shape filled and stroked with the brush and pen; append writes its operators, mapped by
+  // the transformation given when there is one.
+  template <typename TAppend>
+  void DrawShape(bool empty, Qt::FillRule fillRule, const TAppend& append) {
+    if (Skipped()) return;
+    const bool fill = brush_.style() != Qt::NoBrush;
+    const bool stroke = pen_.style() != Qt::NoPen;
+    if (fill && !IsSolid(brush_)) return Unsupported(QStringLiteral("a brush other than solid"));
+    if (stroke && !IsSolid(pen_.brush()))
+      return Unsupported(QStringLiteral("a pen other than solid"));
+    if (empty) return;
+    const char* fillOperator = fillRule == Qt::OddEvenFill ? "f*\n" : "f\n";
+    if (fill && stroke && !pen_.isCosmetic()) {
+      Begin(true);
+      SetAlpha(Alpha(brush_.color()), Alpha(pen_.color()));
+      SetColor(brush_.color(), "rg\n");
+      SetStroke();
+      append(nullptr);
+      content_ += fillRule == Qt::OddEvenFill ? "B*\n" : "B\n";
+      content_ += "Q\n";
+      return;
+    }
+    if (fill) {
+      Begin(true);
+      SetAlpha(Alpha(brush_.color()), 255);
+      SetColor(brush_.color(), "rg\n");
+      append(nullptr);
+      content_ += fillOperator;
+      content_ += "Q\n";
+    }
+    if (stroke) {
+      // A cosmetic pen keeps its width on the device: its path is mapped, not the drawing.
+      const bool cosmetic = pen_.isCosmetic();
+      Begin(!cosmetic);
+      SetAlpha(255, Alpha(pen_.color()));
+      SetStroke();
+      append(cosmetic ? &transform_ : nullptr);
+      content_ += "S\nQ\n";
+    }
+  }
+
   void AppendPoint(const QPointF& point, const QTransform* map) {
     const QPointF at = map ? map->map(point) : point;
     AppendNumbers({at.x(), at.y()});
   }
 
-  // Whether the subpath from element k is a rectangle as QPainterPath::addRect makes it: the
-  // bars of a barcode, written as one operator each.
-  static bool IsRectangle(const QPainterPath& path, int k) {
+  // Whether the subpath from element k is a rectangle as QPainterPath::addRect makes it (the
+  // bars of a barcode, written as one operator each), with its corner opposite element k.
+  static bool IsRectangle(const QPainterPath& path, int k, QPointF& opposite) {
     const int count = path.elementCount();
     if (k + 4 >= count || (k + 5 < count && !path.elementAt(k + 5).isMoveTo())) return false;
     const QPainterPath::Element& a = path.elementAt(k);
     const QPainterPath::Element& b = path.elementAt(k + 1);
+    if (!b.isLineTo() || b.y != a.y) return false;
     const QPainterPath::Element& c = path.elementAt(k + 2);
+    if (!c.isLineTo() || c.x != b.x) return false;
     const QPainterPath::Element& d = path.elementAt(k + 3);
+    if (!d.isLineTo() || d.y != c.y || d.x != a.x) return false;
     const QPainterPath::Element& e = path.elementAt(k + 4);
-    return b.isLineTo() && c.isLineTo() && d.isLineTo() && e.isLineTo() && b.y == a.y &&
-           c.x == b.x && d.y == c.y && d.x == a.x && e.x == a.x && e.y == a.y;
+    if (!e.isLineTo() || e.x != a.x || e.y != a.y) return false;
+    opposite = c;
+    return true;
   }
 
   void AppendPath(const QPainterPath& path, const QTransform* map) {
     QPointF start;
+    QPointF opposite;
     const int count = path.elementCount();
     for (int k = 0; k < count; ++k) {
       const QPainterPath::Element& e = path.elementAt(k);
       switch (e.type) {
         case QPainterPath::MoveToElement:
-          if (!map && IsRectangle(path, k)) {
-            const QPointF opposite = path.elementAt(k + 2);
+          if (!map && IsRectangle(path, k, opposite)) {
             AppendNumbers({e.x, e.y, opposite.x() - e.x, opposite.y() - e.y});
             content_ += "re\n";
             k += 4;
@@ -461,7 +543,7 @@ class TPdfPaintEngine : public QPaintEngine {
               const QPointF& origin, double ascent, double spread,
               std::vector<std::pair<std::size_t, QList<quint32>>>& unmapped) {
     const QRawFont raw = run.rawFont();
-    const std::shared_ptr<const TPdfFont> pdfFont = TPdfFont::Of(raw);
+    const std::shared_ptr<const TPdfFont> pdfFont = PdfFontOf(raw);
     if (!pdfFont) {
       Unsupported(QStringLiteral("a font that is no TrueType font"));
       return false;
@@ -481,6 +563,14 @@ class TPdfPaintEngine : public QPaintEngine {
     MapTexts(raw, text, glyphs, wholeLine, use, unmapped, index);
     AppendGlyphs(origin, ascent, spread, run, *pdfFont, index);
     return true;
+  }
+
+  // The PDF font of a raw font, looked up once a page: the lookup reads a table of the font.
+  std::shared_ptr<const TPdfFont> PdfFontOf(const QRawFont& raw) {
+    for (const auto& [known, font] : rawFonts_)
+      if (known == raw) return font;
+    rawFonts_.emplace_back(raw, TPdfFont::Of(raw));
+    return rawFonts_.back().second;
   }
 
   std::size_t FontIndex(const std::shared_ptr<const TPdfFont>& font) {
@@ -517,7 +607,7 @@ class TPdfPaintEngine : public QPaintEngine {
     for (qsizetype at = 0; at < text.size();) {
       const int length = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
       for (const QGlyphRun& run : line.glyphRuns(static_cast<int>(at), length)) {
-        const std::shared_ptr<const TPdfFont> font = TPdfFont::Of(run.rawFont());
+        const std::shared_ptr<const TPdfFont> font = PdfFontOf(run.rawFont());
         for (std::size_t k = 0; k < record_.Fonts.size(); ++k) {
           if (record_.Fonts[k].Font != font) continue;
           for (const quint32 glyph : run.glyphIndexes()) {
@@ -548,7 +638,9 @@ class TPdfPaintEngine : public QPaintEngine {
     Begin(true);
     SetAlpha(Alpha(pen_.color()), 255);
     SetColor(pen_.color(), "rg\n");
-    content_ += "BT /F" + QByteArray::number(index) + ' ';
+    content_ += "BT /F";
+    content_.Integer(index);
+    content_ += ' ';
     AppendNumbers({size});
     content_ += "Tf\n";
     bool open = false;
@@ -573,7 +665,7 @@ class TPdfPaintEngine : public QPaintEngine {
                           kHex[(glyph >> 4) & 15],
                           kHex[glyph & 15],
                           '>'};
-      content_.append(hex, sizeof hex);
+      content_.Append(hex, sizeof hex);
       expected = QPointF(at.x() + font.Width(glyph) * size / 1000, at.y());
     }
     content_ += "] TJ\nET\nQ\n";
@@ -582,7 +674,7 @@ class TPdfPaintEngine : public QPaintEngine {
   const int resolution_;
   QPaintDevice* device_ = nullptr;
   TPdfPageRecord record_;
-  QByteArray content_;
+  TPdfContent content_;
   QPen pen_;
   QBrush brush_;
   QTransform transform_;
@@ -591,6 +683,7 @@ class TPdfPaintEngine : public QPaintEngine {
   bool clipEnabled_ = false;
   std::vector<QPainterPath> clips_;
   std::map<std::pair<int, int>, int> gStates_;  // fill and stroke alphas to their number
+  std::vector<std::pair<QRawFont, std::shared_ptr<const TPdfFont>>> rawFonts_;
   const TShapedRun* shaped_ = nullptr;
 };
 

@@ -2,13 +2,14 @@
 
 #include "foundation/ByteOrderMark.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <list>
-#include <utility>
+#include <vector>
 
 namespace kp {
 
@@ -33,32 +34,38 @@ QByteArray PdfNumber(double value) {
   return text == "-0" ? QByteArray("0") : text;
 }
 
-void AppendPdfNumber(QByteArray& out, double value) {
+char* WritePdfNumber(char* at, double value) {
+  // Beyond this no coordinate means anything, and the thousandths stay within a long long.
+  constexpr double kLargest = 1e12;
   if (!std::isfinite(value)) value = 0;
-  const long long thousandths = std::llround(value * 1000);
-  char buffer[32];
-  char* end = buffer;
-  long long whole = thousandths / 1000;
-  int fraction = static_cast<int>(std::llabs(thousandths % 1000));
-  if (thousandths < 0) *end++ = '-';
-  end = std::to_chars(end, buffer + sizeof buffer, std::llabs(whole)).ptr;
-  if (fraction != 0) {
-    *end++ = '.';
-    int digits = 3;
-    while (fraction % 10 == 0) {
-      fraction /= 10;
-      --digits;
-    }
-    char frac[4] = {'0', '0', '0', 0};
-    for (int k = digits - 1; k >= 0; --k, fraction /= 10)
-      frac[k] = static_cast<char>('0' + fraction % 10);
-    for (int k = 0; k < digits; ++k) *end++ = frac[k];
-  }
+  value = std::clamp(value, -kLargest, kLargest);
+  // Halves away from zero, as llround does, without its call.
+  const double scaled = value * 1000;
+  const long long thousandths = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
   if (thousandths == 0) {
-    end = buffer;
-    *end++ = '0';
+    *at++ = '0';
+    return at;
   }
-  out.append(buffer, end - buffer);
+  const unsigned long long magnitude = thousandths < 0
+                                           ? 0ULL - static_cast<unsigned long long>(thousandths)
+                                           : static_cast<unsigned long long>(thousandths);
+  if (thousandths < 0) *at++ = '-';
+  at = std::to_chars(at, at + 20, magnitude / 1000).ptr;
+  unsigned fraction = static_cast<unsigned>(magnitude % 1000);
+  if (fraction != 0) {
+    *at++ = '.';
+    const char digits[3] = {static_cast<char>('0' + fraction / 100),
+                            static_cast<char>('0' + fraction / 10 % 10),
+                            static_cast<char>('0' + fraction % 10)};
+    const int count = fraction % 100 == 0 ? 1 : fraction % 10 == 0 ? 2 : 3;
+    for (int k = 0; k < count; ++k) *at++ = digits[k];
+  }
+  return at;
+}
+
+void AppendPdfNumber(QByteArray& out, double value) {
+  char buffer[kPdfNumberChars];
+  out.append(buffer, WritePdfNumber(buffer, value) - buffer);
 }
 
 QByteArray PdfTextString(const QString& text) {
@@ -92,43 +99,53 @@ QByteArray PdfXrefEntry(qint64 offset) {
 
 namespace {
 
-// A zlib stream of each level kept by each thread: setting one up allocates and clears a quarter
-// of a megabyte, which a small page's stream would pay again and again.
+// The compressors of each level kept by each thread: setting one up allocates a few hundred
+// kilobytes, which a small page's stream would pay again and again. Small streams are packed
+// into a buffer kept as well.
 class TThreadDeflater {
  public:
   ~TThreadDeflater() {
-    for (auto& [level, stream] : streams_) deflateEnd(&stream);
+    for (libdeflate_compressor* compressor : compressors_)
+      if (compressor) libdeflate_free_compressor(compressor);
   }
-  z_stream* Stream(int level) {
-    for (auto& [known, stream] : streams_)
-      if (known == level) return deflateReset(&stream) == Z_OK ? &stream : nullptr;
-    streams_.emplace_back(level, z_stream{});
-    z_stream& stream = streams_.back().second;
-    if (deflateInit(&stream, level) != Z_OK) {
-      streams_.pop_back();
-      return nullptr;
-    }
-    return &stream;
+  libdeflate_compressor* Compressor(int level) {
+    libdeflate_compressor*& compressor = compressors_[static_cast<std::size_t>(level)];
+    if (!compressor) compressor = libdeflate_alloc_compressor(level);
+    return compressor;
   }
+  std::vector<char>& Buffer() { return buffer_; }
 
  private:
-  std::list<std::pair<int, z_stream>> streams_;
+  std::array<libdeflate_compressor*, 13> compressors_{};
+  std::vector<char> buffer_;
 };
+
+// The bounds of streams packed through the thread's buffer, which keeps its size.
+constexpr std::size_t kBufferedBound = std::size_t{1} << 18;
 
 }  // namespace
 
 QByteArray PdfDeflate(const QByteArray& data, int level) {
+  return PdfDeflate(data.constData(), static_cast<std::size_t>(data.size()), level);
+}
+
+QByteArray PdfDeflate(const char* data, std::size_t size, int level) {
   thread_local TThreadDeflater deflater;
-  z_stream* stream = deflater.Stream(level);
-  if (!stream) return {};
-  QByteArray packed(static_cast<qsizetype>(deflateBound(stream, static_cast<uLong>(data.size()))),
-                    Qt::Uninitialized);
-  stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-  stream->avail_in = static_cast<uInt>(data.size());
-  stream->next_out = reinterpret_cast<Bytef*>(packed.data());
-  stream->avail_out = static_cast<uInt>(packed.size());
-  if (deflate(stream, Z_FINISH) != Z_STREAM_END) return {};
-  packed.resize(static_cast<qsizetype>(stream->total_out));
+  libdeflate_compressor* compressor = deflater.Compressor(std::clamp(level, 1, 12));
+  if (!compressor) return {};
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor, size);
+  if (bound <= kBufferedBound) {
+    std::vector<char>& buffer = deflater.Buffer();
+    if (buffer.size() < bound) buffer.resize(bound);
+    const std::size_t packed =
+        libdeflate_zlib_compress(compressor, data, size, buffer.data(), buffer.size());
+    if (packed == 0) return {};
+    return QByteArray(buffer.data(), static_cast<qsizetype>(packed));
+  }
+  QByteArray packed(static_cast<qsizetype>(bound), Qt::Uninitialized);
+  const std::size_t length = libdeflate_zlib_compress(compressor, data, size, packed.data(), bound);
+  if (length == 0) return {};
+  packed.resize(static_cast<qsizetype>(length));
   return packed;
 }
 

@@ -86,7 +86,7 @@ QString TVectorPdfWriter::AddPage(const TPdfPageRecord& page) {
       if (font.Glyphs.size() < use.Glyphs.size()) font.Glyphs.resize(use.Glyphs.size());
       for (std::size_t glyph = 0; glyph < use.Glyphs.size(); ++glyph)
         if (use.Glyphs[glyph]) font.Glyphs[glyph] = true;
-      for (const auto& [glyph, text] : use.Texts) font.Texts.emplace(glyph, text);
+      for (const auto& [glyph, text] : use.Texts) font.Texts.try_emplace(glyph, text);
       resources +=
           " /F" + QByteArray::number(static_cast<qulonglong>(k)) + ' ' + Reference(font.Object);
     }

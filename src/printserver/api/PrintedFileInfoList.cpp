@@ -8,10 +8,35 @@
 namespace kp {
 
 QString TPrintedFileInfoList::IdText(TDateTime time, const std::array<quint32, 4>& random) {
-  QString hex;
-  for (const quint32 word : random) hex += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
-  return DateTimeToQDateTime(time).toString(QStringLiteral("yyyyMMdd_hhmmss")) + u'_' +
-         hex.toUpper();
+  // Written digit by digit: every print answer makes one, and a local QDateTime would look up
+  // the time zone each time. The time is the local one it was registered at, as written.
+  QDate date;
+  QTime clock;
+  if (!DecodeDateTime(time, date, clock) || date.year() < 1000 || date.year() > 9999) {
+    QString hex;
+    for (const quint32 word : random)
+      hex += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    return DateTimeToQDateTime(time).toString(QStringLiteral("yyyyMMdd_hhmmss")) + u'_' +
+           hex.toUpper();
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  char text[16 + 32];
+  char* out = text;
+  const auto digits = [&out](int value, int count) {
+    for (int i = count - 1; i >= 0; --i, value /= 10) out[i] = char('0' + value % 10);
+    out += count;
+  };
+  digits(date.year(), 4);
+  digits(date.month(), 2);
+  digits(date.day(), 2);
+  *out++ = '_';
+  digits(clock.hour(), 2);
+  digits(clock.minute(), 2);
+  digits(clock.second(), 2);
+  *out++ = '_';
+  for (const quint32 word : random)
+    for (int shift = 28; shift >= 0; shift -= 4) *out++ = kHex[(word >> shift) & 0xF];
+  return QString::fromLatin1(text, qsizetype(sizeof(text)));
 }
 
 QString TPrintedFileInfoList::NewId(TDateTime time) {

@@ -224,10 +224,17 @@ TEST_F(PrintServerManagerTest, AnEditedFileTriggerIsSavedUploadedAndRunByTheServ
   save->click();
   EXPECT_FALSE(window->IsConfigModified());
   EXPECT_TRUE(QFile::exists(data + QStringLiteral("printserver_preconfig.json")));
-  EXPECT_EQ(QDir(data + QStringLiteral("History/PrintServerConfigs"))
-                .entryList({QStringLiteral("*.json")})
-                .size(),
-            1);
+  // Each save leaves a copy named by its second; the newest is the configuration just saved
+  // (the refused one before it may share its second).
+  const QDir history(data + QStringLiteral("History/PrintServerConfigs"));
+  const auto bytesOf = [](const QString& fileName) {
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QStringList copies = history.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(copies.isEmpty());
+  EXPECT_EQ(bytesOf(history.filePath(copies.last())),
+            bytesOf(data + QStringLiteral("printserver_preconfig.json")));
   upload->click();
   EXPECT_EQ(result->text(), "The print server took the configuration.");
   test::SaveScreenshot(*window, QStringLiteral("PrintServerManager-Configuration"));

@@ -110,6 +110,76 @@ TEST_F(PageFillingTest, RowsFirstAndColumnsFirst) {
 
 // A template of the job is its whole location: two labels of one name in two folders are two
 // templates, and each record prints on its own label.
+// A long job's counting values are written on several threads: each label shows its own record,
+// with the values of its place in the job, record, page and design, its copies those of the
+// label they repeat.
+TEST_F(PageFillingTest, RecordsAndCountingValuesOfALongJob) {
+  const QString location =
+      SaveSheetLabel(QStringLiteral("Long"), TSheet{.across = 3, .down = 2, .designs = 2});
+  TFieldProps* name = Field(QStringLiteral("Name"));
+  const QStringList quantities = {"1600,1500", "10,0", "0,7"};
+  TDataRecords records;
+  for (int r = 0; r < quantities.size(); ++r)
+    AddRecord(records, location, quantities[r])->SetValue(name, QStringLiteral("R%1").arg(r));
+  auto job = MakeJob(records, false);
+  job->Copies = 2;
+  job->ApplyCopiesPerLabel = true;
+  ASSERT_EQ(Fill(*job).ErrS, QString());
+  const int perRecord[] = {3100, 10, 7};
+  const int total = 3117 * 2;
+  ASSERT_EQ(job->TotalLabels, total / 2);
+  const TAllFieldsMain& f = *AllFieldsMain();
+  const auto number = [](const TPlacedLabel& label, const TFieldProps* field) {
+    return label.Record()->GetValue(field).toString().toInt();
+  };
+  int n = 0;       // labels
+  int placed = 0;  // labels but for copies
+  int record = -1;
+  int inRecord = 0;
+  int perDesign[2] = {0, 0};
+  const int designTotal[2] = {1610, 1507};
+  for (const auto& page : job->PrintPages) {
+    const int onPage = page->LabelCount();
+    for (int i = 0; i < onPage; ++i) {
+      const TPlacedLabel& label = page->Labels[static_cast<std::size_t>(i)];
+      const bool copy = n++ % 2 == 1;
+      const int d = label.DesignIndex();
+      if (!copy) {
+        ++placed;
+        ++perDesign[d];
+        if (record < 0 || inRecord == perRecord[record]) {
+          ++record;
+          inRecord = 0;
+        }
+        ++inRecord;
+      }
+      ASSERT_EQ(label.Record()->GetValue(name).toString(), QStringLiteral("R%1").arg(record)) << n;
+      const std::pair<const TFieldProps*, int> expected[] = {
+          {f.LabelCounter, placed},
+          {f.TotalLabels, total / 2},
+          {f.LabelCounterDec, total / 2 - placed + 1},
+          {f.TotalLabelsPerRecord, perRecord[record]},
+          {f.LabelCounterPerRecord, inRecord},
+          {f.LabelCounterPerRecordDec, perRecord[record] - inRecord + 1},
+          {f.TotalDataRecords, 3},
+          {f.DataRecordCounter, record + 1},
+          {f.DataRecordCounterDec, 3 - record},
+          {f.TotalLabelsPerDesign, designTotal[d]},
+          {f.LabelCounterPerDesign, perDesign[d]},
+          {f.LabelCounterPerDesignDec, designTotal[d] - perDesign[d] + 1},
+          {f.TotalLabelsPerPage, onPage},
+          {f.LabelCounterPerPage, i + 1},
+          {f.LabelCounterPerPageDec, onPage - i},
+      };
+      for (const auto& [field, value] : expected)
+        ASSERT_EQ(number(label, field), value)
+            << "label " << n << " " << field->FieldName.toStdString();
+    }
+  }
+  EXPECT_EQ(n, total);
+  EXPECT_EQ(job->PrintPages.size(), std::size_t((total + 5) / 6));
+}
+
 TEST_F(PageFillingTest, LabelsOfOneNameInTwoFoldersAreTwoTemplates) {
   const QString narrow = SaveSheetLabel(QStringLiteral("a/Box"), TSheet{.labelWidth = 30});
   const QString wide = SaveSheetLabel(QStringLiteral("b/Box"), TSheet{.labelWidth = 50});

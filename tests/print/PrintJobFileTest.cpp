@@ -429,6 +429,49 @@ TEST_F(PrintJobFileTest, PicturesOfDynamicImageElements) {
   }
 }
 
+// A long job's pages are written on several threads: the bytes are those written on one, in
+// page order, whether the labels were drawn and let go, are drawn copies, or make their copy for
+// the file (which keeps the writing on one thread).
+TEST_F(PrintJobFileTest, PagesWrittenOnThreadsGiveTheBytesOfOneThread) {
+  const QString a = SaveLabelWithElements(QStringLiteral("T"), TSheet{.across = 2}, 2, true);
+  TDataRecords records;
+  AddRecord(records, a, QStringLiteral("500"));
+  auto job = MakeJob(records);
+  ASSERT_EQ(job->PrintPages.size(), 250u);
+  QImage picture(4, 3, QImage::Format_ARGB32);
+  picture.fill(QColor(1, 2, 3));
+  int n = 0;
+  for (const auto& page : job->PrintPages)
+    for (TPlacedLabel& label : page->Labels) {
+      ++n;
+      if (n % 7 == 0) continue;  // never drawn: its copy is made when asked for
+      Elements(*label).Items(0)->OutputText = QStringLiteral("label %1").arg(n);
+      if (n % 50 == 0) Elements(*label).Items(1)->DynamicLoadingImage = picture;
+      if (n % 3 != 0) label.Release();  // drawn and let go; the others keep their drawn copy
+    }
+  const auto pageTexts = [](const QByteArray& bytes) {
+    Json json;
+    QString error;
+    EXPECT_TRUE(ParseJSONText(QString::fromUtf8(bytes.mid(3)), json, error)) << error.toStdString();
+    return json["pages"];
+  };
+  // One label makes its copy: one thread.
+  const QByteArray withCopyMade = TPrintJobFile::FileBytes(*job, false, 4);
+  EXPECT_EQ(withCopyMade, TPrintJobFile::FileBytes(*job, false, 1));
+  // Every label drawn: several threads.
+  for (const auto& page : job->PrintPages)
+    for (TPlacedLabel& label : page->Labels) label.Release();
+  const QByteArray one = TPrintJobFile::FileBytes(*job, false, 1);
+  for (const int threads : {2, 3, 4, 0})
+    EXPECT_EQ(TPrintJobFile::FileBytes(*job, false, threads), one) << threads;
+  const Json pages = pageTexts(one);
+  ASSERT_EQ(pages.size(), 250u);
+  EXPECT_EQ(pages[0]["labels"][0]["elements"][0]["data"], "label 1");
+  EXPECT_EQ(pages[249]["labels"][1]["elements"][0]["data"], "label 500");
+  EXPECT_EQ(pages[24]["labels"][1]["elements"][1]["dataType"], "binImage");
+  EXPECT_EQ(withCopyMade, one);
+}
+
 TEST_F(PrintJobFileTest, FileIsOneLineWithByteOrderMarkAndCrLf) {
   const QString a = SaveLabelWithElements(QStringLiteral("Ünïcode"), TSheet{}, 1);
   TDataRecords records;

@@ -272,6 +272,9 @@ TEST_F(PrintOperationTest, NoOutputFileWithoutUserInterface) {
   EXPECT_EQ(rows[0], (QStringList{QStringLiteral("NoFile"), expected}));
 }
 
+// A print whose history row cannot be written is not OK. A print past a job's page limit fills
+// its next job while the job before is written to the history: a row that cannot be written
+// still ends the print before the next job prints.
 TEST_F(PrintOperationTest, APrintTheHistoryCannotHoldIsNotOk) {
   test::TFullDisk disk(dir.path() + QStringLiteral("/history"));
   if (!disk.IsMounted()) GTEST_SKIP() << disk.Reason().toStdString();
@@ -279,15 +282,34 @@ TEST_F(PrintOperationTest, APrintTheHistoryCannotHoldIsNotOk) {
   ASSERT_EQ(CreatePrintLogDatabase(), QString());
   ASSERT_TRUE(disk.Fill());
   const QString location = SaveNameLabel(QStringLiteral("Unrecorded"));
-  const QString file = out + QStringLiteral("unrecorded.pdf");
-  const TPrintResult result = PrintRequest(Request(location, QStringLiteral("printToPdf"), file));
-  EXPECT_FALSE(result.IsOK());
-  EXPECT_TRUE(result.ErrS().startsWith(
-      QStringLiteral("The print could not be recorded in the print history: ")))
-      << result.ErrS().toStdString();
-  // The labels are printed; no empty job copy stands in the history's folder.
-  EXPECT_EQ(PdfPagesMm(file).size(), 3u);
-  EXPECT_TRUE(QDir(disk.Folder()).entryList({QStringLiteral("*.kpjb")}, QDir::Files).isEmpty());
+  const QString few = out + QStringLiteral("unrecorded.pdf");
+  const QString many = out + QStringLiteral("unrecorded-many.pdf");
+  Json body = Json::parse(Request(location, QStringLiteral("printToPdf"), many).toStdString());
+  Json data = Json::array();
+  for (int i = 1; i <= TPrintObject::kMaxPagesPerJob + 3; ++i)
+    data.push_back({{"Name", QStringLiteral("R%1").arg(i).toStdString()}, {"PrintQuantity", "1"}});
+  body["printData"]["data"] = data;
+  struct Case {
+    QString request;
+    QString file;
+    std::size_t jobs;
+    std::size_t pages;
+  };
+  const Case cases[] = {
+      {Request(location, QStringLiteral("printToPdf"), few), few, 1, 3},
+      {QString::fromStdString(body.dump()), many, 1, std::size_t(TPrintObject::kMaxPagesPerJob)},
+  };
+  for (const Case& c : cases) {
+    const TPrintResult result = PrintRequest(c.request);
+    EXPECT_FALSE(result.IsOK()) << c.pages;
+    EXPECT_TRUE(result.ErrS().startsWith(
+        QStringLiteral("The print could not be recorded in the print history: ")))
+        << result.ErrS().toStdString();
+    // The labels are printed; no empty job copy stands in the history's folder.
+    EXPECT_EQ(result.PrintJobs.size(), c.jobs) << c.pages;
+    EXPECT_EQ(PdfPagesMm(c.file).size(), c.pages);
+    EXPECT_TRUE(QDir(disk.Folder()).entryList({QStringLiteral("*.kpjb")}, QDir::Files).isEmpty());
+  }
 }
 
 // A print past the page limit of a job goes on in a next job of the same settings, into the same

@@ -16,6 +16,7 @@
 #include "model/requests/APIPrintOptions.h"
 #include "model/settings/AppSettings.h"
 #include "print/PrintContext.h"
+#include "print/job/PageRanges.h"
 #include "print/job/PrintObject.h"
 #include "print/job/TemplateCache.h"
 #include "print/outputs/PrintOutputSupport.h"
@@ -50,6 +51,8 @@ namespace {
 constexpr int kMaxPrintedDesigns = 1000;
 // The values FillCommonDynamicValues gives a record.
 constexpr std::size_t kCommonValues = 6;
+// The least pages whose counting values a thread of its own writes.
+constexpr std::size_t kPagesPerCountingRange = 256;
 const QString kPathFormulaErrorMark = QStringLiteral("<ErrorToGetPathFromFormula>");
 
 // Whether the file name's own extension names the output's format (given with its dot): in
@@ -620,10 +623,14 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
 }
 
 void TPageFiller::SetNumber(TDataRec* DR, TFieldProps* field, qint64 value) {
+  SetNumber(numberValues_, DR, field, value);
+}
+
+void TPageFiller::SetNumber(QHash<qint64, QVariant>& numbers, TDataRec* DR, TFieldProps* field,
+                            qint64 value) {
   if (DR == nullptr || field == nullptr) return;
-  auto known = numberValues_.constFind(value);
-  if (known == numberValues_.constEnd())
-    known = numberValues_.insert(value, QVariant(QString::number(value)));
+  auto known = numbers.constFind(value);
+  if (known == numbers.constEnd()) known = numbers.insert(value, QVariant(QString::number(value)));
   DR->SetValue(field, *known);
 }
 
@@ -871,29 +878,41 @@ void TPageFiller::Finish() {
 
 void TPageFiller::WriteCountingFields() {
   if (fields_ == nullptr) return;
-  for (const auto& p : job_.PrintPages) {
-    const int onPage = p->LabelCount();
-    for (int i = 0; i < onPage; ++i) {
-      const TPlacedLabel& label = p->Labels[static_cast<std::size_t>(i)];
-      TDataRec* DR = label.Record();
-      if (DR == nullptr) continue;
-      const qint64 counter = StrToInt64Lenient(FieldText(DR, fields_->LabelCounter));
-      SetNumber(DR, fields_->TotalLabels, job_.TotalLabels);
-      SetNumber(DR, fields_->LabelCounterDec, job_.TotalLabels - counter + 1);
-      const int d = label.DesignIndex();
-      const int perDesign = label.PrintedCount();
-      const TVisualLabel* source = label.Source();
-      const int designTotal = source && d < source->VisualDesigns->Count()
-                                  ? source->VisualDesigns->Items(d)->DesignPrintedCount
-                                  : perDesign;
-      SetNumber(DR, fields_->TotalLabelsPerDesign, designTotal);
-      SetNumber(DR, fields_->LabelCounterPerDesign, perDesign);
-      SetNumber(DR, fields_->LabelCounterPerDesignDec, designTotal - perDesign + 1);
-      SetNumber(DR, fields_->TotalLabelsPerPage, onPage);
-      SetNumber(DR, fields_->LabelCounterPerPage, i + 1);
-      SetNumber(DR, fields_->LabelCounterPerPageDec, onPage - i);
-    }
-  }
+  // Each page's records are its labels' own (a transient field's scope takes its own lock): the
+  // pages are numbered on several threads, each range with its own texts of the numbers.
+  ForEachPageRange(
+      job_.PrintPages.size(), kPagesPerCountingRange,
+      [this](std::size_t range, std::size_t begin, std::size_t end) {
+        QHash<qint64, QVariant> own;
+        QHash<qint64, QVariant>& numbers = range == 0 ? numberValues_ : own;
+        for (std::size_t pageIndex = begin; pageIndex < end; ++pageIndex) {
+          TPrintPage& p = *job_.PrintPages[pageIndex];
+          const int onPage = p.LabelCount();
+          for (int i = 0; i < onPage; ++i) {
+            const TPlacedLabel& label = p.Labels[static_cast<std::size_t>(i)];
+            TDataRec* DR = label.Record();
+            if (DR == nullptr) continue;
+            const qint64 counter = StrToInt64Lenient(FieldText(DR, fields_->LabelCounter));
+            const auto set = [&](TFieldProps* field, qint64 value) {
+              SetNumber(numbers, DR, field, value);
+            };
+            set(fields_->TotalLabels, job_.TotalLabels);
+            set(fields_->LabelCounterDec, job_.TotalLabels - counter + 1);
+            const int d = label.DesignIndex();
+            const int perDesign = label.PrintedCount();
+            const TVisualLabel* source = label.Source();
+            const int designTotal = source && d < source->VisualDesigns->Count()
+                                        ? source->VisualDesigns->Items(d)->DesignPrintedCount
+                                        : perDesign;
+            set(fields_->TotalLabelsPerDesign, designTotal);
+            set(fields_->LabelCounterPerDesign, perDesign);
+            set(fields_->LabelCounterPerDesignDec, designTotal - perDesign + 1);
+            set(fields_->TotalLabelsPerPage, onPage);
+            set(fields_->LabelCounterPerPage, i + 1);
+            set(fields_->LabelCounterPerPageDec, onPage - i);
+          }
+        }
+      });
 }
 
 void TPageFiller::UpdateCounters() {

@@ -59,6 +59,9 @@ class TPageFiller {
   // Sets the field of the record to the number's text, one text shared by every record given
   // that number (numberValues_): a job's labels hold many counting values alike.
   void SetNumber(TDataRec* DR, TFieldProps* field, qint64 value);
+  // The same with the texts of the cache given (a thread's own).
+  static void SetNumber(QHash<qint64, QVariant>& numbers, TDataRec* DR, TFieldProps* field,
+                        qint64 value);
   // False when the job holds as many pages as it may: the job is full then.
   bool AddNewPage(const TVisualLabel* t);
   void NamePage(const QString& path);

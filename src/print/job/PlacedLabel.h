@@ -43,6 +43,9 @@ class TPlacedLabel {
   void Release();
   // What the elements showed when the copy was let go; null before.
   const std::vector<TShownElement>* ShownElements() const { return shown_.get(); }
+  // Whether asking for the label (->, * or get()) would make its copy now: neither the copy nor
+  // what its elements showed is at hand.
+  bool CopyMadeWhenAsked() const { return lazy_ && !label_ && source_ != nullptr && !shown_; }
 
  private:
   mutable std::unique_ptr<TVisualLabel> label_;

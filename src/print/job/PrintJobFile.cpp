@@ -8,6 +8,7 @@
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
 #include "model/settings/JsonFile.h"
+#include "print/job/PageRanges.h"
 #include "print/job/PrintObject.h"
 #include "print/job/TemplateCache.h"
 #include "print/outputs/PrintOutputSupport.h"
@@ -29,6 +30,8 @@ namespace {
 
 const QString kReadingError = QStringLiteral("Error reading print object: ");
 constexpr int kBase64LineLength = 76;
+// The least pages whose text a thread of its own makes.
+constexpr std::size_t kPagesPerTextRange = 64;
 
 // The print settings of a label as the print layer keeps them; none for a label made before
 // the layer registered its settings.
@@ -320,7 +323,8 @@ QString TPrintJobFile::ToJSON(const TPrintObject& job, Json& json) {
   return {};
 }
 
-QByteArray TPrintJobFile::FileBytes(const TPrintObject& job, bool reuseMasterTexts) {
+QByteArray TPrintJobFile::FileBytes(const TPrintObject& job, bool reuseMasterTexts,
+                                    int threadCount) {
   // The text of ToJSON's object, written a template and a page at a time: a job of thousands of
   // pages is never one tree in memory. Compact JSON holds no line break, so the line is the
   // file's one line.
@@ -333,15 +337,43 @@ QByteArray TPrintJobFile::FileBytes(const TPrintObject& job, bool reuseMasterTex
   text += TemplatesText(job, reuseMasterTexts);
   text += ",\"pages\":[";
   const std::size_t count = PagesWritten(job);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) text += ',';
-    text += CompactText(PageToJSON(job, *job.PrintPages[i]));
-  }
-  text += "],";
+  // A label that makes its copy reads its template, which other threads would read at once.
+  const bool onThreads = std::none_of(
+      job.PrintPages.begin(), job.PrintPages.begin() + static_cast<std::ptrdiff_t>(count),
+      [](const std::unique_ptr<TPrintPage>& page) {
+        return std::any_of(page->Labels.begin(), page->Labels.end(),
+                           [](const TPlacedLabel& label) { return label.CopyMadeWhenAsked(); });
+      });
+  const std::size_t ranges = onThreads ? PageRangeCount(count, kPagesPerTextRange, threadCount) : 1;
+  std::vector<std::string> pageTexts(ranges);
+  ForEachPageRange(
+      count, kPagesPerTextRange,
+      [&](std::size_t range, std::size_t begin, std::size_t end) {
+        std::string& part = pageTexts[range];
+        for (std::size_t i = begin; i < end; ++i) {
+          if (i > begin) part += ',';
+          part += CompactText(PageToJSON(job, *job.PrintPages[i]));
+        }
+      },
+      onThreads ? threadCount : 1);
   Json tail = Json::object();
   AddTailToJSON(job, tail);
-  text += CompactText(tail).substr(1);  // past the opening brace
-  return Utf8ByteOrderMark() + QByteArray::fromStdString(text) + QByteArray("\r\n");
+  const std::string tailText = CompactText(tail);
+  const QByteArray mark = Utf8ByteOrderMark();
+  std::size_t size = mark.size() + text.size() + tailText.size() + 4 + ranges;
+  for (const std::string& part : pageTexts) size += part.size();
+  QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(size));
+  bytes += mark;
+  bytes.append(text.data(), static_cast<qsizetype>(text.size()));
+  for (std::size_t r = 0; r < ranges; ++r) {
+    if (r > 0) bytes += ',';
+    bytes.append(pageTexts[r].data(), static_cast<qsizetype>(pageTexts[r].size()));
+  }
+  bytes += "],";
+  bytes.append(tailText.data() + 1, static_cast<qsizetype>(tailText.size() - 1));  // past "{"
+  bytes += "\r\n";
+  return bytes;
 }
 
 QString TPrintJobFile::SaveToFile(const TPrintObject& job, const QString& fileName) {

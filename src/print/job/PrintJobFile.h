@@ -36,7 +36,10 @@ class TPrintJobFile {
   // as ToJSON. With reuseMasterTexts (the caller holds the program-wide critical section, as the
   // template cache asks), a template that FillPrintTemplates copied from a cached master takes the
   // master's text, made once per master, while neither of them changed: the same bytes.
-  static QByteArray FileBytes(const TPrintObject& job, bool reuseMasterTexts = false);
+  // The pages' text is made on up to threadCount threads (0: the machine's cores) when no label
+  // of them makes its copy for it (every label was drawn, or is a read job's): the same bytes.
+  static QByteArray FileBytes(const TPrintObject& job, bool reuseMasterTexts = false,
+                              int threadCount = 0);
   // One line of compact JSON, UTF-8 with a byte-order mark and CR LF, written through a
   // temporary file renamed into place; the name is used as it is. Error text.
   static QString SaveToFile(const TPrintObject& job, const QString& fileName);

@@ -1,5 +1,6 @@
 #include "print/job/PrintJobStarter.h"
 
+#include "foundation/ContentType.h"
 #include "foundation/Exceptions.h"
 #include "foundation/HttpClient.h"
 #include "foundation/LangConst.h"
@@ -22,7 +23,9 @@
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 #include "printdata/PrintDataBatches.h"
+#include "render/VisualDesign.h"
 #include "render/VisualLabel.h"
+#include "template/Design.h"
 
 #include <poppler-qt6.h>
 
@@ -30,6 +33,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
+#include <system_error>
 
 namespace kp {
 
@@ -150,6 +155,43 @@ QString RecordsNotPrintedText(const TPrintObject& job) {
   return parts.join(u' ');
 }
 
+// A job's history rows, written on a thread of their own while the print goes on.
+struct TJobHistoryRows {
+  TDeferredPrintLogRecords Rows;
+  std::future<QString> Written;
+
+  void WriteOnAnotherThread() {
+    try {
+      Written = std::async(std::launch::async, [this] { return Rows.Wait(); });
+    } catch (const std::system_error&) {
+      // No thread to write on: Wait writes them.
+    }
+  }
+  // The rows' error (TDeferredPrintLogRecords::Wait) once they are written.
+  QString Wait() { return Written.valid() ? Written.get() : Rows.Wait(); }
+};
+
+// Whether filling the job's pages again touches nothing but the job: no counter takes its start
+// from the saved numbers (which filling reserves), no design runs a script before it prints or
+// counts its copies by serial number, and no progress is shown.
+bool FillingStaysInTheJob(const TPrintObject& job) {
+  if (job.CounterPool.HasCounterWithSavedStartNumber()) return false;
+  if (job.EnableUI && UserInteraction().MayAsk()) return false;
+  for (const auto& t : job.PrintTemplates) {
+    if (t->IsThereElementForCopiesPerSerialNumberFeature()) return false;
+    for (const TVisualDesign* design : *t->VisualDesigns)
+      if (!StripContentTypeMarker(design->Source->OnBeforePrintScript()).trimmed().isEmpty())
+        return false;
+  }
+  return true;
+}
+
+// The next job names its pages past the paths of this one's.
+void KeepPagePaths(TPrintObject& job) {
+  for (const auto& page : job.PrintPages)
+    if (!page->PrintToFilePath.isEmpty()) job.EarlierPagePaths.insert(page->PrintToFilePath);
+}
+
 // Prints the filled job; a job that reached its page limit with records left is filled again
 // with those and printed as a next job of the same settings (a next spool job; a file output
 // goes on in the same file), until every record is printed or a job fails. The page range
@@ -172,6 +214,15 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
       result.ErrMsgType = part.ErrMsgType;
     }
   };
+  // The history rows of the job before the one being filled, while they are written.
+  std::unique_ptr<TJobHistoryRows> history;
+  const auto settleHistory = [&] {
+    if (!history) return;
+    AddPrintLogError(result, history->Wait());
+    // A job whose row a server answers for later still stops the print here when it failed.
+    AddPrintLogError(result, SettleDeferredPrintLogRecords());
+    history.reset();
+  };
   for (;;) {
     const int pages = static_cast<int>(job.PrintPages.size());
     const bool more =
@@ -184,9 +235,21 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
       job.FirstPage = first;
       job.LastPage = last;
       job.IsPrintingOfPagesRange = range;
-      appendEntries(job.Print());
-      // A job whose row a server answers for later still stops the print here when it failed.
-      if (job.GoesOnInNextJob) AddPrintLogError(result, SettleDeferredPrintLogRecords());
+      if (job.GoesOnInNextJob) {
+        history = std::make_unique<TJobHistoryRows>();
+        {
+          const TDeferPrintLogRecords deferral(history->Rows);
+          appendEntries(job.Print());
+        }
+        // Another thread writes the job's history row and job copy while its pages go (and
+        // while the next job is filled, when that changes nothing outside the job).
+        history->WriteOnAnotherThread();
+        KeepPagePaths(job);
+        job.PrintPages.clear();
+        if (!result.IsOK() || !FillingStaysInTheJob(job)) settleHistory();
+      } else {
+        appendEntries(job.Print());
+      }
       if (!result.IsOK()) break;
     }
     if (!job.GoesOnInNextJob) {
@@ -197,8 +260,7 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
     // The next job names its files past those of the jobs before it.
     for (const TPrintJobResult& entry : result.PrintJobs)
       if (entry.StartTime != 0) job.EarlierOutputFiles = entry.SavedFilePathList;
-    for (const auto& page : job.PrintPages)
-      if (!page->PrintToFilePath.isEmpty()) job.EarlierPagePaths.insert(page->PrintToFilePath);
+    KeepPagePaths(job);
     AddToLog(QStringLiteral("The print goes on in a next job: %1 records are left.")
                  .arg(job.RecordsLeft),
              lmtInfo);
@@ -210,14 +272,17 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
     } catch (...) {
       filled.ErrS = CurrentExceptionMessage();
     }
+    // The allocator keeps what a job freed for the pages after it (KeepFreedMemoryForReuse),
+    // on every thread's heap: given back once a job, a long print's memory stays that of one.
+    if (filled.ErrS.isEmpty() && !job.PrintPages.empty()) malloc_trim(0);
+    // A job that the history does not hold ends the print before the next job.
+    settleHistory();
+    if (!result.IsOK()) break;
     if (!filled.ErrS.isEmpty()) {
       result.NonPrintJobError = filled.ErrS;
       break;
     }
     if (job.PrintPages.empty()) break;  // nothing more could be placed
-    // The allocator keeps what a job freed for the pages after it (KeepFreedMemoryForReuse),
-    // on every thread's heap: given back once a job, a long print's memory stays that of one.
-    malloc_trim(0);
   }
   job.GoesOnInNextJob = false;
   job.ContinuesEarlierJob = false;

@@ -351,19 +351,25 @@ void Masked(const TUnmasked<W>& unmasked, const TLayout<W>& layout, int mask, TL
   }
 }
 
+// The penalty of each mask of the unmasked symbol.
+template <int W>
+std::array<int, 8> ScoreMasks(const TUnmasked<W>& unmasked, const TLayout<W>& layout) {
+  std::array<int, 8> penalties{};
+  TLines<W> rows;
+  TLines<W> columns;
+  for (int mask = 0; mask < kMasks; ++mask) {
+    Masked(unmasked, layout, mask, rows, columns);
+    penalties[static_cast<size_t>(mask)] = SymbolPenalty(rows, columns, layout.size);
+  }
+  return penalties;
+}
+
 template <int W>
 std::optional<std::array<int, 8>> PenaltiesOf(const zint_symbol& symbol, int version) {
   const TLayout<W>& layout = LayoutOf<W>(version);
   const std::optional<TUnmasked<W>> unmasked = Unmask(symbol, layout);
   if (!unmasked) return std::nullopt;
-  std::array<int, 8> penalties{};
-  TLines<W> rows;
-  TLines<W> columns;
-  for (int mask = 0; mask < kMasks; ++mask) {
-    Masked(*unmasked, layout, mask, rows, columns);
-    penalties[static_cast<size_t>(mask)] = SymbolPenalty(rows, columns, layout.size);
-  }
-  return penalties;
+  return ScoreMasks(*unmasked, layout);
 }
 
 template <int W>
@@ -371,19 +377,13 @@ std::optional<int> RemaskOf(zint_symbol& symbol, int version) {
   const TLayout<W>& layout = LayoutOf<W>(version);
   const std::optional<TUnmasked<W>> unmasked = Unmask(symbol, layout);
   if (!unmasked) return std::nullopt;
-  TLines<W> rows;
-  TLines<W> columns;
-  int best = 0;
-  int bestPenalty = 0;
-  for (int mask = 0; mask < kMasks; ++mask) {
-    Masked(*unmasked, layout, mask, rows, columns);
-    const int penalty = SymbolPenalty(rows, columns, layout.size);
-    if (mask == 0 || penalty < bestPenalty) {
-      best = mask;
-      bestPenalty = penalty;
-    }
-  }
+  // The first of the lowest: the lowest mask of equal penalties.
+  const std::array<int, 8> penalties = ScoreMasks(*unmasked, layout);
+  const int best =
+      static_cast<int>(std::min_element(penalties.begin(), penalties.end()) - penalties.begin());
   if (best != unmasked->mask) {
+    TLines<W> rows;
+    TLines<W> columns;
     Masked(*unmasked, layout, best, rows, columns);
     const int size = layout.size;
     for (int y = 0; y < size; ++y) {

@@ -344,7 +344,8 @@ QByteArray TPrintJobFile::FileBytes(const TPrintObject& job, bool reuseMasterTex
         return std::any_of(page->Labels.begin(), page->Labels.end(),
                            [](const TPlacedLabel& label) { return label.CopyMadeWhenAsked(); });
       });
-  const std::size_t ranges = onThreads ? PageRangeCount(count, kPagesPerTextRange, threadCount) : 1;
+  const int threads = onThreads ? threadCount : 1;
+  const std::size_t ranges = PageRangeCount(count, kPagesPerTextRange, threads);
   std::vector<std::string> pageTexts(ranges);
   ForEachPageRange(
       count, kPagesPerTextRange,
@@ -355,7 +356,7 @@ QByteArray TPrintJobFile::FileBytes(const TPrintObject& job, bool reuseMasterTex
           part += CompactText(PageToJSON(job, *job.PrintPages[i]));
         }
       },
-      onThreads ? threadCount : 1);
+      threads);
   Json tail = Json::object();
   AddTailToJSON(job, tail);
   const std::string tailText = CompactText(tail);

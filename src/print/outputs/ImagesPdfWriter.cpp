@@ -554,19 +554,24 @@ QString TPdfPartsMerge::Finish(int pageCount, const TPdfDocumentInfo& info) {
   if (s.kidsWritten < pageCount)
     return QStringLiteral("The page %1 of the PDF is missing.").arg(s.kidsWritten + 1);
   if (QString error = s.WriteKids(); !error.isEmpty()) return error;
+  // Copies the first bytes of a temporary file to the output.
+  const auto copy = [&s](QTemporaryFile& file, qint64 bytes) {
+    if (!file.seek(0)) return false;
+    for (qint64 left = bytes; !s.failed && left > 0;) {
+      const QByteArray piece = file.read(std::min<qint64>(left, kWriteChunk));
+      if (piece.isEmpty()) return false;
+      left -= piece.size();
+      s.Write(piece);
+    }
+    return true;
+  };
   const qint64 catalogAt = s.offset;
   s.Write("1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
   // The page tree: each page in its place, from the segment that drew it.
   const qint64 treeAt = s.offset;
   s.Write("2 0 obj\n<< /Type /Pages /Kids [");
-  if (!s.kids.seek(0))
+  if (!copy(s.kids, s.kids.size()))
     return QStringLiteral("The PDF could not be written: ") + s.kids.errorString();
-  while (!s.failed && !s.kids.atEnd()) {
-    const QByteArray piece = s.kids.read(kWriteChunk);
-    if (piece.isEmpty())
-      return QStringLiteral("The PDF could not be written: ") + s.kids.errorString();
-    s.Write(piece);
-  }
   s.Write("] /Count " + QByteArray::number(pageCount) + " >>\nendobj\n");
   const qint64 infoNumber = s.numbers;
   const qint64 infoAt = s.offset;
@@ -576,16 +581,9 @@ QString TPdfPartsMerge::Finish(int pageCount, const TPdfDocumentInfo& info) {
   s.Write("xref\n0 " + QByteArray::number(infoNumber + 1) + "\n0000000000 65535 f \n" +
           PdfXrefEntry(catalogAt) + PdfXrefEntry(treeAt));
   // Every number from 3 on has its entry: each segment wrote all of its own.
-  qint64 left = (s.numbers - 3) * 20;
-  if (s.entries.size() != left || !s.entries.seek(0))
+  const qint64 entries = (s.numbers - 3) * 20;
+  if (s.entries.size() != entries || !copy(s.entries, entries))
     return QStringLiteral("The PDF could not be written: ") + s.entries.errorString();
-  while (!s.failed && left > 0) {
-    const QByteArray piece = s.entries.read(std::min<qint64>(left, kWriteChunk));
-    if (piece.isEmpty())
-      return QStringLiteral("The PDF could not be written: ") + s.entries.errorString();
-    left -= piece.size();
-    s.Write(piece);
-  }
   s.Write(PdfXrefEntry(infoAt));
   s.Write("trailer\n<< /Size " + QByteArray::number(infoNumber + 1) + " /Root 1 0 R /Info " +
           QByteArray::number(infoNumber) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) +

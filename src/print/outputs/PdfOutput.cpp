@@ -543,13 +543,7 @@ class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter,
       : TOrderedPdfRun(
             RecordingPool(), PictureThreadCount(), kPagesQueuedPerThread * PictureThreadCount(),
             kPagesPendingPerThread * PictureThreadCount(),
-            [](TRecordedInput& input) {
-              TRecordedPage recorded = Record(input.Prepared.get(), input.Index, input.SizePt,
-                                              input.Resolution, input.PictureForUnsupported);
-              // Each page is painted once here: its label copies go on this thread.
-              if (input.Prepared) input.Prepared->ReleaseLabels();
-              return recorded;
-            },
+            [](TRecordedInput& input) { return Record(input); },
             [this](TRecordedPage& page) { return Write(page); }) {}
 
  protected:
@@ -567,11 +561,7 @@ class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter,
     // then a picture in it.
     input.PictureForUnsupported = WentOn();
     if (pages->size() < kPagesRecordedOnTheJobsThread) {
-      TRecordedPage recorded = Record(input.Prepared.get(), index, input.SizePt, input.Resolution,
-                                      input.PictureForUnsupported);
-      if (input.Prepared) input.Prepared->ReleaseLabels();
-      const TWrittenWork written = Write(recorded);
-      Written({written});
+      Written({Write(Record(input))});
       return;
     }
     Written(work.Begin(std::move(input), index));
@@ -580,6 +570,14 @@ class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter,
   void WriteBegun() override { Written(work.Finish()); }
 
  private:
+  // Each page is painted once: its label copies go on the thread that painted it.
+  static TRecordedPage Record(const TRecordedInput& input) {
+    TRecordedPage recorded = Record(input.Prepared.get(), input.Index, input.SizePt,
+                                    input.Resolution, input.PictureForUnsupported);
+    if (input.Prepared) input.Prepared->ReleaseLabels();
+    return recorded;
+  }
+
   static TRecordedPage Record(const TPreparedPage* prepared, int index, const QSizeF& sizePt,
                               int resolution, bool pictureForUnsupported) {
     TRecordedPage recorded;

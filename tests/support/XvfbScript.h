@@ -180,11 +180,14 @@ inline TXvfbRun RunScriptUnderXvfb(const QString& folder, const QString& script,
   process.setProcessEnvironment(env);
   process.setWorkingDirectory(folder);
   // Tests run side by side: each starts its search for a free display at a number of its own,
-  // so that two do not pick the same free number at once.
+  // so that two do not pick the same free number at once. The server does not reset when its
+  // last client leaves (as a desktop's, which its window manager holds): a program that restarts
+  // in its process would otherwise find it refusing connections while it resets.
   const QString firstDisplay = QString::number(200 + QCoreApplication::applicationPid() % 20000);
   process.start(QStringLiteral("xvfb-run"),
                 {QStringLiteral("-a"), QStringLiteral("-n"), firstDisplay, QStringLiteral("-s"),
-                 QStringLiteral("-screen 0 1600x1000x24"), QStringLiteral("sh"), file.fileName()});
+                 QStringLiteral("-screen 0 1600x1000x24 -noreset"), QStringLiteral("sh"),
+                 file.fileName()});
   if (!process.waitForFinished(90000)) {
     process.kill();
     process.waitForFinished();

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <string>
 
 #include <dlfcn.h>
 #include <malloc.h>
@@ -64,33 +63,12 @@ void KeepFreedMemoryForReuse() {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
-namespace {
-
-// jemalloc's control interface when it is the allocator, else null.
-using TMallctl = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
-TMallctl AllocatorControl() {
-  static const auto control = reinterpret_cast<TMallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
-  return control;
-}
-
-}  // namespace
-
 void GiveBackFreedMemory() {
-  // 4096 stands for every arena.
-  const TMallctl control = AllocatorControl();
+  // jemalloc's control interface, when it is the allocator; 4096 stands for every arena.
+  using TMallctl = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
+  static const auto control = reinterpret_cast<TMallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
   if (control != nullptr && control("arena.4096.purge", nullptr, nullptr, nullptr, 0) == 0) return;
   malloc_trim(0);
-}
-
-void GiveBackThreadFreedMemory() {
-  const TMallctl control = AllocatorControl();
-  if (control == nullptr) return;
-  control("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
-  unsigned arena = 0;
-  std::size_t size = sizeof(arena);
-  if (control("thread.arena", &arena, &size, nullptr, 0) != 0) return;
-  const std::string purge = "arena." + std::to_string(arena) + ".purge";
-  control(purge.c_str(), nullptr, nullptr, nullptr, 0);
 }
 
 }  // namespace kp

@@ -26,9 +26,5 @@ void KeepFreedMemoryForReuse();
 // C library's allocator its heaps are trimmed. Either keeps freed pages a while otherwise, so
 // that over the jobs of a long print the heaps of its many threads would keep growing.
 void GiveBackFreedMemory();
-// Gives back what this thread freed, for a thread kept idle after a burst of work: with jemalloc
-// its thread cache goes back to its arena and that arena is purged (an idle thread's arena is
-// not purged soon otherwise); nothing with the C library's allocator.
-void GiveBackThreadFreedMemory();
 
 }  // namespace kp

@@ -8,9 +8,7 @@
 #include <QFile>
 
 #include <cmath>
-#include <cstddef>
 
-#include <dlfcn.h>
 #include <malloc.h>
 
 namespace kp {
@@ -61,14 +59,6 @@ void LogMemoryMetrics() {
 void KeepFreedMemoryForReuse() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
-}
-
-void GiveBackFreedMemory() {
-  // jemalloc's control interface, when it is the allocator; 4096 stands for every arena.
-  using TMallctl = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
-  static const auto control = reinterpret_cast<TMallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
-  if (control != nullptr && control("arena.4096.purge", nullptr, nullptr, nullptr, 0) == 0) return;
-  malloc_trim(0);
 }
 
 }  // namespace kp

@@ -15,16 +15,10 @@ QString FormatMemoryMetrics(qint64 gdiHandles, qint64 userHandles, qint64 privat
 // has available. Writes nothing when the figures cannot be read.
 void LogMemoryMetrics();
 
-// Keeps the memory freed between pages for the next, with the C library's allocator: blocks up
-// to 32 MiB come from the heap rather than from mappings of their own, and the heap is not
-// trimmed below 64 MiB of free space. Each page's writer and barcode encoder otherwise map,
-// touch and unmap fresh pages. Called once at program start, before threads run.
+// Keeps the memory freed between pages for the next: blocks up to 32 MiB come from the heap
+// rather than from mappings of their own, and the heap is not trimmed below 64 MiB of free
+// space. Each page's writer and barcode encoder otherwise map, touch and unmap fresh pages.
+// Called once at program start, before threads run.
 void KeepFreedMemoryForReuse();
-
-// Gives the memory that is free in the allocator's heaps back to the system, once a long job
-// freed its pages: with jemalloc (the printing programs link it) every arena is purged, with the
-// C library's allocator its heaps are trimmed. Either keeps freed pages a while otherwise, so
-// that over the jobs of a long print the heaps of its many threads would keep growing.
-void GiveBackFreedMemory();
 
 }  // namespace kp

@@ -206,6 +206,9 @@ TEST_F(ElementCommandsTest, NewElementsTakeTheirKindsDefaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " unit " + std::to_string(c.unit));
     objects.Settings().UserSettings.UnitOfLengthClass.SetUnitOfLength(c.unit);
+    // With nothing selected, the quick properties' refresh does not store the last element's
+    // border, shown in the new unit, as the format of the next insertion.
+    Design().ClearSelection();
     inserts->Format.BorderWidth = 0;
     propertiesCalls.clear();
     const int undo = UndoCount();

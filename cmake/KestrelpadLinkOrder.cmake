@@ -6,16 +6,18 @@
 # 33,000 look-ups over some 110 libraries), so the libraries that most look-ups end in come first.
 #
 # The order only changes where a symbol defined by two libraries resolves. The list keeps the
-# libraries that replace C library functions before it: libmozjs defines its own getenv, setenv,
-# putenv, unsetenv, clearenv and abort, and libm its own copies of frexp, ldexp, modf and the like.
+# libraries that replace C library functions before it: libtcmalloc_minimal is the programs' malloc,
+# free and the rest of the allocator, libmozjs defines its own getenv, setenv, putenv, unsetenv,
+# clearenv and abort, and libm its own copies of frexp, ldexp, modf and the like.
 # libplc4 and libnspr4 both define libVersionPoint, so libnspr4 stays where it is. Everything else
 # defined twice is a C++ template or inline instance, which resolves to one definition either way.
 # tests/app/LinkOrderTest.cpp keeps the libraries with their own C library functions first.
 option(KP_HOIST_SHARED_LIBRARIES "Put the most looked-up shared libraries first in the programs" ON)
 
-# Most looked-up first (counted with LD_DEBUG=bindings over a command-line print on Debian 12).
+# The allocator, then the most looked-up first (counted with LD_DEBUG=bindings over a command-line
+# print on Debian 12).
 set(KP_HOISTED_SHARED_LIBRARIES
-    libmozjs-102.so.0 libm.so.6
+    libtcmalloc_minimal.so.4 libmozjs-102.so.0 libm.so.6
     libcrypto.so.3 libc.so.6 libQt6Core.so.6 libpoppler.so.126 libQt6Gui.so.6 libstdc++.so.6
     libsqlite3.so.0 libxlsxwriter.so.4 libgnutls.so.30 libicuuc.so.72 libnettle.so.8 libnss3.so
     libZXing.so.2 libdbus-1.so.3 libunistring.so.2 libpoppler-qt6.so.3 libQt6Widgets.so.6
@@ -26,7 +28,7 @@ set(KP_HOISTED_SHARED_LIBRARIES
 # kp_hoist_shared_libraries(TARGET [WITHOUT SONAMES...]): the libraries of the list that are
 # installed, first in TARGET's search order. Each becomes a dependency of TARGET of its own: WITHOUT
 # names those that TARGET does not load otherwise. One that is missing is left out, unless it is
-# one of the first two, which must stay before the C library: then nothing is hoisted.
+# one of the first three, which must stay before the C library: then nothing is hoisted.
 function(kp_hoist_shared_libraries target)
   cmake_parse_arguments(ARG "" "" "WITHOUT" ${ARGN})
   if(NOT KP_HOIST_SHARED_LIBRARIES OR KP_BUILD_FUZZ)
@@ -42,7 +44,7 @@ function(kp_hoist_shared_libraries target)
     find_library(${variable} NAMES ${soname})
     if(${variable})
       list(APPEND files ${${variable}})
-    elseif(index LESS 2)
+    elseif(index LESS 3)
       message(STATUS "${soname} not found: the shared libraries of ${target} keep their order")
       return()
     endif()

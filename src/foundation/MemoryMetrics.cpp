@@ -8,7 +8,7 @@
 #include <QFile>
 
 #include <cmath>
-
+#include <dlfcn.h>
 #include <malloc.h>
 
 namespace kp {
@@ -59,6 +59,18 @@ void LogMemoryMetrics() {
 void KeepFreedMemoryForReuse() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+void GiveBackFreedMemory() {
+  // tcmalloc's, when it is the allocator (the tests run with the C library's).
+  using TRelease = void (*)();
+  static const auto release =
+      reinterpret_cast<TRelease>(dlsym(RTLD_DEFAULT, "MallocExtension_ReleaseFreeMemory"));
+  if (release != nullptr) {
+    release();
+    return;
+  }
+  malloc_trim(0);
 }
 
 }  // namespace kp

@@ -15,10 +15,17 @@ QString FormatMemoryMetrics(qint64 gdiHandles, qint64 userHandles, qint64 privat
 // has available. Writes nothing when the figures cannot be read.
 void LogMemoryMetrics();
 
-// Keeps the memory freed between pages for the next: blocks up to 32 MiB come from the heap
-// rather than from mappings of their own, and the heap is not trimmed below 64 MiB of free
-// space. Each page's writer and barcode encoder otherwise map, touch and unmap fresh pages.
-// Called once at program start, before threads run.
+// Keeps the memory freed between pages for the next, with the C library's allocator: blocks up
+// to 32 MiB come from the heap rather than from mappings of their own, and the heap is not
+// trimmed below 64 MiB of free space. Each page's writer and barcode encoder otherwise map,
+// touch and unmap fresh pages. Called once at program start, before threads run.
 void KeepFreedMemoryForReuse();
+
+// Gives the memory that is free in the allocator's heaps back to the system, once a long job
+// freed its pages: with tcmalloc (the printing programs link it) its free spans are released, with
+// the C library's allocator its heaps are trimmed (all but the top of each thread's heap). Either
+// keeps freed pages otherwise, so that over the jobs of a long print the heaps of its many
+// threads would keep growing.
+void GiveBackFreedMemory();
 
 }  // namespace kp

@@ -1,6 +1,6 @@
 // The programs' shared libraries in the dynamic loader's search order: a library that defines its
-// own copy of C library functions (libmozjs its getenv and abort, libm its frexp) must stay before
-// the C library, so that its copy is still the one every library calls.
+// own copy of C library functions (libtcmalloc_minimal the allocator, libmozjs its getenv and abort, libm
+// its frexp) must stay before the C library, so that its copy is still the one every library calls.
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
@@ -84,6 +84,19 @@ TEST_P(LinkOrderTest, LibrariesWithTheirOwnCLibraryFunctionsComeBeforeTheCLibrar
   EXPECT_TRUE(std::any_of(before.begin(), before.end(), [](const QString& name) {
     return name.startsWith(u"libmozjs");
   })) << before.join(u' ').toStdString();
+}
+
+// The allocator in use is tcmalloc, not the C library's: asked to, it prints its statistics as
+// the program ends.
+TEST_P(LinkOrderTest, TheProgramAllocatesWithTcmalloc) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("MALLOCSTATS"), QStringLiteral("1"));
+  process.setProcessEnvironment(environment);
+  process.start(QString::fromUtf8(GetParam()), {QStringLiteral("--version")});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
+  EXPECT_TRUE(output.contains("Bytes in use by application")) << output.left(400).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, LinkOrderTest,

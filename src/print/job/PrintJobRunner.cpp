@@ -5,6 +5,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
 #include "foundation/LogSaver.h"
+#include "foundation/MemoryMetrics.h"
 #include "foundation/ProgramCriticalSection.h"
 #include "model/requests/APIParams.h"
 #include "model/settings/AppSettings.h"
@@ -37,6 +38,9 @@ const QString kEmptyPathError = QStringLiteral(
     "There is empty path to file. If you want to show a select file path dialog set "
     "\"enableUI\" parameter to \"true\"");
 const QString kSetErrorMarker = QStringLiteral("<SetError>");
+// A job of this many pages gives the memory its pages freed back at its end (a short one's is
+// little, and used again by the next print).
+constexpr std::size_t kPagesThatGiveMemoryBack = 1000;
 
 // Where the save dialog starts before any file was saved: the user's documents folder, else the
 // home folder; never the program's working folder, which a user starting it from a menu does not
@@ -321,6 +325,9 @@ TPrintResult TPrintJobRunner::Print() {
   if (job_.PrintPages.empty()) return result_;
 
   const bool completed = PrintKinds();
+  // A long job's pages are drawn and let go: what they took goes back before the history's copy
+  // of the job is made, the largest block of the job's end.
+  if (job_.PrintPages.size() >= kPagesThatGiveMemoryBack) GiveBackFreedMemory();
   // A print that the history does not hold has not fully succeeded.
   AddPrintLogError(result_, AddPrintLogRecord(result_.ErrS(), &job_));
   if (completed && job_.EnableUI && !OwnFiles().isEmpty() && UserInteraction().MayAsk())

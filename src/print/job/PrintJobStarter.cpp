@@ -29,8 +29,6 @@
 
 #include <poppler-qt6.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <climits>
 #include <future>
@@ -272,9 +270,9 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
     } catch (...) {
       filled.ErrS = CurrentExceptionMessage();
     }
-    // The allocator keeps what a job freed for the pages after it (KeepFreedMemoryForReuse),
-    // on every thread's heap: given back once a job, a long print's memory stays that of one.
-    if (filled.ErrS.isEmpty() && !job.PrintPages.empty()) malloc_trim(0);
+    // The allocator keeps what a job freed for the pages after it, on every thread's heap:
+    // given back once a job, a long print's memory stays that of one.
+    if (filled.ErrS.isEmpty() && !job.PrintPages.empty()) GiveBackFreedMemory();
     // A job that the history does not hold ends the print before the next job.
     settleHistory();
     if (!result.IsOK()) break;

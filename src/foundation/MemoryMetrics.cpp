@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <cmath>
+
 #include <dlfcn.h>
 #include <malloc.h>
 

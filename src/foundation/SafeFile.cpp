@@ -110,6 +110,10 @@ QByteArray RandomSuffix() {
   return suffix;
 }
 
+// Every this many bytes written, the file's dirty pages start going to the disk: a long file's
+// sync then waits only for the last of them, not for the whole file at once.
+constexpr qint64 kBytesBetweenWriteBacks = qint64(4) << 20;
+
 // The temporary file's device. After a failed write every later one is refused, as the failed
 // bytes would otherwise leave a gap that a later successful write hides (QFile forgets the error).
 class TWriteOnceFailedFile : public QFile {
@@ -121,11 +125,17 @@ class TWriteOnceFailedFile : public QFile {
     if (fFailed) return -1;
     const qint64 written = QFile::writeData(data, length);
     fFailed = error() != QFileDevice::NoError;
+    if (written > 0 && (fNotSent += written) >= kBytesBetweenWriteBacks) {
+      fNotSent = 0;
+      // Only a start: it does not wait, and what it cannot start the sync writes.
+      ::sync_file_range(handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     return written;
   }
 
  private:
   bool fFailed = false;
+  qint64 fNotSent = 0;  // bytes written since the last write-back began
 };
 
 }  // namespace

@@ -76,14 +76,16 @@ TFieldScope::~TFieldScope() {
 
 void TFieldScope::Use(TFieldProps* field) {
   if (field == nullptr || field->TransientOwner.load() != owner_.get()) return;
+  if (Holds(field)) return;
   const std::lock_guard<std::mutex> hold(owner_->lock);
+  const std::lock_guard<std::mutex> own(usedLock_);
   if (used_.contains(field) || field->TransientOwner.load() != owner_.get()) return;
   owner_->RetainLocked(field);
   used_.insert(field);
 }
 
 bool TFieldScope::Holds(const TFieldProps* field) const {
-  const std::lock_guard<std::mutex> hold(owner_->lock);
+  const std::lock_guard<std::mutex> own(usedLock_);
   return used_.contains(field);
 }
 

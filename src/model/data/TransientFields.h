@@ -76,7 +76,10 @@ class TFieldScope {
 
  private:
   std::shared_ptr<TTransientFields> owner_;
-  QSet<const TFieldProps*> used_;  // guarded by owner_->lock
+  // Guards used_, which changes only under owner_->lock too (taken first): a field the scope
+  // counts already is known without the lock that every reader of print data shares.
+  mutable std::mutex usedLock_;
+  QSet<const TFieldProps*> used_;
 };
 
 // The key of a name as field names compare (ASCII letters in either case).

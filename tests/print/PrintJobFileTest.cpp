@@ -472,6 +472,46 @@ TEST_F(PrintJobFileTest, PagesWrittenOnThreadsGiveTheBytesOfOneThread) {
   EXPECT_EQ(withCopyMade, one);
 }
 
+// The file's pages are written straight, not through a JSON tree: each text is the tree's, byte
+// for byte, whatever its texts hold (quotes, back slashes, line breaks, other scripts), with
+// hidden elements, pictures and fractional rectangles.
+TEST_F(PrintJobFileTest, PageTextsAreThoseOfTheJobsJSON) {
+  const QString a = SaveLabelWithElements(QStringLiteral("W"), TSheet{.across = 3}, 3, true);
+  TDataRecords records;
+  AddRecord(records, a, QStringLiteral("7"));
+  auto job = MakeJob(records);
+  ASSERT_GE(job->PrintPages.size(), 3u);
+  job->PrintPages[0]->GroupingFieldValue = QStringLiteral(" \"Grüße\" \\ ");
+  job->PrintPages[1]->PrintToFilePath = QStringLiteral("/out/\u65e5\u672c/a\tb.pdf");
+  job->PrintPages[2]->SetCoordinate(0, QRectF(1.25, 2.5, 100.125, 3e-3));
+  QImage picture(5, 4, QImage::Format_ARGB32);
+  picture.fill(QColor(9, 8, 7));
+  const QStringList texts = {QStringLiteral("plain"), QStringLiteral("say \"hi\""),
+                             QStringLiteral("back\\slash"), QStringLiteral("line\r\nbreak"),
+                             QStringLiteral("\u00e9t\u00e9 \U0001F600"), QString(),
+                             QStringLiteral("\x01\x1f control"), QStringLiteral("del \x7f")};
+  int n = 0;
+  for (TVisualLabel* label : Placed(*job)) {
+    TVisualLabelElements& elements = Elements(*label);
+    elements.Items(0)->OutputText = texts[n % texts.size()];
+    elements.Items(1)->Visible = n % 3 != 1;
+    if (n % 4 == 0) elements.Items(2)->DynamicLoadingImage = picture;
+    if (n % 4 == 1) elements.Items(2)->DynamicLoadingImageAsText = QStringLiteral("<svg/>");
+    ++n;
+  }
+  // Some labels were drawn and let go, the others make their copies for the text.
+  for (std::size_t p = 0; p < job->PrintPages.size(); p += 2)
+    for (TPlacedLabel& label : job->PrintPages[p]->Labels) label.Release();
+
+  Json json = Json::object();
+  ASSERT_EQ(TPrintJobFile::ToJSON(*job, json), QString());
+  ASSERT_EQ(json["pages"].size(), job->PrintPages.size());
+  for (std::size_t p = 0; p < job->PrintPages.size(); ++p)
+    EXPECT_EQ(TPrintJobFile::PageText(*job, *job->PrintPages[p]),
+              json["pages"][p].dump(-1, ' ', false, Json::error_handler_t::replace))
+        << p;
+}
+
 TEST_F(PrintJobFileTest, FileIsOneLineWithByteOrderMarkAndCrLf) {
   const QString a = SaveLabelWithElements(QStringLiteral("Ünïcode"), TSheet{}, 1);
   TDataRecords records;

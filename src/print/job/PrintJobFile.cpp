@@ -222,6 +222,32 @@ std::size_t PagesWritten(const TPrintObject& job) {
   return count;
 }
 
+// The index of the label's template in the job's templates; -1 for none of them.
+int TemplateIndexOf(const TPrintObject& job, const TPlacedLabel& label) {
+  const auto source = std::find_if(job.PrintTemplates.begin(), job.PrintTemplates.end(),
+                                   [&](const auto& t) { return t.get() == label.Source(); });
+  return source == job.PrintTemplates.end() ? -1 : int(source - job.PrintTemplates.begin());
+}
+
+// How a page's rectangles are written: measured from the sheet corner, in pixels of the
+// template's "dpiX" and "dpiY".
+struct TPageScale {
+  TFileResolution resolution;
+  double offsetX = 0;
+  double offsetY = 0;
+};
+
+TPageScale PageScaleOf(const TPrintObject& job, const TPrintPage& page) {
+  const TPlacedLabel& first = page.Labels.front();
+  const TVisualLabel* owner = first.Source() ? first.Source() : first.get();
+  const TPrintTargetSettings& settings = owner->PrintSettingsForPrint();
+  TPageScale scale;
+  scale.resolution = FileResolution(settings);
+  scale.offsetX = job.IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetX;
+  scale.offsetY = job.IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetY;
+  return scale;
+}
+
 Json PageToJSON(const TPrintObject& job, const TPrintPage& page) {
   Json entry = Json::object();
   entry["groupingFieldValue"] = page.GroupingFieldValue.trimmed().toStdString();
@@ -229,10 +255,7 @@ Json PageToJSON(const TPrintObject& job, const TPrintPage& page) {
   Json labels = Json::array();
   for (const auto& label : page.Labels) {
     Json labelEntry = Json::object();
-    const auto source = std::find_if(job.PrintTemplates.begin(), job.PrintTemplates.end(),
-                                     [&](const auto& t) { return t.get() == label.Source(); });
-    labelEntry["templateIndex"] =
-        source == job.PrintTemplates.end() ? -1 : int(source - job.PrintTemplates.begin());
+    labelEntry["templateIndex"] = TemplateIndexOf(job, label);
     labelEntry["designIndex"] = label.DesignIndex();
     labelEntry["elements"] = label.ShownElements()
                                  ? TPrintJobFile::ShownElementsToJSON(*label.ShownElements())
@@ -241,21 +264,15 @@ Json PageToJSON(const TPrintObject& job, const TPrintPage& page) {
   }
   entry["labels"] = std::move(labels);
 
-  // Measured from the sheet corner, in pixels of the template's "dpiX" and "dpiY".
-  const TPlacedLabel& first = page.Labels.front();
-  const TVisualLabel* owner = first.Source() ? first.Source() : first.get();
-  const TPrintTargetSettings& settings = owner->PrintSettingsForPrint();
-  const TFileResolution resolution = FileResolution(settings);
-  const double offsetX = job.IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetX;
-  const double offsetY = job.IsPrintJob ? 0 : settings.DrawParams.PhysicalOffsetY;
+  const TPageScale scale = PageScaleOf(job, page);
+  const double sx = scale.resolution.scaleX, sy = scale.resolution.scaleY;
   Json coordinates = Json::array();
   for (int i = 0; i < page.CoordinateCount(); ++i) {
     const QRectF r = page.StoredCoordinate(i);
-    coordinates.push_back(
-        {{"left", JSONNumberOfDouble((r.left() + offsetX) * resolution.scaleX)},
-         {"right", JSONNumberOfDouble((r.right() + offsetX) * resolution.scaleX)},
-         {"top", JSONNumberOfDouble((r.top() + offsetY) * resolution.scaleY)},
-         {"bottom", JSONNumberOfDouble((r.bottom() + offsetY) * resolution.scaleY)}});
+    coordinates.push_back({{"left", JSONNumberOfDouble((r.left() + scale.offsetX) * sx)},
+                           {"right", JSONNumberOfDouble((r.right() + scale.offsetX) * sx)},
+                           {"top", JSONNumberOfDouble((r.top() + scale.offsetY) * sy)},
+                           {"bottom", JSONNumberOfDouble((r.bottom() + scale.offsetY) * sy)}});
   }
   entry["coordinates"] = std::move(coordinates);
   return entry;
@@ -264,6 +281,40 @@ Json PageToJSON(const TPrintObject& job, const TPrintPage& page) {
 // Compact JSON text, as the file writer makes it.
 std::string CompactText(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The text as CompactText writes it; a plain ASCII text, with nothing to escape, as it is.
+void AppendText(std::string& out, const QString& text) {
+  const std::string utf8 = text.toStdString();
+  const bool plain = std::all_of(utf8.begin(), utf8.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+  });
+  if (!plain) {
+    out += CompactText(Json(utf8));
+    return;
+  }
+  out += '"';
+  out += utf8;
+  out += '"';
+}
+
+// An element's entry as ElementToJSON gives it, written as CompactText writes it.
+void AppendElement(std::string& out, const TShownElement& element) {
+  out += element.Visible ? R"({"visible":true)" : R"({"visible":false)";
+  if (element.Visible) {
+    if (!element.IsImage) {
+      out += R"(,"dataType":"text","data":)";
+      AppendText(out, element.Text);
+    } else if (!element.Text.isEmpty()) {
+      out += R"(,"dataType":"svgImage","data":)";
+      AppendText(out, element.Text);
+    } else if (!element.Image.isNull()) {
+      out += R"(,"dataType":"binImage","data":)";
+      AppendText(out, PictureToBase64(element.Image));
+    }
+  }
+  out += '}';
 }
 
 std::string LabelText(const TVisualLabel& label) {
@@ -323,6 +374,52 @@ QString TPrintJobFile::ToJSON(const TPrintObject& job, Json& json) {
   return {};
 }
 
+std::string TPrintJobFile::PageText(const TPrintObject& job, const TPrintPage& page) {
+  // PageToJSON's entry, written straight: a long job has thousands of them.
+  std::string out;
+  out.reserve(512);
+  out += R"({"groupingFieldValue":)";
+  AppendText(out, page.GroupingFieldValue.trimmed());
+  out += R"(,"printToFilePath":)";
+  AppendText(out, page.PrintToFilePath.trimmed());
+  out += R"(,"labels":[)";
+  for (std::size_t l = 0; l < page.Labels.size(); ++l) {
+    const TPlacedLabel& label = page.Labels[l];
+    if (l > 0) out += ',';
+    out += R"({"templateIndex":)";
+    out += std::to_string(TemplateIndexOf(job, label));
+    out += R"(,"designIndex":)";
+    out += std::to_string(label.DesignIndex());
+    out += R"(,"elements":[)";
+    const std::vector<TShownElement> made =
+        label.ShownElements() ? std::vector<TShownElement>() : ShownElements(*label);
+    const std::vector<TShownElement>& shown = label.ShownElements() ? *label.ShownElements() : made;
+    for (std::size_t e = 0; e < shown.size(); ++e) {
+      if (e > 0) out += ',';
+      AppendElement(out, shown[e]);
+    }
+    out += "]}";
+  }
+  out += R"(],"coordinates":[)";
+  const TPageScale scale = PageScaleOf(job, page);
+  const double sx = scale.resolution.scaleX, sy = scale.resolution.scaleY;
+  for (int i = 0; i < page.CoordinateCount(); ++i) {
+    const QRectF r = page.StoredCoordinate(i);
+    if (i > 0) out += ',';
+    out += R"({"left":)";
+    out += CompactText(JSONNumberOfDouble((r.left() + scale.offsetX) * sx));
+    out += R"(,"right":)";
+    out += CompactText(JSONNumberOfDouble((r.right() + scale.offsetX) * sx));
+    out += R"(,"top":)";
+    out += CompactText(JSONNumberOfDouble((r.top() + scale.offsetY) * sy));
+    out += R"(,"bottom":)";
+    out += CompactText(JSONNumberOfDouble((r.bottom() + scale.offsetY) * sy));
+    out += '}';
+  }
+  out += "]}";
+  return out;
+}
+
 QByteArray TPrintJobFile::FileBytes(const TPrintObject& job, bool reuseMasterTexts,
                                     int threadCount) {
   // The text of ToJSON's object, written a template and a page at a time: a job of thousands of
@@ -353,7 +450,7 @@ QByteArray TPrintJobFile::FileBytes(const TPrintObject& job, bool reuseMasterTex
         std::string& part = pageTexts[range];
         for (std::size_t i = begin; i < end; ++i) {
           if (i > begin) part += ',';
-          part += CompactText(PageToJSON(job, *job.PrintPages[i]));
+          part += PageText(job, *job.PrintPages[i]);
         }
       },
       threads);

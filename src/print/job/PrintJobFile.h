@@ -8,11 +8,13 @@
 #include <QImage>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace kp {
 
 class TPrintObject;
+class TPrintPage;
 class TVisualLabel;
 
 // What one element of a printed label showed, kept until a print job file is written.
@@ -40,6 +42,8 @@ class TPrintJobFile {
   // of them makes its copy for it (every label was drawn, or is a read job's): the same bytes.
   static QByteArray FileBytes(const TPrintObject& job, bool reuseMasterTexts = false,
                               int threadCount = 0);
+  // The text of one page (with labels) as FileBytes and ToJSON write it. Raises as ToJSON.
+  static std::string PageText(const TPrintObject& job, const TPrintPage& page);
   // One line of compact JSON, UTF-8 with a byte-order mark and CR LF, written through a
   // temporary file renamed into place; the name is used as it is. Error text.
   static QString SaveToFile(const TPrintObject& job, const QString& fileName);

@@ -3,6 +3,7 @@
 #include "foundation/LangConst.h"
 #include "foundation/LangFormat.h"
 #include "model/requests/APIPrintOptions.h"
+#include "printdata/PrintDataBatches.h"
 #include "scripting/content/ScriptHost.h"
 
 namespace kp {
@@ -178,6 +179,76 @@ TEST_F(PageFillingTest, RecordsAndCountingValuesOfALongJob) {
   }
   EXPECT_EQ(n, total);
   EXPECT_EQ(job->PrintPages.size(), std::size_t((total + 5) / 6));
+}
+
+// Records read in batches are placed first and copied for their labels after, a batch at a time
+// on several threads: every label holds what it holds when the records are read whole, counting
+// values with the rest, in the same places.
+TEST_F(PageFillingTest, RecordsReadInBatchesGiveTheLabelsWhatTheWholeReadGives) {
+  auto label = MakeSheetLabel(QStringLiteral("Batched"), TSheet{.across = 3, .down = 2});
+  SaveLabel(*label, QStringLiteral("Batched"));
+  QByteArray text = "[";
+  const int records = 300;
+  int labels = 0;
+  for (int i = 1; i <= records; ++i) {
+    const int quantity = i % 4 == 0 ? 0 : i % 3 + 1;
+    labels += quantity;
+    text +=
+        (i > 1 ? "," : "") +
+        QStringLiteral(R"({"Name": "R%1", "PrintQuantity": "%2"})").arg(i).arg(quantity).toUtf8();
+  }
+  text += "]";
+  const QString path = dir.path() + QStringLiteral("/records.json");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text);
+  file.close();
+
+  const auto filled = [&](TDataRecords& first, std::shared_ptr<TPrintDataBatches> batches) {
+    auto job = std::make_unique<TPrintObject>(&first, label.get());
+    job->APIPrinter = kBuiltInPrinterPDF;
+    job->EnableUI = false;
+    job->PrintDataBatches = std::move(batches);
+    EXPECT_EQ(job->FillPrintTemplates(), QString());
+    job->CounterPool.AddAllCounters(job->PrintTemplates);
+    EXPECT_EQ(Fill(*job).ErrS, QString());
+    return job;
+  };
+  // Every label's field values, by field name, in placing order; and its place.
+  const auto shown = [](const TPrintObject& job) {
+    std::vector<QString> labels;
+    for (std::size_t p = 0; p < job.PrintPages.size(); ++p)
+      for (const TPlacedLabel& placed : job.PrintPages[p]->Labels) {
+        QStringList values;
+        if (const TDataRec* record = placed.Record())
+          for (const TFieldValue& value : record->FieldsValues)
+            values << value.Field->FieldName + u'=' + value.Value.toString();
+        values.sort();
+        labels.push_back(QString::number(p) + u' ' + QString::number(placed.DesignIndex()) + u' ' +
+                         values.join(u';'));
+      }
+    return labels;
+  };
+
+  auto batches = std::make_shared<TPrintDataBatches>(16);
+  ASSERT_EQ(batches->Open(path), QString());
+  TDataRecords first;
+  ASSERT_EQ(batches->ReadNext(first), QString());
+  auto inBatches = filled(first, batches);
+  EXPECT_TRUE(batches->AtEnd());
+
+  TDataRecords whole;
+  auto reader = std::make_shared<TPrintDataBatches>(records);
+  ASSERT_EQ(reader->Open(path), QString());
+  ASSERT_EQ(reader->ReadNext(whole), QString());
+  ASSERT_EQ(whole.Count(), records);
+  auto atOnce = filled(whole, nullptr);
+
+  const std::vector<QString> expected = shown(*atOnce);
+  ASSERT_EQ(atOnce->TotalLabels, labels);
+  EXPECT_EQ(shown(*inBatches), expected);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(expected.back().contains(QStringLiteral("R299"))) << expected.back().toStdString();
 }
 
 TEST_F(PageFillingTest, LabelsOfOneNameInTwoFoldersAreTwoTemplates) {

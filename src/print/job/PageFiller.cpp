@@ -41,6 +41,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <future>
+#include <iterator>
+#include <system_error>
 
 namespace kp {
 
@@ -53,6 +56,9 @@ constexpr int kMaxPrintedDesigns = 1000;
 constexpr std::size_t kCommonValues = 6;
 // The least pages whose counting values a thread of its own writes.
 constexpr std::size_t kPagesPerCountingRange = 256;
+// The labels whose records a thread copies at least, and the threads that copy a batch's.
+constexpr std::size_t kLabelsPerCopyRange = 128;
+constexpr int kCopyThreads = 8;
 const QString kPathFormulaErrorMark = QStringLiteral("<ErrorToGetPathFromFormula>");
 
 // Whether the file name's own extension names the output's format (given with its dot): in
@@ -131,7 +137,9 @@ TResult TPageFiller::Run() {
   }
   try {
     // Records read in batches are let go once placed; a job that needs them all reads them now.
-    if (job_.PrintDataBatches && !FillsInBatches()) result_.ErrS = job_.ReadAllRecords();
+    const bool batches = FillsInBatches();
+    if (job_.PrintDataBatches && !batches) result_.ErrS = job_.ReadAllRecords();
+    deferRecords_ = job_.PrintDataBatches && batches && copiesPerLabel_ <= 1;
     if (!result_.ErrS.isEmpty())
       stopped_ = true;
     else if (job_.ExternalPdf)
@@ -260,6 +268,7 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
   }
   groupValue_ = value;
   // The group may take another printer: the labels' common values are made anew.
+  CopyDeferredRecords();
   commonValues_.clear();
   TPrintSettings& ps = GetPrintSettingsForPrint(t);
   if (setTemplatePrinter_) {
@@ -383,6 +392,7 @@ bool TPageFiller::FillsInBatches() const {
 
 bool TPageFiller::ReadNextBatch(const TVisualLabel& t, const QString& path, int& index) {
   if (!job_.PrintDataBatches || job_.PrintDataBatches->AtEnd() || full_ || stopped_) return false;
+  CopyDeferredRecords();
   // Every record of the batch is placed (FillsInBatches): their labels hold copies of them.
   QSet<const void*> released;
   released.reserve(job_.PrintData->Items.size());
@@ -397,7 +407,17 @@ bool TPageFiller::ReadNextBatch(const TVisualLabel& t, const QString& path, int&
   const auto placed = static_cast<std::ptrdiff_t>(job_.PrintData->Items.size());
   const QString error = job_.ReadNextRecords();
   auto& items = job_.PrintData->Items;
-  items.erase(items.begin(), items.begin() + std::min(placed, std::ssize(items)));
+  const auto placedEnd = items.begin() + std::min(placed, std::ssize(items));
+  // Nothing refers to them any more: they go beside the next batch's placing.
+  auto gone = std::make_shared<std::vector<std::unique_ptr<TDataRec>>>(
+      std::make_move_iterator(items.begin()), std::make_move_iterator(placedEnd));
+  items.erase(items.begin(), placedEnd);
+  if (batchGone_.valid()) batchGone_.get();
+  try {
+    batchGone_ = std::async(std::launch::async, [gone] { gone->clear(); });
+  } catch (const std::system_error&) {
+    gone->clear();
+  }
   if (!error.isEmpty()) {
     result_.ErrS = error;
     stopped_ = true;
@@ -456,6 +476,7 @@ void TPageFiller::PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex
   const int columnBefore = column_, rowBefore = row_;
   const int totalBefore = job_.TotalLabels;
   const int recordsBefore = dataRecordCounter_;
+  const std::size_t deferredBefore = deferred_.size();
   std::vector<int> printedBefore;
   for (const TVisualDesign* design : *t.VisualDesigns)
     printedBefore.push_back(design->DesignPrintedCount);
@@ -494,6 +515,7 @@ void TPageFiller::PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex
   row_ = rowBefore;
   job_.TotalLabels = totalBefore;
   dataRecordCounter_ = recordsBefore;
+  deferred_.resize(deferredBefore);
   for (int d = 0; d < t.VisualDesigns->Count() && d < static_cast<int>(printedBefore.size()); ++d)
     t.VisualDesigns->Items(d)->DesignPrintedCount = printedBefore[static_cast<std::size_t>(d)];
 }
@@ -594,8 +616,23 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
       ++job_.TotalLabels;
       ++recordLabelNumber_;
       ++t.VisualDesigns->Items(designIndex)->DesignPrintedCount;
-      placed = &page_->AddToLabelsAsCopy(&t, designIndex, &record, recordIndex,
-                                         &CommonValues(t, designIndex));
+      const TDataRec& common = CommonValues(t, designIndex);
+      if (deferRecords_ && repeats == 1 && fields_ && page_ == job_.PrintPages.back().get()) {
+        page_->AddToLabelsAsCopy(&t, designIndex, nullptr, recordIndex);
+        const qint64 totalRecords = job_.TotalRecordCount();
+        const qint64 perRecord = record.TotalLabelsPerRecord;
+        deferred_.push_back(
+            {job_.PrintPages.size() - 1,
+             page_->Labels.size() - 1,
+             &t,
+             designIndex,
+             &record,
+             &common,
+             {job_.TotalLabels, perRecord, recordLabelNumber_, perRecord - recordLabelNumber_ + 1,
+              totalRecords, dataRecordCounter_, totalRecords - dataRecordCounter_ + 1}});
+        return;
+      }
+      placed = &page_->AddToLabelsAsCopy(&t, designIndex, &record, recordIndex, &common);
     } else {
       std::unique_ptr<TDataRec> shown;
       if (const TDataRec* before = previous->Record()) {
@@ -620,6 +657,31 @@ void TPageFiller::PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex,
       SetNumber(DR, fields_->DataRecordCounterDec, totalRecords - dataRecordCounter_ + 1);
     }
   }
+}
+
+void TPageFiller::CopyDeferredRecords() {
+  if (deferred_.empty()) return;
+  TFieldProps* const counted[] = {fields_->LabelCounter,          fields_->TotalLabelsPerRecord,
+                                  fields_->LabelCounterPerRecord, fields_->LabelCounterPerRecordDec,
+                                  fields_->TotalDataRecords,      fields_->DataRecordCounter,
+                                  fields_->DataRecordCounterDec};
+  // As PlaceLabel makes them; each range of labels with its own texts of the numbers.
+  ForEachPageRange(
+      deferred_.size(), kLabelsPerCopyRange,
+      [&](std::size_t range, std::size_t begin, std::size_t end) {
+        QHash<qint64, QVariant> own;
+        QHash<qint64, QVariant>& numbers = range == 0 ? numberValues_ : own;
+        for (std::size_t i = begin; i < end; ++i) {
+          const TDeferredRecord& d = deferred_[i];
+          std::unique_ptr<TDataRec> record =
+              TPrintPage::LabelRecord(*d.Template, d.DesignIndex, *d.Source, d.Common);
+          for (std::size_t n = 0; n < d.Numbers.size(); ++n)
+            SetNumber(numbers, record.get(), counted[n], d.Numbers[n]);
+          job_.PrintPages[d.Page]->Labels[d.Label].GiveRecord(std::move(record));
+        }
+      },
+      kCopyThreads);
+  deferred_.clear();
 }
 
 void TPageFiller::SetNumber(TDataRec* DR, TFieldProps* field, qint64 value) {
@@ -858,6 +920,13 @@ bool TPageFiller::GetPrintSettingsForLabel(TVisualLabel& t, const QString& print
 }
 
 void TPageFiller::Finish() {
+  try {
+    CopyDeferredRecords();
+  } catch (...) {
+    // The labels without records show none.
+    deferred_.clear();
+    if (result_.ErrS.isEmpty()) result_.ErrS = CurrentExceptionMessage();
+  }
   if (job_.EnableUI) Progress::CloseForm();
   if (!job_.ExternalPdf) {
     for (std::size_t i = job_.PrintTemplates.size(); i-- > 0;) {

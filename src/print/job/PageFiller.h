@@ -12,7 +12,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -80,6 +82,9 @@ class TPageFiller {
   bool IsPlaced(const TVisualLabel& t, const TDataRec& record, const TFieldProps* groupField,
                 const QString& groupValue, const QString& path, const QStringList& paths) const;
   void Finish();
+  // Makes the records of the labels placed without one (deferred_), on several threads, before
+  // the records they copy go.
+  void CopyDeferredRecords();
   void WriteCountingFields();
   void UpdateCounters();
   TResult MeasureSerialCopies();
@@ -142,6 +147,25 @@ class TPageFiller {
   std::vector<TCommonValues> commonValues_;
   QHash<QString, int> nextNumber_;
   QHash<qint64, QVariant> numberValues_;
+
+  // A label placed whose record is copied later, with the others of its batch: the copies are
+  // most of a long job's filling, and each is its own.
+  struct TDeferredRecord {
+    std::size_t Page = 0;
+    std::size_t Label = 0;
+    const TVisualLabel* Template = nullptr;
+    int DesignIndex = 0;
+    const TDataRec* Source = nullptr;
+    const TDataRec* Common = nullptr;
+    // The counting values PlaceLabel gives the record, in the order of CopyDeferredRecords.
+    std::array<qint64, 7> Numbers{};
+  };
+  // Whether labels are placed without their records first (records read in batches, one label
+  // a copy).
+  bool deferRecords_ = false;
+  std::vector<TDeferredRecord> deferred_;
+  // The records of the batch before, let go on a thread of their own while the filling goes on.
+  std::future<void> batchGone_;
 };
 
 }  // namespace kp

@@ -41,6 +41,8 @@ class TPlacedLabel {
   TVisualDesign* SourceDesign() const;
   // Drops the copy of a label placed by page filling, keeping the elements' shown values.
   void Release();
+  // The record of a label placed without one yet, before its copy is made.
+  void GiveRecord(std::unique_ptr<TDataRec> record) { record_ = std::move(record); }
   // What the elements showed when the copy was let go; null before.
   const std::vector<TShownElement>* ShownElements() const { return shown_.get(); }
   // Whether asking for the label (->, * or get()) would make its copy now: neither the copy nor

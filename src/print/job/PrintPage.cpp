@@ -32,25 +32,30 @@ TPlacedLabel& TPrintPage::AddToLabelsAsCopy(TVisualLabel* visualLabel, int desig
       actual.push_back(designIndex);
   }
   std::unique_ptr<TDataRec> record;
-  if (dynamicData) {
-    record = std::make_unique<TDataRec>();
-    // Room for the common values and the job's counting values that filling adds.
-    std::size_t added = kCountingValues + kCommonValues;
-    if (commonValues) {
-      added = kCountingValues;
-      for (const TFieldValue& common : commonValues->FieldsValues)
-        if (dynamicData->GetFieldValueIndex(common.Field) < 0) ++added;
-    }
-    record->FieldsValues.reserve(dynamicData->FieldsValues.size() + added);
-    record->Assign(dynamicData);
-    if (commonValues == nullptr)
-      visualLabel->FillCommonDynamicValuesOf(*record, designIndex);
-    else
-      for (const TFieldValue& common : commonValues->FieldsValues)
-        record->SetValue(common.Field, common.Value);
-  }
+  if (dynamicData) record = LabelRecord(*visualLabel, designIndex, *dynamicData, commonValues);
   Labels.emplace_back(visualLabel, designIndex, std::move(record), indexInPrintData, printedCount);
   return Labels.back();
+}
+
+std::unique_ptr<TDataRec> TPrintPage::LabelRecord(const TVisualLabel& visualLabel, int designIndex,
+                                                  const TDataRec& dynamicData,
+                                                  const TDataRec* commonValues) {
+  auto record = std::make_unique<TDataRec>();
+  // Room for the common values and the job's counting values that filling adds.
+  std::size_t added = kCountingValues + kCommonValues;
+  if (commonValues) {
+    added = kCountingValues;
+    for (const TFieldValue& common : commonValues->FieldsValues)
+      if (dynamicData.GetFieldValueIndex(common.Field) < 0) ++added;
+  }
+  record->FieldsValues.reserve(dynamicData.FieldsValues.size() + added);
+  record->Assign(&dynamicData);
+  if (commonValues == nullptr)
+    visualLabel.FillCommonDynamicValuesOf(*record, designIndex);
+  else
+    for (const TFieldValue& common : commonValues->FieldsValues)
+      record->SetValue(common.Field, common.Value);
+  return record;
 }
 
 QRectF TPrintPage::GetCoordinate(int index) const {

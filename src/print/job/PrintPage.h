@@ -30,6 +30,11 @@ class TPrintPage {
   TPlacedLabel& AddToLabelsAsCopy(TVisualLabel* visualLabel, int designIndex,
                                   const TDataRec* dynamicData, int indexInPrintData,
                                   const TDataRec* commonValues = nullptr);
+  // The record that AddToLabelsAsCopy gives the label it places; any thread, when the others
+  // only read the records given.
+  static std::unique_ptr<TDataRec> LabelRecord(const TVisualLabel& visualLabel, int designIndex,
+                                               const TDataRec& dynamicData,
+                                               const TDataRec* commonValues);
   // The rectangle of a position, in device pixels. A page of a print job file is corrected for
   // the printer the job prints on now: its physical offsets, and its resolution against the
   // file's.

@@ -20,6 +20,7 @@
 #include "print/job/PrintPool.h"
 #include "print/job/PrintWindows.h"
 #include "print/outputs/OutputJob.h"
+#include "print/outputs/PdfOutput.h"
 #include "print/outputs/PrintOutputSupport.h"
 #include "print/settings/PrintSettings.h"
 #include "printdata/PrintDataBatches.h"
@@ -153,6 +154,67 @@ QString RecordsNotPrintedText(const TPrintObject& job) {
   return parts.join(u' ');
 }
 
+// What a printed job held, let go on a thread of its own while the print goes on: its pages,
+// and then, once the next job is filled, the memory that they and the drawing freed
+// (GiveBackFreedMemory). Each waits for the one before it; the last are waited for at the end.
+class TJobLetGo {
+ public:
+  TJobLetGo() = default;
+  TJobLetGo(const TJobLetGo&) = delete;
+  TJobLetGo& operator=(const TJobLetGo&) = delete;
+  ~TJobLetGo() { Wait(); }
+
+  // The pages go, and the job holds none. Pages whose labels still hold their copies go on this
+  // thread: a copy's end reaches what it shares with its template.
+  void Pages(std::vector<std::unique_ptr<TPrintPage>>& pages) {
+    Wait();
+    const bool copiesLeft = std::any_of(pages.begin(), pages.end(), [](const auto& page) {
+      return std::any_of(page->Labels.begin(), page->Labels.end(),
+                         [](const TPlacedLabel& label) { return label.Made() != nullptr; });
+    });
+    if (!copiesLeft) {
+      auto held = std::make_shared<std::vector<std::unique_ptr<TPrintPage>>>(std::move(pages));
+      pages.clear();
+      if (Start(pagesGone_, [held] { held->clear(); })) return;
+      pages = std::move(*held);
+    }
+    pages.clear();
+  }
+
+  // Gives the freed memory back once the pages are gone.
+  void GiveBack() {
+    if (givenBack_.valid()) givenBack_.get();
+    std::future<void>* pagesGone = &pagesGone_;
+    if (!Start(givenBack_, [pagesGone] {
+          if (pagesGone->valid()) pagesGone->get();
+          GiveBackFreedMemory();
+        })) {
+      Wait();
+      GiveBackFreedMemory();
+    }
+  }
+
+ private:
+  // False when no thread could start.
+  template <class TWork>
+  static bool Start(std::future<void>& done, TWork work) {
+    try {
+      done = std::async(std::launch::async, std::move(work));
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+
+  void Wait() {
+    if (givenBack_.valid()) givenBack_.get();
+    if (pagesGone_.valid()) pagesGone_.get();
+  }
+
+  std::future<void> pagesGone_;
+  std::future<void> givenBack_;  // waits for pagesGone_ itself
+};
+
 // A job's history rows, written on a thread of their own while the print goes on.
 struct TJobHistoryRows {
   TDeferredPrintLogRecords Rows;
@@ -184,6 +246,14 @@ bool FillingStaysInTheJob(const TPrintObject& job) {
   return true;
 }
 
+// The output's threads set themselves up while the job's pages are filled.
+void PrepareOutputThreads(const TPrintObject& job) {
+  std::vector<const TVisualLabel*> templates;
+  for (const auto& t : job.PrintTemplates) templates.push_back(t.get());
+  const int records = job.PrintDataBatches ? job.PrintDataBatches->Total() : job.PrintData->Count();
+  PrepareRecordingThreads(templates, records);
+}
+
 // The next job names its pages past the paths of this one's.
 void KeepPagePaths(TPrintObject& job) {
   for (const auto& page : job.PrintPages)
@@ -212,6 +282,7 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
       result.ErrMsgType = part.ErrMsgType;
     }
   };
+  TJobLetGo letGo;
   // The history rows of the job before the one being filled, while they are written.
   std::unique_ptr<TJobHistoryRows> history;
   const auto settleHistory = [&] {
@@ -243,7 +314,7 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
         // while the next job is filled, when that changes nothing outside the job).
         history->WriteOnAnotherThread();
         KeepPagePaths(job);
-        job.PrintPages.clear();
+        letGo.Pages(job.PrintPages);
         if (!result.IsOK() || !FillingStaysInTheJob(job)) settleHistory();
       } else {
         appendEntries(job.Print());
@@ -271,8 +342,9 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
       filled.ErrS = CurrentExceptionMessage();
     }
     // The allocator keeps what a job freed for the pages after it, on every thread's heap:
-    // given back once a job, a long print's memory stays that of one.
-    if (filled.ErrS.isEmpty() && !job.PrintPages.empty()) GiveBackFreedMemory();
+    // given back once a job, a long print's memory stays that of one. That goes on beside the
+    // next job's print.
+    if (filled.ErrS.isEmpty() && !job.PrintPages.empty()) letGo.GiveBack();
     // A job that the history does not hold ends the print before the next job.
     settleHistory();
     if (!result.IsOK()) break;
@@ -476,6 +548,7 @@ TPrintResult TPrintJobStarter::Run() {
     TResult filled;
     try {
       job.FillAllPrintSettingsPageFormats();
+      if (!preview) PrepareOutputThreads(job);
       filled = job.FillPrintPages(true, preview, job.CopiesPerLabel(), nullptr, preview);
     } catch (...) {
       filled.ErrS = CurrentExceptionMessage();

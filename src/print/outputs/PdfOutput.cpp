@@ -3,6 +3,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/LogSaver.h"
 #include "foundation/SafeFile.h"
+#include "foundation/SystemUtils.h"
 #include "foundation/UserInteraction.h"
 #include "model/settings/UsageInfo.h"
 #include "print/job/PreparedPage.h"
@@ -15,6 +16,11 @@
 #include "print/pdf/PdfPage.h"
 #include "print/pdf/VectorPdfWriter.h"
 #include "print/settings/PrintSettings.h"
+#include "render/TextDrawing.h"
+#include "render/VisualDesign.h"
+#include "render/VisualLabel.h"
+#include "render/VisualLabelElements.h"
+#include "template/LabelElement.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -28,6 +34,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -507,6 +514,10 @@ QThreadPool& RecordingPool() {
 
 // A job of fewer pages records them on its own thread, whose fonts are set up already.
 constexpr qsizetype kPagesRecordedOnTheJobsThread = 16;
+// The fonts a recording thread loads ahead of a job at most, and how long it waits for the other
+// threads to begin loading theirs.
+constexpr std::size_t kFontsPrepared = 16;
+constexpr std::chrono::milliseconds kWaitForOtherThreads{100};
 
 // The prepared pages waiting for a picture thread, a thread's share: enough that a thread finds
 // its next page waiting; and the pages begun and not written yet: a record is small, and a page
@@ -1007,6 +1018,67 @@ class TPartsPdfRun : public TVectorRun {
 }  // namespace
 
 void UseRecordedPdfWriter(TRecordedPdfJobs jobs) { gRecordedJobs = jobs; }
+
+void PrepareRecordingThreads(const std::vector<const TVisualLabel*>& templates, int pages) {
+  if (pages < kPagesRecordedOnTheJobsThread || gRecordedJobs == TRecordedPdfJobs::None) return;
+  struct TFontUse {
+    QString Family;
+    TFontStyles Style;
+    double Size = 0;
+    QSizeF PageSizePt;
+    int Resolution = 72;
+    bool operator==(const TFontUse& o) const {
+      return Family == o.Family && Style == o.Style && Size == o.Size && Resolution == o.Resolution;
+    }
+  };
+  std::vector<TFontUse> fonts;
+  for (const TVisualLabel* t : templates) {
+    const TPrintSettings& ps = GetPrintSettingsForPrint(const_cast<TVisualLabel&>(*t));
+    if (TPrintSettings::GetPrinterType(ps.PrinterName()) != printPDF || ps.PDFPagesAsImages)
+      continue;
+    const TVectorPage page = VectorPage(ps);
+    for (const TVisualDesign* design : *t->VisualDesigns) {
+      if (!design->VisualElements) continue;
+      for (const TVisualLabelElement* element : *design->VisualElements) {
+        if (element->Source() == nullptr) continue;
+        const TLabelElement& source = *element->Source();
+        TFontUse use{source.FontName(), source.FontStyle(), source.FontSize(), page.SizePt,
+                     page.Resolution};
+        if (use.Size > 0 && std::find(fonts.begin(), fonts.end(), use) == fonts.end() &&
+            fonts.size() < kFontsPrepared)
+          fonts.push_back(std::move(use));
+      }
+    }
+  }
+  if (fonts.empty()) return;
+  QThreadPool& pool = RecordingPool();
+  // Each task waits for the others to begin: each on a thread of its own.
+  struct TStart {
+    std::mutex Lock;
+    std::condition_variable Begun;
+    int Count = 0;
+  };
+  const int threads = pool.maxThreadCount();
+  auto start = std::make_shared<TStart>();
+  for (int i = 0; i < threads; ++i)
+    pool.start([fonts, start, threads] {
+      {
+        std::unique_lock lock(start->Lock);
+        ++start->Count;
+        start->Begun.notify_all();
+        start->Begun.wait_for(lock, kWaitForOtherThreads, [&] { return start->Count >= threads; });
+      }
+      // The texts are measured on the screen's resolution and drawn on the page's.
+      TMeasureSurfaceLease measuring(GetScreenDPI());
+      for (const TFontUse& use : fonts) {
+        const TPdfPageDevice device(use.PageSizePt, use.Resolution);
+        const QPaintDevice* const devices[] = {measuring.Painter().device(), &device};
+        for (const QPaintDevice* on : devices)
+          if (const auto font = ThreadTextFont(use.Family, use.Style, use.Size, on))
+            font->Width(QStringLiteral("Ag 0123456789"));
+      }
+    });
+}
 
 void SetPdfPagesPerPartSegment(int pages) {
   gPagesPerSegment = pages > 0 ? pages : kPagesPerSegment;

@@ -6,7 +6,11 @@
 
 #include "print/outputs/PrintOutputs.h"
 
+#include <vector>
+
 namespace kp {
+
+class TVisualLabel;
 
 class TPdfOutput : public IPrintOutput {
  public:
@@ -19,6 +23,13 @@ class TPdfOutput : public IPrintOutput {
 // set up once per process. Small (the jobs of a few pages only) and None compare the writers.
 enum class TRecordedPdfJobs { Small, All, None };
 void UseRecordedPdfWriter(TRecordedPdfJobs jobs);
+
+// Sets the threads that record vector PDF pages up for a job of about that many pages whose
+// templates print to a vector PDF, while its pages are filled: each thread loads the fonts of the
+// templates' elements at the resolution of their pages, which a recording that begins on every
+// thread at once would load one thread after the other (the font database takes one at a time).
+// Returns at once; the templates are read before.
+void PrepareRecordingThreads(const std::vector<const TVisualLabel*>& templates, int pages);
 
 // The pages a painting thread of QPdfWriter's parts writes as one document before it is merged
 // into the PDF (512 by default); 0 gives the default back.

@@ -8,6 +8,8 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 
 #include <dlfcn.h>
 #include <malloc.h>
@@ -15,6 +17,9 @@
 namespace kp {
 
 namespace {
+
+// What tcmalloc's thread caches hold together at most (KeepFreedMemoryForReuse).
+constexpr std::size_t kThreadCachesBytes = std::size_t(16) << 20;
 
 // MemAvailable of /proc/meminfo in bytes; -1 when it cannot be read.
 qint64 AvailableMemoryBytes() {
@@ -60,6 +65,11 @@ void LogMemoryMetrics() {
 void KeepFreedMemoryForReuse() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  using TSetProperty = int (*)(const char*, std::size_t);
+  const auto setProperty =
+      reinterpret_cast<TSetProperty>(dlsym(RTLD_DEFAULT, "MallocExtension_SetNumericProperty"));
+  if (setProperty != nullptr && std::getenv("TCMALLOC_MAX_TOTAL_THREAD_CACHE_BYTES") == nullptr)
+    setProperty("tcmalloc.max_total_thread_cache_bytes", kThreadCachesBytes);
 }
 
 void GiveBackFreedMemory() {

@@ -18,7 +18,10 @@ void LogMemoryMetrics();
 // Keeps the memory freed between pages for the next, with the C library's allocator: blocks up
 // to 32 MiB come from the heap rather than from mappings of their own, and the heap is not
 // trimmed below 64 MiB of free space. Each page's writer and barcode encoder otherwise map,
-// touch and unmap fresh pages. Called once at program start, before threads run.
+// touch and unmap fresh pages. With tcmalloc, the threads' caches of freed blocks hold 16 MiB
+// together at most (half its default), unless TCMALLOC_MAX_TOTAL_THREAD_CACHE_BYTES says
+// otherwise: what a print's many threads keep there no other thread takes. Called once at
+// program start, before threads run.
 void KeepFreedMemoryForReuse();
 
 // Gives the memory that is free in the allocator's heaps back to the system, once a long job

@@ -1,6 +1,7 @@
 // The programs' shared libraries in the dynamic loader's search order: a library that defines its
-// own copy of C library functions (libtcmalloc_minimal the allocator, libmozjs its getenv and abort, libm
-// its frexp) must stay before the C library, so that its copy is still the one every library calls.
+// own copy of C library functions (libtcmalloc_minimal the allocator, libmozjs its getenv and
+// abort, libm its frexp) must stay before the C library, so that its copy is still the one every
+// library calls.
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>

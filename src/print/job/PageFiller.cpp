@@ -43,7 +43,6 @@
 #include <cmath>
 #include <future>
 #include <iterator>
-#include <system_error>
 
 namespace kp {
 
@@ -413,11 +412,7 @@ bool TPageFiller::ReadNextBatch(const TVisualLabel& t, const QString& path, int&
       std::make_move_iterator(items.begin()), std::make_move_iterator(placedEnd));
   items.erase(items.begin(), placedEnd);
   if (batchGone_.valid()) batchGone_.get();
-  try {
-    batchGone_ = std::async(std::launch::async, [gone] { gone->clear(); });
-  } catch (const std::system_error&) {
-    gone->clear();
-  }
+  batchGone_ = RunBeside([gone] { gone->clear(); });
   if (!error.isEmpty()) {
     result_.ErrS = error;
     stopped_ = true;

@@ -52,4 +52,13 @@ void ForEachPageRange(
     if (error) std::rethrow_exception(error);
 }
 
+std::future<void> RunBeside(std::function<void()> work) {
+  try {
+    return std::async(std::launch::async, work);
+  } catch (const std::system_error&) {
+    work();
+    return {};
+  }
+}
+
 }  // namespace kp

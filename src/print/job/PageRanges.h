@@ -1,9 +1,11 @@
 // Work on a job's pages split into consecutive ranges, one a thread, for the stages that pass over
-// every page on the job's thread (the counting values, the print history's job copy).
+// every page on the job's thread (the counting values, the print history's job copy), and work
+// that goes on beside the job's thread.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <future>
 
 namespace kp {
 
@@ -18,5 +20,9 @@ void ForEachPageRange(
 
 // The number of ranges ForEachPageRange makes for the count.
 std::size_t PageRangeCount(std::size_t count, std::size_t minPerRange, int threadCount = 0);
+
+// Runs work on a thread of its own while the caller goes on; the future is its end. Where no
+// thread can start, work runs here first and the future is none (not valid).
+std::future<void> RunBeside(std::function<void()> work);
 
 }  // namespace kp

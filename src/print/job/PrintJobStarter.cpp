@@ -15,6 +15,7 @@
 #include "model/requests/APIPrintOptions.h"
 #include "model/settings/AppSettings.h"
 #include "model/settings/FolderMacros.h"
+#include "print/job/PageRanges.h"
 #include "print/job/PrintLogDatabase.h"
 #include "print/job/PrintObject.h"
 #include "print/job/PrintPool.h"
@@ -174,9 +175,7 @@ class TJobLetGo {
     });
     if (!copiesLeft) {
       auto held = std::make_shared<std::vector<std::unique_ptr<TPrintPage>>>(std::move(pages));
-      pages.clear();
-      if (Start(pagesGone_, [held] { held->clear(); })) return;
-      pages = std::move(*held);
+      pagesGone_ = RunBeside([held] { held->clear(); });
     }
     pages.clear();
   }
@@ -185,27 +184,13 @@ class TJobLetGo {
   void GiveBack() {
     if (givenBack_.valid()) givenBack_.get();
     std::future<void>* pagesGone = &pagesGone_;
-    if (!Start(givenBack_, [pagesGone] {
-          if (pagesGone->valid()) pagesGone->get();
-          GiveBackFreedMemory();
-        })) {
-      Wait();
+    givenBack_ = RunBeside([pagesGone] {
+      if (pagesGone->valid()) pagesGone->get();
       GiveBackFreedMemory();
-    }
+    });
   }
 
  private:
-  // False when no thread could start.
-  template <class TWork>
-  static bool Start(std::future<void>& done, TWork work) {
-    try {
-      done = std::async(std::launch::async, std::move(work));
-      return true;
-    } catch (const std::system_error&) {
-      return false;
-    }
-  }
-
   void Wait() {
     if (givenBack_.valid()) givenBack_.get();
     if (pagesGone_.valid()) pagesGone_.get();

@@ -43,6 +43,7 @@
 #include <cmath>
 #include <future>
 #include <iterator>
+#include <utility>
 
 namespace kp {
 
@@ -283,6 +284,7 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
                     : GetPrintSettingsForPrint(*job_.PrintTemplates.front()).PrinterName();
     if (!GetPrintSettingsForLabel(t, printer)) return;
   }
+  if (job_.SettingsSettled) std::exchange(job_.SettingsSettled, nullptr)();
 
   printerLanguage_ = t.TemplateType() == ttPrinterLanguage;
   imagesOutput_ = ps.PrinterType == printImages;

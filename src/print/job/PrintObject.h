@@ -167,6 +167,9 @@ class TPrintObject {
   // The paths that pages of the earlier jobs of a print past the page limit of one job took:
   // the names of this job's pages go on from them.
   QSet<QString> EarlierPagePaths;
+  // Run once by the next fill, when it has settled the first template's print settings (its
+  // printer, resolution and page) and before it places a label; taken by that fill.
+  std::function<void()> SettingsSettled;
   std::unique_ptr<Poppler::Document> ExternalPdf;
   QString ExternalPdfFileName;  // the file the document was opened from, when one
   QString APIPDFFileBase64;

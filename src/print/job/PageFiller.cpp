@@ -445,8 +445,8 @@ bool TPageFiller::IsPlaced(const TVisualLabel& t, const TDataRec& record,
     known = templateIds_.insert(
         &t, TPrintObject::GetTemplateIDForPrintEngine(&t, nullptr, QString(), -1));
   const QString& own = *known;
-  const QString asked =
-      TPrintObject::GetTemplateIDForPrintEngine(nullptr, &record, QString(), t.DesignIndex());
+  const QString asked = TPrintObject::GetTemplateIDForPrintEngine(nullptr, &record, QString(),
+                                                                  t.DesignIndex(), &recordLocation_);
   if (own.compare(asked, Qt::CaseInsensitive) != 0) return false;
   // The empty path takes the records that have no path of this list (no output file, or a
   // name formula that failed for them), so a record is never placed twice.
@@ -526,14 +526,21 @@ void TPageFiller::PlaceRecordLabels(TVisualLabel& t, TDataRec& record, int recor
       quantity = settings->PrintDataSettings->DefaultPrintQuantity;
     if (quantityField) record.SetValue(quantityField, quantity);
   }
-  TLabelDynamicFacts facts;
-  facts.PrinterName = t.PrintSettingsForPrint().PrinterNameForShow();
-  facts.Location = t.Location();
-  if (const TVisualDesign* design = t.GetDesign()) facts.DesignName = design->Source->Name();
-  facts.CreateDate = t.CreateDate();
+  const TPrintSettings& ps = GetPrintSettingsForPrint(t);
+  const TVisualDesign* design = t.GetDesign();
+  if (!recordCommon_ || recordCommon_->Template != &t || recordCommon_->Design != design ||
+      recordCommon_->Printer != ps.PrinterName()) {
+    TLabelDynamicFacts facts;
+    facts.PrinterName = ps.PrinterNameForShow();
+    facts.Location = t.Location();
+    if (design) facts.DesignName = design->Source->Name();
+    facts.CreateDate = t.CreateDate();
+    recordCommon_ = TRecordCommonValues{&t, design, ps.PrinterName(),
+                                        MakeCommonDynamicValues(facts, AppSettings())};
+  }
   // The record keeps these values: room for them alone, not a doubled list, as records add up.
   record.FieldsValues.reserve(record.FieldsValues.size() + kCommonValues);
-  FillCommonDynamicValues(&record, &facts, AppSettings());
+  SetCommonDynamicValues(record, recordCommon_->Values);
   ++dataRecordCounter_;
 
   t.SetDesignsPrintQuantity(quantity);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "foundation/Result.h"
+#include "model/data/DataPrintHelpers.h"
+#include "print/job/PrintObject.h"
 #include "render/DrawParams.h"
 #include "template/TemplateTypes.h"
 
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -145,6 +148,17 @@ class TPageFiller {
     std::unique_ptr<TDataRec> Values;
   };
   std::vector<TCommonValues> commonValues_;
+  // The values FillCommonDynamicValues gives the records of a template, design and printer,
+  // made once for all of them.
+  struct TRecordCommonValues {
+    const TVisualLabel* Template = nullptr;
+    const TVisualDesign* Design = nullptr;
+    QString Printer;
+    TCommonDynamicValues Values;
+  };
+  std::optional<TRecordCommonValues> recordCommon_;
+  // The key of the location the records named last (GetTemplateIDForPrintEngine's).
+  mutable TLocationKeyMemo recordLocation_;
   QHash<QString, int> nextNumber_;
   QHash<qint64, QVariant> numberValues_;
 

@@ -95,6 +95,8 @@ std::shared_ptr<const TPdfFont> TPdfFont::Of(const QRawFont& font) {
   auto made =
       FromTables(PostScriptName(font), std::move(tables), font.style() != QFont::StyleNormal);
   std::lock_guard lock(gFontsLock);
+  // A thread that made the font meanwhile made the one every page uses: one font, one subset.
+  if (const auto it = Fonts().constFind(key); it != Fonts().constEnd()) return *it;
   // A font that cannot be embedded is remembered too: its pages go to the other writer.
   return *Fonts().insert(key, std::move(made));
 }

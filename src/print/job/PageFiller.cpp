@@ -141,8 +141,7 @@ TResult TPageFiller::Run() {
     // Records read in batches are let go once placed; a job that needs them all reads them now.
     const bool batches = FillsInBatches();
     if (job_.PrintDataBatches && !batches) result_.ErrS = job_.ReadAllRecords();
-    inBatches_ = job_.PrintDataBatches && batches;
-    deferRecords_ = inBatches_ && copiesPerLabel_ <= 1;
+    deferRecords_ = job_.PrintDataBatches && batches && copiesPerLabel_ <= 1;
     if (!result_.ErrS.isEmpty())
       stopped_ = true;
     else if (job_.ExternalPdf)
@@ -433,7 +432,6 @@ bool TPageFiller::ReadNextBatch(TVisualLabel& t, const QString& path, int& index
   // As GetPrintToFilePath names the records of a name that no formula makes.
   for (const auto& record : job_.PrintData->Items) record->PrintToFilePath = path;
   index = 0;
-  batchPlaced_.clear();
   if (job_.PrintData->Items.empty()) return false;
   PrepareBatch(t);
   return true;

@@ -170,8 +170,6 @@ class TPageFiller {
   std::optional<TRecordCommonValues> recordCommon_;
   // The key of the location the records named last (GetTemplateIDForPrintEngine's).
   mutable TLocationKeyMemo recordLocation_;
-  // Records are read in batches (FillsInBatches) during this filling.
-  bool inBatches_ = false;
   // For the batch read last, by index, whether the template places the record (it is prepared
   // then); empty when the records were not read so.
   std::vector<char> batchPlaced_;

@@ -40,6 +40,11 @@ function(kp_hoist_shared_libraries target)
     if(soname IN_LIST ARG_WITHOUT)
       continue()
     endif()
+    # Loaded on first use, or only by those: not at start-up (cmake/KestrelpadFirstUse.cmake).
+    if(KP_FIRST_USE_ACTIVE AND (soname IN_LIST KP_LOADED_ON_FIRST_USE OR
+                                soname IN_LIST KP_LOADED_ONLY_WITH_FIRST_USE))
+      continue()
+    endif()
     string(MAKE_C_IDENTIFIER "KP_HOISTED_${soname}" variable)
     find_library(${variable} NAMES ${soname})
     if(${variable})

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -45,6 +46,8 @@ QString CacheKey(const QString& familyName) { return familyName.trimmed().toLowe
 // never held while logging.
 std::mutex unresolvedFontsLock;
 TUnresolvedFontsCache unresolvedFonts;
+// Whether the cache holds a family: while none is missing, fonts are made without the lock.
+std::atomic<bool> anyUnresolvedFont{false};
 
 // The private icon font; the families it alone brings are not "installed".
 std::mutex privateFontLock;
@@ -141,7 +144,7 @@ QString SubstituteFor(const QString& familyName) {
 std::optional<QFont> CreateGPFont(const QString& familyName, int style, int unit, float emSize) {
   try {
     bool knownMissing = false;
-    {
+    if (anyUnresolvedFont.load(std::memory_order_acquire)) {
       std::lock_guard lock(unresolvedFontsLock);
       knownMissing = unresolvedFonts.Contains(familyName);
     }
@@ -164,6 +167,7 @@ std::optional<QFont> CreateGPFont(const QString& familyName, int style, int unit
       std::lock_guard lock(unresolvedFontsLock);
       if (!unresolvedFonts.Contains(familyName)) {
         unresolvedFonts.Add(familyName);
+        anyUnresolvedFont.store(true, std::memory_order_release);
         added = true;
       }
     }
@@ -183,9 +187,10 @@ std::optional<QFont> CreateGPFont(const QString& familyName, int style, int unit
 }
 
 // The installed families in lower case, with and without their foundry, as looked up for every
-// font made; taken again when the program's own fonts change.
+// font made; taken again when the program's own fonts change. Each thread keeps the set it took
+// until the font choice changes: the drawing threads look families up without a lock.
 static std::mutex installedCacheLock;
-static std::optional<QSet<QString>> installedCache;
+static std::shared_ptr<const QSet<QString>> installedCache;
 
 static void ForgetInstalledFamilies() {
   {
@@ -195,17 +200,32 @@ static void ForgetInstalledFamilies() {
   FontChoiceChanged();
 }
 
-bool IsFontInstalled(const QString& familyName) {
+static std::shared_ptr<const QSet<QString>> InstalledFamilyNames() {
   std::lock_guard lock(installedCacheLock);
   if (!installedCache) {
-    QSet<QString> names;
+    auto names = std::make_shared<QSet<QString>>();
     for (const QString& family : InstalledFamilies()) {
-      names.insert(family.toLower());
-      names.insert(WithoutFoundry(family).toLower());
+      names->insert(family.toLower());
+      names->insert(WithoutFoundry(family).toLower());
     }
     installedCache = std::move(names);
   }
-  return installedCache->contains(familyName.toLower());
+  return installedCache;
+}
+
+bool IsFontInstalled(const QString& familyName) {
+  struct TTaken {
+    unsigned Generation = 0;
+    std::shared_ptr<const QSet<QString>> Names;
+  };
+  thread_local TTaken taken;
+  // The generation is read first: a set taken after a change is never kept as one before it.
+  const unsigned generation = FontChoiceGeneration();
+  if (!taken.Names || taken.Generation != generation) {
+    taken.Names = InstalledFamilyNames();
+    taken.Generation = generation;
+  }
+  return taken.Names->contains(familyName.toLower());
 }
 
 QString ChooseDefaultFontName(const QStringList& installedFamilies) {

@@ -100,6 +100,29 @@ TEST_P(LinkOrderTest, TheProgramAllocatesWithTcmalloc) {
   EXPECT_TRUE(output.contains("Bytes in use by application")) << output.left(400).toStdString();
 }
 
+// The libraries of printers, databases, web requests, workbooks and PDF pages are not loaded as
+// the program starts, nor any library that only they need.
+TEST_P(LinkOrderTest, TheLibrariesOfRareFeaturesAreLoadedOnFirstUse) {
+#ifndef KP_LOADED_ON_FIRST_USE
+  GTEST_SKIP() << "the programs are linked with every library";
+#else
+  const QStringList firstUse =
+      QStringLiteral(KP_LOADED_ON_FIRST_USE).split(u' ', Qt::SkipEmptyParts);
+  ASSERT_TRUE(firstUse.contains(QStringLiteral("libcups.so.2")));
+  const QStringList libraries = SearchOrder(QString::fromUtf8(GetParam()));
+  ASSERT_FALSE(libraries.isEmpty());
+  QStringList loaded;
+  for (const QString& library : libraries) {
+    const QString name = QFileInfo(library).fileName();
+    for (const QString& soname : firstUse)
+      if (name == soname || name.startsWith(soname + u'.')) loaded << name;
+    // poppler comes only with its Qt binding.
+    if (name.startsWith(QLatin1String("libpoppler.so"))) loaded << name;
+  }
+  EXPECT_TRUE(loaded.isEmpty()) << loaded.join(u' ').toStdString();
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, LinkOrderTest,
                          testing::Values(KP_PROGRAM, KP_PRINT_SERVER_PROGRAM));
 

@@ -191,11 +191,15 @@ TEST_F(PageFillingTest, RecordsReadInBatchesGiveTheLabelsWhatTheWholeReadGives) 
   const int records = 300;
   int labels = 0;
   for (int i = 1; i <= records; ++i) {
-    const int quantity = i % 4 == 0 ? 0 : i % 3 + 1;
+    // Every seventh record has no quantity of its own: it takes the import settings' default,
+    // which none is given here.
+    const bool own = i % 7 != 0;
+    const int quantity = !own || i % 4 == 0 ? 0 : i % 3 + 1;
     labels += quantity;
-    text +=
-        (i > 1 ? "," : "") +
-        QStringLiteral(R"({"Name": "R%1", "PrintQuantity": "%2"})").arg(i).arg(quantity).toUtf8();
+    text += (i > 1 ? "," : "") + QStringLiteral(R"({"Name": "R%1", "PrintQuantity": "%2"})")
+                                     .arg(i)
+                                     .arg(own ? QString::number(quantity) : QString())
+                                     .toUtf8();
   }
   text += "]";
   const QString path = dir.path() + QStringLiteral("/records.json");

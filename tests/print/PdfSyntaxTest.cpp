@@ -83,6 +83,27 @@ QByteArray PageContent(quint32 seed) {
   return content;
 }
 
+// Each cross-reference entry is 20 bytes: ten digits of offset, the generation, "n".
+TEST(PdfSyntaxTest, CrossReferenceEntriesAreTwentyBytesOfTenDigits) {
+  const struct {
+    qint64 offset;
+    const char* entry;
+  } cases[] = {
+      {0, "0000000000 00000 n \n"},
+      {9, "0000000009 00000 n \n"},
+      {1234567, "0001234567 00000 n \n"},
+      {9999999999, "9999999999 00000 n \n"},
+      // Past ten digits the offset is written whole.
+      {12345678901, "12345678901 00000 n \n"},
+  };
+  QByteArray table;
+  for (const auto& c : cases) {
+    EXPECT_EQ(PdfXrefEntry(c.offset), QByteArray(c.entry));
+    AppendPdfXrefEntry(table, c.offset);
+  }
+  EXPECT_EQ(table.left(40), QByteArray("0000000000 00000 n \n0000000009 00000 n \n"));
+}
+
 TEST(PdfSyntaxTest, StreamsInflateToTheirDataAtEveryLevel) {
   QByteArray noise(3 << 20, Qt::Uninitialized);  // packed past the thread's kept buffer
   QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);

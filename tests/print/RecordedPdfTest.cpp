@@ -23,10 +23,12 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <latch>
 #include <limits>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -700,6 +702,27 @@ TEST(RecordedPdfFontTest, SubsetKeepsTheGlyphsDrawnAndTheirNumbers) {
   for (const quint32 glyph : drawn)
     EXPECT_EQ(subset.pathForGlyph(glyph).boundingRect(), font.pathForGlyph(glyph).boundingRect());
   EXPECT_TRUE(subset.pathForGlyph(other).isEmpty());
+}
+
+// Threads that meet a font first at once, each with a raw font of its own, all get one PDF font:
+// the document then carries one subset of it.
+TEST(RecordedPdfFontTest, ThreadsThatMeetAFontAtOnceShareOnePdfFont) {
+  constexpr int kThreads = 8;
+  std::vector<std::shared_ptr<const TPdfFont>> fonts(kThreads);
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k)
+    threads.emplace_back([&fonts, &start, k] {
+      QFont font(QStringLiteral("Liberation Mono"), 14);
+      font.setBold(true);
+      font.setItalic(true);
+      const QRawFont raw = QRawFont::fromFont(font);
+      start.arrive_and_wait();
+      fonts[static_cast<std::size_t>(k)] = TPdfFont::Of(raw);
+    });
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_NE(fonts[0], nullptr);
+  for (const auto& font : fonts) EXPECT_EQ(font, fonts[0]);
 }
 
 TEST(RecordedPdfFontTest, ShortOrOddTablesAreRefusedWithoutACrash) {

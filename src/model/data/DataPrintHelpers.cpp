@@ -162,16 +162,34 @@ void RemoveEmptyAndDuplicateLines(QStringList& lines) {
 
 void FillCommonDynamicValues(TDataRec* record, const TLabelDynamicFacts* label,
                              const TAppSettings* settings) {
-  TAllFieldsMain* fields = AllFieldsMain();
-  if (!record || !label || !settings || !fields) return;
-  record->SetValue(fields->selectedPrinter,
-                   PrinterNames().GetPrinterNameForShowFromName(label->PrinterName));
+  if (!record || !label) return;
+  SetCommonDynamicValues(*record, MakeCommonDynamicValues(*label, settings));
+}
+
+TCommonDynamicValues MakeCommonDynamicValues(const TLabelDynamicFacts& label,
+                                             const TAppSettings* settings) {
+  TCommonDynamicValues values;
+  if (!settings || !AllFieldsMain()) return values;
+  values.Made = true;
+  values.SelectedPrinter = PrinterNames().GetPrinterNameForShowFromName(label.PrinterName);
   const TUser* user = CurrentUser();
-  record->SetValue(fields->UserName, user ? user->Name() : QString());
-  record->SetValue(fields->label, label->Location);
-  record->SetValue(fields->labelName, ExtractFileNameOnly(label->Location));
-  record->SetValue(fields->designName, label->DesignName);
-  record->SetValue(fields->LabelCreateDate, DateTimeToQDateTime(label->CreateDate));
+  values.UserName = user ? user->Name() : QString();
+  values.Location = label.Location;
+  values.LabelName = ExtractFileNameOnly(label.Location);
+  values.DesignName = label.DesignName;
+  values.CreateDate = DateTimeToQDateTime(label.CreateDate);
+  return values;
+}
+
+void SetCommonDynamicValues(TDataRec& record, const TCommonDynamicValues& values) {
+  TAllFieldsMain* fields = AllFieldsMain();
+  if (!values.Made || !fields) return;
+  record.SetValue(fields->selectedPrinter, values.SelectedPrinter);
+  record.SetValue(fields->UserName, values.UserName);
+  record.SetValue(fields->label, values.Location);
+  record.SetValue(fields->labelName, values.LabelName);
+  record.SetValue(fields->designName, values.DesignName);
+  record.SetValue(fields->LabelCreateDate, values.CreateDate);
 }
 
 }  // namespace kp

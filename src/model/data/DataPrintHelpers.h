@@ -6,6 +6,7 @@
 #include "foundation/Conversions.h"
 #include "model/data/FieldProps.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -98,5 +99,19 @@ struct TLabelDynamicFacts {
 // "LabelCreateDate" in the record; nothing when any argument is missing.
 void FillCommonDynamicValues(TDataRec* record, const TLabelDynamicFacts* label,
                              const TAppSettings* settings);
+
+// Those values made once, for the records of one label and design.
+struct TCommonDynamicValues {
+  bool Made = false;  // false when an argument was missing
+  QString SelectedPrinter;
+  QString UserName;
+  QString Location;
+  QString LabelName;
+  QString DesignName;
+  QDateTime CreateDate;
+};
+TCommonDynamicValues MakeCommonDynamicValues(const TLabelDynamicFacts& label,
+                                             const TAppSettings* settings);
+void SetCommonDynamicValues(TDataRec& record, const TCommonDynamicValues& values);
 
 }  // namespace kp

@@ -43,6 +43,7 @@
 #include <cmath>
 #include <future>
 #include <iterator>
+#include <utility>
 
 namespace kp {
 
@@ -58,6 +59,8 @@ constexpr std::size_t kPagesPerCountingRange = 256;
 // The labels whose records a thread copies at least, and the threads that copy a batch's.
 constexpr std::size_t kLabelsPerCopyRange = 128;
 constexpr int kCopyThreads = 8;
+// The records of a batch that a thread checks and prepares at least (PrepareBatch).
+constexpr std::size_t kRecordsPerPrepareRange = 128;
 const QString kPathFormulaErrorMark = QStringLiteral("<ErrorToGetPathFromFormula>");
 
 // Whether the file name's own extension names the output's format (given with its dot): in
@@ -283,6 +286,7 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
                     : GetPrintSettingsForPrint(*job_.PrintTemplates.front()).PrinterName();
     if (!GetPrintSettingsForLabel(t, printer)) return;
   }
+  if (job_.SettingsSettled) std::exchange(job_.SettingsSettled, nullptr)();
 
   printerLanguage_ = t.TemplateType() == ttPrinterLanguage;
   imagesOutput_ = ps.PrinterType == printImages;
@@ -348,14 +352,20 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
     if (k > 0 && (column_ != 0 || row_ != 0)) AddNewPage(&t);
     if (!path.isEmpty()) NamePage(path);
     pagePath_ = path;
+    batchPlaced_.clear();
     for (int i = 0; !stopped_; ++i) {
       if (i >= job_.PrintData->Count() && !ReadNextBatch(t, path, i)) break;
       TDataRec& record = *job_.PrintData->Items[static_cast<std::size_t>(i)];
       if (outerRecord && &record != outerRecord) continue;
       // An earlier filling's records are passed over first: the test is cheap.
       if (job_.ContinuesEarlierJob && job_.PlacedRecords.count({&t, &record}) > 0) continue;
-      if (IsPlaced(t, record, groupField, value, path, paths)) PlaceRecord(t, record, i, path);
+      if (!batchPlaced_.empty()) {
+        if (batchPlaced_[static_cast<std::size_t>(i)]) PlaceRecord(t, record, i, path, true);
+      } else if (IsPlaced(t, record, groupField, value, path, paths)) {
+        PlaceRecord(t, record, i, path, false);
+      }
     }
+    batchPlaced_.clear();
   }
   if (!printerLanguage_ && job_.GroupByLabelTemplate && page_ && pageTemplate_ == &t &&
       result_.ErrS.isEmpty())
@@ -389,8 +399,9 @@ bool TPageFiller::FillsInBatches() const {
   return true;
 }
 
-bool TPageFiller::ReadNextBatch(const TVisualLabel& t, const QString& path, int& index) {
+bool TPageFiller::ReadNextBatch(TVisualLabel& t, const QString& path, int& index) {
   if (!job_.PrintDataBatches || job_.PrintDataBatches->AtEnd() || full_ || stopped_) return false;
+  batchPlaced_.clear();
   CopyDeferredRecords();
   // Every record of the batch is placed (FillsInBatches): their labels hold copies of them.
   QSet<const void*> released;
@@ -421,7 +432,9 @@ bool TPageFiller::ReadNextBatch(const TVisualLabel& t, const QString& path, int&
   // As GetPrintToFilePath names the records of a name that no formula makes.
   for (const auto& record : job_.PrintData->Items) record->PrintToFilePath = path;
   index = 0;
-  return !job_.PrintData->Items.empty();
+  if (job_.PrintData->Items.empty()) return false;
+  PrepareBatch(t);
+  return true;
 }
 
 const TDataRec& TPageFiller::CommonValues(const TVisualLabel& t, int designIndex) {
@@ -438,13 +451,9 @@ bool TPageFiller::IsPlaced(const TVisualLabel& t, const TDataRec& record,
                            const QStringList& paths) const {
   if (groupField && FieldText(&record, groupField).compare(value, Qt::CaseInsensitive) != 0)
     return false;
-  auto known = templateIds_.constFind(&t);
-  if (known == templateIds_.constEnd())
-    known = templateIds_.insert(
-        &t, TPrintObject::GetTemplateIDForPrintEngine(&t, nullptr, QString(), -1));
-  const QString& own = *known;
-  const QString asked =
-      TPrintObject::GetTemplateIDForPrintEngine(nullptr, &record, QString(), t.DesignIndex());
+  const QString& own = OwnTemplateId(t);
+  const QString asked = TPrintObject::GetTemplateIDForPrintEngine(nullptr, &record, QString(),
+                                                                  t.DesignIndex(), &recordLocation_);
   if (own.compare(asked, Qt::CaseInsensitive) != 0) return false;
   // The empty path takes the records that have no path of this list (no output file, or a
   // name formula that failed for them), so a record is never placed twice.
@@ -453,8 +462,69 @@ bool TPageFiller::IsPlaced(const TVisualLabel& t, const TDataRec& record,
   return path == record.PrintToFilePath;
 }
 
+const QString& TPageFiller::OwnTemplateId(const TVisualLabel& t) const {
+  auto known = templateIds_.constFind(&t);
+  if (known == templateIds_.constEnd())
+    known = templateIds_.insert(
+        &t, TPrintObject::GetTemplateIDForPrintEngine(&t, nullptr, QString(), -1));
+  return *known;
+}
+
+void TPageFiller::PrepareBatch(TVisualLabel& t) {
+  const auto& items = job_.PrintData->Items;
+  batchPlaced_.assign(items.size(), 0);
+  batchQuantity_.assign(items.size(), QString());
+  // In a batch filling no field groups the records and every record of a batch has its path
+  // (ReadNextBatch): whether IsPlaced takes one is its template key alone.
+  const QString& own = OwnTemplateId(t);
+  MakeRecordCommonValues(t);
+  ForEachPageRange(
+      items.size(), kRecordsPerPrepareRange,
+      [&](std::size_t, std::size_t begin, std::size_t end) {
+        TLocationKeyMemo location;
+        for (std::size_t i = begin; i < end; ++i) {
+          TDataRec& record = *items[i];
+          const QString asked = TPrintObject::GetTemplateIDForPrintEngine(
+              nullptr, &record, QString(), t.DesignIndex(), &location);
+          if (own.compare(asked, Qt::CaseInsensitive) != 0) continue;
+          batchPlaced_[i] = 1;
+          batchQuantity_[i] = PrepareRecord(t, record);
+        }
+      },
+      kCopyThreads);
+}
+
+QString TPageFiller::PrepareRecord(const TVisualLabel& t, TDataRec& record) const {
+  TFieldProps* quantityField = fields_ ? fields_->PrintQuantity : nullptr;
+  QString quantity = FieldText(&record, quantityField).trimmed();
+  if (quantity.isEmpty()) {
+    if (const TImportSettings* settings = ImportSettingsOf(t))
+      quantity = settings->PrintDataSettings->DefaultPrintQuantity;
+    if (quantityField) record.SetValue(quantityField, quantity);
+  }
+  // The record keeps these values: room for them alone, not a doubled list, as records add up.
+  record.FieldsValues.reserve(record.FieldsValues.size() + kCommonValues);
+  SetCommonDynamicValues(record, recordCommon_->Values);
+  return quantity;
+}
+
+void TPageFiller::MakeRecordCommonValues(TVisualLabel& t) {
+  const TPrintSettings& ps = GetPrintSettingsForPrint(t);
+  const TVisualDesign* design = t.GetDesign();
+  if (recordCommon_ && recordCommon_->Template == &t && recordCommon_->Design == design &&
+      recordCommon_->Printer == ps.PrinterName())
+    return;
+  TLabelDynamicFacts facts;
+  facts.PrinterName = ps.PrinterNameForShow();
+  facts.Location = t.Location();
+  if (design) facts.DesignName = design->Source->Name();
+  facts.CreateDate = t.CreateDate();
+  recordCommon_ = TRecordCommonValues{&t, design, ps.PrinterName(),
+                                      MakeCommonDynamicValues(facts, AppSettings())};
+}
+
 void TPageFiller::PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex,
-                              const QString& path) {
+                              const QString& path, bool prepared) {
   const std::pair<const void*, const void*> key(&t, &record);
   if (job_.PlacedRecords.count(key) > 0) return;
   if (full_) {
@@ -476,7 +546,7 @@ void TPageFiller::PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex
   for (const TVisualDesign* design : *t.VisualDesigns)
     printedBefore.push_back(design->DesignPrintedCount);
 
-  PlaceRecordLabels(t, record, recordIndex, path);
+  PlaceRecordLabels(t, record, recordIndex, path, prepared);
   if (!full_) {
     ++recordsPlaced_;
     placedNow_.push_back(key);
@@ -516,22 +586,14 @@ void TPageFiller::PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex
 }
 
 void TPageFiller::PlaceRecordLabels(TVisualLabel& t, TDataRec& record, int recordIndex,
-                                    const QString& path) {
-  TFieldProps* quantityField = fields_ ? fields_->PrintQuantity : nullptr;
-  QString quantity = FieldText(&record, quantityField).trimmed();
-  if (quantity.isEmpty()) {
-    if (const TImportSettings* settings = ImportSettingsOf(t))
-      quantity = settings->PrintDataSettings->DefaultPrintQuantity;
-    if (quantityField) record.SetValue(quantityField, quantity);
+                                    const QString& path, bool prepared) {
+  QString quantity;
+  if (prepared) {
+    quantity = batchQuantity_[static_cast<std::size_t>(recordIndex)];
+  } else {
+    MakeRecordCommonValues(t);
+    quantity = PrepareRecord(t, record);
   }
-  TLabelDynamicFacts facts;
-  facts.PrinterName = t.PrintSettingsForPrint().PrinterNameForShow();
-  facts.Location = t.Location();
-  if (const TVisualDesign* design = t.GetDesign()) facts.DesignName = design->Source->Name();
-  facts.CreateDate = t.CreateDate();
-  // The record keeps these values: room for them alone, not a doubled list, as records add up.
-  record.FieldsValues.reserve(record.FieldsValues.size() + kCommonValues);
-  FillCommonDynamicValues(&record, &facts, AppSettings());
   ++dataRecordCounter_;
 
   t.SetDesignsPrintQuantity(quantity);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "foundation/Result.h"
+#include "model/data/DataPrintHelpers.h"
+#include "print/job/PrintObject.h"
 #include "render/DrawParams.h"
 #include "template/TemplateTypes.h"
 
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,8 +50,11 @@ class TPageFiller {
   void FillLabelJob();
   void FillTemplate(TVisualLabel& t, const TDataRec* outerRecord);
   void FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const QString& groupValue);
-  void PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex, const QString& path);
-  void PlaceRecordLabels(TVisualLabel& t, TDataRec& record, int recordIndex, const QString& path);
+  // A record prepared (PrepareBatch) has its print quantity in batchQuantity_.
+  void PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex, const QString& path,
+                   bool prepared);
+  void PlaceRecordLabels(TVisualLabel& t, TDataRec& record, int recordIndex, const QString& path,
+                         bool prepared);
   void PlaceLabel(TVisualLabel& t, TDataRec& record, int recordIndex, int designIndex,
                   const QString& path);
   // Whether the job's records may be read in batches (TPrintObject::PrintDataBatches): one
@@ -56,7 +62,7 @@ class TPageFiller {
   bool FillsInBatches() const;
   // At the end of the records at hand: lets them go (all are placed) and reads the next batch
   // for the path; index goes back to the batch's first record. False when none is left.
-  bool ReadNextBatch(const TVisualLabel& t, const QString& path, int& index);
+  bool ReadNextBatch(TVisualLabel& t, const QString& path, int& index);
   bool CheckLimits();
   // Sets the field of the record to the number's text, one text shared by every record given
   // that number (numberValues_): a job's labels hold many counting values alike.
@@ -81,6 +87,14 @@ class TPageFiller {
   const TDataRec& CommonValues(const TVisualLabel& t, int designIndex);
   bool IsPlaced(const TVisualLabel& t, const TDataRec& record, const TFieldProps* groupField,
                 const QString& groupValue, const QString& path, const QStringList& paths) const;
+  const QString& OwnTemplateId(const TVisualLabel& t) const;
+  // The values PlaceRecordLabels gives a record before its labels: the print quantity when the
+  // record has none, and the common values. Returns the quantity; safe on several threads.
+  QString PrepareRecord(const TVisualLabel& t, TDataRec& record) const;
+  void MakeRecordCommonValues(TVisualLabel& t);
+  // Checks which records of the batch just read the template places, and prepares those, on
+  // several threads (batchPlaced_).
+  void PrepareBatch(TVisualLabel& t);
   void Finish();
   // Makes the records of the labels placed without one (deferred_), on several threads, before
   // the records they copy go.
@@ -145,6 +159,21 @@ class TPageFiller {
     std::unique_ptr<TDataRec> Values;
   };
   std::vector<TCommonValues> commonValues_;
+  // The values FillCommonDynamicValues gives the records of a template, design and printer,
+  // made once for all of them.
+  struct TRecordCommonValues {
+    const TVisualLabel* Template = nullptr;
+    const TVisualDesign* Design = nullptr;
+    QString Printer;
+    TCommonDynamicValues Values;
+  };
+  std::optional<TRecordCommonValues> recordCommon_;
+  // The key of the location the records named last (GetTemplateIDForPrintEngine's).
+  mutable TLocationKeyMemo recordLocation_;
+  // For the batch read last, by index, whether the template places the record (it is prepared
+  // then); empty when the records were not read so.
+  std::vector<char> batchPlaced_;
+  std::vector<QString> batchQuantity_;
   QHash<QString, int> nextNumber_;
   QHash<qint64, QVariant> numberValues_;
 

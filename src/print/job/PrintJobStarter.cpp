@@ -533,11 +533,13 @@ TPrintResult TPrintJobStarter::Run() {
     TResult filled;
     try {
       job.FillAllPrintSettingsPageFormats();
-      if (!preview) PrepareOutputThreads(job);
+      // The output's threads set up for the settings the fill gives the pages.
+      if (!preview) job.SettingsSettled = [&job] { PrepareOutputThreads(job); };
       filled = job.FillPrintPages(true, preview, job.CopiesPerLabel(), nullptr, preview);
     } catch (...) {
       filled.ErrS = CurrentExceptionMessage();
     }
+    job.SettingsSettled = nullptr;
     if (!filled.ErrS.isEmpty()) {
       result.SetFromTResult(filled);
       return result;

@@ -414,11 +414,14 @@ QString TPrintObject::GetSaveAsFileMessage(const QString& fileType) {
 
 QString TPrintObject::GetTemplateIDForPrintEngine(const TVisualLabel* visualLabel,
                                                   const TDataRec* DR, const QString& location,
-                                                  int designIndex) {
+                                                  int designIndex, TLocationKeyMemo* memo) {
   // Two labels of one name in two folders are two templates: the key is the whole location.
-  const auto identity = [](const QString& path) {
+  const auto identity = [memo](const QString& path) {
+    if (memo && memo->Made && memo->Location == path) return memo->Key;
     const QString expanded = ExpandFolderMacros(path.trimmed());
-    return expanded.isEmpty() ? QString() : QDir::cleanPath(expanded);
+    QString key = expanded.isEmpty() ? QString() : QDir::cleanPath(expanded);
+    if (memo) *memo = {true, path, key};
+    return key;
   };
   if (visualLabel)
     return identity(visualLabel->Location()) + visualLabel->PrinterNameSpecifiedInDataRecord +

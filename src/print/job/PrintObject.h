@@ -38,6 +38,13 @@ class Document;
 namespace kp {
 
 class IOpenOutputFile;
+
+// A location and its template key (TPrintObject::GetTemplateIDForPrintEngine).
+struct TLocationKeyMemo {
+  bool Made = false;
+  QString Location;
+  QString Key;
+};
 class IPrintSpooler;
 class TAPIPrintOptions;
 class TDataRec;
@@ -84,9 +91,11 @@ class TPrintObject {
   static QString GetSaveAsFileMessage(const QString& fileType);
   // The key that tells the job's templates apart: the whole location (folder macros expanded,
   // the path cleaned), then the printer and the output file that the record names for the
-  // design. Compared ignoring case.
+  // design. Compared ignoring case. A memo keeps the last location's key for the next call: the
+  // records of a job mostly name one.
   static QString GetTemplateIDForPrintEngine(const TVisualLabel* visualLabel, const TDataRec* DR,
-                                             const QString& location, int designIndex);
+                                             const QString& location, int designIndex,
+                                             TLocationKeyMemo* memo = nullptr);
   QString GetFillingPrintPagesErrors() const;
   QString GetPrintSettingsErrorsAsText() const;
   TErrorUnitType GetPrintSettingsMaxErrorType() const;
@@ -167,6 +176,9 @@ class TPrintObject {
   // The paths that pages of the earlier jobs of a print past the page limit of one job took:
   // the names of this job's pages go on from them.
   QSet<QString> EarlierPagePaths;
+  // Run once by the next fill, when it has settled the first template's print settings (its
+  // printer, resolution and page) and before it places a label; taken by that fill.
+  std::function<void()> SettingsSettled;
   std::unique_ptr<Poppler::Document> ExternalPdf;
   QString ExternalPdfFileName;  // the file the document was opened from, when one
   QString APIPDFFileBase64;

@@ -512,7 +512,8 @@ QThreadPool& RecordingPool() {
   return *pool;
 }
 
-// A job of fewer pages records them on its own thread, whose fonts are set up already.
+// A job of fewer pages records them on its own thread, whose fonts are set up already; unless it
+// goes on from an earlier job, whose recording threads have theirs.
 constexpr qsizetype kPagesRecordedOnTheJobsThread = 16;
 // The fonts a recording thread loads ahead of a job at most, and how long it waits for the other
 // threads to begin loading theirs.
@@ -571,7 +572,7 @@ class TRecordedPdfRun : public TOrderedPdfRun<TVectorRun, TVectorPdfWriter,
     // The pages of an earlier job are in the file already: a page the recording cannot make is
     // then a picture in it.
     input.PictureForUnsupported = WentOn();
-    if (pages->size() < kPagesRecordedOnTheJobsThread) {
+    if (pages->size() < kPagesRecordedOnTheJobsThread && !WentOn()) {
       Written({Write(Record(input))});
       return;
     }

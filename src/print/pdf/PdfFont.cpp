@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <shared_mutex>
 
 namespace kp {
 
@@ -57,7 +58,8 @@ constexpr unsigned kHaveTwoByTwo = 0x0080;
 // Composites nest a few levels at most in real fonts.
 constexpr std::size_t kMaxComponentDepth = 8;
 
-std::mutex gFontsLock;
+// Read on every page of every drawing thread, written once a font.
+std::shared_mutex gFontsLock;
 QHash<QByteArray, std::shared_ptr<const TPdfFont>>& Fonts() {
   static QHash<QByteArray, std::shared_ptr<const TPdfFont>> fonts;
   return fonts;
@@ -84,7 +86,7 @@ std::shared_ptr<const TPdfFont> TPdfFont::Of(const QRawFont& font) {
                          QByteArray::number(font.weight()) + '\0' +
                          QByteArray::number(static_cast<int>(font.style())) + '\0' + head;
   {
-    std::lock_guard lock(gFontsLock);
+    std::shared_lock lock(gFontsLock);
     if (const auto it = Fonts().constFind(key); it != Fonts().constEnd()) return *it;
   }
   std::map<QByteArray, QByteArray> tables;
@@ -93,6 +95,8 @@ std::shared_ptr<const TPdfFont> TPdfFont::Of(const QRawFont& font) {
   auto made =
       FromTables(PostScriptName(font), std::move(tables), font.style() != QFont::StyleNormal);
   std::lock_guard lock(gFontsLock);
+  // A thread that made the font meanwhile made the one every page uses: one font, one subset.
+  if (const auto it = Fonts().constFind(key); it != Fonts().constEnd()) return *it;
   // A font that cannot be embedded is remembered too: its pages go to the other writer.
   return *Fonts().insert(key, std::move(made));
 }

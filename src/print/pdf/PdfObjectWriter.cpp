@@ -87,7 +87,7 @@ void TPdfObjectWriter::SpillOffsets() {
   if (!OpenSpill()) return;
   QByteArray table;
   table.reserve(keptEntries_ * kEntrySize);
-  for (qsizetype k = 0; k < keptEntries_; ++k) table += PdfXrefEntry(objectOffsets_[k]);
+  for (qsizetype k = 0; k < keptEntries_; ++k) AppendPdfXrefEntry(table, objectOffsets_[k]);
   if (spill_->entries.write(table) != table.size()) return Fail(spill_->entries);
   objectOffsets_.remove(0, keptEntries_);
   spilledObjects_ += keptEntries_;
@@ -149,8 +149,9 @@ QString TPdfObjectWriter::Finish(const TPdfDocumentInfo& info) {
     if (!failed_ && !CopySpilled(spill_->entries)) Fail(spill_->entries);
   }
   QByteArray table;
+  table.reserve(std::min<qsizetype>(objectOffsets_.size(), kPiece / kEntrySize + 1) * kEntrySize);
   for (const qint64 offset : objectOffsets_) {
-    table += PdfXrefEntry(offset);
+    AppendPdfXrefEntry(table, offset);
     if (table.size() > kPiece) Write(std::exchange(table, {}));
   }
   Write(table);

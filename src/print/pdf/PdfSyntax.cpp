@@ -94,7 +94,26 @@ QByteArray PdfInfoDictionary(const TPdfDocumentInfo& info) {
 }
 
 QByteArray PdfXrefEntry(qint64 offset) {
-  return QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  QByteArray entry;
+  AppendPdfXrefEntry(entry, offset);
+  return entry;
+}
+
+void AppendPdfXrefEntry(QByteArray& table, qint64 offset) {
+  // Ten digits, zero-padded; an offset of more digits is written whole, as before.
+  char digits[24];
+  int count = 0;
+  auto rest = static_cast<quint64>(std::max<qint64>(offset, 0));
+  do {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  char entry[40];
+  int length = 0;
+  for (int pad = count; pad < 10; ++pad) entry[length++] = '0';
+  while (count > 0) entry[length++] = digits[--count];
+  for (const char c : {' ', '0', '0', '0', '0', '0', ' ', 'n', ' ', '\n'}) entry[length++] = c;
+  table.append(entry, length);
 }
 
 namespace {

@@ -29,6 +29,8 @@ QByteArray PdfTextString(const QString& text);
 QByteArray PdfInfoDictionary(const TPdfDocumentInfo& info);
 // One line of a cross-reference table: the offset of an object in use.
 QByteArray PdfXrefEntry(qint64 offset);
+// The entry appended to the table: a document of many pages writes tens of thousands.
+void AppendPdfXrefEntry(QByteArray& table, qint64 offset);
 // zlib data for a FlateDecode stream, of the level (1 fastest, 12 smallest); empty when it
 // cannot be made.
 QByteArray PdfDeflate(const QByteArray& data, int level = 9);

@@ -4,6 +4,7 @@
 #include "print/pdf/PdfObjectWriter.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -36,7 +37,10 @@ QByteArray Document(int pages, int kept) {
   out.BeginObject(late);
   out.Write("<< >>\nendobj\n");
   EXPECT_EQ(out.PageCount(), pages);
-  EXPECT_EQ(out.Finish({}), QString());
+  // A date of its own: documents compared byte for byte must not straddle a second.
+  TPdfDocumentInfo info;
+  info.CreationDate = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+  EXPECT_EQ(out.Finish(info), QString());
   return bytes;
 }
 

@@ -43,6 +43,9 @@ namespace {
 constexpr int kPdfDownloadTimeoutMs = 20000;
 constexpr int kWarningMsgType = 2;
 constexpr int kErrorMsgType = 3;
+// The pages of a job that a thread frees at least, and the threads that free them.
+constexpr std::size_t kPagesFreedPerRange = 512;
+constexpr int kFreeingThreads = 8;
 
 // The document of a request's pdfFile (an absolute path, an address, or Base64 content) or of
 // the file; raises TException when it cannot be read.
@@ -166,14 +169,23 @@ class TJobLetGo {
   ~TJobLetGo() { Wait(); }
 
   // The pages go, and the job holds none. Pages whose labels still hold their copies go on this
-  // thread: a copy's end reaches what it shares with its template.
-  void Pages(std::vector<std::unique_ptr<TPrintPage>>& pages) {
+  // thread: a copy's end reaches what it shares with its template. Before a long next job the
+  // pages go at once, on several threads: that job fills into their memory, where pages freed
+  // beside its filling would leave two jobs' pages held at once.
+  void Pages(std::vector<std::unique_ptr<TPrintPage>>& pages, bool longJobNext) {
     Wait();
     const bool copiesLeft = std::any_of(pages.begin(), pages.end(), [](const auto& page) {
       return std::any_of(page->Labels.begin(), page->Labels.end(),
                          [](const TPlacedLabel& label) { return label.Made() != nullptr; });
     });
-    if (!copiesLeft) {
+    if (!copiesLeft && longJobNext) {
+      ForEachPageRange(
+          pages.size(), kPagesFreedPerRange,
+          [&pages](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) pages[i].reset();
+          },
+          kFreeingThreads);
+    } else if (!copiesLeft) {
       auto held = std::make_shared<std::vector<std::unique_ptr<TPrintPage>>>(std::move(pages));
       pagesGone_ = RunBeside([held] { held->clear(); });
     }
@@ -299,7 +311,11 @@ TPrintResult PrintPastPageLimit(TPrintObject& job, int askedLastPage) {
         // while the next job is filled, when that changes nothing outside the job).
         history->WriteOnAnotherThread();
         KeepPagePaths(job);
-        letGo.Pages(job.PrintPages);
+        // A next job of as many records as a batch or more is a long one.
+        const bool longJobNext =
+            job.RecordsLeft >= TPrintDataBatches::kBatchRecords ||
+            (job.PrintDataBatches && !job.PrintDataBatches->AtEnd());
+        letGo.Pages(job.PrintPages, longJobNext);
         if (!result.IsOK() || !FillingStaysInTheJob(job)) settleHistory();
       } else {
         appendEntries(job.Print());

@@ -324,16 +324,21 @@ void TVisualLabel::FillDynamicDataWithCommonValues() {
 }
 
 void TVisualLabel::FillCommonDynamicValuesOf(TDataRec& record, int designIndex) const {
+  const TVisualDesign* design = designIndex >= 0 && designIndex < VisualDesigns->Count()
+                                    ? VisualDesigns->Items(designIndex)
+                                    : nullptr;
+  const TLabelDynamicFacts facts = DynamicFacts(design);
+  FillCommonDynamicValues(&record, &facts, AppSettings());
+}
+
+TLabelDynamicFacts TVisualLabel::DynamicFacts(const TVisualDesign* design) const {
   TLabelDynamicFacts facts;
   facts.PrinterName =
       printSettingsForPrint_ ? printSettingsForPrint_->PrinterNameForShow() : QString();
   facts.Location = Location();
-  const TVisualDesign* design = designIndex >= 0 && designIndex < VisualDesigns->Count()
-                                    ? VisualDesigns->Items(designIndex)
-                                    : nullptr;
   facts.DesignName = design ? design->Source->Name() : QString();
   facts.CreateDate = CreateDate();
-  FillCommonDynamicValues(&record, &facts, AppSettings());
+  return facts;
 }
 
 std::unique_ptr<TDataRec> TVisualLabel::TakeDynamicData() { return std::move(dynamicData_); }

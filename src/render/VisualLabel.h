@@ -27,6 +27,7 @@ namespace kp {
 class TDataFieldList;
 class TDataRec;
 class TFieldProps;
+struct TLabelDynamicFacts;
 
 // Two streams of changes reach the handlers, both with the label as sender: data changes of
 // the template model (through the template's change event) and visual changes of the label,
@@ -109,6 +110,8 @@ class TVisualLabel : public TLabelTemplate {
   void FillDynamicDataWithCommonValues();
   // The common values that a copy of the label showing the design adds to its record.
   void FillCommonDynamicValuesOf(TDataRec& record, int designIndex) const;
+  // The facts FillCommonDynamicValuesOf gives records printed with the design (may be null).
+  TLabelDynamicFacts DynamicFacts(const TVisualDesign* design) const;
   // Takes the record over as it is, or gives it up.
   void AdoptDynamicData(std::unique_ptr<TDataRec> record);
   std::unique_ptr<TDataRec> TakeDynamicData();

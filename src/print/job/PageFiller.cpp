@@ -365,7 +365,6 @@ void TPageFiller::FillGroup(TVisualLabel& t, const TDataRec* outerRecord, const 
         PlaceRecord(t, record, i, path, false);
       }
     }
-    batchPlaced_.clear();
   }
   if (!printerLanguage_ && job_.GroupByLabelTemplate && page_ && pageTemplate_ == &t &&
       result_.ErrS.isEmpty())
@@ -451,10 +450,7 @@ bool TPageFiller::IsPlaced(const TVisualLabel& t, const TDataRec& record,
                            const QStringList& paths) const {
   if (groupField && FieldText(&record, groupField).compare(value, Qt::CaseInsensitive) != 0)
     return false;
-  const QString& own = OwnTemplateId(t);
-  const QString asked = TPrintObject::GetTemplateIDForPrintEngine(nullptr, &record, QString(),
-                                                                  t.DesignIndex(), &recordLocation_);
-  if (own.compare(asked, Qt::CaseInsensitive) != 0) return false;
+  if (!NamesTemplate(t, record, recordLocation_)) return false;
   // The empty path takes the records that have no path of this list (no output file, or a
   // name formula that failed for them), so a record is never placed twice.
   if (path.isEmpty())
@@ -470,13 +466,21 @@ const QString& TPageFiller::OwnTemplateId(const TVisualLabel& t) const {
   return *known;
 }
 
+bool TPageFiller::NamesTemplate(const TVisualLabel& t, const TDataRec& record,
+                                TLocationKeyMemo& location) const {
+  const QString asked = TPrintObject::GetTemplateIDForPrintEngine(nullptr, &record, QString(),
+                                                                  t.DesignIndex(), &location);
+  return OwnTemplateId(t).compare(asked, Qt::CaseInsensitive) == 0;
+}
+
 void TPageFiller::PrepareBatch(TVisualLabel& t) {
   const auto& items = job_.PrintData->Items;
   batchPlaced_.assign(items.size(), 0);
   batchQuantity_.assign(items.size(), QString());
   // In a batch filling no field groups the records and every record of a batch has its path
-  // (ReadNextBatch): whether IsPlaced takes one is its template key alone.
-  const QString& own = OwnTemplateId(t);
+  // (ReadNextBatch): whether IsPlaced takes one is its template key alone. The template's own
+  // key is made here, before the threads read it.
+  OwnTemplateId(t);
   MakeRecordCommonValues(t);
   ForEachPageRange(
       items.size(), kRecordsPerPrepareRange,
@@ -484,9 +488,7 @@ void TPageFiller::PrepareBatch(TVisualLabel& t) {
         TLocationKeyMemo location;
         for (std::size_t i = begin; i < end; ++i) {
           TDataRec& record = *items[i];
-          const QString asked = TPrintObject::GetTemplateIDForPrintEngine(
-              nullptr, &record, QString(), t.DesignIndex(), &location);
-          if (own.compare(asked, Qt::CaseInsensitive) != 0) continue;
+          if (!NamesTemplate(t, record, location)) continue;
           batchPlaced_[i] = 1;
           batchQuantity_[i] = PrepareRecord(t, record);
         }
@@ -514,13 +516,8 @@ void TPageFiller::MakeRecordCommonValues(TVisualLabel& t) {
   if (recordCommon_ && recordCommon_->Template == &t && recordCommon_->Design == design &&
       recordCommon_->Printer == ps.PrinterName())
     return;
-  TLabelDynamicFacts facts;
-  facts.PrinterName = ps.PrinterNameForShow();
-  facts.Location = t.Location();
-  if (design) facts.DesignName = design->Source->Name();
-  facts.CreateDate = t.CreateDate();
   recordCommon_ = TRecordCommonValues{&t, design, ps.PrinterName(),
-                                      MakeCommonDynamicValues(facts, AppSettings())};
+                                      MakeCommonDynamicValues(t.DynamicFacts(design), AppSettings())};
 }
 
 void TPageFiller::PlaceRecord(TVisualLabel& t, TDataRec& record, int recordIndex,

@@ -88,6 +88,10 @@ class TPageFiller {
   bool IsPlaced(const TVisualLabel& t, const TDataRec& record, const TFieldProps* groupField,
                 const QString& groupValue, const QString& path, const QStringList& paths) const;
   const QString& OwnTemplateId(const TVisualLabel& t) const;
+  // Whether the record's template key (the location it names, kept in the memo) is the
+  // template's own.
+  bool NamesTemplate(const TVisualLabel& t, const TDataRec& record,
+                     TLocationKeyMemo& location) const;
   // The values PlaceRecordLabels gives a record before its labels: the print quantity when the
   // record has none, and the common values. Returns the quantity; safe on several threads.
   QString PrepareRecord(const TVisualLabel& t, TDataRec& record) const;
